@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ProcessCore/Model/DetectedItem.h"
+#include "ProcessCore/Model/RawProcess.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace ruvo {
+
+// The process table of one refresh and the processes no provider has taken yet.
+class DetectionContext {
+public:
+    DetectionContext() = default;
+    DetectionContext(const std::vector<RawProcess>& processes, std::string homeDirectory, int32_t ownProcessGroup);
+
+    const std::unordered_map<int32_t, RawProcess>& processes() const { return processes_; }
+    const std::unordered_set<int32_t>& unclaimed() const { return unclaimed_; }
+    const std::string& homeDirectory() const { return homeDirectory_; }
+    int32_t ownProcessGroup() const { return ownProcessGroup_; }
+    const std::unordered_map<int32_t, std::vector<int32_t>>& children() const { return children_; }
+
+    const RawProcess* process(int32_t pid) const;
+    const RawProcess* parent(const RawProcess& process) const;
+    // Unclaimed processes below `pid`, breadth first; a claimed process hides its subtree.
+    std::vector<RawProcess> descendants(int32_t pid) const;
+
+    static bool isAppBundleExecutable(std::string_view path);
+    bool isOwnedByApp(const RawProcess& process) const;
+
+    DetectionContext claiming(const std::vector<DetectedItem>& items) const;
+    template <typename Pids>
+    DetectionContext claimingPids(const Pids& pids) const {
+        DetectionContext copy = *this;
+        for (int32_t pid : pids) copy.unclaimed_.erase(pid);
+        return copy;
+    }
+
+    // Sorted by pid; built anew on every call.
+    std::vector<RawProcess> unclaimedProcesses() const;
+
+    // The home folder written as "~".
+    std::optional<std::string> abbreviate(const std::optional<std::string>& path) const;
+
+    // The root's group when every process in it is a member and it is not ours; else absent.
+    std::optional<int32_t> exclusiveProcessGroup(const RawProcess& root, const std::vector<RawProcess>& members) const;
+
+private:
+    std::unordered_map<int32_t, RawProcess> processes_;
+    std::unordered_set<int32_t> unclaimed_;
+    std::string homeDirectory_;
+    int32_t ownProcessGroup_ = 0;
+    std::unordered_map<int32_t, std::vector<int32_t>> children_;
+};
+
+} // namespace ruvo

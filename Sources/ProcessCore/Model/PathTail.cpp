@@ -1,0 +1,12 @@
+#include "ProcessCore/Model/PathTail.h"
+
+namespace ruvo {
+
+std::string pathTail(std::string_view path) {
+    while (path.size() >= 2 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    if (slash != std::string_view::npos && path.size() >= 2) return std::string(path.substr(slash + 1));
+    return std::string(path);
+}
+
+} // namespace ruvo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Base/Date.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <functional>
+
+namespace ruvo {
+
+// One process, identified by pid and start date so that a reused pid is a different process.
+struct ProcessReference {
+    int32_t pid = 0;
+    Date startDate;
+
+    bool operator==(const ProcessReference&) const = default;
+    auto operator<=>(const ProcessReference&) const = default;
+};
+
+// {"pid": n, "startDate": d}, the date in the enclosing document's form.
+nlohmann::json toJson(const ProcessReference& reference, DateCoding coding);
+// Throws nlohmann::json::exception when a key is missing or of the wrong kind.
+ProcessReference processReferenceFromJson(const nlohmann::json& json, DateCoding coding);
+
+} // namespace ruvo
+
+template <>
+struct std::hash<ruvo::ProcessReference> {
+    size_t operator()(const ruvo::ProcessReference& r) const noexcept {
+        return std::hash<int32_t>{}(r.pid) * 31 + std::hash<double>{}(r.startDate.secondsSince1970);
+    }
+};

@@ -1,0 +1,101 @@
+#include "ProcessCore/Model/DetectedItem.h"
+#include "ProcessCore/Model/LaunchSpec.h"
+#include "ProcessCore/Model/PathTail.h"
+#include "ProcessCore/Model/ProcessProvider.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace ruvo {
+namespace {
+
+DetectedItem makeItem(std::vector<ProcessReference> members, std::optional<bool> running = std::nullopt,
+                      std::vector<uint16_t> ports = {}) {
+    return DetectedItem({ProcessCategory::node, {"npm", "run", "dev"}, "/p"}, "shop", std::nullopt, {}, ports,
+                        std::nullopt, std::nullopt, std::move(members), std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt, running);
+}
+
+TEST(DetectedItem, RunningFollowsMembersUnlessGiven) {
+    EXPECT_FALSE(makeItem({}).isRunning);
+    EXPECT_TRUE(makeItem({{1, Date{1}}}).isRunning);
+    EXPECT_FALSE(makeItem({{1, Date{1}}}, false).isRunning);
+    EXPECT_EQ(makeItem({}).id, "24623bfd25bbd039");
+}
+
+TEST(DetectedItem, CanStartWithLaunchOrHandle) {
+    DetectedItem item = makeItem({});
+    EXPECT_FALSE(item.canStart());
+    item.handle = "abc";
+    EXPECT_TRUE(item.canStart());
+    item.handle.reset();
+    item.launch = LaunchSpec{"npm run dev", "/p", {}, std::nullopt};
+    EXPECT_TRUE(item.canStart());
+}
+
+TEST(DetectedItem, DisplayNameShowsOnlyTheFirstPort) {
+    EXPECT_EQ(makeItem({}).displayName(), "shop");
+    EXPECT_EQ(makeItem({}, std::nullopt, {3000, 8080}).displayName(), "shop :3000");
+}
+
+TEST(DetectedItem, EqualityCoversSessionRunningAndId) {
+    DetectedItem a = makeItem({});
+    DetectedItem b = a;
+    EXPECT_EQ(a, b);
+    b.claudeSessionID = "s";
+    EXPECT_NE(a, b);
+    b = a;
+    b.isRunning = true;
+    EXPECT_NE(a, b);
+    b = a;
+    b.id += "-2";
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b.signature, a.signature);
+}
+
+TEST(LaunchSpec, JsonForm) {
+    LaunchSpec spec{"npm run dev", "/p", {{"PORT", "3000"}}, std::nullopt};
+    nlohmann::json json = spec;
+    EXPECT_FALSE(json.contains("capturedPath"));
+    EXPECT_EQ(json.get<LaunchSpec>(), spec);
+    spec.capturedPath = "/usr/bin";
+    EXPECT_EQ(nlohmann::json(spec).get<LaunchSpec>(), spec);
+    EXPECT_THROW(nlohmann::json::parse(R"({"command":"x","workingDirectory":"/"})").get<LaunchSpec>(),
+                 nlohmann::json::exception);
+}
+
+TEST(ProcessReference, JsonInBothDateForms) {
+    ProcessReference reference{42, Date{Date::referenceDateOffset + 10.5}};
+    auto since2001 = toJson(reference, DateCoding::secondsSinceReferenceDate);
+    EXPECT_DOUBLE_EQ(since2001["startDate"].get<double>(), 10.5);
+    EXPECT_EQ(processReferenceFromJson(since2001, DateCoding::secondsSinceReferenceDate), reference);
+    EXPECT_EQ(processReferenceFromJson(toJson(reference, DateCoding::secondsSince1970), DateCoding::secondsSince1970),
+              reference);
+    EXPECT_NE((ProcessReference{1, Date{100.0}}), (ProcessReference{1, Date{100.000001}}));
+    EXPECT_THROW(processReferenceFromJson(nlohmann::json::parse(R"({"pid":1})"), DateCoding::secondsSince1970),
+                 nlohmann::json::exception);
+}
+
+TEST(PathTail, Cases) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/local/bin/node", "node"}, {"/srv/app/", "app"}, {"/a", "a"}, {"node", "node"},
+        {"/", "/"},  {"//", "/"},  {"", ""},  {"a/", "a"}, {"/a/b///", "b"},
+    };
+    for (const auto& [path, tail] : cases) EXPECT_EQ(pathTail(path), tail) << path;
+}
+
+TEST(ProviderError, EqualityAndDefaultEvents) {
+    EXPECT_NE(ProviderError::launchFailed("a"), ProviderError::launchFailed("b"));
+    EXPECT_EQ(ProviderError::unsupported(), ProviderError::unsupported());
+    struct Quiet : ProcessProvider {
+        ProcessCategory category() const override { return ProcessCategory::server; }
+        std::string typeName() const override { return "Quiet"; }
+        std::vector<DetectedItem> detect(const DetectionContext&) override { return {}; }
+        void start(const DetectedItem&) override {}
+        void stop(const DetectedItem&, bool) override {}
+    } quiet;
+    EXPECT_EQ(quiet.events()->next(), std::nullopt);
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,24 @@
+# ruvo_library(name ALIAS alias SOURCES ... DEPS ...)
+# A static library of our own with the shared include root and warnings.
+function(ruvo_library name)
+  cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Sources)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ruvo_warnings)
+  if(ARG_ALIAS)
+    add_library(ruvo::${ARG_ALIAS} ALIAS ${name})
+  endif()
+endfunction()
+
+# ruvo_test(name SOURCES ... DEPS ...)
+# One GoogleTest program; tests see the fixtures folder beside them through RUVO_FIXTURES.
+function(ruvo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main ruvo_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
+  target_compile_definitions(${name} PRIVATE
+    RUVO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/Fixtures"
+    RUVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

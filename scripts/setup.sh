@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what Ruvo needs from Debian 12, then configures and builds it in parallel.
+# Usage: scripts/setup.sh [build-folder]   (default: build)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libicu-dev libplist-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # what the tests run for real
+  python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
+)
+# node and npm run the tests' node projects; keep an installed Node.js when there is one.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q >/dev/null || true
+    apt-get install -y -q "${missing[@]}" >/dev/null
+  else
+    echo "setup: missing Debian packages: ${missing[*]}" >&2
+    echo "setup: install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
