@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ruvo {
@@ -33,6 +35,21 @@ std::optional<std::string> executablePath(int32_t pid);
 std::optional<std::string> workingDirectory(int32_t pid);
 // Ascending, each port once, IPv4 and IPv6 together.
 std::vector<uint16_t> listeningTCPPorts(int32_t pid);
+
+// The listening TCP sockets (IPv4 and IPv6) of this network namespace by socket inode, so that a
+// scan reads the socket tables once and looks every process up in them.
+struct ListeningSocketTable {
+    std::unordered_map<uint64_t, uint16_t> portByInode;
+
+    bool empty() const { return portByInode.empty(); }
+};
+
+ListeningSocketTable listeningSocketTable();
+// The ports of `table` whose sockets the process holds; ascending, each port once.
+std::vector<uint16_t> listeningTCPPorts(int32_t pid, const ListeningSocketTable& table);
+
+// Decodes bytes as UTF-8, replacing each maximal invalid sequence with U+FFFD.
+std::string decodeUTF8(std::string_view bytes);
 
 } // namespace LibProc
 } // namespace ruvo

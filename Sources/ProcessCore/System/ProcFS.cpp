@@ -1,0 +1,321 @@
+#include "ProcessCore/System/ProcFS.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace ruvo {
+
+namespace {
+
+constexpr uint32_t kernelThreadFlag = 0x00200000; // PF_KTHREAD
+constexpr int32_t kthreaddPID = 2;
+
+template <typename T>
+bool parseNumber(std::string_view text, T& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Splits off the next space-separated field of `rest`.
+std::string_view nextField(std::string_view& rest) {
+    size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    size_t end = rest.find(' ');
+    std::string_view field = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    return field;
+}
+
+double readBootTime() {
+    char buffer[8192];
+    int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::string text;
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    size_t at = text.find("\nbtime ");
+    if (at == std::string::npos) return 0;
+    std::string_view rest(text);
+    rest.remove_prefix(at + 7);
+    rest = rest.substr(0, rest.find('\n'));
+    long long seconds = 0;
+    if (!parseNumber(rest, seconds)) return 0;
+    return static_cast<double>(seconds);
+}
+
+} // namespace
+
+int ProcFS::root() {
+    static const int fd = open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+long ProcFS::clockTicksPerSecond() {
+    static const long ticks = [] {
+        long value = sysconf(_SC_CLK_TCK);
+        return value > 0 ? value : 100;
+    }();
+    return ticks;
+}
+
+uint64_t ProcFS::pageSize() {
+    static const uint64_t size = [] {
+        long value = sysconf(_SC_PAGESIZE);
+        return value > 0 ? static_cast<uint64_t>(value) : uint64_t{4096};
+    }();
+    return size;
+}
+
+double ProcFS::bootTime() {
+    static const double seconds = readBootTime();
+    return seconds;
+}
+
+double ProcFS::startDate(uint64_t startTicks) {
+    auto ticks = static_cast<uint64_t>(clockTicksPerSecond());
+    // Whole seconds and the remainder apart, so large tick counts keep their precision.
+    return bootTime() + static_cast<double>(startTicks / ticks) +
+           static_cast<double>(startTicks % ticks) / static_cast<double>(ticks);
+}
+
+ssize_t ProcFS::readSmall(const char* path, char* buffer, size_t capacity) {
+    int fd = openat(root(), path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    size_t length = 0;
+    while (length < capacity) {
+        ssize_t n = read(fd, buffer + length, capacity - length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return -1;
+        }
+        if (n == 0) break;
+        length += static_cast<size_t>(n);
+    }
+    close(fd);
+    return static_cast<ssize_t>(length);
+}
+
+bool ProcFS::readInto(const char* path, std::vector<char>& buffer, size_t& length, size_t limit) {
+    length = 0;
+    int fd = openat(root(), path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (buffer.size() < 4096 && limit > buffer.size()) buffer.resize(std::min<size_t>(4096, limit));
+    while (true) {
+        if (length == buffer.size()) {
+            if (buffer.size() >= limit) break;
+            buffer.resize(std::min(limit, buffer.size() * 2));
+        }
+        ssize_t n = read(fd, buffer.data() + length, buffer.size() - length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            length = 0;
+            return false;
+        }
+        if (n == 0) break;
+        length += static_cast<size_t>(n);
+    }
+    close(fd);
+    return true;
+}
+
+std::optional<std::string> ProcFS::readLink(const char* path) {
+    char buffer[PATH_MAX];
+    ssize_t n = readlinkat(root(), path, buffer, sizeof buffer);
+    if (n < 1) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::optional<uid_t> ProcFS::owner(const char* path) {
+    struct stat info {};
+    if (fstatat(root(), path, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return info.st_uid;
+}
+
+std::optional<uint64_t> ProcFS::size(const char* path) {
+    struct stat info {};
+    if (fstatat(root(), path, &info, 0) != 0) return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+bool ProcFS::listPIDs(std::vector<int32_t>& pids) {
+    pids.clear();
+    int folder = openat(root(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    alignas(dirent64) char entries[16384];
+    while (true) {
+        long n = syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(folder);
+            return false;
+        }
+        if (n == 0) break;
+        for (long offset = 0; offset < n;) {
+            auto* entry = reinterpret_cast<dirent64*>(entries + offset);
+            offset += entry->d_reclen;
+            int32_t pid = 0;
+            if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && parseNumber(std::string_view(entry->d_name), pid))
+                pids.push_back(pid);
+        }
+    }
+    close(folder);
+    return true;
+}
+
+std::optional<ProcFS::Stat> ProcFS::userProcessStat(int32_t pid, uid_t uid, char* buffer, size_t capacity) {
+    char path[32];
+    std::snprintf(path, sizeof path, "%d", pid);
+    auto folderOwner = owner(path);
+    if (!folderOwner || (*folderOwner != uid && *folderOwner != 0)) return std::nullopt;
+    std::snprintf(path, sizeof path, "%d/stat", pid);
+    ssize_t length = readSmall(path, buffer, capacity);
+    if (length < 1) return std::nullopt;
+    auto stat = parseStat(std::string_view(buffer, static_cast<size_t>(length)));
+    if (!stat || isKernelThread(pid, *stat)) return std::nullopt;
+    if (*folderOwner != uid) {
+        // A folder owned by root belongs to a root process or to one that is not dumpable.
+        char status[4096];
+        std::snprintf(path, sizeof path, "%d/status", pid);
+        ssize_t statusLength = readSmall(path, status, sizeof status);
+        if (statusLength < 1) return std::nullopt;
+        auto ids = parseStatus(std::string_view(status, static_cast<size_t>(statusLength)));
+        if (!ids || ids->first != uid || ids->second != pid) return std::nullopt;
+    }
+    return stat;
+}
+
+std::optional<ProcFS::Stat> ProcFS::parseStat(std::string_view text) {
+    // The command name may hold spaces and parentheses: it ends at the last ")".
+    size_t open = text.find('(');
+    size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    Stat stat;
+    stat.command = text.substr(open + 1, close - open - 1);
+    std::string_view rest = text.substr(close + 1);
+    // Fields from the state (third) on; starttime is the 22nd field.
+    std::string_view fields[20];
+    for (auto& field : fields) {
+        field = nextField(rest);
+        if (field.empty()) return std::nullopt;
+    }
+    if (fields[0].size() != 1) return std::nullopt;
+    stat.state = fields[0][0];
+    if (!parseNumber(fields[1], stat.parentPID) || !parseNumber(fields[2], stat.processGroupID) ||
+        !parseNumber(fields[6], stat.flags) || !parseNumber(fields[11], stat.userTicks) ||
+        !parseNumber(fields[12], stat.systemTicks) || !parseNumber(fields[19], stat.startTicks))
+        return std::nullopt;
+    return stat;
+}
+
+std::optional<std::pair<uid_t, int32_t>> ProcFS::parseStatus(std::string_view text) {
+    // Tab-separated values after "Key:".
+    auto fieldsOf = [&](std::string_view key) -> std::optional<std::string_view> {
+        size_t at = text.starts_with(key) ? 0 : text.find("\n" + std::string(key));
+        if (at == std::string_view::npos) return std::nullopt;
+        std::string_view line = text.substr(at + (at == 0 ? 0 : 1) + key.size());
+        return line.substr(0, line.find('\n'));
+    };
+    auto nextValue = [](std::string_view& rest) {
+        size_t start = rest.find_first_not_of(" \t");
+        if (start == std::string_view::npos) return std::string_view{};
+        rest.remove_prefix(start);
+        size_t end = rest.find_first_of(" \t");
+        std::string_view value = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+        return value;
+    };
+    auto uids = fieldsOf("Uid:");
+    auto tgidField = fieldsOf("Tgid:");
+    if (!uids || !tgidField) return std::nullopt;
+    // Real, effective, saved and file-system ids: the effective one is second.
+    std::string_view rest = *uids;
+    nextValue(rest);
+    uid_t uid = 0;
+    if (!parseNumber(nextValue(rest), uid)) return std::nullopt;
+    rest = *tgidField;
+    int32_t tgid = 0;
+    if (!parseNumber(nextValue(rest), tgid)) return std::nullopt;
+    return std::pair{uid, tgid};
+}
+
+bool ProcFS::isKernelThread(int32_t pid, const Stat& stat) {
+    return pid == kthreaddPID || stat.parentPID == kthreaddPID || (stat.flags & kernelThreadFlag) != 0;
+}
+
+std::optional<uint64_t> ProcFS::parseSocketLink(std::string_view target) {
+    constexpr std::string_view prefix = "socket:[";
+    if (!target.starts_with(prefix) || !target.ends_with(']')) return std::nullopt;
+    uint64_t inode = 0;
+    if (!parseNumber(target.substr(prefix.size(), target.size() - prefix.size() - 1), inode)) return std::nullopt;
+    return inode;
+}
+
+std::optional<std::vector<ProcFS::SocketDescriptor>> ProcFS::socketDescriptors(int32_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/fd", pid);
+    int folder = openat(root(), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return std::nullopt;
+    std::vector<SocketDescriptor> sockets;
+    alignas(dirent64) char entries[8192];
+    char target[64];
+    while (true) {
+        long n = syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(folder);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        for (long offset = 0; offset < n;) {
+            auto* entry = reinterpret_cast<dirent64*>(entries + offset);
+            offset += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] < '0' || name[0] > '9') continue;
+            // Socket links are short ("socket:[n]"); anything longer is a file path.
+            ssize_t length = readlinkat(folder, name, target, sizeof target);
+            if (length < 9 || length == static_cast<ssize_t>(sizeof target) || target[0] != 's') continue;
+            auto inode = parseSocketLink(std::string_view(target, static_cast<size_t>(length)));
+            if (!inode) continue;
+            int descriptor = 0;
+            if (!parseNumber(std::string_view(name), descriptor)) continue;
+            sockets.emplace_back(descriptor, *inode);
+        }
+    }
+    close(folder);
+    return sockets;
+}
+
+std::optional<uint64_t> ProcFS::socketInode(int32_t pid, int descriptor) {
+    char path[48];
+    std::snprintf(path, sizeof path, "%d/fd/%d", pid, descriptor);
+    char target[64];
+    ssize_t length = readlinkat(root(), path, target, sizeof target);
+    if (length < 1 || length == static_cast<ssize_t>(sizeof target)) return std::nullopt;
+    return parseSocketLink(std::string_view(target, static_cast<size_t>(length)));
+}
+
+std::string ProcFS::withoutDeletedMark(std::string path) {
+    constexpr std::string_view mark = " (deleted)";
+    if (std::string_view(path).ends_with(mark)) path.resize(path.size() - mark.size());
+    return path;
+}
+
+} // namespace ruvo
