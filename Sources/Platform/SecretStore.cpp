@@ -1,0 +1,189 @@
+#include "Platform/SecretStore.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ruvo {
+namespace {
+
+// A secret longer than this is not a credential; the lookup is abandoned.
+constexpr size_t maximumSecretSize = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMilliseconds(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+int openPidDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Waits for the child until the deadline; true with its status when it exited in time.
+bool waitUntil(pid_t pid, Clock::time_point deadline, int& status) {
+    Descriptor pidfd(openPidDescriptor(pid));
+    for (;;) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return true;
+        if (done < 0 && errno != EINTR) return false;
+        if (Clock::now() >= deadline) return false;
+        if (pidfd.get() < 0) {
+            // Without a process descriptor the output has already ended, so the exit is at hand.
+            if (::waitpid(pid, &status, 0) == pid) return true;
+            if (errno != EINTR) return false;
+            continue;
+        }
+        pollfd entry{pidfd.get(), POLLIN, 0};
+        ::poll(&entry, 1, remainingMilliseconds(deadline));
+    }
+}
+
+void killAndReap(pid_t pid) {
+    // The child leads its own process group, which holds only what it started.
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void wipe(std::string& text) {
+    if (!text.empty()) explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+} // namespace
+
+std::optional<std::string> SecretStore::findOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    const char* value = std::getenv("PATH");
+    std::string path = value ? value : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string folder = path.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder.front() != '/') continue;
+        std::string candidate = folder + "/" + name;
+        struct stat st{};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SecretStore::genericPassword(const std::string& service,
+                                                        const std::optional<std::string>& account,
+                                                        std::chrono::milliseconds timeLimit) {
+    auto tool = findOnPath("secret-tool");
+    if (!tool) return std::nullopt;
+    const auto deadline = Clock::now() + timeLimit;
+
+    std::vector<std::string> arguments{*tool, "lookup", "service", service};
+    if (account) {
+        arguments.push_back("account");
+        arguments.push_back(*account);
+    }
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
+    Descriptor readEnd(pipeEnds[0]);
+    Descriptor writeEnd(pipeEnds[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigaddset(&signals, SIGPIPE);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, tool->c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    writeEnd.reset();
+    if (spawned != 0) return std::nullopt;
+
+    std::string secret;
+    char chunk[4096];
+    bool complete = false;
+    for (;;) {
+        pollfd entry{readEnd.get(), POLLIN, 0};
+        int ready = ::poll(&entry, 1, remainingMilliseconds(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        ssize_t n = ::read(readEnd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (n == 0) {
+            complete = true;
+            break;
+        }
+        secret.append(chunk, static_cast<size_t>(n));
+        if (secret.size() > maximumSecretSize) break;
+    }
+    explicit_bzero(chunk, sizeof chunk);
+    readEnd.reset();
+
+    int status = 0;
+    if (!complete || !waitUntil(pid, deadline, status)) {
+        killAndReap(pid);
+        wipe(secret);
+        return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        wipe(secret);
+        return std::nullopt;
+    }
+    return secret;
+}
+
+} // namespace ruvo
