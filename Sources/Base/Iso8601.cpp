@@ -80,7 +80,8 @@ std::string formatIso8601(Date date, bool fractional) {
     time_t t = static_cast<time_t>(whole);
     tm parts{};
     gmtime_r(&t, &parts);
-    char buffer[40];
+    // Room for any int fields, so the compiler can prove no truncation.
+    char buffer[96];
     if (fractional) {
         int millis = static_cast<int>(std::lround((date.secondsSince1970 - whole) * 1000.0));
         if (millis > 999) millis = 999;
