@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
+  # the keychain stand-in asks the Secret Service through it
+  libsecret-tools
 )
 # node and npm run the tests' node projects; keep an installed Node.js when there is one.
 command -v node >/dev/null || packages+=(nodejs)
