@@ -1,0 +1,33 @@
+#include "Persistence/HistoryEntry.h"
+
+#include "Persistence/StoreJson.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ruvo {
+
+nlohmann::json toJson(const HistoryEntry& entry) {
+    return nlohmann::json{
+        {"item", toJson(entry.item)},
+        {"days", entry.days},
+        {"lastSeen", StoreJson::encode(entry.lastSeen)},
+    };
+}
+
+HistoryEntry historyEntryFromJson(const nlohmann::json& json) {
+    StoreJson::object(json, "history entry");
+    HistoryEntry entry;
+    entry.item = pinnedItemFromJson(StoreJson::required(json, "item"));
+    entry.days = StoreJson::strings(StoreJson::required(json, "days"), "days");
+    entry.lastSeen = StoreJson::date(StoreJson::required(json, "lastSeen"), "lastSeen");
+    return entry;
+}
+
+} // namespace ruvo
+
+size_t std::hash<ruvo::HistoryEntry>::operator()(const ruvo::HistoryEntry& entry) const noexcept {
+    std::hash<std::string> h;
+    size_t seed = std::hash<ruvo::PinnedItem>{}(entry.item);
+    for (const auto& day : entry.days) seed = seed * 31 + h(day);
+    return seed * 31 + std::hash<double>{}(entry.lastSeen.secondsSince1970);
+}

@@ -1,0 +1,30 @@
+#include "Persistence/ItemGroup.h"
+
+#include "Persistence/StoreJson.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ruvo {
+
+nlohmann::json toJson(const ItemGroup& group) {
+    return nlohmann::json{{"id", group.id.string()}, {"name", group.name}, {"memberIDs", group.memberIDs}};
+}
+
+ItemGroup itemGroupFromJson(const nlohmann::json& json) {
+    StoreJson::object(json, "group");
+    std::optional<Uuid> id = Uuid::parse(StoreJson::string(StoreJson::required(json, "id"), "id"));
+    if (!id) throw StoreDecodingError("\"id\": not a UUID");
+    std::string name = StoreJson::string(StoreJson::required(json, "name"), "name");
+    std::vector<std::string> members = StoreJson::strings(StoreJson::required(json, "memberIDs"), "memberIDs");
+    return ItemGroup(*id, std::move(name), std::move(members));
+}
+
+} // namespace ruvo
+
+size_t std::hash<ruvo::ItemGroup>::operator()(const ruvo::ItemGroup& group) const noexcept {
+    std::hash<std::string> h;
+    size_t seed = std::hash<ruvo::Uuid>{}(group.id);
+    seed = seed * 31 + h(group.name);
+    for (const auto& member : group.memberIDs) seed = seed * 31 + h(member);
+    return seed;
+}

@@ -1,0 +1,75 @@
+#include "Persistence/PinnedItem.h"
+
+#include "Persistence/StoreJson.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ruvo {
+
+PinnedItem::PinnedItem(ProcessSignature signature, std::string title, std::optional<std::string> customName,
+                       std::optional<LaunchSpec> launch, std::optional<std::string> handle,
+                       std::optional<std::string> providerID, Date pinnedAt)
+    : signature(std::move(signature)), title(std::move(title)), customName(std::move(customName)),
+      launch(std::move(launch)), handle(std::move(handle)), providerID(std::move(providerID)), pinnedAt(pinnedAt),
+      isListed(true) {}
+
+PinnedItem::PinnedItem(const DetectedItem& item, std::optional<std::string> customName)
+    : PinnedItem(item.signature, item.title, std::move(customName), item.launch, item.handle, item.providerID,
+                 Date::now()) {}
+
+DetectedItem PinnedItem::detectedItem() const {
+    return DetectedItem(signature, title, std::nullopt, {}, {}, std::nullopt, std::nullopt, {}, std::nullopt, launch,
+                        handle, providerID, false);
+}
+
+nlohmann::json toJson(const PinnedItem& item) {
+    nlohmann::json json = nlohmann::json::object();
+    json["signature"] = item.signature;
+    json["title"] = item.title;
+    if (item.customName) json["customName"] = *item.customName;
+    if (item.launch) json["launch"] = *item.launch;
+    if (item.handle) json["handle"] = *item.handle;
+    if (item.providerID) json["providerID"] = *item.providerID;
+    json["pinnedAt"] = StoreJson::encode(item.pinnedAt);
+    json["isListed"] = item.isListed;
+    return json;
+}
+
+PinnedItem pinnedItemFromJson(const nlohmann::json& json) {
+    StoreJson::object(json, "pinned item");
+    PinnedItem item;
+    try {
+        item.signature = StoreJson::required(json, "signature").get<ProcessSignature>();
+    } catch (const nlohmann::json::exception& error) {
+        throw StoreDecodingError(std::string("\"signature\": ") + error.what());
+    }
+    item.title = StoreJson::string(StoreJson::required(json, "title"), "title");
+    item.customName = StoreJson::optionalString(json, "customName");
+    if (const nlohmann::json* launch = StoreJson::optional(json, "launch")) {
+        try {
+            item.launch = launch->get<LaunchSpec>();
+        } catch (const nlohmann::json::exception& error) {
+            throw StoreDecodingError(std::string("\"launch\": ") + error.what());
+        }
+    }
+    item.handle = StoreJson::optionalString(json, "handle");
+    item.providerID = StoreJson::optionalString(json, "providerID");
+    item.pinnedAt = StoreJson::date(StoreJson::required(json, "pinnedAt"), "pinnedAt");
+    const nlohmann::json* listed = StoreJson::optional(json, "isListed");
+    item.isListed = listed ? StoreJson::boolean(*listed, "isListed") : true;
+    return item;
+}
+
+} // namespace ruvo
+
+size_t std::hash<ruvo::PinnedItem>::operator()(const ruvo::PinnedItem& item) const noexcept {
+    auto mix = [](size_t seed, size_t value) { return seed * 31 + value; };
+    size_t seed = std::hash<ruvo::ProcessSignature>{}(item.signature);
+    seed = mix(seed, std::hash<std::string>{}(item.title));
+    seed = mix(seed, std::hash<std::optional<std::string>>{}(item.customName));
+    seed = mix(seed, std::hash<std::optional<ruvo::LaunchSpec>>{}(item.launch));
+    seed = mix(seed, std::hash<std::optional<std::string>>{}(item.handle));
+    seed = mix(seed, std::hash<std::optional<std::string>>{}(item.providerID));
+    seed = mix(seed, std::hash<double>{}(item.pinnedAt.secondsSince1970));
+    return mix(seed, item.isListed ? 1 : 0);
+}

@@ -1,0 +1,138 @@
+#include "Persistence/Store.h"
+
+#include "Base/Date.h"
+#include "Base/FileIO.h"
+#include "Platform/Paths.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace ruvo {
+namespace {
+
+std::string utcStamp(Date date) {
+    time_t seconds = static_cast<time_t>(std::floor(date.secondsSince1970));
+    tm parts{};
+    gmtime_r(&seconds, &parts);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
+    return buffer;
+}
+
+// Renames without ever replacing an existing file at `to`.
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // File systems without the flag: check first, accepting the small window.
+    struct stat st{};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
+} // namespace
+
+std::optional<std::string> Store::defaultURL() {
+    std::string folder = Paths::dataHome();
+    if (folder.empty() || folder.front() != '/') return std::nullopt;
+    return (std::filesystem::path(folder) / "Ruvo" / "data.json").string();
+}
+
+Store::Store(std::optional<std::string> url) : url_(std::move(url)) {
+    try {
+        load();
+    } catch (const std::exception&) {
+        // Whatever is there was not read: never save over it.
+        data_ = StoredData();
+        unreadableFileInPlace_ = url_.has_value();
+    }
+}
+
+void Store::load() {
+    data_ = StoredData();
+    if (!url_) return;
+    const std::string& path = *url_;
+
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+        // Nothing there (or a parent that is no folder): a first start.
+        if (errno == ENOENT || errno == ENOTDIR) return;
+    } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (auto bytes = readWholeFile(path)) {
+            if (auto document = decode(*bytes)) {
+                data_ = std::move(*document);
+                ::chmod(path.c_str(), 0600);
+                return;
+            }
+        }
+    }
+    // Something is there that cannot be used. Keep it for the user rather than overwrite it later.
+    unreadableFileInPlace_ = !keepUnreadableFileAside();
+}
+
+bool Store::keepUnreadableFileAside() {
+    const std::string& path = *url_;
+    std::string base = path + ".unreadable-" + utcStamp(Date::now());
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        if (renameNoReplace(path, target) == 0) {
+            struct stat st{};
+            if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(target.c_str(), 0600);
+            return true;
+        }
+        if (errno == ENOENT) return true; // gone meanwhile: nothing left to keep
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void Store::update(const std::function<void(StoredData&)>& mutation) {
+    StoredData copy = data_;
+    mutation(copy);
+    if (copy == data_) return;
+    data_ = std::move(copy);
+    save();
+}
+
+void Store::save() {
+    if (!url_) return;
+    try {
+        if (unreadableFileInPlace_) {
+            if (!keepUnreadableFileAside()) return;
+            unreadableFileInPlace_ = false;
+        }
+        const std::string& path = *url_;
+        // XDG asks for 0700 on data folders it has to create.
+        if (!makeDirectories(std::filesystem::path(path).parent_path().string(), 0700)) return;
+        // Created 0600 from the start and renamed over the old file.
+        writeFileAtomically(path, encode(data_), 0600);
+    } catch (const std::exception&) {
+        // A failed save leaves the change in memory; the next changing update writes everything again.
+    }
+}
+
+std::string Store::encode(const StoredData& data) {
+    // Text that is not UTF-8 becomes U+FFFD rather than failing the whole save.
+    return toJson(data).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::expected<StoredData, StoreDecodingError> Store::decode(std::string_view text) {
+    try {
+        return storedDataFromJson(nlohmann::json::parse(text));
+    } catch (const StoreDecodingError& error) {
+        return std::unexpected(error);
+    } catch (const nlohmann::json::exception& error) {
+        return std::unexpected(StoreDecodingError(error.what()));
+    }
+}
+
+} // namespace ruvo

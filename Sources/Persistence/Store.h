@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Persistence/StoreJson.h"
+#include "Persistence/StoredData.h"
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ruvo {
+
+// Owns the one StoredData of the application and the file that holds it. Loaded once at creation,
+// saved in full after every update that changes something. Used from one thread only.
+class Store {
+public:
+    // "Ruvo/data.json" under the user's data folder ($XDG_DATA_HOME); absent when there is none.
+    static std::optional<std::string> defaultURL();
+
+    // An absent url keeps the data in memory only. A file that exists but cannot be read or decoded is
+    // moved aside to "<file>.unreadable-<UTC time>" and the store starts empty. Never fails.
+    explicit Store(std::optional<std::string> url);
+
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    StoredData data() const { return data_; }
+
+    // Runs the mutation once on a copy; saves only when the copy differs. Save failures are ignored:
+    // the change stays in memory and goes out with the next saved change.
+    void update(const std::function<void(StoredData&)>& mutation);
+
+    // The file's text: pretty-printed, every object's keys sorted, dates in seconds since 2001.
+    static std::string encode(const StoredData& data);
+    static std::expected<StoredData, StoreDecodingError> decode(std::string_view text);
+
+private:
+    void load();
+    void save();
+    bool keepUnreadableFileAside();
+
+    std::optional<std::string> url_;
+    StoredData data_;
+    // Set while an unreadable file still sits at the url; no save may replace it.
+    bool unreadableFileInPlace_ = false;
+};
+
+} // namespace ruvo
