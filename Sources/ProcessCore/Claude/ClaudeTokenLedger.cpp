@@ -1,0 +1,346 @@
+#include "ProcessCore/Claude/ClaudeTokenLedger.h"
+
+#include "Base/Calendar.h"
+#include "Base/Iso8601.h"
+#include "Base/Uuid.h"
+#include "ProcessCore/Claude/LossyUtf8.h"
+#include "ProcessCore/Claude/PathExtension.h"
+
+#include <nlohmann/json.hpp>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace ruvo {
+namespace {
+
+constexpr std::string_view outputTokensMarker = "\"output_tokens\"";
+constexpr std::string_view assistantMarker = "\"type\":\"assistant\"";
+constexpr std::string_view usageMarker = "\"usage\":{";
+constexpr std::string_view messageIDMarker = "\"id\":\"";
+constexpr std::string_view timestampMarker = "\"timestamp\":\"";
+constexpr size_t shortestCountedLine = 41;
+constexpr size_t rewriteCheckBytes = 256;
+constexpr int deepestFolder = 64;
+
+size_t find(std::string_view haystack, std::string_view needle) {
+    const void* at = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - haystack.data()) : std::string_view::npos;
+}
+
+size_t findLast(std::string_view haystack, std::string_view needle) {
+    if (needle.size() > haystack.size()) return std::string_view::npos;
+    size_t limit = haystack.size() - needle.size() + 1; // candidate starts lie below this
+    while (limit > 0) {
+        const void* at = memrchr(haystack.data(), needle.front(), limit);
+        if (!at) break;
+        size_t index = static_cast<size_t>(static_cast<const char*>(at) - haystack.data());
+        if (std::memcmp(haystack.data() + index, needle.data(), needle.size()) == 0) return index;
+        limit = index;
+    }
+    return std::string_view::npos;
+}
+
+// The index of the brace that closes the object opened at `from`.
+std::optional<size_t> objectEnd(std::string_view line, size_t from) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (size_t i = from; i < line.size(); ++i) {
+        char c = line[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0) return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> stringValue(std::string_view marker, std::string_view line, bool last) {
+    size_t at = last ? findLast(line, marker) : find(line, marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    size_t start = at + marker.size();
+    size_t end = line.find('"', start);
+    if (end == std::string_view::npos) return std::nullopt;
+    return decodeUtf8Lossy(line.substr(start, end - start));
+}
+
+std::optional<Date> parseTimestamp(const std::string& text) {
+    if (auto date = parseIso8601(text, true)) return date;
+    return parseIso8601(text, false);
+}
+
+int64_t integerField(const nlohmann::json& usage, const char* key) {
+    auto it = usage.find(key);
+    if (it == usage.end()) return 0;
+    if (it->is_number_unsigned()) {
+        auto value = it->get<uint64_t>();
+        return value > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(value);
+    }
+    return it->is_number_integer() ? it->get<int64_t>() : 0;
+}
+
+Date modificationDate(const struct stat& st) {
+    return Date{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
+}
+
+std::string resolvedPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+bool readExactly(int fd, char* into, size_t count, off_t at) {
+    while (count > 0) {
+        ssize_t n = pread(fd, into, count, at);
+        if (n <= 0) return false;
+        into += n, count -= static_cast<size_t>(n), at += n;
+    }
+    return true;
+}
+
+} // namespace
+
+// Local day keys, cached by the span of each day so that ICU is asked once per day, not per record.
+class ClaudeTokenLedger::DayKeys {
+public:
+    void useCalendar(const Calendar& calendar) {
+        if (!calendar_ || calendar_->timeZoneID() != calendar.timeZoneID()) {
+            calendar_ = calendar;
+            days_.clear();
+        }
+    }
+
+    const std::string& key(Date date) {
+        auto it = days_.upper_bound(date.secondsSince1970);
+        if (it != days_.begin()) {
+            --it;
+            if (date.secondsSince1970 < it->second.end) return it->second.key;
+        }
+        std::string key = calendar_->dayString(date);
+        auto start = calendar_->startOfDay(date);
+        std::optional<Date> end;
+        if (start) {
+            if (auto next = calendar_->addingDays(1, *start)) end = calendar_->startOfDay(*next);
+        }
+        if (!start || !end || date < *start || date >= *end || calendar_->dayString(*start) != key) {
+            uncached_ = std::move(key);
+            return uncached_;
+        }
+        return days_.insert_or_assign(start->secondsSince1970, Day{end->secondsSince1970, std::move(key)})
+            .first->second.key;
+    }
+
+private:
+    struct Day {
+        double end;
+        std::string key;
+    };
+    std::optional<Calendar> calendar_;
+    std::map<double, Day> days_; // by the day's first instant
+    std::string uncached_;
+};
+
+ClaudeTokenLedger::ClaudeTokenLedger(const std::string& configDirectory, double passInterval)
+    : projects_(configDirectory + "/projects"), passInterval_(passInterval), dayKeys_(std::make_unique<DayKeys>()) {}
+
+ClaudeTokenLedger::~ClaudeTokenLedger() = default;
+
+void ClaudeTokenLedger::update(Date now) {
+    if (now.since(lastPass_) < passInterval_) return;
+    lastPass_ = now;
+    dayKeys_->useCalendar(Calendar::current());
+
+    for (const FileEntry& file : transcriptFiles(now.adding(-604800))) {
+        auto it = transcripts_.find(file.path);
+        bool known = it != transcripts_.end();
+        const Transcript* old = known ? &it->second : nullptr;
+        bool replaced = known && (old->device != file.device || old->inode != file.inode);
+        bool shrank = known && file.size < old->offset;
+        if (known && !(file.modified > old->modified) && !replaced && !shrank) continue;
+        Transcript& transcript = known ? it->second : transcripts_[file.path];
+        read(file, transcript, now);
+        transcript.modified = file.modified;
+        transcript.device = file.device;
+        transcript.inode = file.inode;
+    }
+
+    const std::string today = dayKeys_->key(now);
+    std::unordered_set<std::string> week;
+    for (int k = 0; k < 7; ++k) week.insert(dayKeys_->key(now.adding(-86400.0 * k)));
+    Totals totals;
+    for (const auto& [_, transcript] : transcripts_) {
+        for (const auto& [day, count] : transcript.days) {
+            if (day == today) totals.today += count;
+            if (week.contains(day)) totals.week += count;
+        }
+    }
+    totals_ = totals;
+}
+
+int64_t ClaudeTokenLedger::tokens(const std::string& transcriptPath) const {
+    std::string path = resolvedPath(transcriptPath);
+    std::string prefix = deletingPathExtension(path) + "/subagents/";
+
+    int64_t sum = 0;
+    auto add = [&sum](const Transcript& transcript) {
+        for (const auto& [_, count] : transcript.days) sum += count;
+    };
+    if (auto it = transcripts_.find(path); it != transcripts_.end()) add(it->second);
+    for (auto it = transcripts_.lower_bound(prefix); it != transcripts_.end() && it->first.starts_with(prefix); ++it)
+        if (it->first != path) add(it->second);
+    return sum;
+}
+
+std::vector<ClaudeTokenLedger::FileEntry> ClaudeTokenLedger::transcriptFiles(Date modifiedAfter) const {
+    std::vector<FileEntry> files;
+    std::string root = resolvedPath(projects_);
+    // Symbolic links to folders are not followed, so the walk cannot loop.
+    auto walk = [&](auto& self, int dirFD, const std::string& path, int depth) -> void {
+        DIR* dir = fdopendir(dirFD);
+        if (!dir) {
+            close(dirFD);
+            return;
+        }
+        while (dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.') continue;
+            std::string_view view(name);
+            bool isLink = entry->d_type == DT_LNK;
+            if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) {
+                struct stat st{};
+                if (entry->d_type == DT_UNKNOWN) {
+                    if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                    isLink = S_ISLNK(st.st_mode);
+                }
+                if (entry->d_type == DT_DIR || S_ISDIR(st.st_mode)) {
+                    if (depth >= deepestFolder) continue;
+                    int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (child >= 0) self(self, child, path + "/" + name, depth + 1);
+                    continue;
+                }
+            }
+            if (view.size() <= 6 || !view.ends_with(".jsonl")) continue;
+            struct stat st{};
+            if (fstatat(dirfd(dir), name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+            Date modified = modificationDate(st);
+            if (!(modified > modifiedAfter)) continue;
+            std::string full = path + "/" + name;
+            files.push_back(FileEntry{isLink ? resolvedPath(full) : std::move(full), modified, st.st_dev, st.st_ino,
+                                      static_cast<uint64_t>(st.st_size)});
+        }
+        closedir(dir);
+    };
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) walk(walk, fd, root, 0);
+    return files;
+}
+
+void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, Date now) {
+    int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+
+    // A file that shrank, was replaced or was rewritten before the saved offset is read again from its
+    // start; the ids already seen keep its records from counting twice.
+    struct stat st{};
+    bool restart = fstat(fd, &st) != 0 || (transcript.offset > 0 && (st.st_dev != transcript.device ||
+                                                                      st.st_ino != transcript.inode ||
+                                                                      static_cast<uint64_t>(st.st_size) <
+                                                                          transcript.offset));
+    if (!restart && !transcript.lastBytes.empty()) {
+        std::string check(transcript.lastBytes.size(), '\0');
+        off_t at = static_cast<off_t>(transcript.offset - check.size());
+        restart = !readExactly(fd, check.data(), check.size(), at) || check != transcript.lastBytes;
+    }
+    if (restart) {
+        transcript.offset = 0;
+        transcript.lastBytes.clear();
+    }
+    if (lseek(fd, static_cast<off_t>(transcript.offset), SEEK_SET) < 0) {
+        // Reading goes on from the start, so the offset must say so too.
+        transcript.offset = 0;
+        transcript.lastBytes.clear();
+    }
+
+    std::vector<char> buffer(chunkSize);
+    size_t pending = 0;       // bytes of an unfinished line at the buffer's start
+    uint64_t skipped = 0;     // bytes of an overlong line already dropped
+    bool skipping = false;
+    for (;;) {
+        if (buffer.size() < pending + chunkSize) buffer.resize(pending + chunkSize);
+        ssize_t n = ::read(fd, buffer.data() + pending, chunkSize);
+        if (n <= 0) break;
+        char* fresh = buffer.data() + pending;
+        auto* lastFeed = static_cast<char*>(memrchr(fresh, '\n', static_cast<size_t>(n)));
+        if (!lastFeed) {
+            pending += static_cast<size_t>(n);
+            if (pending > maximumLineLength) {
+                skipping = true;
+                skipped += pending;
+                pending = 0;
+                buffer.resize(chunkSize);
+                buffer.shrink_to_fit();
+            }
+            continue;
+        }
+        size_t complete = static_cast<size_t>(lastFeed - buffer.data()) + 1;
+        std::string_view text(buffer.data(), complete);
+        bool first = true;
+        while (!text.empty()) {
+            size_t feed = text.find('\n');
+            std::string_view line = text.substr(0, feed);
+            if (!(first && skipping) && !line.empty()) absorb(line, transcript, now);
+            first = false;
+            text.remove_prefix(feed + 1);
+        }
+        skipping = false;
+        transcript.offset += skipped + complete;
+        skipped = 0;
+        size_t keep = std::min(complete, rewriteCheckBytes);
+        transcript.lastBytes.assign(buffer.data() + complete - keep, keep);
+        size_t total = pending + static_cast<size_t>(n);
+        pending = total - complete;
+        std::memmove(buffer.data(), buffer.data() + complete, pending);
+    }
+    close(fd);
+}
+
+void ClaudeTokenLedger::absorb(std::string_view line, Transcript& transcript, Date now) {
+    if (line.size() < shortestCountedLine) return;
+    if (find(line, outputTokensMarker) == std::string_view::npos) return;
+    if (find(line, assistantMarker) == std::string_view::npos) return;
+    size_t usage = findLast(line, usageMarker);
+    if (usage == std::string_view::npos) return;
+    size_t open = usage + usageMarker.size() - 1;
+    auto close = objectEnd(line, open);
+    if (!close) return;
+    nlohmann::json object = nlohmann::json::parse(line.substr(open, *close - open + 1), nullptr, false);
+    if (object.is_discarded() || !object.is_object()) return;
+
+    std::string id = stringValue(messageIDMarker, line, false).value_or(Uuid::random().string());
+    if (!transcript.seen.insert(std::move(id)).second) return;
+
+    int64_t tokens = integerField(object, "input_tokens") + integerField(object, "cache_creation_input_tokens") +
+                     integerField(object, "output_tokens");
+    Date date = now;
+    if (auto text = stringValue(timestampMarker, line, true))
+        if (auto parsed = parseTimestamp(*text)) date = *parsed;
+    transcript.days[dayKeys_->key(date)] += tokens;
+}
+
+} // namespace ruvo

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Base/Date.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace ruvo {
+
+// Counts the tokens of the user's Claude Code transcripts for today and the last seven days, reading
+// each transcript incrementally from where the previous pass stopped.
+class ClaudeTokenLedger {
+public:
+    struct Totals {
+        int64_t today = 0;
+        int64_t week = 0;
+        bool operator==(const Totals&) const = default;
+    };
+
+    static constexpr double defaultPassInterval = 20.0;
+    static constexpr size_t chunkSize = 1 << 20;
+    // A partial line longer than this is dropped rather than held in memory.
+    static constexpr size_t maximumLineLength = 64u << 20;
+
+    // `passInterval` is the least time between two passes; tests shorten it.
+    explicit ClaudeTokenLedger(const std::string& configDirectory, double passInterval = defaultPassInterval);
+    ~ClaudeTokenLedger();
+    ClaudeTokenLedger(const ClaudeTokenLedger&) = delete;
+    ClaudeTokenLedger& operator=(const ClaudeTokenLedger&) = delete;
+
+    // One pass unless the previous one started less than the pass interval before `now`.
+    void update(Date now);
+    const Totals& totals() const { return totals_; }
+    // Every token recorded for the transcript and its subagents' transcripts.
+    int64_t tokens(const std::string& transcriptPath) const;
+
+    const std::string& projectsDirectory() const { return projects_; }
+
+private:
+    struct Transcript {
+        uint64_t offset = 0;
+        Date modified = Date::distantPast();
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::string lastBytes; // the bytes just before `offset`, to notice a rewritten file
+        std::unordered_set<std::string> seen;
+        std::map<std::string, int64_t> days;
+    };
+    struct FileEntry {
+        std::string path;
+        Date modified;
+        dev_t device;
+        ino_t inode;
+        uint64_t size;
+    };
+    class DayKeys;
+
+    std::vector<FileEntry> transcriptFiles(Date modifiedAfter) const;
+    void read(const FileEntry& file, Transcript& transcript, Date now);
+    void absorb(std::string_view line, Transcript& transcript, Date now);
+
+    std::string projects_;
+    double passInterval_;
+    std::map<std::string, Transcript> transcripts_;
+    Date lastPass_ = Date::distantPast();
+    Totals totals_;
+    std::unique_ptr<DayKeys> dayKeys_;
+};
+
+} // namespace ruvo

@@ -1,0 +1,266 @@
+#include "ProcessCore/Claude/ClaudeTokenLedger.h"
+
+#include "Base/Iso8601.h"
+#include "ClaudeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace ruvo {
+namespace {
+
+using ruvo::testing::appendFile;
+using ruvo::testing::ScopedEnvironment;
+using ruvo::testing::setModified;
+using ruvo::testing::TempFolder;
+using ruvo::testing::writeFile;
+using namespace std::string_literals;
+
+Date at(const char* iso) { return *parseIso8601(iso); }
+
+// An assistant record as Claude Code writes it; `usage` is the usage object's inside.
+std::string assistant(const std::string& id, const std::string& timestamp, const std::string& usage) {
+    std::string line = R"({"parentUuid":"p-1","isSidechain":false,"cwd":"/home/dev/shop","message":{)";
+    if (!id.empty()) line += R"("id":")" + id + R"(",)";
+    line += R"("role":"assistant","content":[{"type":"text","text":"done"}],"usage":{)" + usage + R"(}},)";
+    line += R"("type":"assistant","uuid":"u-1")";
+    if (!timestamp.empty()) line += R"(,"timestamp":")" + timestamp + R"(")";
+    return line + "}\n";
+}
+
+std::string usage(int input, int creation, int output) {
+    return R"("input_tokens":)" + std::to_string(input) + R"(,"cache_creation_input_tokens":)" +
+           std::to_string(creation) + R"(,"cache_read_input_tokens":1000,"output_tokens":)" + std::to_string(output);
+}
+
+class ClaudeTokenLedgerTest : public ::testing::Test {
+protected:
+    // 14:00 local time two hours east of UTC.
+    Date now = at("2025-06-10T12:00:00Z");
+    ScopedEnvironment zone{"TZ", "Etc/GMT-2"};
+    TempFolder home;
+    std::string config = home / ".claude";
+    std::string transcript = config + "/projects/-home-dev-shop/5f0c2c1e.jsonl";
+
+    // Writes (or rewrites) the transcript and marks it changed a little before `when`.
+    void write(const std::string& text, Date when, const std::string& path = "") {
+        const std::string& target = path.empty() ? transcript : path;
+        writeFile(target, text);
+        setModified(target, when.adding(-1));
+    }
+    void append(const std::string& text, Date when) {
+        appendFile(transcript, text);
+        setModified(transcript, when.adding(-1));
+    }
+};
+
+TEST_F(ClaudeTokenLedgerTest, CountingRulesForOneRecord) {
+    struct Case {
+        std::string name;
+        std::string line;
+        int64_t today;
+        int64_t week;
+    };
+    const Case cases[] = {
+        {"three fields count, others not", assistant("m1", "2025-06-10T08:00:00.000Z", usage(10, 5, 3)), 18, 18},
+        {"23:30 UTC is the next local day", assistant("m1", "2025-06-09T23:30:00.000Z", usage(100, 0, 0)), 100, 100},
+        {"21:30 UTC is still yesterday", assistant("m1", "2025-06-09T21:30:00.000Z", usage(100, 0, 0)), 0, 100},
+        {"six days back is in the week", assistant("m1", "2025-06-04T10:00:00.000Z", usage(7, 0, 0)), 0, 7},
+        {"seven days back is not", assistant("m1", "2025-06-03T10:00:00.000Z", usage(7, 0, 0)), 0, 0},
+        {"no fractional seconds", assistant("m1", "2025-06-10T09:00:00Z", usage(30, 0, 0)), 30, 30},
+        {"no timestamp counts now", assistant("m1", "", usage(2, 0, 0)), 2, 2},
+        {"unparsable timestamp counts now", assistant("m1", "yesterday", usage(4, 0, 0)), 4, 4},
+        {"non-integer counts are zero",
+         assistant("m1", "2025-06-10T08:00:00Z", R"("input_tokens":"5","cache_creation_input_tokens":2.5,"output_tokens":3)"),
+         3, 3},
+        {"last usage object wins",
+         R"({"type":"assistant","message":{"id":"m1","content":[{"type":"text","text":"x"}],"usage":{"output_tokens":999}},"usage":{"input_tokens":1,"output_tokens":2},"timestamp":"2025-06-10T08:00:00Z"})"
+         "\n",
+         3, 3},
+        {"braces and escaped quotes in strings",
+         assistant("m1", "2025-06-10T08:00:00Z", R"("service_tier":"a}\"}{b","input_tokens":11,"output_tokens":1)"), 12, 12},
+        {"unclosed usage object", R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":5,"output_tokens":1)" "\n", 0, 0},
+        {"usage not an object after all", R"({"type":"assistant","message":{"id":"m1","usage":{"output_tokens" 5}}})" "\n", 0, 0},
+        {"no output_tokens marker", assistant("m1", "2025-06-10T08:00:00Z", R"("input_tokens":50)"), 0, 0},
+        {"user record quoting usage",
+         R"({"type":"user","message":{"content":"\"usage\":{\"output_tokens\":9}"},"timestamp":"2025-06-10T08:00:00Z"})" "\n", 0, 0},
+        {"spaced JSON does not match", R"({"type": "assistant", "message": {"id": "m1", "usage": {"output_tokens": 9}}})" "\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        std::string path = folder / ".claude/projects/p/s.jsonl";
+        writeFile(path, c.line);
+        setModified(path, now.adding(-5));
+        ClaudeTokenLedger ledger(folder / ".claude");
+        ledger.update(now);
+        EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{c.today, c.week})) << c.name;
+    }
+}
+
+TEST_F(ClaudeTokenLedgerTest, SkipsBadLinesWithoutFailingThePass) {
+    std::string text = "not json\n\n\xff\xfe\x00\x01 binary \"output_tokens\" \"type\":\"assistant\"\n"s;
+    text += assistant("m1", "2025-06-10T08:00:00Z", usage(1, 1, 1));
+    text += R"({"type":"summary","summary":"x","leafUuid":"l"})" "\n";
+    text += assistant("m1", "2025-06-10T08:05:00Z", usage(50, 50, 50)); // the same message again
+    text += assistant("m2", "2025-06-10T08:06:00Z", usage(4, 0, 0));
+    write(text, now);
+    ClaudeTokenLedger ledger(config);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{7, 7}));
+    EXPECT_EQ(ledger.tokens(transcript), 7);
+}
+
+TEST_F(ClaudeTokenLedgerTest, PassesAreAtLeastTwentySecondsApart) {
+    ClaudeTokenLedger ledger(config);
+    ledger.update(now);
+    write(assistant("m1", "2025-06-10T08:00:00Z", usage(5, 0, 0)), now.adding(10));
+    ledger.update(now.adding(19));
+    EXPECT_EQ(ledger.totals().today, 0);
+    ledger.update(now.adding(20));
+    EXPECT_EQ(ledger.totals().today, 5);
+}
+
+TEST_F(ClaudeTokenLedgerTest, LaterPassesReadOnlyWhatWasAppended) {
+    // A record without id is counted every time it is read, so a second reading would show.
+    write(assistant("", "2025-06-10T08:00:00Z", usage(5, 0, 0)), now);
+    ClaudeTokenLedger ledger(config, 0);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals().today, 5);
+    append(assistant("m2", "2025-06-10T08:01:00Z", usage(10, 0, 0)), now.adding(30));
+    ledger.update(now.adding(30));
+    EXPECT_EQ(ledger.totals().today, 15);
+    ledger.update(now.adding(60)); // unchanged file: not read at all
+    EXPECT_EQ(ledger.totals().today, 15);
+    // The same message written again in a later pass is counted once.
+    append(assistant("m2", "2025-06-10T08:02:00Z", usage(10, 0, 0)), now.adding(90));
+    ledger.update(now.adding(90));
+    EXPECT_EQ(ledger.totals().today, 15);
+}
+
+TEST_F(ClaudeTokenLedgerTest, ALineCutInTheMiddleCountsOnceComplete) {
+    std::string line = assistant("m2", "2025-06-10T08:01:00Z", usage(10, 0, 0));
+    write(assistant("m1", "2025-06-10T08:00:00Z", usage(5, 0, 0)) + line.substr(0, 40), now);
+    ClaudeTokenLedger ledger(config, 0);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals().today, 5);
+    append(line.substr(40, 30), now.adding(30));
+    ledger.update(now.adding(30));
+    EXPECT_EQ(ledger.totals().today, 5);
+    append(line.substr(70), now.adding(60));
+    ledger.update(now.adding(60));
+    EXPECT_EQ(ledger.totals().today, 15);
+}
+
+TEST_F(ClaudeTokenLedgerTest, ReadsLargeFilesInChunksUpToTheLastLineFeed) {
+    // About 3 MiB of records, the last one without its line feed.
+    std::string text;
+    int records = 0;
+    while (text.size() < 3u * 1024 * 1024) {
+        text += assistant("m" + std::to_string(records), "2025-06-10T08:00:00Z", usage(1, 0, 0));
+        ++records;
+    }
+    std::string last = assistant("tail", "2025-06-10T08:00:00Z", usage(1000, 0, 0));
+    text += last.substr(0, last.size() - 1);
+    write(text, now);
+    ClaudeTokenLedger ledger(config, 0);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals().today, records);
+    append("\n", now.adding(30));
+    ledger.update(now.adding(30));
+    EXPECT_EQ(ledger.totals().today, records + 1000);
+}
+
+TEST_F(ClaudeTokenLedgerTest, AShrunkenFileIsReadAgainFromTheStart) {
+    std::string padding(1000, 'x');
+    write(assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) +
+              assistant("b", "2025-06-10T08:00:00Z", R"("note":")" + padding + R"(",)" + usage(20, 0, 0)),
+          now);
+    ClaudeTokenLedger ledger(config, 0);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals().today, 30);
+    auto before = std::filesystem::file_size(transcript);
+    // Rewritten shorter: "a" again (counted already) and a new "c".
+    write(assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) + assistant("c", "2025-06-10T08:00:00Z", usage(40, 0, 0)),
+          now.adding(30));
+    ASSERT_LT(std::filesystem::file_size(transcript), before);
+    ledger.update(now.adding(30));
+    EXPECT_EQ(ledger.totals().today, 70);
+}
+
+TEST_F(ClaudeTokenLedgerTest, AReplacedFileIsReadAgainFromTheStart) {
+    write(assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)), now);
+    ClaudeTokenLedger ledger(config, 0);
+    ledger.update(now);
+    ASSERT_EQ(ledger.totals().today, 10);
+
+    // A new file moved over the old one, longer than the old offset, even dated earlier.
+    std::string replacement = transcript + ".new";
+    write(assistant("b", "2025-06-10T08:00:00Z", usage(20, 0, 0)) + assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) +
+              assistant("c", "2025-06-10T08:00:00Z", usage(40, 0, 0)),
+          now.adding(-100), replacement);
+    ASSERT_EQ(std::rename(replacement.c_str(), transcript.c_str()), 0);
+    ledger.update(now.adding(30));
+    EXPECT_EQ(ledger.totals().today, 70);
+
+    // Rewritten in place (same file), again longer than what was read.
+    write(assistant("d", "2025-06-10T08:00:00Z", usage(100, 0, 0)) + assistant("e", "2025-06-10T08:00:00Z", usage(200, 0, 0)) +
+              assistant("b", "2025-06-10T08:00:00Z", usage(20, 0, 0)) + assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) +
+              assistant("c", "2025-06-10T08:00:00Z", usage(40, 0, 0)),
+          now.adding(60));
+    ledger.update(now.adding(60));
+    EXPECT_EQ(ledger.totals().today, 370);
+}
+
+TEST_F(ClaudeTokenLedgerTest, WalksEveryTranscriptOfTheWeek) {
+    const std::string projects = config + "/projects";
+    write(assistant("a", "2025-06-10T08:00:00Z", usage(1, 0, 0)), now, projects + "/p/s.jsonl");
+    write(assistant("b", "2025-06-10T08:00:00Z", usage(2, 0, 0)), now, projects + "/p/s/subagents/agent-1.jsonl");
+    write(assistant("c", "2025-06-10T08:00:00Z", usage(4, 0, 0)), now, projects + "/p/sd.jsonl");
+    write(assistant("d", "2025-06-10T08:00:00Z", usage(8, 0, 0)), now, projects + "/p/.hidden.jsonl");
+    write(assistant("e", "2025-06-10T08:00:00Z", usage(16, 0, 0)), now, projects + "/.hidden/s.jsonl");
+    write(assistant("f", "2025-06-10T08:00:00Z", usage(32, 0, 0)), now, projects + "/p/s.json");
+    write(assistant("g", "2025-06-10T08:00:00Z", usage(64, 0, 0)), now.adding(-8 * 86400), projects + "/q/old.jsonl");
+    std::filesystem::create_symlink(projects + "/p/s.jsonl", home / "link.jsonl");
+
+    ClaudeTokenLedger ledger(config);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{7, 7}));
+    EXPECT_EQ(ledger.tokens(projects + "/p/s.jsonl"), 3);
+    EXPECT_EQ(ledger.tokens(home / "link.jsonl"), 3);
+    EXPECT_EQ(ledger.tokens(projects + "/p/sd.jsonl"), 4);
+    EXPECT_EQ(ledger.tokens(projects + "/q/old.jsonl"), 0);
+    EXPECT_EQ(ledger.tokens(projects + "/p/unknown.jsonl"), 0);
+
+    ClaudeTokenLedger nothing(home / "missing");
+    nothing.update(now);
+    EXPECT_EQ(nothing.totals(), (ClaudeTokenLedger::Totals{0, 0}));
+}
+
+TEST_F(ClaudeTokenLedgerTest, TranscriptTokensKeepOlderDays) {
+    write(assistant("a", "2025-05-01T08:00:00Z", usage(9, 0, 0)) + assistant("b", "2025-06-10T08:00:00Z", usage(1, 0, 0)),
+          now);
+    ClaudeTokenLedger ledger(config);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{1, 1}));
+    EXPECT_EQ(ledger.tokens(transcript), 10);
+}
+
+TEST(ClaudeTokenLedgerDaylightSaving, WeekStepsBackWholeDays) {
+    ScopedEnvironment zone{"TZ", "Europe/Berlin"};
+    TempFolder home;
+    // 23:30 on the 25-hour day that ends summer time (26 October 2025).
+    Date now = at("2025-10-26T22:30:00Z");
+    std::string path = home / ".claude/projects/p/s.jsonl";
+    writeFile(path, assistant("a", "2025-10-20T10:00:00Z", usage(1, 0, 0)) + // 20 Oct: outside
+                        assistant("b", "2025-10-21T10:00:00Z", usage(10, 0, 0)) + // 21 Oct: inside
+                        assistant("c", "2025-10-25T23:30:00Z", usage(100, 0, 0))); // 01:30 on the 26th: today
+    setModified(path, now.adding(-60));
+    ClaudeTokenLedger ledger(home / ".claude");
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{100, 110}));
+}
+
+} // namespace
+} // namespace ruvo

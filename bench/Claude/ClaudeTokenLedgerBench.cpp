@@ -1,0 +1,145 @@
+// Token ledger passes over a generated corpus of transcripts.
+//   cold: a new ledger reads every file whole (at least 200 MB in a few hundred files);
+//   warm: a ledger that has read 1,000 files passes again with nothing changed.
+#include "Base/Iso8601.h"
+#include "ProcessCore/Claude/ClaudeTokenLedger.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+using ruvo::ClaudeTokenLedger;
+using ruvo::Date;
+
+constexpr size_t coldFiles = 300;
+constexpr size_t coldBytes = 210u * 1000 * 1000;
+constexpr size_t warmFiles = 1000;
+
+struct Corpus {
+    std::string home;
+    size_t bytes = 0;
+    size_t files = 0;
+    ~Corpus() {
+        std::error_code ignored;
+        if (!home.empty()) std::filesystem::remove_all(home, ignored);
+    }
+};
+
+std::string makeHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ruvo-ledger-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+// Lines shaped like Claude Code's: prompts, assistant turns with usage, large tool results.
+class LineMaker {
+public:
+    explicit LineMaker(uint32_t seed) : random_(seed), start_(Date::now()) {}
+
+    std::string next(size_t index) {
+        std::string session = "5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b";
+        // Spread over the last six days, so everything counts for the week.
+        std::string stamp = ruvo::formatIso8601(start_.adding(-static_cast<double>(index % 500000)), true);
+        std::string head = R"({"parentUuid":"0b1f6f9e-3c2d-4e5f-8a9b-0c1d2e3f4a5b","isSidechain":false,)"
+                           R"("userType":"external","cwd":"/home/dev/shop","sessionId":")" +
+                           session + R"(","version":"1.0.80","gitBranch":"main",)";
+        switch (random_() % 4) {
+        case 0: // a tool result, often large
+            return head + R"("type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_01","type":"tool_result","content":")" +
+                   filler(2000 + random_() % 14000) + R"("}]},"uuid":"u-)" + std::to_string(index) +
+                   R"(","timestamp":")" + stamp + "\"}\n";
+        case 1: // a prompt
+            return head + R"("type":"user","message":{"role":"user","content":")" + filler(100 + random_() % 600) +
+                   R"("},"uuid":"u-)" + std::to_string(index) + R"(","timestamp":")" + stamp + "\"}\n";
+        default: // an assistant turn
+            return head + R"("message":{"id":"msg_)" + std::to_string(index) +
+                   R"(","type":"message","role":"assistant","model":"claude-opus-4","content":[{"type":"text","text":")" +
+                   filler(300 + random_() % 3000) +
+                   R"("}],"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":4,"cache_creation_input_tokens":512,"cache_read_input_tokens":20480,"output_tokens":128,"service_tier":"standard"}},"requestId":"req_01","type":"assistant","uuid":"u-)" +
+                   std::to_string(index) + R"(","timestamp":")" + stamp + "\"}\n";
+        }
+    }
+
+private:
+    std::string filler(size_t size) {
+        static const std::string words = "const value = compute(items, { depth: 2 }); // check the result\\n ";
+        std::string text;
+        text.reserve(size + words.size());
+        while (text.size() < size) text += words;
+        return text;
+    }
+    std::mt19937 random_;
+    Date start_;
+};
+
+void generate(Corpus& corpus, size_t files, size_t totalBytes) {
+    corpus.home = makeHome();
+    LineMaker maker(42);
+    size_t perFile = totalBytes / files;
+    size_t index = 0;
+    for (size_t f = 0; f < files; ++f) {
+        auto folder = std::filesystem::path(corpus.home) / ".claude/projects" / ("-home-dev-project-" + std::to_string(f % 20));
+        std::filesystem::create_directories(folder);
+        std::FILE* out = std::fopen((folder / ("session-" + std::to_string(f) + ".jsonl")).c_str(), "wb");
+        if (!out) std::abort();
+        size_t written = 0;
+        do {
+            std::string line = maker.next(index++);
+            std::fwrite(line.data(), 1, line.size(), out);
+            written += line.size();
+        } while (written < perFile);
+        std::fclose(out);
+        corpus.bytes += written;
+        ++corpus.files;
+    }
+}
+
+long maxRSSKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_ColdPass(benchmark::State& state) {
+    static Corpus corpus;
+    if (corpus.home.empty()) generate(corpus, coldFiles, coldBytes);
+    long before = maxRSSKiB();
+    int64_t week = 0;
+    for (auto _ : state) {
+        ClaudeTokenLedger ledger(corpus.home + "/.claude");
+        ledger.update(Date::now());
+        week = ledger.totals().week;
+        benchmark::DoNotOptimize(week);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
+    state.counters["files"] = static_cast<double>(corpus.files);
+    state.counters["corpusMB"] = static_cast<double>(corpus.bytes) / 1e6;
+    state.counters["rssGrowthMB"] = static_cast<double>(maxRSSKiB() - before) / 1024.0;
+    if (week == 0) state.SkipWithError("nothing was counted");
+}
+BENCHMARK(BM_ColdPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WarmPass(benchmark::State& state) {
+    static Corpus corpus;
+    if (corpus.home.empty()) generate(corpus, warmFiles, warmFiles * 8000);
+    ClaudeTokenLedger ledger(corpus.home + "/.claude", 0);
+    Date now = Date::now();
+    ledger.update(now);
+    for (auto _ : state) {
+        now = now.adding(1);
+        ledger.update(now);
+        benchmark::DoNotOptimize(ledger.totals());
+    }
+    state.counters["files"] = static_cast<double>(corpus.files);
+}
+BENCHMARK(BM_WarmPass)->Unit(benchmark::kMillisecond);
+
+} // namespace
