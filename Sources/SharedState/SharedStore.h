@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Base/Date.h"
+#include "SharedState/WidgetCommand.h"
+#include "SharedState/WidgetSnapshot.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruvo {
+
+// The files the application and the widget exchange in their shared container: "snapshot.json",
+// "heartbeat", "pending.json" and one file per command in "commands". Every write replaces a whole
+// file atomically; files inside are opened without following links and only regular files are
+// read. Holds no open files; every call blocks on the file system.
+struct SharedStore {
+    enum class AppStatus { running, notRunning, noAccess };
+
+    std::string root;
+
+    // A store over any folder; nothing is created.
+    explicit SharedStore(std::string root);
+
+    // The container of an App Group: $XDG_DATA_HOME/<identifier>, made with mode 0700 when missing
+    // (looser permissions are tightened). Absent when the identifier is not one plain folder name,
+    // or the container is a link, not a folder, another user's or cannot be made.
+    static std::optional<SharedStore> appGroup(std::string_view identifier);
+
+    // Makes `root` and its missing parents (0700). Throws std::system_error with the failing
+    // step's error.
+    void writeSnapshot(const WidgetSnapshot& snapshot) const;
+    // The empty snapshot when the file is missing, unreadable or does not decode.
+    WidgetSnapshot readSnapshot() const;
+
+    // Writes the date's seconds since 1970 as plain decimal text; failures are ignored and a
+    // missing root is not made.
+    void touchHeartbeat(Date date) const;
+    // Running while the heartbeat is younger than SharedConstants::heartbeatTimeout (a heartbeat
+    // later than `now` counts as young); noAccess when the heartbeat may not be read.
+    AppStatus appStatus(Date now) const;
+
+    // Writes "commands/<UUID>.json", making the folders. Throws std::system_error.
+    void enqueue(const WidgetCommand& command) const;
+    // Records the command as the latest for its target in "pending.json"; failures are ignored.
+    void markPending(const WidgetCommand& command) const;
+    // The recorded commands issued after the snapshot and younger than `maximumAge` seconds.
+    std::map<std::string, WidgetCommand> pendingCommands(const WidgetSnapshot& after, Date now,
+                                                         double maximumAge) const;
+    // Every command file's command, oldest first (stable), and every entry of "commands" removed,
+    // also those that do not decode.
+    std::vector<WidgetCommand> drainCommands() const;
+
+    bool operator==(const SharedStore&) const = default;
+};
+
+} // namespace ruvo

@@ -1,0 +1,43 @@
+#include "SharedState/WidgetCommand.h"
+
+#include "SharedState/WidgetJson.h"
+
+namespace ruvo {
+
+WidgetCommand::WidgetCommand(std::string itemID, Action action, Uuid id, Date issuedAt)
+    : id(id), itemID(std::move(itemID)), action(action), issuedAt(issuedAt) {}
+
+std::string_view WidgetCommand::rawValue(Action action) { return action == Action::start ? "start" : "stop"; }
+
+std::optional<WidgetCommand::Action> WidgetCommand::actionFromRaw(std::string_view raw) {
+    if (raw == "start") return Action::start;
+    if (raw == "stop") return Action::stop;
+    return std::nullopt;
+}
+
+void to_json(nlohmann::json& json, const WidgetCommand& command) {
+    json = nlohmann::json{
+        {"id", command.id.string()},
+        {"itemID", command.itemID},
+        {"action", WidgetCommand::rawValue(command.action)},
+        {"issuedAt", command.issuedAt.secondsSince1970},
+    };
+}
+
+void from_json(const nlohmann::json& json, WidgetCommand& command) {
+    const auto& object = WidgetJson::object(json);
+    WidgetCommand out;
+    std::string idText = WidgetJson::requiredString(object, "id");
+    auto id = Uuid::parse(idText);
+    if (!id) throw WidgetJson::DecodingError("\"id\": not a UUID: \"" + idText + "\"");
+    out.id = *id;
+    out.itemID = WidgetJson::requiredString(object, "itemID");
+    std::string raw = WidgetJson::requiredString(object, "action");
+    auto action = WidgetCommand::actionFromRaw(raw);
+    if (!action) throw WidgetJson::DecodingError("\"action\": unknown value \"" + raw + "\"");
+    out.action = *action;
+    out.issuedAt = WidgetJson::requiredDate(object, "issuedAt");
+    command = std::move(out);
+}
+
+} // namespace ruvo

@@ -1,0 +1,50 @@
+#include "SharedState/WidgetGroup.h"
+
+#include "SharedState/WidgetJson.h"
+
+namespace ruvo {
+
+WidgetGroup::WidgetGroup(std::string id, std::string name, int64_t memberCount, int64_t runningCount, bool isActive,
+                         std::optional<WidgetItem::Transition> transition)
+    : id(std::move(id)), name(std::move(name)), memberCount(memberCount), runningCount(runningCount),
+      transition(transition), isActive(isActive) {}
+
+void to_json(nlohmann::json& json, const WidgetGroup& group) {
+    json = nlohmann::json{
+        {"id", group.id},
+        {"name", group.name},
+        {"memberCount", group.memberCount},
+        {"runningCount", group.runningCount},
+        {"isActive", group.isActive},
+    };
+    if (group.transition) json["transition"] = WidgetItem::rawValue(*group.transition);
+}
+
+void from_json(const nlohmann::json& json, WidgetGroup& group) {
+    const auto& object = WidgetJson::object(json);
+    WidgetGroup out;
+    out.id = WidgetJson::requiredString(object, "id");
+    out.name = WidgetJson::requiredString(object, "name");
+    out.memberCount = WidgetJson::requiredInteger(object, "memberCount");
+    out.runningCount = WidgetJson::requiredInteger(object, "runningCount");
+    if (auto raw = WidgetJson::optionalString(object, "transition")) {
+        out.transition = WidgetItem::transitionFromRaw(*raw);
+        if (!out.transition) throw WidgetJson::DecodingError("\"transition\": unknown value \"" + *raw + "\"");
+    }
+    auto active = WidgetJson::optionalBool(object, "isActive");
+    out.isActive = active ? *active : out.memberCount > 0 && out.runningCount == out.memberCount;
+    group = std::move(out);
+}
+
+} // namespace ruvo
+
+size_t std::hash<ruvo::WidgetGroup>::operator()(const ruvo::WidgetGroup& group) const noexcept {
+    std::hash<std::string> text;
+    size_t seed = text(group.id);
+    seed = seed * 31 + text(group.name);
+    seed = seed * 31 + std::hash<int64_t>{}(group.memberCount);
+    seed = seed * 31 + std::hash<int64_t>{}(group.runningCount);
+    seed = seed * 31 + (group.transition ? static_cast<size_t>(*group.transition) + 1 : 0);
+    seed = seed * 31 + (group.isActive ? 1 : 0);
+    return seed;
+}

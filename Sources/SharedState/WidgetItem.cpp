@@ -1,0 +1,63 @@
+#include "SharedState/WidgetItem.h"
+
+#include "SharedState/WidgetJson.h"
+
+namespace ruvo {
+
+WidgetItem::WidgetItem(std::string id, std::string title, std::string category, bool isRunning,
+                       std::optional<Transition> transition, std::optional<uint16_t> port, std::optional<Date> startedAt)
+    : id(std::move(id)), title(std::move(title)), category(std::move(category)), isRunning(isRunning),
+      transition(transition), port(port), startedAt(startedAt) {}
+
+std::string_view WidgetItem::rawValue(Transition transition) {
+    return transition == Transition::starting ? "starting" : "stopping";
+}
+
+std::optional<WidgetItem::Transition> WidgetItem::transitionFromRaw(std::string_view raw) {
+    if (raw == "starting") return Transition::starting;
+    if (raw == "stopping") return Transition::stopping;
+    return std::nullopt;
+}
+
+void to_json(nlohmann::json& json, const WidgetItem& item) {
+    json = nlohmann::json{
+        {"id", item.id},
+        {"title", item.title},
+        {"category", item.category},
+        {"isRunning", item.isRunning},
+    };
+    if (item.transition) json["transition"] = WidgetItem::rawValue(*item.transition);
+    if (item.port) json["port"] = *item.port;
+    if (item.startedAt) json["startedAt"] = item.startedAt->secondsSince1970;
+}
+
+void from_json(const nlohmann::json& json, WidgetItem& item) {
+    const auto& object = WidgetJson::object(json);
+    WidgetItem out;
+    out.id = WidgetJson::requiredString(object, "id");
+    out.title = WidgetJson::requiredString(object, "title");
+    out.category = WidgetJson::requiredString(object, "category");
+    out.isRunning = WidgetJson::requiredBool(object, "isRunning");
+    if (auto raw = WidgetJson::optionalString(object, "transition")) {
+        out.transition = WidgetItem::transitionFromRaw(*raw);
+        if (!out.transition) throw WidgetJson::DecodingError("\"transition\": unknown value \"" + *raw + "\"");
+    }
+    if (const auto* port = WidgetJson::field(object, "port"))
+        out.port = static_cast<uint16_t>(WidgetJson::integer(*port, "port", 0, 65535));
+    out.startedAt = WidgetJson::optionalDate(object, "startedAt");
+    item = std::move(out);
+}
+
+} // namespace ruvo
+
+size_t std::hash<ruvo::WidgetItem>::operator()(const ruvo::WidgetItem& item) const noexcept {
+    std::hash<std::string> text;
+    size_t seed = text(item.id);
+    seed = seed * 31 + text(item.title);
+    seed = seed * 31 + text(item.category);
+    seed = seed * 31 + (item.isRunning ? 1 : 0);
+    seed = seed * 31 + (item.transition ? static_cast<size_t>(*item.transition) + 1 : 0);
+    seed = seed * 31 + (item.port ? static_cast<size_t>(*item.port) + 1 : 0);
+    seed = seed * 31 + (item.startedAt ? std::hash<double>{}(item.startedAt->secondsSince1970) : 0);
+    return seed;
+}

@@ -1,0 +1,359 @@
+#include "SharedState/SharedConstants.h"
+#include "SharedState/SharedStore.h"
+#include "SharedState/WidgetJson.h"
+
+#include "SharedState/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace ruvo {
+namespace {
+
+namespace fs = std::filesystem;
+using Status = SharedStore::AppStatus;
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0; // type and permissions
+}
+
+class SharedStoreTest : public ::testing::Test {
+protected:
+    test::TemporaryFolder temporary;
+    fs::path root = temporary.path() / "container";
+    SharedStore store{root.string()};
+
+    WidgetSnapshot sample(double updatedAt = 1000) const {
+        return WidgetSnapshot{{WidgetItem{"a1", "web", "node", true, std::nullopt, uint16_t{3000}, Date{900}}},
+                              {WidgetGroup("group:G", "Stack", 1, 1, true)},
+                              {WidgetSession{"s1", "t", "p", WidgetSession::State::working}},
+                              "en",
+                              Date{updatedAt}};
+    }
+};
+
+TEST_F(SharedStoreTest, MissingContainerGivesNeutralResultsAndCreatesNothingUntilAWrite) {
+    EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty());
+    EXPECT_EQ(store.appStatus(Date{1000}), Status::notRunning);
+    EXPECT_TRUE(store.drainCommands().empty());
+    store.touchHeartbeat(Date{1000});
+    store.markPending(WidgetCommand("a", WidgetCommand::Action::start));
+    EXPECT_TRUE(store.pendingCommands(WidgetSnapshot::empty(), Date{0}, 20).empty());
+    EXPECT_FALSE(fs::exists(root));
+
+    store.writeSnapshot(sample());
+    EXPECT_EQ(modeOf(root), 0700u | S_IFDIR);
+    EXPECT_EQ(store.readSnapshot(), sample());
+
+    fs::remove_all(root);
+    WidgetCommand command("a", WidgetCommand::Action::stop);
+    store.enqueue(command);
+    EXPECT_TRUE(fs::is_regular_file(root / "commands" / (command.id.string() + ".json")));
+}
+
+TEST_F(SharedStoreTest, SnapshotIsOneCompactPrivateFileReplacedWhole) {
+    store.writeSnapshot(sample(1000));
+    store.writeSnapshot(sample(2000));
+    EXPECT_EQ(contents(root / "snapshot.json"), WidgetJson::dump(sample(2000)));
+    EXPECT_EQ(contents(root / "snapshot.json").find('\n'), std::string::npos);
+    EXPECT_EQ(modeOf(root / "snapshot.json"), 0600u | S_IFREG);
+    // Only the snapshot itself: no temporary files left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+    EXPECT_EQ(store.readSnapshot().updatedAt, Date{2000});
+}
+
+TEST_F(SharedStoreTest, UnreadableSnapshotsReadAsEmpty) {
+    fs::create_directories(root);
+    const std::pair<const char*, std::string> cases[] = {
+        {"not JSON", "{\"items\":["},
+        {"empty", ""},
+        {"bad enumeration", R"({"items":[{"id":"a","title":"t","category":"c","isRunning":true,"transition":"x"}],"updatedAt":1})"},
+    };
+    for (const auto& [name, text] : cases) {
+        write(root / "snapshot.json", text);
+        EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty()) << name;
+    }
+
+    // A link is not followed, even to a good snapshot.
+    fs::remove(root / "snapshot.json");
+    write(temporary.path() / "elsewhere.json", WidgetJson::dump(sample()));
+    fs::create_symlink(temporary.path() / "elsewhere.json", root / "snapshot.json");
+    EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty());
+
+    fs::remove(root / "snapshot.json");
+    fs::create_directory(root / "snapshot.json");
+    EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty());
+}
+
+TEST_F(SharedStoreTest, SnapshotWriteReportsTheFailingStep) {
+    write(root, "a file where the container should be");
+    try {
+        store.writeSnapshot(sample());
+        FAIL() << "no error";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::not_a_directory);
+    }
+    fs::remove(root);
+    fs::create_directories(root / "snapshot.json" / "child");
+    EXPECT_THROW(store.writeSnapshot(sample()), std::system_error);
+}
+
+TEST_F(SharedStoreTest, HeartbeatIsPlainDecimalText) {
+    fs::create_directories(root);
+    const std::pair<double, const char*> cases[] = {
+        {1.5, "1.5"},
+        {100, "100.0"},
+        {1700000000.25, "1700000000.25"},
+        {1700000000.123456, "1700000000.123456"},
+        {0.1, "0.1"},
+        {-62135769600.0, "-62135769600.0"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        store.touchHeartbeat(Date{seconds});
+        EXPECT_EQ(contents(root / "heartbeat"), text) << seconds;
+    }
+}
+
+TEST_F(SharedStoreTest, AppRunsWhileTheHeartbeatIsYoungerThanTheTimeout) {
+    fs::create_directories(root);
+    const double beat = 1700000000.25;
+    store.touchHeartbeat(Date{beat});
+    EXPECT_EQ(SharedConstants::heartbeatTimeout, 90.0);
+    const std::pair<double, Status> cases[] = {
+        {0, Status::running},     {89.9, Status::running}, {90, Status::notRunning},
+        {3600, Status::notRunning}, {-30, Status::running},
+    };
+    for (const auto& [age, status] : cases) EXPECT_EQ(store.appStatus(Date{beat + age}), status) << age;
+}
+
+TEST_F(SharedStoreTest, HeartbeatThatIsNotANumberMeansNotRunning) {
+    fs::create_directories(root);
+    for (const char* text : {"", "soon", "1700000000.0\n", " 1700000000.0", "1700000000.0s", "0x10"}) {
+        write(root / "heartbeat", text);
+        EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning) << '"' << text << '"';
+    }
+    write(root / "heartbeat", "+1700000000");
+    EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::running);
+
+    fs::remove(root / "heartbeat");
+    write(temporary.path() / "beat", "1700000000.0");
+    fs::create_symlink(temporary.path() / "beat", root / "heartbeat");
+    EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning);
+}
+
+TEST_F(SharedStoreTest, HeartbeatThatMayNotBeReadMeansNoAccess) {
+    fs::create_directories(root);
+    store.touchHeartbeat(Date{1000});
+    if (test::runningAsRoot()) {
+        // Root reads everything: ask as an ordinary user, for whom the private container is closed.
+        fs::permissions(temporary.path(), fs::perms::owner_all | fs::perms::others_exec);
+        EXPECT_EQ(test::runHelper({"--as-nobody", "status", root.string(), "1000"}), static_cast<int>(Status::noAccess));
+        EXPECT_EQ(test::runHelper({"status", root.string(), "1000"}), static_cast<int>(Status::running));
+    } else {
+        fs::permissions(root / "heartbeat", fs::perms::none);
+        EXPECT_EQ(store.appStatus(Date{1000}), Status::noAccess);
+    }
+}
+
+TEST_F(SharedStoreTest, EnqueuedCommandIsOneFileNamedByItsId) {
+    WidgetCommand command("group:ABC", WidgetCommand::Action::start, *Uuid::parse("a1b2c3d4-0000-4000-8000-00000000abcd"),
+                          Date{1234.5});
+    store.enqueue(command);
+    fs::path file = root / "commands" / "A1B2C3D4-0000-4000-8000-00000000ABCD.json";
+    ASSERT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(WidgetJson::decode<WidgetCommand>(contents(file)), command);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "commands"), fs::directory_iterator()), 1);
+    EXPECT_EQ(modeOf(root / "commands"), 0700u | S_IFDIR);
+}
+
+TEST_F(SharedStoreTest, EnqueueRefusesACommandsFolderThatIsALink) {
+    fs::create_directories(root);
+    fs::create_directories(temporary.path() / "other");
+    fs::create_directory_symlink(temporary.path() / "other", root / "commands");
+    EXPECT_THROW(store.enqueue(WidgetCommand("a", WidgetCommand::Action::start)), std::system_error);
+    EXPECT_TRUE(fs::is_empty(temporary.path() / "other"));
+}
+
+TEST_F(SharedStoreTest, DrainReturnsCommandsOldestFirstAndEmptiesTheFolder) {
+    const double t = 1700000000;
+    store.enqueue(WidgetCommand("first", WidgetCommand::Action::start, Uuid::random(), Date{t}));
+    store.enqueue(WidgetCommand("third", WidgetCommand::Action::stop, Uuid::random(), Date{t + 2}));
+    store.enqueue(WidgetCommand("second", WidgetCommand::Action::start, Uuid::random(), Date{t + 1}));
+    auto drained = store.drainCommands();
+    ASSERT_EQ(drained.size(), 3u);
+    EXPECT_EQ(drained[0].itemID, "first");
+    EXPECT_EQ(drained[1].itemID, "second");
+    EXPECT_EQ(drained[2].itemID, "third");
+    EXPECT_TRUE(fs::is_empty(root / "commands"));
+    EXPECT_TRUE(store.drainCommands().empty());
+}
+
+TEST_F(SharedStoreTest, DrainKeepsTheListingOrderForEqualTimes) {
+    for (int i = 0; i < 8; ++i)
+        store.enqueue(WidgetCommand("item-" + std::to_string(i), WidgetCommand::Action::start, Uuid::random(), Date{5}));
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(root / "commands")) {
+        auto command = WidgetJson::decode<WidgetCommand>(contents(entry.path()));
+        listed.push_back(command.itemID);
+    }
+    std::vector<std::string> drained;
+    for (const auto& command : store.drainCommands()) drained.push_back(command.itemID);
+    EXPECT_EQ(drained, listed);
+}
+
+TEST_F(SharedStoreTest, DrainConsumesEverythingButReadsOnlyRegularCommandFiles) {
+    fs::path commands = root / "commands";
+    WidgetCommand good("good", WidgetCommand::Action::start, Uuid::random(), Date{10});
+    store.enqueue(good);
+    write(commands / "broken.json", "{\"id\":");
+    write(commands / "notes.txt", "not a command");
+    write(commands / ".hidden", "");
+    // A link to a valid command outside the folder is removed, never read, and its target survives.
+    fs::path outside = temporary.path() / "outside.json";
+    write(outside, WidgetJson::dump(WidgetCommand("linked", WidgetCommand::Action::stop, Uuid::random(), Date{5})));
+    fs::create_symlink(outside, commands / "linked.json");
+    ASSERT_EQ(::mkfifo((commands / "pipe.json").c_str(), 0600), 0);
+    fs::create_directories(commands / "folder" / "inner");
+    write(commands / "folder" / "inner" / "x.json", "{}");
+
+    auto drained = store.drainCommands();
+    ASSERT_EQ(drained.size(), 1u);
+    EXPECT_EQ(drained[0], good);
+    EXPECT_TRUE(fs::is_empty(commands));
+    EXPECT_TRUE(fs::is_regular_file(outside));
+}
+
+TEST_F(SharedStoreTest, DrainIgnoresACommandsFolderThatIsALink) {
+    fs::create_directories(root);
+    fs::path other = temporary.path() / "other";
+    fs::create_directories(other);
+    write(other / "x.json", WidgetJson::dump(WidgetCommand("a", WidgetCommand::Action::start)));
+    fs::create_directory_symlink(other, root / "commands");
+    EXPECT_TRUE(store.drainCommands().empty());
+    EXPECT_TRUE(fs::exists(other / "x.json"));
+}
+
+TEST_F(SharedStoreTest, DrainNeverSeesHalfACommandWrittenByAnotherProcess) {
+    const int count = 300;
+    std::set<std::string> seen;
+    int repeated = 0;
+    std::thread writer([&] { EXPECT_EQ(test::runHelper({"enqueue", root.string(), std::to_string(count)}), 0); });
+    bool all = test::eventually([&] {
+        for (const auto& command : store.drainCommands()) {
+            if (!seen.insert(command.itemID).second) ++repeated;
+        }
+        return static_cast<int>(seen.size()) == count;
+    });
+    writer.join();
+    for (const auto& command : store.drainCommands()) seen.insert(command.itemID);
+    EXPECT_TRUE(all);
+    EXPECT_EQ(static_cast<int>(seen.size()), count);
+    EXPECT_EQ(repeated, 0);
+    EXPECT_TRUE(fs::is_empty(root / "commands"));
+}
+
+TEST_F(SharedStoreTest, PendingKeepsTheLatestCommandPerTarget) {
+    fs::create_directories(root);
+    WidgetCommand startA("A", WidgetCommand::Action::start, Uuid::random(), Date{100});
+    WidgetCommand stopA("A", WidgetCommand::Action::stop, Uuid::random(), Date{101});
+    WidgetCommand startGroup("group:G", WidgetCommand::Action::start, Uuid::random(), Date{102});
+    store.markPending(startA);
+    store.markPending(startGroup);
+    store.markPending(stopA);
+    auto file = nlohmann::json::parse(contents(root / "pending.json"));
+    ASSERT_EQ(file.size(), 2u);
+    EXPECT_EQ(file["A"].get<WidgetCommand>(), stopA);
+    EXPECT_EQ(file["group:G"].get<WidgetCommand>(), startGroup);
+
+    write(root / "pending.json", "{\"A\": 42}");
+    EXPECT_TRUE(store.pendingCommands(WidgetSnapshot::empty(), Date{100}, 20).empty());
+    store.markPending(startGroup);
+    auto fresh = store.pendingCommands(WidgetSnapshot::empty(), Date{100}, 20);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh.at("group:G"), startGroup);
+}
+
+TEST_F(SharedStoreTest, PendingCommandsAreThoseAfterTheSnapshotAndYoungerThanTheLimit) {
+    fs::create_directories(root);
+    const double now = 1000;
+    struct Case {
+        const char* target;
+        double issuedAt;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"young", now - 5, true},
+        {"before-snapshot", 940, false},
+        {"at-snapshot", 950, false},
+        {"too-old", now - 25, false},
+        {"exactly-limit", now - 20, false},
+        {"just-inside", now - 19.5, true},
+        {"future", now + 30, true},
+    };
+    for (const auto& c : cases)
+        store.markPending(WidgetCommand(c.target, WidgetCommand::Action::start, Uuid::random(), Date{c.issuedAt}));
+    WidgetSnapshot shown = WidgetSnapshot::empty();
+    shown.updatedAt = Date{950};
+    auto pending = store.pendingCommands(shown, Date{now}, 20);
+    for (const auto& c : cases) EXPECT_EQ(pending.count(c.target) == 1, c.pending) << c.target;
+    EXPECT_EQ(pending.size(), 3u);
+}
+
+class AppGroupTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("XDG_DATA_HOME", dataHome.string().c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
+    test::TemporaryFolder temporary;
+    fs::path dataHome = temporary.path() / "data";
+    fs::path container = dataHome / std::string(SharedConstants::appGroupIdentifier);
+};
+
+TEST_F(AppGroupTest, ContainerIsAPrivateFolderUnderTheDataHome) {
+    auto store = SharedStore::appGroup(SharedConstants::appGroupIdentifier);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->root, container.string());
+    EXPECT_EQ(modeOf(container), 0700u | S_IFDIR);
+    store->writeSnapshot(WidgetSnapshot::empty());
+    EXPECT_EQ(SharedStore::appGroup(SharedConstants::appGroupIdentifier)->readSnapshot(), WidgetSnapshot::empty());
+}
+
+TEST_F(AppGroupTest, LoosePermissionsAreTightened) {
+    fs::create_directories(container);
+    fs::permissions(container, fs::perms::all);
+    ASSERT_TRUE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
+    EXPECT_EQ(modeOf(container), 0700u | S_IFDIR);
+}
+
+TEST_F(AppGroupTest, RefusesLinksFilesAndNamesThatAreNotOneFolder) {
+    fs::create_directories(dataHome);
+    fs::create_directories(temporary.path() / "elsewhere");
+    fs::create_directory_symlink(temporary.path() / "elsewhere", container);
+    EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
+    fs::remove(container);
+    write(container, "");
+    EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
+    for (std::string_view name : {"", ".", "..", "a/b", "../escape"}) EXPECT_FALSE(SharedStore::appGroup(name)) << name;
+    EXPECT_FALSE(fs::exists(temporary.path() / "escape"));
+}
+
+TEST_F(AppGroupTest, RefusesAnotherUsersContainer) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "changing a folder's owner needs root";
+    fs::create_directories(container);
+    ASSERT_EQ(::chown(container.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
+}
+
+} // namespace
+} // namespace ruvo
