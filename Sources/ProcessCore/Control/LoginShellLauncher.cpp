@@ -1,0 +1,143 @@
+#include "ProcessCore/Control/LoginShellLauncher.h"
+
+#include "Platform/Paths.h"
+#include "ProcessCore/Classification/ShellQuote.h"
+#include "ProcessCore/Model/ProcessProvider.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ruvo {
+namespace {
+
+bool isRunnable(const std::string& path) {
+    if (path.empty() || path.front() != '/') return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> passwordDatabaseShell() {
+    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    for (;;) {
+        int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (size_t{1} << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (rc != 0 || found == nullptr || found->pw_shell == nullptr) return std::nullopt;
+        return std::string(found->pw_shell);
+    }
+}
+
+// Frees what posix_spawn needed on every path out of `launch`.
+struct SpawnSetup {
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    bool attributesReady = false;
+    bool actionsReady = false;
+    ~SpawnSetup() {
+        if (actionsReady) posix_spawn_file_actions_destroy(&actions);
+        if (attributesReady) posix_spawnattr_destroy(&attributes);
+    }
+};
+
+std::string errorText(int number) { return std::generic_category().message(number); }
+
+} // namespace
+
+const std::string& LoginShellLauncher::defaultLogDirectory() {
+    static const std::string folder = Paths::stateHome() + "/Ruvo/Logs";
+    return folder;
+}
+
+std::string LoginShellLauncher::shellOrFallback(const std::optional<std::string>& candidate) {
+    if (candidate && isRunnable(*candidate)) return *candidate;
+    if (isRunnable("/bin/zsh")) return "/bin/zsh";
+    return "/bin/sh";
+}
+
+std::string LoginShellLauncher::userShell() { return shellOrFallback(passwordDatabaseShell()); }
+
+bool LoginShellLauncher::isShellIdentifier(std::string_view name) {
+    if (name.empty() || (name.front() >= '0' && name.front() <= '9')) return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string LoginShellLauncher::script(const LaunchSpec& spec) {
+    std::string text = "cd " + ShellQuote::quote(spec.workingDirectory) + " || exit 127";
+    if (spec.capturedPath && !spec.capturedPath->empty())
+        text += "\nPATH=\"$PATH:\"" + ShellQuote::quote(*spec.capturedPath) + "; export PATH";
+    // The key is written unquoted, so it must be a plain name or it could run anything.
+    for (const auto& [key, value] : spec.environment) {
+        if (!isShellIdentifier(key)) throw ProviderError::launchFailed("invalid environment variable name: " + key);
+        text += "\nexport " + key + "=" + ShellQuote::quote(value);
+    }
+    text += "\nexec " + spec.command;
+    return text;
+}
+
+std::string LoginShellLauncher::logURL(const std::string& name) const { return logDirectory + "/" + name + ".log"; }
+
+void LoginShellLauncher::launch(const LaunchSpec& spec, const std::string& logName) const {
+    const std::string body = script(spec);
+    std::filesystem::create_directories(logDirectory);
+    const std::string logPath = logURL(logName);
+    const std::string loginShell = shell ? *shell : userShell();
+
+    // The outer shell puts the login shell in the background and exits at once; the login shell
+    // reads the user's profile and replaces itself with a plain shell that runs the script.
+    std::vector<std::string> words = {
+        "/bin/sh", "-c", "\"$@\" &", "sh", loginShell, "-l", "-c", "exec /bin/sh -c " + ShellQuote::quote(body),
+    };
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    if (int rc = posix_spawnattr_init(&setup.attributes); rc != 0) throw ProviderError::launchFailed(errorText(rc));
+    setup.attributesReady = true;
+    sigset_t everySignal;
+    sigset_t noSignal;
+    sigfillset(&everySignal);
+    sigemptyset(&noSignal);
+    posix_spawnattr_setsigdefault(&setup.attributes, &everySignal);
+    posix_spawnattr_setsigmask(&setup.attributes, &noSignal);
+    posix_spawnattr_setflags(&setup.attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID));
+
+    if (int rc = posix_spawn_file_actions_init(&setup.actions); rc != 0)
+        throw ProviderError::launchFailed(errorText(rc));
+    setup.actionsReady = true;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, 1, logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
+    // No other descriptor of the application may reach the program.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+
+    pid_t pid = 0;
+    if (int rc = posix_spawn(&pid, "/bin/sh", &setup.actions, &setup.attributes, argv.data(), environ); rc != 0)
+        throw ProviderError::launchFailed(errorText(rc));
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace ruvo

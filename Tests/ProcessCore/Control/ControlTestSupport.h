@@ -1,0 +1,145 @@
+#pragma once
+
+#include "ProcessCore/Model/ProcessReference.h"
+#include "ProcessCore/System/LibProc.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ruvo::testing {
+
+// Polls `condition` until it holds or `seconds` have passed.
+inline bool waitUntil(const std::function<bool()>& condition, double seconds = 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class ScopedEnvironment {
+public:
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
+    }
+    void set(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+inline std::optional<ProcessReference> referenceOf(pid_t pid) {
+    auto info = LibProc::bsdInfo(pid);
+    if (!info) return std::nullopt;
+    return ProcessReference{pid, info->startDate};
+}
+
+// One run of the test child program; killed and reaped at the end of the test if still there.
+class ChildProcess {
+public:
+    explicit ChildProcess(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), RUVO_CONTROL_TEST_CHILD);
+        int channel[2];
+        if (::pipe2(channel, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, channel[1], 3);
+        std::vector<char*> argv;
+        for (auto& word : arguments) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(channel[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            ::close(channel[0]);
+            return;
+        }
+        readyLine_ = readLine(channel[0]);
+        ::close(channel[0]);
+        std::istringstream words(readyLine_);
+        std::string tag;
+        pid_t self = 0;
+        words >> tag >> self >> grandchild_;
+        if (grandchild_ > 0) grandchildReference_ = referenceOf(grandchild_);
+    }
+    ~ChildProcess() {
+        // The grandchild is not ours to reap; kill it only while it is still the same process.
+        if (auto now = grandchild_ > 0 ? referenceOf(grandchild_) : std::nullopt;
+            now && grandchildReference_ && *now == *grandchildReference_)
+            ::kill(grandchild_, SIGKILL);
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool isReady() const { return readyLine_.starts_with("ready "); }
+    pid_t pid() const { return pid_; }
+    pid_t grandchild() const { return grandchild_; }
+    ProcessReference reference() const { return referenceOf(pid_).value_or(ProcessReference{pid_, Date{0}}); }
+    const std::optional<ProcessReference>& grandchildReference() const { return grandchildReference_; }
+
+    // Reaps the child and returns its wait status.
+    int reap() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return status;
+    }
+    // True while the child has not exited (a zombie counts as exited).
+    bool isRunning() const {
+        auto info = LibProc::bsdInfo(pid_);
+        return info && !info->isZombie;
+    }
+
+private:
+    static std::string readLine(int fd) {
+        std::string line;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 100) <= 0) continue;
+            char buffer[128];
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            line.append(buffer, static_cast<size_t>(n));
+        }
+        return line;
+    }
+
+    pid_t pid_ = -1;
+    pid_t grandchild_ = 0;
+    std::optional<ProcessReference> grandchildReference_;
+    std::string readyLine_;
+    bool reaped_ = false;
+};
+
+} // namespace ruvo::testing

@@ -1,0 +1,191 @@
+#include "ProcessCore/Classification/TemporaryFolder.h"
+#include "ProcessCore/Control/ControlTestSupport.h"
+#include "ProcessCore/Control/ProcessTerminator.h"
+
+#include "Platform/Preferences.h"
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace ruvo {
+namespace {
+
+using Outcome = ProcessTerminator::Outcome;
+using ruvo::testing::ChildProcess;
+using ruvo::testing::TemporaryFolder;
+
+DetectedItem itemOf(std::vector<ProcessReference> members, std::optional<int32_t> group = std::nullopt) {
+    DetectedItem item;
+    item.members = std::move(members);
+    item.processGroupID = group;
+    item.isRunning = true;
+    return item;
+}
+
+bool killedBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+
+TEST(ProcessTerminator, ChildIgnoringTermIsKilledAfterTheGracePeriod) {
+    ChildProcess child({"ignore-term"});
+    ASSERT_TRUE(child.isReady());
+    EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({child.reference()})), Outcome::killed);
+    EXPECT_TRUE(killedBy(child.reap(), SIGKILL));
+}
+
+TEST(ProcessTerminator, ChildLeavingOnTermHasExited) {
+    ChildProcess child({"exit-on-term", "300"});
+    ASSERT_TRUE(child.isReady());
+    EXPECT_EQ(ProcessTerminator(5.0).terminate(itemOf({child.reference()})), Outcome::exited);
+    int status = child.reap();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(ProcessTerminator, ForcedStopSendsNoTerm) {
+    TemporaryFolder folder;
+    std::string record = folder / "signals";
+    ChildProcess child({"record-term", record});
+    ASSERT_TRUE(child.isReady());
+    EXPECT_EQ(ProcessTerminator(0.0).terminate(itemOf({child.reference()})), Outcome::killed);
+    EXPECT_TRUE(killedBy(child.reap(), SIGKILL));
+    EXPECT_EQ(ruvo::testing::readFile(record), "");
+}
+
+TEST(ProcessTerminator, PoliteStopSendsTermFirst) {
+    TemporaryFolder folder;
+    std::string record = folder / "signals";
+    ChildProcess child({"record-term", record});
+    ASSERT_TRUE(child.isReady());
+    EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({child.reference()})), Outcome::killed);
+    EXPECT_TRUE(killedBy(child.reap(), SIGKILL));
+    EXPECT_EQ(ruvo::testing::readFile(record), "TERM\n");
+}
+
+TEST(ProcessTerminator, ReusedPidIsNeverSignalled) {
+    ChildProcess child({"ignore-term"});
+    ASSERT_TRUE(child.isReady());
+    for (double offset : {1.0, -0.002, 0.0011}) {
+        ProcessReference stale = child.reference();
+        stale.startDate = stale.startDate.adding(offset);
+        EXPECT_EQ(ProcessTerminator(0.0).terminate(itemOf({stale}, child.pid())), Outcome::exited);
+    }
+    EXPECT_TRUE(child.isRunning());
+}
+
+TEST(ProcessTerminator, NothingToStopSendsNothing) {
+    pid_t gone;
+    Date goneStart;
+    {
+        ChildProcess child({"exit-on-term", "0"});
+        ASSERT_TRUE(child.isReady());
+        gone = child.pid();
+        goneStart = child.reference().startDate;
+        ::kill(gone, SIGTERM);
+        child.reap();
+    }
+    auto self = ruvo::testing::referenceOf(::getpid());
+    auto init = ruvo::testing::referenceOf(1);
+    ASSERT_TRUE(self);
+    std::vector<ProcessReference> members = {{gone, goneStart}, *self, {0, Date{0}}};
+    if (init) members.push_back(*init);
+    // Grace zero would SIGKILL at once; the test process itself must come through untouched.
+    EXPECT_EQ(ProcessTerminator(0.0).terminate(itemOf(members, ::getpgrp())), Outcome::exited);
+    EXPECT_EQ(ProcessTerminator(0.0).terminate(itemOf({})), Outcome::exited);
+}
+
+TEST(ProcessTerminator, GrandchildInTheItemsOwnGroupDiesToo) {
+    ChildProcess child({"own-group-with-child"});
+    ASSERT_TRUE(child.isReady());
+    auto grandchild = child.grandchildReference();
+    ASSERT_TRUE(grandchild);
+    ASSERT_TRUE(ruvo::testing::waitUntil([&] { return ::getpgid(grandchild->pid) == child.pid(); }));
+    ASSERT_TRUE(ProcessTerminator::isAlive(*grandchild));
+    // Only the leader is a member; the group takes the grandchild with it.
+    EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({child.reference()}, child.pid())), Outcome::exited);
+    EXPECT_TRUE(killedBy(child.reap(), SIGTERM));
+    EXPECT_TRUE(ruvo::testing::waitUntil([&] { return !ProcessTerminator::isAlive(*grandchild); }));
+}
+
+TEST(ProcessTerminator, GroupSharedWithTheCallerIsNeverSignalled) {
+    ChildProcess child({"shared-group-with-child"});
+    ASSERT_TRUE(child.isReady());
+    auto grandchild = child.grandchildReference();
+    ASSERT_TRUE(grandchild);
+    ASSERT_EQ(::getpgid(grandchild->pid), ::getpgrp());
+    // Signalling this group would take down the test process as well.
+    EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({child.reference()}, ::getpgrp())), Outcome::exited);
+    EXPECT_TRUE(killedBy(child.reap(), SIGTERM));
+    EXPECT_TRUE(ProcessTerminator::isAlive(*grandchild));
+}
+
+TEST(ProcessTerminator, GroupWithoutAnyTargetInItIsLeftAlone) {
+    ChildProcess leader({"own-group-with-child"});
+    ChildProcess member({"exit-on-term", "0"});
+    ASSERT_TRUE(leader.isReady());
+    ASSERT_TRUE(member.isReady());
+    // The item names the leader's group, but none of its targets is in that group any more.
+    EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({member.reference()}, leader.pid())), Outcome::exited);
+    EXPECT_TRUE(leader.isRunning());
+    EXPECT_TRUE(ProcessTerminator::isAlive(*leader.grandchildReference()));
+}
+
+TEST(ProcessTerminator, CancellationEndsTheWaitWithoutKilling) {
+    TemporaryFolder folder;
+    std::string record = folder / "signals";
+    ChildProcess child({"record-term", record});
+    ASSERT_TRUE(child.isReady());
+    std::stop_source cancel;
+    bool cancelled = false;
+    std::thread stopper([&] {
+        try {
+            ProcessTerminator(30.0).terminate(itemOf({child.reference()}), cancel.get_token());
+        } catch (const ProcessTerminator::Cancelled&) {
+            cancelled = true;
+        }
+    });
+    EXPECT_TRUE(ruvo::testing::waitUntil([&] { return ruvo::testing::readFile(record) == "TERM\n"; }));
+    cancel.request_stop();
+    stopper.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(child.isRunning());
+}
+
+class GracePeriodTest : public ::testing::Test {
+protected:
+    GracePeriodTest() : preferences(folder / "preferences.json") {}
+    TemporaryFolder folder;
+    Preferences preferences;
+};
+
+TEST_F(GracePeriodTest, ConfiguredValue) {
+    EXPECT_EQ(ProcessTerminator::configuredGracePeriod(preferences), 5.0); // unset
+    const std::pair<nlohmann::json, double> cases[] = {
+        {2.5, 2.5},    {0, 5.0},      {-3, 5.0},     {"3", 5.0},   {true, 5.0}, {nullptr, 5.0},
+        {7200, 3600},  {3600, 3600},  {1e300, 5.0},  {0.05, 0.05},
+    };
+    for (const auto& [stored, expected] : cases) {
+        ASSERT_TRUE(preferences.set(std::string(ProcessTerminator::gracePeriodKey), stored));
+        EXPECT_EQ(ProcessTerminator::configuredGracePeriod(preferences), expected) << stored;
+    }
+}
+
+TEST_F(GracePeriodTest, OverrideAndStandardPreferences) {
+    ruvo::testing::ScopedEnvironment environment;
+    environment.set("XDG_CONFIG_HOME", folder / "config");
+    ASSERT_TRUE(Preferences::standard().set("stopGracePeriod", 2.5));
+    EXPECT_EQ(ProcessTerminator::configuredGracePeriod(), 2.5);
+    const std::pair<std::optional<double>, double> cases[] = {
+        {std::nullopt, 2.5},
+        {0.0, 0.0},
+        {-1.0, -1.0},
+        {0.3, 0.3},
+        {7200.0, 3600.0},
+        {std::numeric_limits<double>::infinity(), 2.5},
+        {std::numeric_limits<double>::quiet_NaN(), 2.5},
+        {1e12, 2.5},
+    };
+    for (const auto& [override, expected] : cases)
+        EXPECT_EQ(ProcessTerminator(override).effectiveGracePeriod(), expected) << override.value_or(-99);
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,98 @@
+// A child process for the control tests. It reports "ready <pid> [<grandchild pid>]" on descriptor
+// 3 once its signal handling is in place, then waits to be signalled.
+//
+//   ignore-term               SIGTERM is ignored
+//   record-term <file>        each SIGTERM appends "TERM" to the file; the process keeps running
+//   exit-on-term <ms>         exits with status 0 that many milliseconds after a SIGTERM
+//   own-group-with-child      leads a new process group and forks a grandchild into it
+//   shared-group-with-child   forks a grandchild into its own, inherited, process group
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char* recordPath = nullptr;
+volatile sig_atomic_t termSeen = 0;
+
+void recordTerm(int) {
+    int fd = ::open(recordPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ssize_t ignored = ::write(fd, "TERM\n", 5);
+        (void)ignored;
+        ::close(fd);
+    }
+}
+
+void noteTerm(int) { termSeen = 1; }
+
+void ready(pid_t grandchild = 0) {
+    std::string line = "ready " + std::to_string(::getpid());
+    if (grandchild > 0) line += " " + std::to_string(grandchild);
+    line += "\n";
+    ssize_t ignored = ::write(3, line.data(), line.size());
+    (void)ignored;
+    ::close(3);
+}
+
+[[noreturn]] void waitForever() {
+    for (;;) ::pause();
+}
+
+pid_t forkWaiter() {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(3);
+        waitForever();
+    }
+    return pid;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    std::string mode = argv[1];
+    if (mode == "ignore-term") {
+        std::signal(SIGTERM, SIG_IGN);
+        ready();
+        waitForever();
+    }
+    if (mode == "record-term" && argc >= 3) {
+        recordPath = argv[2];
+        struct sigaction action{};
+        action.sa_handler = recordTerm;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ready();
+        waitForever();
+    }
+    if (mode == "exit-on-term" && argc >= 3) {
+        long delay = std::atol(argv[2]);
+        struct sigaction action{};
+        action.sa_handler = noteTerm;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ready();
+        while (!termSeen) ::pause();
+        timespec pause{delay / 1000, (delay % 1000) * 1000000};
+        while (::nanosleep(&pause, &pause) != 0) {
+        }
+        return 0;
+    }
+    if (mode == "own-group-with-child") {
+        ::setpgid(0, 0);
+        pid_t grandchild = forkWaiter();
+        ready(grandchild);
+        waitForever();
+    }
+    if (mode == "shared-group-with-child") {
+        pid_t grandchild = forkWaiter();
+        ready(grandchild);
+        waitForever();
+    }
+    return 2;
+}
