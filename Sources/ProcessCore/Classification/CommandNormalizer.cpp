@@ -49,14 +49,23 @@ bool containsCharacter(std::string_view text, char wanted) {
 // Pieces between the separator characters, empty pieces dropped.
 std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
     std::vector<std::string> pieces;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || (text[i] == separator && isCharacterBoundary(text, i) &&
-                                 isCharacterBoundary(text, i + 1))) {
-            if (i > start) pieces.emplace_back(text.substr(start, i - start));
-            start = i + 1;
+    std::string piece;
+    auto flush = [&] {
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+        piece.clear();
+    };
+    if (std::all_of(text.begin(), text.end(), [](char c) { return isASCII(static_cast<unsigned char>(c)); })) {
+        for (char c : text) {
+            if (c == separator) flush();
+            else piece += c;
+        }
+    } else {
+        for (std::string_view character : UnicodeText::characters(text)) {
+            if (character.size() == 1 && character[0] == separator) flush();
+            else piece += character;
         }
     }
+    flush();
     return pieces;
 }
 

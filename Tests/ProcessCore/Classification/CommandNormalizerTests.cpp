@@ -125,6 +125,8 @@ TEST(CommandNormalizer, RestoringRetitledArguments) {
         {{"/x y"}, {"/x y"}},
         {{"a b", "c"}, {"a b", "c"}},
         {{"a\tb"}, {"a\tb"}}, // only the space character splits
+        {{"caf\xC3\xA9  server", ""}, {"caf\xC3\xA9", "server"}},
+        {{"a \xCC\x81" "b"}, {"a \xCC\x81" "b"}}, // a space carrying an accent is no space
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(CommandNormalizer::restoringRetitledArguments(in), out);
 }
@@ -154,6 +156,8 @@ TEST(CommandNormalizer, ToolNames) {
         {"server.js", std::nullopt},
         {"/x", std::nullopt},
         {"//", std::nullopt},
+        {"/p/node_modules/.bin/vit\xC3\xA9", "vit\xC3\xA9"},
+        {"/p/node_modules/\xC3\xA9t\xC3\xA9/index.js", "\xC3\xA9t\xC3\xA9"},
     };
     for (const auto& [path, expected] : forScripts) EXPECT_EQ(CommandNormalizer::toolName(path), expected) << path;
 
