@@ -35,7 +35,7 @@ public:
     std::string logURL(const std::string& name) const;
 
     // Throws std::filesystem::filesystem_error when the log folder cannot be created and
-    // ProviderError::launchFailed when the spec is unusable or the spawn fails.
+    // ProviderError::launchFailed when the launch spec is unusable or the spawn fails.
     void launch(const LaunchSpec& spec, const std::string& logName) const;
 
     std::string logDirectory;
