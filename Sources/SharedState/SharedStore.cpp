@@ -202,9 +202,13 @@ void SharedStore::markPending(const WidgetCommand& command) const {
     std::string path = root + "/" + pendingName;
     auto pending = decodePending(path);
     pending.insert_or_assign(command.itemID, command);
-    nlohmann::json json = nlohmann::json::object();
-    for (const auto& [key, value] : pending) json[key] = value;
-    writeAtomically(root, path, WidgetJson::dump(json));
+    try {
+        nlohmann::json json = nlohmann::json::object();
+        for (const auto& [key, value] : pending) json[key] = value;
+        writeAtomically(root, path, WidgetJson::dump(json));
+    } catch (const std::exception&) {
+        // Only a hint for the widget's busy marks; nothing to report.
+    }
 }
 
 std::map<std::string, WidgetCommand> SharedStore::pendingCommands(const WidgetSnapshot& after, Date now,

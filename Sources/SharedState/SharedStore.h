@@ -30,7 +30,7 @@ struct SharedStore {
     static std::optional<SharedStore> appGroup(std::string_view identifier);
 
     // Makes `root` and its missing parents (0700). Throws std::system_error with the failing
-    // step's error.
+    // step's error, or WidgetJson::EncodingError before anything is written.
     void writeSnapshot(const WidgetSnapshot& snapshot) const;
     // The empty snapshot when the file is missing, unreadable or does not decode.
     WidgetSnapshot readSnapshot() const;
@@ -42,7 +42,7 @@ struct SharedStore {
     // later than `now` counts as young); noAccess when the heartbeat may not be read.
     AppStatus appStatus(Date now) const;
 
-    // Writes "commands/<UUID>.json", making the folders. Throws std::system_error.
+    // Writes "commands/<UUID>.json", making the folders. Throws like writeSnapshot.
     void enqueue(const WidgetCommand& command) const;
     // Records the command as the latest for its target in "pending.json"; failures are ignored.
     void markPending(const WidgetCommand& command) const;

@@ -20,7 +20,7 @@ void to_json(nlohmann::json& json, const WidgetCommand& command) {
         {"id", command.id.string()},
         {"itemID", command.itemID},
         {"action", WidgetCommand::rawValue(command.action)},
-        {"issuedAt", command.issuedAt.secondsSince1970},
+        {"issuedAt", WidgetJson::encodeDate(command.issuedAt, "issuedAt")},
     };
 }
 

@@ -30,6 +30,7 @@ struct WidgetCommand {
     bool operator==(const WidgetCommand&) const = default;
 };
 
+// Throws WidgetJson::EncodingError for a date that is not a finite number.
 void to_json(nlohmann::json& json, const WidgetCommand& command);
 // Throws WidgetJson::DecodingError, also for an "id" that is not UUID text.
 void from_json(const nlohmann::json& json, WidgetCommand& command);

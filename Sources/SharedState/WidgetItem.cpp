@@ -28,7 +28,7 @@ void to_json(nlohmann::json& json, const WidgetItem& item) {
     };
     if (item.transition) json["transition"] = WidgetItem::rawValue(*item.transition);
     if (item.port) json["port"] = *item.port;
-    if (item.startedAt) json["startedAt"] = item.startedAt->secondsSince1970;
+    if (item.startedAt) json["startedAt"] = WidgetJson::encodeDate(*item.startedAt, "startedAt");
 }
 
 void from_json(const nlohmann::json& json, WidgetItem& item) {

@@ -37,6 +37,7 @@ struct WidgetItem {
     bool operator==(const WidgetItem&) const = default;
 };
 
+// Throws WidgetJson::EncodingError for a date that is not a finite number.
 void to_json(nlohmann::json& json, const WidgetItem& item);
 // Throws WidgetJson::DecodingError.
 void from_json(const nlohmann::json& json, WidgetItem& item);

@@ -16,6 +16,12 @@ std::string WidgetJson::dump(const nlohmann::json& json) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+double WidgetJson::encodeDate(Date date, const char* key) {
+    if (!std::isfinite(date.secondsSince1970))
+        throw EncodingError(std::string("\"") + key + "\": the date is not a finite number");
+    return date.secondsSince1970;
+}
+
 const nlohmann::json& WidgetJson::object(const nlohmann::json& json) {
     if (!json.is_object()) throw DecodingError("expected a JSON object");
     return json;

@@ -20,6 +20,15 @@ struct WidgetJson {
     public:
         using std::runtime_error::runtime_error;
     };
+    // A value JSON cannot carry: a date that is not a finite number.
+    class EncodingError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Seconds since 1970; throws EncodingError for NaN or infinity, which would otherwise be
+    // written as null and make the whole file unreadable.
+    static double encodeDate(Date date, const char* key);
 
     // Compact text. Bytes that are not UTF-8 (titles taken from process arguments can hold
     // them) become U+FFFD instead of failing the whole file.

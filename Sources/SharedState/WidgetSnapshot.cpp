@@ -35,7 +35,7 @@ void to_json(nlohmann::json& json, const WidgetSnapshot& snapshot) {
     for (const auto& group : snapshot.groups) json["groups"].push_back(group);
     json["sessions"] = nlohmann::json::array();
     for (const auto& session : snapshot.sessions) json["sessions"].push_back(session);
-    json["updatedAt"] = snapshot.updatedAt.secondsSince1970;
+    json["updatedAt"] = WidgetJson::encodeDate(snapshot.updatedAt, "updatedAt");
     if (snapshot.language) json["language"] = *snapshot.language;
 }
 

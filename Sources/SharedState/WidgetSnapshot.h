@@ -30,6 +30,7 @@ struct WidgetSnapshot {
     bool operator==(const WidgetSnapshot&) const = default;
 };
 
+// Throws WidgetJson::EncodingError for a date that is not a finite number.
 void to_json(nlohmann::json& json, const WidgetSnapshot& snapshot);
 // "items" and "updatedAt" are required; "groups" and "sessions" default to empty.
 // Throws WidgetJson::DecodingError.

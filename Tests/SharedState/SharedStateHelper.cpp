@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <grp.h>
 #include <string>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     int at = 1;
     if (at < argc && std::string(argv[at]) == "--as-nobody") {
         ++at;
-        if (setgid(65534) != 0 || setuid(65534) != 0) return 70;
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 70;
     }
     if (argc - at < 2) return 64;
     std::string mode = argv[at];

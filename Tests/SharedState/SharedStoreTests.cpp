@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -108,6 +109,23 @@ TEST_F(SharedStoreTest, SnapshotWriteReportsTheFailingStep) {
     fs::remove(root);
     fs::create_directories(root / "snapshot.json" / "child");
     EXPECT_THROW(store.writeSnapshot(sample()), std::system_error);
+}
+
+TEST_F(SharedStoreTest, DateThatJsonCannotCarryFailsTheWriteAndKeepsTheOldFile) {
+    store.writeSnapshot(sample(1000));
+    WidgetSnapshot broken = sample();
+    broken.updatedAt = Date{std::nan("")};
+    EXPECT_THROW(store.writeSnapshot(broken), WidgetJson::EncodingError);
+    broken = sample();
+    broken.items[0].startedAt = Date{INFINITY};
+    EXPECT_THROW(store.writeSnapshot(broken), WidgetJson::EncodingError);
+    EXPECT_EQ(store.readSnapshot(), sample(1000));
+
+    WidgetCommand command("a", WidgetCommand::Action::start, Uuid::random(), Date{std::nan("")});
+    EXPECT_THROW(store.enqueue(command), WidgetJson::EncodingError);
+    EXPECT_TRUE(fs::is_empty(root / "commands"));
+    EXPECT_NO_THROW(store.markPending(command));
+    EXPECT_FALSE(fs::exists(root / "pending.json"));
 }
 
 TEST_F(SharedStoreTest, HeartbeatIsPlainDecimalText) {
