@@ -1,0 +1,201 @@
+#include "ProcessCore/System/ProcessScanner.h"
+
+#include "ProcessCore/Model/PathTail.h"
+#include "ProcessCore/System/LibProc.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ruvo {
+
+namespace {
+
+constexpr size_t fallbackArgumentsSize = 1 << 20;
+
+size_t argumentsBufferSize() {
+    long maximum = sysconf(_SC_ARG_MAX);
+    return maximum < 1 ? fallbackArgumentsSize : static_cast<size_t>(maximum);
+}
+
+void sortPorts(std::vector<uint16_t>& ports) {
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+}
+
+} // namespace
+
+ProcessScanner::ProcessScanner() : ProcessScanner([] { return Date::now(); }) {}
+
+ProcessScanner::ProcessScanner(std::function<Date()> now)
+    : uid(getuid()), ownPID(getpid()), argumentsBuffer(argumentsBufferSize(), 0), now(std::move(now)) {}
+
+std::optional<ProcArgs> ProcessScanner::readArguments(int32_t pid) {
+    // Linux keeps the argument vector and the environment in two files and has no copy of the
+    // executable path as given to exec, so the block's path stays empty.
+    char path[32];
+    size_t length = 0;
+    std::snprintf(path, sizeof path, "%d/cmdline", pid);
+    if (!ProcFS::readInto(path, argumentsBuffer, length, argumentsBuffer.size())) return std::nullopt;
+    ProcArgs block;
+    block.arguments = ProcArgs::argumentsFromCommandLine(std::span<const char>(argumentsBuffer.data(), length));
+    std::snprintf(path, sizeof path, "%d/environ", pid);
+    if (ProcFS::readInto(path, argumentsBuffer, length, argumentsBuffer.size()))
+        block.environment = ProcArgs::environmentFrom(std::span<const char>(argumentsBuffer.data(), length),
+                                                      &retainedEnvironmentKeys);
+    return block;
+}
+
+ProcessScanner::CachedIdentity ProcessScanner::readIdentity(int32_t pid, Date startDate, const std::string& command) {
+    auto block = readArguments(pid);
+    CachedIdentity identity;
+    identity.startDate = startDate;
+    identity.command = command;
+    if (auto path = LibProc::executablePath(pid)) {
+        identity.executablePath = std::move(*path);
+    } else if (block) {
+        identity.executablePath = block->executablePath;
+    }
+    if (block) {
+        identity.arguments = std::move(block->arguments);
+        identity.environment = std::move(block->environment);
+    }
+    if (identity.arguments.empty()) identity.arguments.push_back(pathTail(identity.executablePath));
+    return identity;
+}
+
+std::vector<uint16_t> ProcessScanner::readAllDescriptors(int32_t pid, Date startDate, std::optional<uint64_t> count,
+                                                         const LibProc::ListeningSocketTable& table,
+                                                         std::unordered_set<uint64_t>& owned) {
+    auto sockets = ProcFS::socketDescriptors(pid);
+    if (!sockets) {
+        descriptors.erase(pid);
+        return {};
+    }
+    std::vector<uint16_t> ports;
+    for (const auto& [descriptor, inode] : *sockets) {
+        auto found = table.portByInode.find(inode);
+        if (found == table.portByInode.end()) continue;
+        ports.push_back(found->second);
+        owned.insert(inode);
+    }
+    descriptors.insert_or_assign(pid, DescriptorRecord{startDate, count.value_or(0), std::move(*sockets)});
+    sortPorts(ports);
+    return ports;
+}
+
+std::vector<uint16_t> ProcessScanner::listeningPorts(int32_t pid, Date startDate,
+                                                     const LibProc::ListeningSocketTable& table,
+                                                     std::unordered_set<uint64_t>& owned, bool& complete) {
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/fd", pid);
+    // On current kernels the size of the folder is the number of open descriptors.
+    auto count = ProcFS::size(path);
+    auto record = descriptors.find(pid);
+    if (record != descriptors.end() && record->second.startDate == startDate && count && *count > 0 &&
+        *count == record->second.count) {
+        // As many descriptors as at the last full read: check only the sockets that listen now.
+        // A listener this process opened since then is owned by nobody known, and the scan reads
+        // the remaining folders in full for it.
+        std::vector<uint16_t> ports;
+        bool unchanged = true;
+        for (const auto& [descriptor, inode] : record->second.sockets) {
+            auto found = table.portByInode.find(inode);
+            if (found == table.portByInode.end()) continue;
+            if (ProcFS::socketInode(pid, descriptor) != inode) {
+                unchanged = false;
+                break;
+            }
+            ports.push_back(found->second);
+        }
+        if (unchanged) {
+            for (const auto& [descriptor, inode] : record->second.sockets)
+                if (table.portByInode.contains(inode)) owned.insert(inode);
+            complete = false;
+            sortPorts(ports);
+            return ports;
+        }
+    }
+    complete = true;
+    return readAllDescriptors(pid, startDate, count, table, owned);
+}
+
+std::vector<RawProcess> ProcessScanner::scan() {
+    const Date scanTime = now();
+    std::vector<int32_t> pids;
+    if (!ProcFS::listPIDs(pids)) {
+        cache.clear();
+        descriptors.clear();
+        unownedListeners.clear();
+        return {};
+    }
+    const auto table = LibProc::listeningSocketTable();
+    if (table.empty()) {
+        descriptors.clear();
+        unownedListeners.clear();
+    }
+
+    std::unordered_set<int32_t> accepted;
+    accepted.reserve(pids.size());
+    std::vector<RawProcess> result;
+    result.reserve(pids.size());
+    std::vector<bool> complete;
+    std::unordered_set<uint64_t> owned;
+    char statText[2048];
+
+    for (int32_t pid : pids) {
+        if (pid == ownPID) continue;
+        auto stat = ProcFS::userProcessStat(pid, uid, statText, sizeof statText);
+        if (!stat || stat->isZombie()) continue;
+        accepted.insert(pid);
+        const Date startDate{ProcFS::startDate(stat->startTicks)};
+        const std::string command = LibProc::cString(std::span<const char>(stat->command.data(), stat->command.size()));
+
+        const CachedIdentity* identity = nullptr;
+        CachedIdentity fresh;
+        auto cached = cache.find(pid);
+        if (cached != cache.end() && cached->second.startDate == startDate && cached->second.command == command) {
+            identity = &cached->second;
+        } else {
+            fresh = readIdentity(pid, startDate, command);
+            if (scanTime.since(startDate) >= settleInterval) {
+                identity = &cache.insert_or_assign(pid, std::move(fresh)).first->second;
+            } else {
+                identity = &fresh;
+            }
+        }
+
+        auto workingDirectory = LibProc::workingDirectory(pid);
+        bool readInFull = true;
+        std::vector<uint16_t> ports;
+        if (!table.empty()) ports = listeningPorts(pid, startDate, table, owned, readInFull);
+        result.emplace_back(pid, stat->parentPID, stat->processGroupID, identity->executablePath, identity->arguments,
+                            identity->environment, std::move(workingDirectory), startDate, std::move(ports));
+        complete.push_back(readInFull);
+    }
+
+    std::erase_if(cache, [&](const auto& entry) { return !accepted.contains(entry.first); });
+    std::erase_if(descriptors, [&](const auto& entry) { return !accepted.contains(entry.first); });
+
+    if (!table.empty()) {
+        bool newListener = false;
+        for (const auto& [inode, port] : table.portByInode)
+            if (!owned.contains(inode) && !unownedListeners.contains(inode)) newListener = true;
+        if (newListener) {
+            // Someone opened a listener since the last scan: read every folder not yet read in full.
+            for (size_t i = 0; i < result.size(); ++i) {
+                if (complete[i]) continue;
+                auto& process = result[i];
+                auto count = ProcFS::size((std::to_string(process.pid) + "/fd").c_str());
+                process.listeningPorts = readAllDescriptors(process.pid, process.startDate, count, table, owned);
+            }
+        }
+        unownedListeners.clear();
+        for (const auto& [inode, port] : table.portByInode)
+            if (!owned.contains(inode)) unownedListeners.insert(inode);
+    }
+    return result;
+}
+
+} // namespace ruvo

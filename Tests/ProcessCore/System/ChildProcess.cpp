@@ -1,0 +1,122 @@
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace ruvo::test {
+
+ChildProcess::ChildProcess() : ChildProcess(Options{{"ruvo_system_test_child"}, {}, std::nullopt}) {}
+
+ChildProcess::ChildProcess(Options options) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    if (options.directory) posix_spawn_file_actions_addchdir_np(&actions, options.directory->c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (options.ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    std::vector<char*> argv;
+    for (auto& argument : options.arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& entry : options.environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int error = posix_spawn(&processID, options.program.c_str(), &actions, &attributes, argv.data(),
+                            options.environment.empty() ? environ : envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(toChild[0]);
+    close(fromChild[1]);
+    input = toChild[1];
+    output = fromChild[0];
+    if (error != 0) {
+        processID = -1;
+        throw std::runtime_error(std::string("spawn: ") + std::strerror(error));
+    }
+    if (options.answers) {
+        std::string ready = readLine();
+        if (ready != "ready") ADD_FAILURE() << "child did not start: " << ready;
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (input >= 0) close(input);
+    if (output >= 0) close(output);
+    if (processID > 0 && !reaped) {
+        kill(processID, SIGKILL);
+        waitpid(processID, nullptr, 0);
+    }
+}
+
+std::string ChildProcess::readLine() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (true) {
+        auto newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            return line;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ADD_FAILURE() << "no answer from child " << processID;
+            return {};
+        }
+        pollfd entry{output, POLLIN, 0};
+        if (poll(&entry, 1, static_cast<int>(left.count())) < 1) continue;
+        char buffer[256];
+        ssize_t n = read(output, buffer, sizeof buffer);
+        if (n <= 0) {
+            ADD_FAILURE() << "child " << processID << " closed its output";
+            return {};
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void ChildProcess::send(const std::string& command) {
+    std::string line = command + "\n";
+    if (write(input, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "write";
+}
+
+std::string ChildProcess::request(const std::string& command) {
+    send(command);
+    return readLine();
+}
+
+uint16_t ChildProcess::requestPort(const std::string& command) {
+    std::string answer = request(command);
+    if (answer.rfind("port ", 0) != 0) {
+        ADD_FAILURE() << command << " answered " << answer;
+        return 0;
+    }
+    return static_cast<uint16_t>(std::stoi(answer.substr(5)));
+}
+
+void ChildProcess::reap() {
+    if (processID > 0 && !reaped) {
+        waitpid(processID, nullptr, 0);
+        reaped = true;
+    }
+}
+
+} // namespace ruvo::test

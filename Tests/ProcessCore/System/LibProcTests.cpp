@@ -1,0 +1,209 @@
+#include "ChildProcess.h"
+
+#include "ProcessCore/System/LibProc.h"
+#include "ProcessCore/System/ProcFS.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace ruvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+using test::eventually;
+
+// A fresh folder under the system's temporary folder, removed with the test.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "ruvo-system-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+        path = fs::canonical(pattern);
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+TEST(LibProc, BSDInfoDescribesAChild) {
+    ChildProcess child({{"ruvo_system_test_child"}, {}, std::nullopt, RUVO_TEST_CHILD, true});
+    Date before = Date::now();
+    auto info = LibProc::bsdInfo(child.pid());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->parentPID, getpid());
+    EXPECT_EQ(info->processGroupID, child.pid());
+    EXPECT_EQ(info->uid, geteuid());
+    EXPECT_FALSE(info->isZombie);
+    // The kernel keeps 15 bytes of the program's file name.
+    EXPECT_EQ(info->command, "ruvo_system_tes");
+    // Clock ticks and a whole-second boot time: within a couple of seconds of the real start.
+    EXPECT_LT(std::abs(info->startDate.since(before)), 3.0);
+    // The start date is the same on every read.
+    EXPECT_EQ(LibProc::bsdInfo(child.pid())->startDate, info->startDate);
+}
+
+TEST(LibProc, AZombieIsReportedAsOne) {
+    ChildProcess child;
+    child.send("exit");
+    EXPECT_TRUE(eventually([&] {
+        auto info = LibProc::bsdInfo(child.pid());
+        return info && info->isZombie;
+    }));
+    EXPECT_EQ(LibProc::bsdInfo(child.pid())->parentPID, getpid());
+}
+
+TEST(LibProc, AGonePidYieldsNothing) {
+    ChildProcess child;
+    pid_t pid = child.pid();
+    child.send("exit");
+    child.reap();
+    EXPECT_FALSE(LibProc::bsdInfo(pid));
+    EXPECT_FALSE(LibProc::executablePath(pid));
+    EXPECT_FALSE(LibProc::workingDirectory(pid));
+    EXPECT_TRUE(LibProc::listeningTCPPorts(pid).empty());
+    for (int32_t invalid : {0, -1}) {
+        EXPECT_FALSE(LibProc::bsdInfo(invalid));
+        EXPECT_FALSE(LibProc::executablePath(invalid));
+    }
+}
+
+TEST(LibProc, AThreadIsNoProcess) {
+    // Thread ids have folders under /proc too, but only whole processes have BSD information.
+    std::atomic<pid_t> threadID{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        threadID = gettid();
+        while (!done) std::this_thread::yield();
+    });
+    EXPECT_TRUE(eventually([&] { return threadID != 0; }));
+    EXPECT_FALSE(LibProc::bsdInfo(threadID));
+    EXPECT_TRUE(LibProc::bsdInfo(getpid()));
+    done = true;
+    worker.join();
+}
+
+TEST(LibProc, PathsAreTheChildsOwn) {
+    TemporaryFolder folder;
+    ChildProcess child({{"ruvo_system_test_child"}, {}, folder.path.string()});
+    EXPECT_EQ(LibProc::workingDirectory(child.pid()), folder.path.string());
+    EXPECT_EQ(LibProc::executablePath(child.pid()), fs::canonical(RUVO_TEST_CHILD).string());
+}
+
+TEST(LibProc, RemovedFilesKeepTheirPaths) {
+    TemporaryFolder folder;
+    fs::path program = folder.path / "copy of child";
+    fs::path directory = folder.path / "work";
+    fs::copy_file(RUVO_TEST_CHILD, program);
+    fs::permissions(program, fs::perms::owner_all);
+    fs::create_directory(directory);
+    ChildProcess child({{"child"}, {}, directory.string(), program.string()});
+    fs::remove(program);
+    fs::remove(directory);
+    EXPECT_EQ(LibProc::executablePath(child.pid()), program.string());
+    EXPECT_EQ(LibProc::workingDirectory(child.pid()), directory.string());
+}
+
+TEST(LibProc, ListeningPortsComeOnceAndSorted) {
+    TemporaryFolder folder;
+    ChildProcess child;
+    uint16_t both = child.requestPort("tcpboth");
+    uint16_t four = child.requestPort("tcp4");
+    uint16_t six = child.requestPort("tcp6");
+    uint16_t udp = child.requestPort("udp");
+    uint16_t bound = child.requestPort("bound");
+    uint16_t client = child.requestPort("connect " + std::to_string(four));
+    ASSERT_EQ(child.request("unix " + (folder.path / "socket").string()), "ok");
+    std::vector<uint16_t> expected{both, four, six};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(LibProc::listeningTCPPorts(child.pid()), expected);
+    EXPECT_EQ(LibProc::listeningTCPPorts(child.pid(), LibProc::listeningSocketTable()), expected);
+    for (uint16_t other : {udp, bound, client}) EXPECT_EQ(std::count(expected.begin(), expected.end(), other), 0);
+}
+
+TEST(LibProc, AProcessWithoutListenersHasNoPorts) {
+    ChildProcess child;
+    child.requestPort("udp");
+    EXPECT_TRUE(LibProc::listeningTCPPorts(child.pid()).empty());
+    EXPECT_TRUE(LibProc::listeningTCPPorts(child.pid(), LibProc::ListeningSocketTable{}).empty());
+}
+
+TEST(LibProc, UserPIDsListTheUsersProcessesButNoKernelThreads) {
+    ChildProcess child;
+    auto pids = LibProc::userPIDs(geteuid());
+    EXPECT_NE(std::find(pids.begin(), pids.end(), child.pid()), pids.end());
+    EXPECT_NE(std::find(pids.begin(), pids.end(), getpid()), pids.end());
+    for (int32_t pid : pids) {
+        auto info = LibProc::bsdInfo(pid);
+        if (!info) continue; // ended meanwhile
+        EXPECT_NE(info->parentPID, 2) << pid;
+        EXPECT_EQ(info->uid, geteuid()) << pid;
+    }
+    EXPECT_EQ(std::find(pids.begin(), pids.end(), 2), pids.end());
+    auto other = LibProc::userPIDs(geteuid() + 54321);
+    EXPECT_EQ(std::find(other.begin(), other.end(), child.pid()), other.end());
+}
+
+TEST(LibProc, CStringStopsAtTheFirstZeroAndReplacesBadBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("node\0\0\0\0", 8), "node"},
+        {"sixteen-bytes-xy", "sixteen-bytes-xy"},
+        {std::string("a\0b", 3), "a"},
+        {"", ""},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"bad\xFFz", "bad\xEF\xBF\xBDz"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(LibProc::cString(std::span<const char>(bytes.data(), bytes.size())), text);
+}
+
+TEST(LibProc, DecodingReplacesEachMaximalBadSequence) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xC3\x28", replacement + "("},
+        {"\xE2\x82", replacement},                                        // cut short at the end
+        {"\xE2\x82z", replacement + "z"},                                 // cut short before a letter
+        {"\xED\xA0\x80", replacement + replacement + replacement},        // a surrogate half
+        {"\xC0\xAF", replacement + replacement},                          // an overlong form
+        {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement}, // beyond U+10FFFF
+        {"\x80x", replacement + "x"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(LibProc::decodeUTF8(bytes), text) << bytes;
+}
+
+TEST(ProcFS, StatParsingSurvivesOddCommandNames) {
+    std::string text = "4242 (a) b (c) S 1 4242 4242 0 -1 4194560 10 0 0 0 7 3 0 0 20 0 1 0 12345 1000 50 "
+                       "18446744073709551615 0 0 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
+    auto stat = ProcFS::parseStat(text);
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->command, "a) b (c");
+    EXPECT_EQ(stat->state, 'S');
+    EXPECT_EQ(stat->parentPID, 1);
+    EXPECT_EQ(stat->processGroupID, 4242);
+    EXPECT_EQ(stat->userTicks, 7u);
+    EXPECT_EQ(stat->systemTicks, 3u);
+    EXPECT_EQ(stat->startTicks, 12345u);
+    EXPECT_FALSE(ProcFS::parseStat("4242 (cut short) S 1 2"));
+    EXPECT_FALSE(ProcFS::parseStat("no parentheses at all"));
+}
+
+TEST(ProcFS, StatusGivesTheEffectiveUser) {
+    auto ids = ProcFS::parseStatus("Name:\tx\nTgid:\t77\nPid:\t77\nUid:\t1000\t501\t1000\t1000\nGid:\t0\t0\t0\t0\n");
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(ids->first, 501u);
+    EXPECT_EQ(ids->second, 77);
+    EXPECT_FALSE(ProcFS::parseStatus("Name:\tx\nTgid:\t77\n"));
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,164 @@
+#include "ChildProcess.h"
+
+#include "ProcessCore/System/LibProc.h"
+#include "ProcessCore/System/ProcessScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace ruvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+using test::eventually;
+
+std::optional<RawProcess> find(const std::vector<RawProcess>& processes, int32_t pid) {
+    auto found = std::find_if(processes.begin(), processes.end(), [&](const auto& p) { return p.pid == pid; });
+    if (found == processes.end()) return std::nullopt;
+    return *found;
+}
+
+// A scanner whose clock runs a minute ahead, so every process already counts as settled.
+ProcessScanner settledScanner() {
+    return ProcessScanner([] { return Date::now().adding(60); });
+}
+
+ChildProcess::Options titled(std::string title) {
+    return {{"ruvo_system_test_child", "--title", std::move(title)}, {}, std::nullopt};
+}
+
+TEST(ProcessScanner, ListsAChildWithEverythingItIs) {
+    std::string pattern = (fs::temp_directory_path() / "ruvo-scan-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    std::string folder = fs::canonical(pattern).string();
+    ChildProcess child({{"dev-server", "--flag", "value with spaces", ""},
+                        {"PATH=/usr/local/bin:/usr/bin", "PORT=4321", "HOME=/home/nobody", "CLAUDE_PID=77",
+                         "FOO=bar", "NODE_ENV=development"},
+                        folder, RUVO_TEST_CHILD, true});
+    uint16_t port = child.requestPort("tcp4");
+    ProcessScanner scanner;
+    auto processes = scanner.scan();
+    fs::remove(folder);
+
+    auto process = find(processes, child.pid());
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->parentPID, getpid());
+    EXPECT_EQ(process->processGroupID, child.pid());
+    EXPECT_EQ(process->executablePath, fs::canonical(RUVO_TEST_CHILD).string());
+    EXPECT_EQ(process->executableName, "ruvo_system_test_child");
+    EXPECT_EQ(process->arguments, (std::vector<std::string>{"dev-server", "--flag", "value with spaces", ""}));
+    EXPECT_EQ(process->environment, (std::map<std::string, std::string>{{"PATH", "/usr/local/bin:/usr/bin"},
+                                                                        {"PORT", "4321"},
+                                                                        {"CLAUDE_PID", "77"},
+                                                                        {"NODE_ENV", "development"}}));
+    EXPECT_EQ(process->workingDirectory, folder);
+    EXPECT_EQ(process->listeningPorts, std::vector<uint16_t>{port});
+    EXPECT_EQ(process->startDate, LibProc::bsdInfo(child.pid())->startDate);
+    EXPECT_FALSE(find(processes, getpid())) << "the scanning process lists itself";
+    EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end(),
+                               [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+}
+
+TEST(ProcessScanner, AYoungProcessIsReadAgainOnEveryScan) {
+    ChildProcess child(titled("AAAAAAAA"));
+    ProcessScanner scanner; // real time: the child is seconds old
+    ASSERT_TRUE(find(scanner.scan(), child.pid()));
+    EXPECT_FALSE(scanner.remembersIdentity(child.pid()));
+    ASSERT_EQ(child.request("retitle"), "ok");
+    auto process = find(scanner.scan(), child.pid());
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->arguments.back(), "BBBBBBBB");
+}
+
+TEST(ProcessScanner, ASettledProcessComesFromTheCache) {
+    ChildProcess child(titled("AAAAAAAA"));
+    auto scanner = settledScanner();
+    ASSERT_TRUE(find(scanner.scan(), child.pid()));
+    EXPECT_TRUE(scanner.remembersIdentity(child.pid()));
+    ASSERT_EQ(child.request("retitle"), "ok");
+    auto process = find(scanner.scan(), child.pid());
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->arguments.back(), "AAAAAAAA");
+    // The working directory is read on every scan all the same.
+    EXPECT_EQ(process->workingDirectory, LibProc::workingDirectory(child.pid()));
+}
+
+TEST(ProcessScanner, ANewProgramImageIsReadAfresh) {
+    ChildProcess child(titled("AAAAAAAA"));
+    auto scanner = settledScanner();
+    auto before = find(scanner.scan(), child.pid());
+    ASSERT_TRUE(before);
+    Date startDate = before->startDate;
+    child.send("exec /bin/sleep sleep 300");
+    ASSERT_TRUE(eventually([&] {
+        auto info = LibProc::bsdInfo(child.pid());
+        return info && info->command == "sleep";
+    }));
+    auto after = find(scanner.scan(), child.pid());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->startDate, startDate);
+    EXPECT_EQ(after->executablePath, fs::canonical("/bin/sleep").string());
+    EXPECT_EQ(after->arguments, (std::vector<std::string>{"sleep", "300"}));
+}
+
+TEST(ProcessScanner, TheCacheForgetsEndedProcesses) {
+    auto scanner = settledScanner();
+    ChildProcess child;
+    pid_t pid = child.pid();
+    scanner.scan();
+    ASSERT_TRUE(scanner.remembersIdentity(pid));
+    child.send("exit");
+    // A zombie is no longer listed, and neither is its identity kept.
+    ASSERT_TRUE(eventually([&] { return LibProc::bsdInfo(pid) && LibProc::bsdInfo(pid)->isZombie; }));
+    EXPECT_FALSE(find(scanner.scan(), pid));
+    EXPECT_FALSE(scanner.remembersIdentity(pid));
+    child.reap();
+    EXPECT_FALSE(find(scanner.scan(), pid));
+}
+
+TEST(ProcessScanner, ListenersThatComeAndGoAreSeenOnTheNextScan) {
+    auto scanner = settledScanner();
+    ChildProcess child;
+    ASSERT_EQ(child.request("openfile"), "ok");
+    auto ports = [&] {
+        auto process = find(scanner.scan(), child.pid());
+        return process ? process->listeningPorts : std::vector<uint16_t>{99};
+    };
+    EXPECT_TRUE(ports().empty());
+    EXPECT_TRUE(ports().empty());
+    // Same number of descriptors as before: the file's slot now holds a listener.
+    uint16_t first = child.requestPort("swap");
+    EXPECT_EQ(ports(), std::vector<uint16_t>{first});
+    EXPECT_EQ(ports(), std::vector<uint16_t>{first});
+    uint16_t second = child.requestPort("tcp6");
+    EXPECT_EQ(ports(), (std::vector<uint16_t>{std::min(first, second), std::max(first, second)}));
+    ASSERT_EQ(child.request("closeall"), "ok");
+    EXPECT_TRUE(ports().empty());
+    uint16_t third = child.requestPort("tcp4");
+    EXPECT_EQ(ports(), std::vector<uint16_t>{third});
+}
+
+TEST(ProcessScanner, EveryHolderOfAListenerReportsItsPort) {
+    auto scanner = settledScanner();
+    ChildProcess holder;
+    ChildProcess later;
+    scanner.scan();
+    uint16_t port = holder.requestPort("tcp4");
+    auto processes = scanner.scan();
+    ASSERT_TRUE(find(processes, holder.pid()));
+    EXPECT_EQ(find(processes, holder.pid())->listeningPorts, std::vector<uint16_t>{port});
+    EXPECT_TRUE(find(processes, later.pid())->listeningPorts.empty());
+    // A second listener in another settled process is found although the first is known already.
+    uint16_t other = later.requestPort("tcp4");
+    processes = scanner.scan();
+    EXPECT_EQ(find(processes, holder.pid())->listeningPorts, std::vector<uint16_t>{port});
+    EXPECT_EQ(find(processes, later.pid())->listeningPorts, std::vector<uint16_t>{other});
+}
+
+} // namespace
+} // namespace ruvo
