@@ -4,12 +4,10 @@ list(APPEND claude_sources
   ClaudeProcessRecognition.cpp
   ClaudeSession.cpp
   ClaudeSessionLog.cpp
+  ClaudeSessionScanner.cpp
   ClaudeTerminalLookup.cpp
   ClaudeTokenLedger.cpp
   ClaudeTranscriptFiles.cpp
   LossyUtf8.cpp
   PathExtension.cpp)
-list(APPEND claude_deps ruvo_process_model ruvo_base nlohmann_json::nlohmann_json ICU::uc)
-if(TARGET ruvo_process_system)
-  list(APPEND claude_deps ruvo_process_system)
-endif()
+list(APPEND claude_deps ruvo_process_model ruvo_process_system ruvo_base nlohmann_json::nlohmann_json ICU::uc)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Date.h"
+#include "ProcessCore/Claude/ClaudeSession.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <string>
+
+namespace ruvo {
+
+// Readable states in failure messages.
+inline void PrintTo(ClaudeSession::State state, std::ostream* out) { *out << toString(state); }
+
+} // namespace ruvo
 
 namespace ruvo::testing {
 

@@ -2,6 +2,8 @@
 list(APPEND claude_test_sources
   ClaudeRecognitionTests.cpp
   ClaudeSessionLogTests.cpp
+  ClaudeSessionScannerProcessTests.cpp
+  ClaudeSessionScannerTests.cpp
   ClaudeSessionTests.cpp
   ClaudeTokenLedgerTests.cpp
   ClaudeTranscriptFilesTests.cpp)
