@@ -3,7 +3,6 @@
 #include "ProcessCore/System/ProcFS.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace ruvo::LibProc {
@@ -11,7 +10,6 @@ namespace ruvo::LibProc {
 namespace {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
-constexpr std::string_view listeningState = "0A";
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -33,41 +31,6 @@ Lead leadOf(unsigned char byte) {
     if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
     if (byte == 0xF4) return {4, 0x80, 0x8F};
     return {0, 0, 0};
-}
-
-void addTable(const char* path, ListeningSocketTable& table, std::vector<char>& buffer) {
-    size_t length = 0;
-    if (!ProcFS::readInto(path, buffer, length, size_t{1} << 30)) return;
-    std::string_view text(buffer.data(), length);
-    size_t lineEnd = text.find('\n'); // the header line
-    while (lineEnd != std::string_view::npos) {
-        text.remove_prefix(lineEnd + 1);
-        lineEnd = text.find('\n');
-        std::string_view line = text.substr(0, lineEnd);
-        std::string_view fields[10];
-        size_t count = 0;
-        while (count < 10) {
-            size_t start = line.find_first_not_of(' ');
-            if (start == std::string_view::npos) break;
-            line.remove_prefix(start);
-            size_t end = line.find(' ');
-            fields[count++] = line.substr(0, end);
-            line.remove_prefix(end == std::string_view::npos ? line.size() : end);
-        }
-        if (count < 10 || fields[3] != listeningState) continue;
-        std::string_view local = fields[1];
-        size_t colon = local.rfind(':');
-        if (colon == std::string_view::npos) continue;
-        unsigned port = 0;
-        uint64_t inode = 0;
-        std::string_view portText = local.substr(colon + 1);
-        auto portResult = std::from_chars(portText.data(), portText.data() + portText.size(), port, 16);
-        auto inodeResult = std::from_chars(fields[9].data(), fields[9].data() + fields[9].size(), inode);
-        if (portResult.ec != std::errc() || inodeResult.ec != std::errc() || port == 0 || port > 0xFFFF ||
-            inode == 0)
-            continue;
-        table.portByInode[inode] = static_cast<uint16_t>(port);
-    }
 }
 
 } // namespace
@@ -182,9 +145,9 @@ std::optional<std::string> workingDirectory(int32_t pid) {
 
 ListeningSocketTable listeningSocketTable() {
     ListeningSocketTable table;
-    std::vector<char> buffer;
-    addTable("net/tcp", table, buffer);
-    addTable("net/tcp6", table, buffer);
+    if (ProcFS::listeningSocketsFromNetlink(table.portByInode)) return table;
+    table.portByInode.clear();
+    ProcFS::listeningSocketsFromText(table.portByInode);
     return table;
 }
 

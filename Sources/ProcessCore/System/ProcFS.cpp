@@ -2,6 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -18,6 +23,8 @@ namespace {
 
 constexpr uint32_t kernelThreadFlag = 0x00200000; // PF_KTHREAD
 constexpr int32_t kthreaddPID = 2;
+constexpr unsigned tcpListen = 10;
+constexpr std::string_view listeningState = "0A";
 
 template <typename T>
 bool parseNumber(std::string_view text, T& value) {
@@ -97,19 +104,12 @@ double ProcFS::startDate(uint64_t startTicks) {
 ssize_t ProcFS::readSmall(const char* path, char* buffer, size_t capacity) {
     int fd = openat(root(), path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
-    size_t length = 0;
-    while (length < capacity) {
-        ssize_t n = read(fd, buffer + length, capacity - length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            return -1;
-        }
-        if (n == 0) break;
-        length += static_cast<size_t>(n);
-    }
+    ssize_t n;
+    do {
+        n = read(fd, buffer, capacity);
+    } while (n < 0 && errno == EINTR);
     close(fd);
-    return static_cast<ssize_t>(length);
+    return n;
 }
 
 bool ProcFS::readInto(const char* path, std::vector<char>& buffer, size_t& length, size_t limit) {
@@ -291,6 +291,11 @@ std::optional<std::vector<ProcFS::SocketDescriptor>> ProcFS::socketDescriptors(i
             if (name[0] < '0' || name[0] > '9') continue;
             // Socket links are short ("socket:[n]"); anything longer is a file path.
             ssize_t length = readlinkat(folder, name, target, sizeof target);
+            if (length < 0 && (errno == EACCES || errno == EPERM)) {
+                // Listing is allowed but reading is not: no descriptor will tell more.
+                close(folder);
+                return std::nullopt;
+            }
             if (length < 9 || length == static_cast<ssize_t>(sizeof target) || target[0] != 's') continue;
             auto inode = parseSocketLink(std::string_view(target, static_cast<size_t>(length)));
             if (!inode) continue;
@@ -310,6 +315,98 @@ std::optional<uint64_t> ProcFS::socketInode(int32_t pid, int descriptor) {
     ssize_t length = readlinkat(root(), path, target, sizeof target);
     if (length < 1 || length == static_cast<ssize_t>(sizeof target)) return std::nullopt;
     return parseSocketLink(std::string_view(target, static_cast<size_t>(length)));
+}
+
+bool ProcFS::listeningSocketsFromNetlink(ListenerMap& listeners) {
+    int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return false;
+    bool complete = true;
+    alignas(nlmsghdr) char answer[32768];
+    for (int family : {AF_INET, AF_INET6}) {
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } message{};
+        message.header.nlmsg_len = sizeof message;
+        message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        message.request.sdiag_family = static_cast<uint8_t>(family);
+        message.request.sdiag_protocol = IPPROTO_TCP;
+        message.request.idiag_states = 1u << tcpListen;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        if (sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+            complete = false;
+            break;
+        }
+        bool done = false;
+        while (complete && !done) {
+            ssize_t n = recv(fd, answer, sizeof answer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                complete = false;
+                break;
+            }
+            auto length = static_cast<unsigned>(n);
+            for (auto* header = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(header, length);
+                 header = NLMSG_NEXT(header, length)) {
+                if (header->nlmsg_type == NLMSG_DONE) {
+                    done = true;
+                    break;
+                }
+                if (header->nlmsg_type == NLMSG_ERROR) {
+                    complete = false;
+                    break;
+                }
+                if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
+                const auto* socketInfo = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+                uint16_t port = ntohs(socketInfo->id.idiag_sport);
+                if (socketInfo->idiag_state != tcpListen || port == 0 || socketInfo->idiag_inode == 0) continue;
+                listeners[socketInfo->idiag_inode] = port;
+            }
+        }
+        if (!complete) break;
+    }
+    close(fd);
+    return complete;
+}
+
+void ProcFS::listeningSocketsFromText(ListenerMap& listeners) {
+    // Every read call walks the connection tables again, so read in large pieces.
+    std::vector<char> buffer(size_t{1} << 18);
+    for (const char* path : {"net/tcp", "net/tcp6"}) {
+        size_t length = 0;
+        if (readInto(path, buffer, length, size_t{1} << 30))
+            addListeningRows(std::string_view(buffer.data(), length), listeners);
+    }
+}
+
+void ProcFS::addListeningRows(std::string_view text, ListenerMap& listeners) {
+    // "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ..." after a header.
+    size_t lineEnd = text.find('\n');
+    while (lineEnd != std::string_view::npos) {
+        text.remove_prefix(lineEnd + 1);
+        lineEnd = text.find('\n');
+        std::string_view line = text.substr(0, lineEnd);
+        std::string_view fields[10];
+        size_t count = 0;
+        while (count < 10) {
+            std::string_view field = nextField(line);
+            if (field.empty()) break;
+            fields[count++] = field;
+        }
+        if (count < 10 || fields[3] != listeningState) continue;
+        std::string_view local = fields[1];
+        size_t colon = local.rfind(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view portText = local.substr(colon + 1);
+        unsigned port = 0;
+        uint64_t inode = 0;
+        auto portParsed = std::from_chars(portText.data(), portText.data() + portText.size(), port, 16);
+        if (portParsed.ec != std::errc() || portParsed.ptr != portText.data() + portText.size()) continue;
+        if (!parseNumber(fields[9], inode) || port == 0 || port > 0xFFFF || inode == 0) continue;
+        listeners[inode] = static_cast<uint16_t>(port);
+    }
 }
 
 std::string ProcFS::withoutDeletedMark(std::string path) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,8 @@ public:
     static double bootTime();
     static double startDate(uint64_t startTicks);
 
-    // Reads a small file whole into `buffer`; the length read, or -1.
+    // Reads a file that the kernel produces in one piece (stat, statm, status) with a single read
+    // into `buffer`; the length read, or -1.
     static ssize_t readSmall(const char* path, char* buffer, size_t capacity);
     // Reads a file into `buffer` from its start, growing it up to `limit` bytes; false when the file
     // cannot be opened or read. Only the first `length` bytes are valid afterwards.
@@ -73,6 +75,16 @@ public:
     static std::optional<uint64_t> socketInode(int32_t pid, int descriptor);
     // Parses a descriptor link target such as "socket:[12345]".
     static std::optional<uint64_t> parseSocketLink(std::string_view target);
+
+    // Listening TCP sockets (IPv4 and IPv6) of this network namespace, socket inode to port.
+    using ListenerMap = std::unordered_map<uint64_t, uint16_t>;
+    // From the kernel's socket diagnostics, which visit only listening sockets; false when they
+    // are not available, and `listeners` may then hold a part of the answer.
+    static bool listeningSocketsFromNetlink(ListenerMap& listeners);
+    // From /proc/net/tcp and tcp6, whose every read walks all connections of the machine.
+    static void listeningSocketsFromText(ListenerMap& listeners);
+    // Adds the listening rows (state 0A) of the text of one of those tables.
+    static void addListeningRows(std::string_view text, ListenerMap& listeners);
 
     // Removes the " (deleted)" mark that the kernel adds to paths of removed files.
     static std::string withoutDeletedMark(std::string path);

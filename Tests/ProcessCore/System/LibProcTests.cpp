@@ -181,6 +181,47 @@ TEST(LibProc, DecodingReplacesEachMaximalBadSequence) {
     for (const auto& [bytes, text] : cases) EXPECT_EQ(LibProc::decodeUTF8(bytes), text) << bytes;
 }
 
+TEST(ProcFS, BothSocketSourcesAgreeOnAChildsListeners) {
+    ChildProcess child;
+    uint16_t both = child.requestPort("tcpboth");
+    uint16_t six = child.requestPort("tcp6");
+    child.requestPort("bound");
+    ProcFS::ListenerMap fromNetlink;
+    ProcFS::ListenerMap fromText;
+    ASSERT_TRUE(ProcFS::listeningSocketsFromNetlink(fromNetlink));
+    ProcFS::listeningSocketsFromText(fromText);
+    auto sockets = ProcFS::socketDescriptors(child.pid());
+    ASSERT_TRUE(sockets);
+    std::vector<uint16_t> netlinkPorts;
+    std::vector<uint16_t> textPorts;
+    for (const auto& [descriptor, inode] : *sockets) {
+        if (fromNetlink.contains(inode)) netlinkPorts.push_back(fromNetlink[inode]);
+        if (fromText.contains(inode)) textPorts.push_back(fromText[inode]);
+    }
+    std::sort(netlinkPorts.begin(), netlinkPorts.end());
+    std::sort(textPorts.begin(), textPorts.end());
+    std::vector<uint16_t> expected{both, both, six};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(netlinkPorts, expected);
+    EXPECT_EQ(textPorts, expected);
+}
+
+TEST(ProcFS, OnlyListeningRowsOfTheTextTablesCount) {
+    const std::string text =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 111 1 0\n"
+        "   1: 0100007F:0BB8 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1000        0 222 1 0\n"
+        "   2: 00000000:0000 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 333 1 0\n"
+        "   3: 0100007F:0050 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 0 1 0\n"
+        "   4: 0100007F:ZZ 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 444 1 0\n"
+        "   5: cut short\n"
+        "   6: 00000000000000000000000001000000:1389 00000000000000000000000000000000:0000 0A "
+        "00000000:00000000 00:00000000 00000000  1000        0 555 1 0";
+    ProcFS::ListenerMap listeners;
+    ProcFS::addListeningRows(text, listeners);
+    EXPECT_EQ(listeners, (ProcFS::ListenerMap{{111, 8080}, {555, 5001}}));
+}
+
 TEST(ProcFS, StatParsingSurvivesOddCommandNames) {
     std::string text = "4242 (a) b (c) S 1 4242 4242 0 -1 4194560 10 0 0 0 7 3 0 0 20 0 1 0 12345 1000 50 "
                        "18446744073709551615 0 0 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
