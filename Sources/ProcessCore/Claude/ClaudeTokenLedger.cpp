@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 
 namespace ruvo {
 namespace {
@@ -166,29 +167,32 @@ void ClaudeTokenLedger::update(Date now) {
     lastPass_ = now;
     dayKeys_->useCalendar(Calendar::current());
 
-    for (const FileEntry& file : transcriptFiles(now.adding(-604800))) {
+    transcriptFiles(now.adding(-604800), [&](const FileEntry& file) {
         auto it = transcripts_.find(file.path);
-        bool known = it != transcripts_.end();
-        const Transcript* old = known ? &it->second : nullptr;
-        bool replaced = known && (old->device != file.device || old->inode != file.inode);
-        bool shrank = known && file.size < old->offset;
-        if (known && !(file.modified > old->modified) && !replaced && !shrank) continue;
-        Transcript& transcript = known ? it->second : transcripts_[file.path];
+        if (it != transcripts_.end()) {
+            const Transcript& old = it->second;
+            bool replaced = old.device != file.device || old.inode != file.inode;
+            if (!(file.modified > old.modified) && !replaced && file.size >= old.offset) return;
+        } else {
+            it = transcripts_.emplace(file.path, Transcript{}).first;
+        }
+        Transcript& transcript = it->second;
         read(file, transcript, now);
         transcript.modified = file.modified;
         transcript.device = file.device;
         transcript.inode = file.inode;
-    }
+    });
 
-    const std::string today = dayKeys_->key(now);
-    std::unordered_set<std::string> week;
+    // Stepping back whole days of seconds, so a day of 25 hours can give today's key twice.
+    std::set<std::string> week;
     for (int k = 0; k < 7; ++k) week.insert(dayKeys_->key(now.adding(-86400.0 * k)));
+    const std::string today = dayKeys_->key(now);
     Totals totals;
-    for (const auto& [_, transcript] : transcripts_) {
-        for (const auto& [day, count] : transcript.days) {
-            if (day == today) totals.today += count;
-            if (week.contains(day)) totals.week += count;
-        }
+    for (const std::string& day : week) {
+        auto found = allDays_.find(day);
+        if (found == allDays_.end()) continue;
+        totals.week += found->second;
+        if (day == today) totals.today += found->second;
     }
     totals_ = totals;
 }
@@ -196,27 +200,25 @@ void ClaudeTokenLedger::update(Date now) {
 int64_t ClaudeTokenLedger::tokens(const std::string& transcriptPath) const {
     std::string path = resolvedPath(transcriptPath);
     std::string prefix = deletingPathExtension(path) + "/subagents/";
-
     int64_t sum = 0;
-    auto add = [&sum](const Transcript& transcript) {
+    for (const auto& [key, transcript] : transcripts_) {
+        if (key != path && !key.starts_with(prefix)) continue;
         for (const auto& [_, count] : transcript.days) sum += count;
-    };
-    if (auto it = transcripts_.find(path); it != transcripts_.end()) add(it->second);
-    for (auto it = transcripts_.lower_bound(prefix); it != transcripts_.end() && it->first.starts_with(prefix); ++it)
-        if (it->first != path) add(it->second);
+    }
     return sum;
 }
 
-std::vector<ClaudeTokenLedger::FileEntry> ClaudeTokenLedger::transcriptFiles(Date modifiedAfter) const {
-    std::vector<FileEntry> files;
+void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<void(const FileEntry&)>& visit) const {
     std::string root = resolvedPath(projects_);
+    std::string path; // the folder being walked, then each file's path in turn
     // Symbolic links to folders are not followed, so the walk cannot loop.
-    auto walk = [&](auto& self, int dirFD, const std::string& path, int depth) -> void {
+    auto walk = [&](auto& self, int dirFD, int depth) -> void {
         DIR* dir = fdopendir(dirFD);
         if (!dir) {
             close(dirFD);
             return;
         }
+        const size_t folderLength = path.size();
         while (dirent* entry = readdir(dir)) {
             const char* name = entry->d_name;
             if (name[0] == '.') continue;
@@ -231,7 +233,10 @@ std::vector<ClaudeTokenLedger::FileEntry> ClaudeTokenLedger::transcriptFiles(Dat
                 if (entry->d_type == DT_DIR || S_ISDIR(st.st_mode)) {
                     if (depth >= deepestFolder) continue;
                     int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                    if (child >= 0) self(self, child, path + "/" + name, depth + 1);
+                    if (child < 0) continue;
+                    path.append("/").append(view);
+                    self(self, child, depth + 1);
+                    path.resize(folderLength);
                     continue;
                 }
             }
@@ -240,15 +245,21 @@ std::vector<ClaudeTokenLedger::FileEntry> ClaudeTokenLedger::transcriptFiles(Dat
             if (fstatat(dirfd(dir), name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
             Date modified = modificationDate(st);
             if (!(modified > modifiedAfter)) continue;
-            std::string full = path + "/" + name;
-            files.push_back(FileEntry{isLink ? resolvedPath(full) : std::move(full), modified, st.st_dev, st.st_ino,
-                                      static_cast<uint64_t>(st.st_size)});
+            path.append("/").append(view);
+            if (isLink) {
+                std::string target = resolvedPath(path);
+                visit(FileEntry{target, modified, st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size)});
+            } else {
+                visit(FileEntry{path, modified, st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size)});
+            }
+            path.resize(folderLength);
         }
         closedir(dir);
     };
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) walk(walk, fd, root, 0);
-    return files;
+    if (fd < 0) return;
+    path = root;
+    walk(walk, fd, 0);
 }
 
 void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, Date now) {
@@ -332,15 +343,18 @@ void ClaudeTokenLedger::absorb(std::string_view line, Transcript& transcript, Da
     nlohmann::json object = nlohmann::json::parse(line.substr(open, *close - open + 1), nullptr, false);
     if (object.is_discarded() || !object.is_object()) return;
 
-    std::string id = stringValue(messageIDMarker, line, false).value_or(Uuid::random().string());
-    if (!transcript.seen.insert(std::move(id)).second) return;
+    // A record without id gets one of its own, so it always counts.
+    auto id = stringValue(messageIDMarker, line, false);
+    if (!transcript.seen.insert(id ? std::move(*id) : Uuid::random().string()).second) return;
 
     int64_t tokens = integerField(object, "input_tokens") + integerField(object, "cache_creation_input_tokens") +
                      integerField(object, "output_tokens");
     Date date = now;
     if (auto text = stringValue(timestampMarker, line, true))
         if (auto parsed = parseTimestamp(*text)) date = *parsed;
-    transcript.days[dayKeys_->key(date)] += tokens;
+    const std::string& day = dayKeys_->key(date);
+    transcript.days[day] += tokens;
+    allDays_[day] += tokens;
 }
 
 } // namespace ruvo

@@ -5,10 +5,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -54,7 +56,7 @@ private:
         std::map<std::string, int64_t> days;
     };
     struct FileEntry {
-        std::string path;
+        const std::string& path;
         Date modified;
         dev_t device;
         ino_t inode;
@@ -62,13 +64,15 @@ private:
     };
     class DayKeys;
 
-    std::vector<FileEntry> transcriptFiles(Date modifiedAfter) const;
+    // Calls `visit` for every transcript under the projects folder changed after the date.
+    void transcriptFiles(Date modifiedAfter, const std::function<void(const FileEntry&)>& visit) const;
     void read(const FileEntry& file, Transcript& transcript, Date now);
     void absorb(std::string_view line, Transcript& transcript, Date now);
 
     std::string projects_;
     double passInterval_;
-    std::map<std::string, Transcript> transcripts_;
+    std::unordered_map<std::string, Transcript> transcripts_;
+    std::map<std::string, int64_t> allDays_; // the sum of every transcript's days
     Date lastPass_ = Date::distantPast();
     Totals totals_;
     std::unique_ptr<DayKeys> dayKeys_;

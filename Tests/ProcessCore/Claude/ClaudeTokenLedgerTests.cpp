@@ -172,6 +172,22 @@ TEST_F(ClaudeTokenLedgerTest, ReadsLargeFilesInChunksUpToTheLastLineFeed) {
     EXPECT_EQ(ledger.totals().today, records + 1000);
 }
 
+TEST_F(ClaudeTokenLedgerTest, AnOverlongLineIsPassedOverNotHeld) {
+    std::string huge(ClaudeTokenLedger::maximumLineLength + ClaudeTokenLedger::chunkSize, 'x');
+    write(assistant("a", "2025-06-10T08:00:00Z", usage(1, 0, 0)) + huge, now);
+    ClaudeTokenLedger ledger(config, 0);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals().today, 1);
+    // Once the long line ends, what follows it counts.
+    append("\n" + assistant("b", "2025-06-10T08:00:00Z", usage(2, 0, 0)), now.adding(30));
+    ledger.update(now.adding(30));
+    EXPECT_EQ(ledger.totals().today, 3);
+    huge.clear();
+    append(assistant("c", "2025-06-10T08:00:00Z", usage(4, 0, 0)), now.adding(60));
+    ledger.update(now.adding(60));
+    EXPECT_EQ(ledger.totals().today, 7);
+}
+
 TEST_F(ClaudeTokenLedgerTest, AShrunkenFileIsReadAgainFromTheStart) {
     std::string padding(1000, 'x');
     write(assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) +
