@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -372,7 +373,7 @@ bool ProcFS::listeningSocketsFromNetlink(ListenerMap& listeners) {
 }
 
 void ProcFS::listeningSocketsFromText(ListenerMap& listeners) {
-    // Every read call walks the connection tables again, so read in large pieces.
+    // Every read call walks the connection tables again, so read in large chunks.
     std::vector<char> buffer(size_t{1} << 18);
     for (const char* path : {"net/tcp", "net/tcp6"}) {
         size_t length = 0;

@@ -42,7 +42,7 @@ public:
     static double bootTime();
     static double startDate(uint64_t startTicks);
 
-    // Reads a file that the kernel produces in one piece (stat, statm, status) with a single read
+    // Reads a file that the kernel produces whole in one go (stat, statm, status) with a single read
     // into `buffer`; the length read, or -1.
     static ssize_t readSmall(const char* path, char* buffer, size_t capacity);
     // Reads a file into `buffer` from its start, growing it up to `limit` bytes; false when the file

@@ -29,9 +29,23 @@ public:
     static constexpr double settleInterval = 5.0;
     // The only environment variables a scanned process keeps.
     inline static const ProcArgs::KeySet retainedEnvironmentKeys = {
-        "PATH",         "PORT",           "HOST",      "NODE_ENV",   "NODE_OPTIONS",      "npm_lifecycle_event",
-        "npm_package_name", "npm_config_user_agent", "VIRTUAL_ENV", "PYTHONPATH", "RAILS_ENV", "RACK_ENV",
-        "GOFLAGS",      "CLAUDE_CONFIG_DIR", "KUBECONFIG", "CLAUDE_CODE_SESSION_ID", "CLAUDE_PID",
+        "PATH",
+        "PORT",
+        "HOST",
+        "NODE_ENV",
+        "NODE_OPTIONS",
+        "npm_lifecycle_event",
+        "npm_package_name",
+        "npm_config_user_agent",
+        "VIRTUAL_ENV",
+        "PYTHONPATH",
+        "RAILS_ENV",
+        "RACK_ENV",
+        "GOFLAGS",
+        "CLAUDE_CONFIG_DIR",
+        "KUBECONFIG",
+        "CLAUDE_CODE_SESSION_ID",
+        "CLAUDE_PID",
     };
 
     ProcessScanner();

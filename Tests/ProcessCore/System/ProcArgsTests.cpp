@@ -32,15 +32,20 @@ TEST(ProcArgs, ParsesTheArgumentBlock) {
         {"path only", block(0, z("/bin/x")), ProcArgs{"/bin/x", {}, {}}},
         {"path without its zero", block(0, "/bin/x"), ProcArgs{"/bin/x", {}, {}}},
         {"empty path", block(0, std::string(1, '\0')), ProcArgs{"", {}, {}}},
-        {"full block", block(2, z("/usr/bin/node") + std::string(3, '\0') + z("node") + z("server.js") + z("PORT=3000") +
-                                    z("HOME=/home/dev") + std::string(1, '\0') + z("ptr_munge=") + z("junk=1")),
+        {"full block",
+         block(2, z("/usr/bin/node") + std::string(3, '\0') + z("node") + z("server.js") + z("PORT=3000") +
+                      z("HOME=/home/dev") + std::string(1, '\0') + z("ptr_munge=") + z("junk=1")),
          ProcArgs{"/usr/bin/node", {"node", "server.js"}, {{"PORT", "3000"}, {"HOME", "/home/dev"}}}},
         {"count beyond the strings", block(5, z("/bin/x") + z("x") + z("y")), ProcArgs{"/bin/x", {"x", "y"}, {}}},
-        {"empty arguments kept", block(3, z("/bin/x") + z("x") + z("") + z("z")), ProcArgs{"/bin/x", {"x", "", "z"}, {}}},
-        {"environment rules", block(0, z("/bin/x") + z("NOEQUALS") + z("=leading") + z("A=b=c") + z("K=1") + z("K=2") + z("E=")),
+        {"empty arguments kept", block(3, z("/bin/x") + z("x") + z("") + z("z")),
+         ProcArgs{"/bin/x", {"x", "", "z"}, {}}},
+        {"environment rules",
+         block(0, z("/bin/x") + z("NOEQUALS") + z("=leading") + z("A=b=c") + z("K=1") + z("K=2") + z("E=")),
          ProcArgs{"/bin/x", {}, {{"A", "b=c"}, {"K", "2"}, {"E", ""}}}},
-        {"environment without a final zero", block(1, z("/bin/x") + z("x") + "LAST=v"), ProcArgs{"/bin/x", {"x"}, {{"LAST", "v"}}}},
-        {"invalid text replaced", block(1, z("/bin/\xFF") + z("a\xC3")), ProcArgs{"/bin/" + replacement, {"a" + replacement}, {}}},
+        {"environment without a final zero", block(1, z("/bin/x") + z("x") + "LAST=v"),
+         ProcArgs{"/bin/x", {"x"}, {{"LAST", "v"}}}},
+        {"invalid text replaced", block(1, z("/bin/\xFF") + z("a\xC3")),
+         ProcArgs{"/bin/" + replacement, {"a" + replacement}, {}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ProcArgs::parse(std::span<const char>(c.bytes.data(), c.bytes.size())), c.expected) << c.name;
