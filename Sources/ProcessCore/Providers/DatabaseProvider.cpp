@@ -1,6 +1,38 @@
 #include "ProcessCore/Providers/DatabaseProvider.h"
 
+#include "ProcessCore/Classification/CommandNormalizer.h"
+#include "ProcessCore/Classification/ShellQuote.h"
+#include "ProcessCore/Model/PathTail.h"
+
+#include <algorithm>
+#include <map>
+
 namespace ruvo {
+namespace {
+
+// The name the process was started under. Debian installs redis-server and valkey-server as links
+// to one binary, and the kernel names the binary, not the link.
+std::optional<std::string> invokedName(const RawProcess& process) {
+    auto words = CommandNormalizer::restoringRetitledArguments(process.arguments);
+    if (words.empty() || words.front().empty()) return std::nullopt;
+    return pathTail(words.front());
+}
+
+const RawProcess& serverRoot(const RawProcess& process, const DetectionContext& context) {
+    const RawProcess* current = &process;
+    for (size_t steps = 0; steps <= context.processes().size(); ++steps) {
+        const RawProcess* parent = context.parent(*current);
+        if (!parent || !context.unclaimed().contains(parent->pid) ||
+            parent->executablePath != current->executablePath)
+            break;
+        current = parent;
+    }
+    return *current;
+}
+
+} // namespace
+
+DatabaseProvider::DatabaseProvider(LocalProcessControl control) : control(std::move(control)) {}
 
 const std::vector<std::pair<std::string, std::string>>& DatabaseProvider::knownServers() {
     static const std::vector<std::pair<std::string, std::string>> table{
@@ -29,5 +61,79 @@ std::optional<std::string> DatabaseProvider::knownServerName(std::string_view ex
         if (executable == executableName) return display;
     return std::nullopt;
 }
+
+std::optional<std::string> DatabaseProvider::displayName(const RawProcess& process) {
+    if (auto name = knownServerName(process.executableName)) return name;
+    if (process.executableName == "beam.smp" &&
+        std::any_of(process.arguments.begin(), process.arguments.end(),
+                    [](const std::string& argument) { return argument.find("rabbit") != std::string::npos; }))
+        return std::string("rabbitmq");
+    if (auto invoked = invokedName(process); invoked && *invoked != process.executableName)
+        return knownServerName(*invoked);
+    return std::nullopt;
+}
+
+std::vector<DetectedItem> DatabaseProvider::items(const DetectionContext& context) {
+    std::map<int32_t, const RawProcess*> roots;
+    std::vector<int32_t> unclaimed(context.unclaimed().begin(), context.unclaimed().end());
+    std::sort(unclaimed.begin(), unclaimed.end());
+    for (int32_t pid : unclaimed) {
+        const RawProcess* process = context.process(pid);
+        if (!process || !displayName(*process)) continue;
+        const RawProcess& top = serverRoot(*process, context);
+        roots.emplace(top.pid, &top);
+    }
+
+    std::vector<DetectedItem> items;
+    for (const auto& [pid, rootProcess] : roots) {
+        const RawProcess& top = *rootProcess;
+        // Only a worker may carry what names the server; such a root gives no item.
+        std::optional<std::string> name = displayName(top);
+        if (!name) continue;
+        std::string title = *name;
+        if (auto bundle = top.executablePath.find(".app/"); bundle != std::string::npos)
+            title += " (" + pathTail(std::string_view(top.executablePath).substr(0, bundle)) + ")";
+
+        std::vector<RawProcess> processes{top};
+        auto below = context.descendants(pid);
+        processes.insert(processes.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+        std::vector<uint16_t> ports;
+        std::vector<ProcessReference> references;
+        references.reserve(processes.size());
+        for (const auto& process : processes) {
+            ports.insert(ports.end(), process.listeningPorts.begin(), process.listeningPorts.end());
+            references.push_back(process.reference());
+        }
+        std::sort(ports.begin(), ports.end());
+        ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+
+        std::optional<LaunchSpec> launch;
+        if (top.workingDirectory) {
+            LaunchSpec spec;
+            spec.command = ShellQuote::join(top.arguments);
+            spec.workingDirectory = *top.workingDirectory;
+            if (auto path = top.environment.find("PATH"); path != top.environment.end()) spec.capturedPath = path->second;
+            launch = std::move(spec);
+        }
+
+        ProcessSignature signature{
+            ProcessCategory::database,
+            CommandNormalizer::normalize(top.arguments, top.workingDirectory, context.homeDirectory(), true),
+            context.abbreviate(top.workingDirectory)};
+        items.emplace_back(std::move(signature), std::move(title), std::nullopt, top.arguments, std::move(ports),
+                           top.startDate, top.reference(), std::move(references),
+                           context.exclusiveProcessGroup(top, processes), std::move(launch), std::nullopt,
+                           std::nullopt, true);
+    }
+    return items;
+}
+
+ProcessCategory DatabaseProvider::category() const { return ProcessCategory::database; }
+
+std::vector<DetectedItem> DatabaseProvider::detect(const DetectionContext& context) { return items(context); }
+
+void DatabaseProvider::start(const DetectedItem& item) { control.start(item); }
+
+void DatabaseProvider::stop(const DetectedItem& item, bool force) { control.stop(item, force); }
 
 } // namespace ruvo

@@ -1,0 +1,194 @@
+#include "ProcessCore/Providers/NodeClassifier.h"
+
+#include "ProcessCore/Classification/CommandNormalizer.h"
+#include "ProcessCore/Classification/ShellQuote.h"
+#include "ProcessCore/Model/PathTail.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+namespace ruvo {
+namespace {
+
+std::string joinedArguments(const RawProcess& process) {
+    std::string joined;
+    for (size_t i = 0; i < process.arguments.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += process.arguments[i];
+    }
+    return joined;
+}
+
+std::vector<uint16_t> listeningPorts(const std::vector<RawProcess>& members) {
+    std::vector<uint16_t> ports;
+    for (const auto& member : members) ports.insert(ports.end(), member.listeningPorts.begin(), member.listeningPorts.end());
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    return ports;
+}
+
+} // namespace
+
+const std::set<std::string>& NodeClassifier::runtimeNames() {
+    static const std::set<std::string> names{"node", "bun", "deno"};
+    return names;
+}
+
+const std::set<std::string>& NodeClassifier::shellNames() {
+    static const std::set<std::string> names{"sh", "bash", "zsh", "dash", "fish"};
+    return names;
+}
+
+const std::set<std::string>& NodeClassifier::restoredEnvironmentKeys() {
+    static const std::set<std::string> keys{"PORT", "HOST", "NODE_ENV", "NODE_OPTIONS"};
+    return keys;
+}
+
+const std::vector<std::string>& NodeClassifier::toolingMarkers() {
+    static const std::vector<std::string> markers{
+        "--stdio",        "--node-ipc",    "--clientProcessId",     "tsserver",
+        "typingsInstaller", "language-server", "languageserver",     "eslintServer",
+        "@modelcontextprotocol", "mcp-server", "claude-code",        "copilot",
+    };
+    return markers;
+}
+
+bool NodeClassifier::isScriptProcess(const RawProcess& process) {
+    if (runtimeNames().contains(process.executableName)) return true;
+    std::string first = process.arguments.empty() ? std::string() : pathTail(process.arguments.front());
+    return runtimeNames().contains(first) || CommandNormalizer::packageManagers().contains(first);
+}
+
+bool NodeClassifier::isPackageManager(const RawProcess& process) {
+    auto words = CommandNormalizer::normalize(process.arguments, std::nullopt, "", true);
+    return !words.empty() && CommandNormalizer::packageManagers().contains(words.front());
+}
+
+bool NodeClassifier::isTooling(const RawProcess& process, bool hasPorts) {
+    if (DetectionContext::isAppBundleExecutable(process.executablePath)) return true;
+    std::string joined = joinedArguments(process);
+    for (const auto& marker : toolingMarkers())
+        if (joined.find(marker) != std::string::npos) return true;
+    // A globally installed tool that serves nothing is the user's tooling, not a dev server.
+    return !hasPorts && process.arguments.size() >= 2 &&
+           process.arguments[1].find("/lib/node_modules/") != std::string::npos && !isPackageManager(process);
+}
+
+const RawProcess& NodeClassifier::root(const RawProcess& process, const DetectionContext& context) {
+    const RawProcess* current = &process;
+    // Each step moves to an ancestor, so the walk ends; the bound only guards a table with a cycle.
+    for (size_t steps = 0; steps <= context.processes().size(); ++steps) {
+        const RawProcess* parent = context.parent(*current);
+        if (!parent || !context.unclaimed().contains(parent->pid)) break;
+        if (isScriptProcess(*parent) && !isTooling(*parent, false)) {
+            current = parent;
+            continue;
+        }
+        if (shellNames().contains(parent->executableName)) {
+            // The shell a package manager runs a script in is passed over, never a root.
+            const RawProcess* grandparent = context.parent(*parent);
+            if (grandparent && context.unclaimed().contains(grandparent->pid) && isScriptProcess(*grandparent) &&
+                isPackageManager(*grandparent)) {
+                current = grandparent;
+                continue;
+            }
+        }
+        break;
+    }
+    return *current;
+}
+
+LaunchSpec NodeClassifier::launchSpec(const RawProcess& root, const std::vector<RawProcess>& members,
+                                      const std::string& workingDirectory, const std::string& home) {
+    LaunchSpec spec;
+    spec.command = ShellQuote::join(CommandNormalizer::normalize(root.arguments, workingDirectory, home, false));
+    spec.workingDirectory = workingDirectory;
+    // The variables and the search path come from one process, so they fit together.
+    const std::map<std::string, std::string>* source = &root.environment;
+    for (const auto& member : members)
+        if (member.environment.contains("PATH")) {
+            source = &member.environment;
+            break;
+        }
+    for (const auto& [key, value] : *source)
+        if (restoredEnvironmentKeys().contains(key)) spec.environment.emplace(key, value);
+    if (auto path = source->find("PATH"); path != source->end()) spec.capturedPath = path->second;
+    return spec;
+}
+
+std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& context, ProjectLocator& locator) {
+    std::map<int32_t, const RawProcess*> roots;
+    std::vector<int32_t> unclaimed(context.unclaimed().begin(), context.unclaimed().end());
+    std::sort(unclaimed.begin(), unclaimed.end());
+    for (int32_t pid : unclaimed) {
+        const RawProcess* process = context.process(pid);
+        if (!process || !isScriptProcess(*process)) continue;
+        const RawProcess& top = root(*process, context);
+        roots.emplace(top.pid, &top);
+    }
+
+    static const std::set<ProjectManifest::Kind> nodeOnly{ProjectManifest::Kind::node};
+    std::vector<DetectedItem> items;
+    std::unordered_set<int32_t> used;
+    for (const auto& [pid, rootProcess] : roots) {
+        const RawProcess& top = *rootProcess;
+        if (used.contains(pid)) continue;
+
+        std::vector<RawProcess> members{top};
+        auto below = context.descendants(pid);
+        members.insert(members.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+        std::vector<uint16_t> ports = listeningPorts(members);
+
+        if (DetectionContext::isAppBundleExecutable(top.executablePath)) continue;
+        if (const RawProcess* parent = context.parent(top);
+            parent && DetectionContext::isAppBundleExecutable(parent->executablePath))
+            continue;
+        if (isTooling(top, !ports.empty())) continue;
+
+        std::optional<std::string> workingDirectory = top.workingDirectory;
+        if (!workingDirectory)
+            for (const auto& member : members)
+                if (member.workingDirectory) {
+                    workingDirectory = member.workingDirectory;
+                    break;
+                }
+        std::optional<ProjectManifest> manifest = locator.manifest(workingDirectory, nodeOnly);
+        std::optional<std::string> lifecycleEvent;
+        for (const auto& member : members)
+            if (auto found = member.environment.find("npm_lifecycle_event"); found != member.environment.end()) {
+                lifecycleEvent = found->second;
+                break;
+            }
+        // A runtime that serves nothing, lies in no project and runs no package script is no dev server.
+        if (ports.empty() && !manifest && !lifecycleEvent) continue;
+
+        auto words = CommandNormalizer::normalize(top.arguments, workingDirectory, context.homeDirectory(), true);
+        std::optional<std::string> summary = lifecycleEvent ? lifecycleEvent : CommandNormalizer::summary(words);
+        std::optional<std::string> projectName;
+        std::string title;
+        if (manifest) {
+            projectName = manifest->displayName();
+            title = summary ? *projectName + " (" + *summary + ")" : *projectName;
+        } else {
+            title = summary ? *summary : top.executableName;
+        }
+
+        std::vector<ProcessReference> references;
+        references.reserve(members.size());
+        for (const auto& member : members) references.push_back(member.reference());
+        std::optional<LaunchSpec> launch;
+        if (workingDirectory) launch = launchSpec(top, members, *workingDirectory, context.homeDirectory());
+
+        ProcessSignature signature{ProcessCategory::node, words, context.abbreviate(workingDirectory)};
+        items.emplace_back(std::move(signature), std::move(title), std::move(projectName),
+                           CommandNormalizer::restoringRetitledArguments(top.arguments), std::move(ports),
+                           top.startDate, top.reference(), std::move(references),
+                           context.exclusiveProcessGroup(top, members), std::move(launch), std::nullopt,
+                           std::nullopt, true);
+        for (const auto& member : members) used.insert(member.pid);
+    }
+    return items;
+}
+
+} // namespace ruvo

@@ -1,0 +1,113 @@
+#include "ProcessCore/Providers/ServerClassifier.h"
+
+#include "ProcessCore/Classification/CommandNormalizer.h"
+#include "ProcessCore/Classification/ShellQuote.h"
+
+#include <algorithm>
+#include <map>
+
+namespace ruvo {
+
+const std::vector<std::string>& ServerClassifier::systemPrefixes() {
+    static const std::vector<std::string> prefixes{"/System/", "/usr/libexec/", "/usr/sbin/", "/sbin/",
+                                                   "/Library/Apple/"};
+    return prefixes;
+}
+
+const std::set<std::string>& ServerClassifier::launchEnvironmentKeys() {
+    static const std::set<std::string> keys{"PORT", "HOST"};
+    return keys;
+}
+
+bool ServerClassifier::isVirtualMachinePlumbing(const RawProcess& process) {
+    if (process.executableName == "limactl") return true;
+    for (const auto& argument : process.arguments)
+        if (argument.find("/_lima/") != std::string::npos || argument.find("/.lima/") != std::string::npos)
+            return true;
+    return false;
+}
+
+const RawProcess& ServerClassifier::root(const RawProcess& process, const DetectionContext& context) {
+    const RawProcess* current = &process;
+    // Each step moves to an ancestor; the bound only guards a table with a cycle.
+    for (size_t steps = 0; steps <= context.processes().size(); ++steps) {
+        const RawProcess* parent = context.parent(*current);
+        if (!parent || !context.unclaimed().contains(parent->pid) ||
+            parent->executablePath != current->executablePath)
+            break;
+        current = parent;
+    }
+    return *current;
+}
+
+std::vector<DetectedItem> ServerClassifier::classify(const DetectionContext& context, ProjectLocator& locator) {
+    std::map<int32_t, const RawProcess*> roots;
+    std::vector<int32_t> unclaimed(context.unclaimed().begin(), context.unclaimed().end());
+    std::sort(unclaimed.begin(), unclaimed.end());
+    for (int32_t pid : unclaimed) {
+        const RawProcess* process = context.process(pid);
+        if (!process || process->listeningPorts.empty() || process->executablePath.empty()) continue;
+        const std::string& path = process->executablePath;
+        if (std::any_of(systemPrefixes().begin(), systemPrefixes().end(),
+                        [&](const std::string& prefix) { return path.starts_with(prefix); }))
+            continue;
+        if (DetectionContext::isAppBundleExecutable(path) || isVirtualMachinePlumbing(*process)) continue;
+        const RawProcess& top = root(*process, context);
+        if (const RawProcess* parent = context.parent(top);
+            parent && DetectionContext::isAppBundleExecutable(parent->executablePath))
+            continue;
+        roots.emplace(top.pid, &top);
+    }
+
+    std::vector<DetectedItem> items;
+    items.reserve(roots.size());
+    for (const auto& [pid, rootProcess] : roots) {
+        const RawProcess& top = *rootProcess;
+        std::vector<RawProcess> members{top};
+        auto below = context.descendants(pid);
+        members.insert(members.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+
+        std::vector<uint16_t> ports;
+        for (const auto& member : members)
+            ports.insert(ports.end(), member.listeningPorts.begin(), member.listeningPorts.end());
+        std::sort(ports.begin(), ports.end());
+        ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+
+        const std::optional<std::string>& workingDirectory = top.workingDirectory;
+        auto words = CommandNormalizer::normalize(top.arguments, workingDirectory, context.homeDirectory(), true);
+        std::string summary = CommandNormalizer::summary(words).value_or(top.executableName);
+        std::optional<ProjectManifest> manifest = locator.manifest(workingDirectory);
+        std::optional<std::string> projectName;
+        std::string title = summary;
+        if (manifest) {
+            projectName = manifest->displayName();
+            title = *projectName + " (" + summary + ")";
+        }
+
+        std::optional<LaunchSpec> launch;
+        if (workingDirectory) {
+            LaunchSpec spec;
+            spec.command = ShellQuote::join(
+                CommandNormalizer::normalize(top.arguments, workingDirectory, context.homeDirectory(), false));
+            spec.workingDirectory = *workingDirectory;
+            for (const auto& [key, value] : top.environment)
+                if (launchEnvironmentKeys().contains(key)) spec.environment.emplace(key, value);
+            if (auto path = top.environment.find("PATH"); path != top.environment.end()) spec.capturedPath = path->second;
+            launch = std::move(spec);
+        }
+
+        std::vector<ProcessReference> references;
+        references.reserve(members.size());
+        for (const auto& member : members) references.push_back(member.reference());
+
+        ProcessSignature signature{ProcessCategory::server, words, context.abbreviate(workingDirectory)};
+        items.emplace_back(std::move(signature), std::move(title), std::move(projectName),
+                           CommandNormalizer::restoringRetitledArguments(top.arguments), std::move(ports),
+                           top.startDate, top.reference(), std::move(references),
+                           context.exclusiveProcessGroup(top, members), std::move(launch), std::nullopt,
+                           std::nullopt, true);
+    }
+    return items;
+}
+
+} // namespace ruvo
