@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 namespace ruvo {
 
 nlohmann::json toJson(const ProcessReference& reference, DateCoding coding) {
@@ -11,7 +13,12 @@ nlohmann::json toJson(const ProcessReference& reference, DateCoding coding) {
 ProcessReference processReferenceFromJson(const nlohmann::json& json, DateCoding coding) {
     const auto& pid = json.at("pid");
     if (!pid.is_number_integer()) throw nlohmann::json::type_error::create(302, "pid is not an integer", &json);
-    return ProcessReference{pid.get<int32_t>(), decodeDate(json.at("startDate").get<double>(), coding)};
+    // A pid out of range must not wrap into another process's id.
+    auto wide = pid.get<int64_t>();
+    if (pid.is_number_unsigned() && pid.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
+        throw nlohmann::json::out_of_range::create(406, "pid out of range", &json);
+    if (wide < INT32_MIN || wide > INT32_MAX) throw nlohmann::json::out_of_range::create(406, "pid out of range", &json);
+    return ProcessReference{static_cast<int32_t>(wide), decodeDate(json.at("startDate").get<double>(), coding)};
 }
 
 } // namespace ruvo

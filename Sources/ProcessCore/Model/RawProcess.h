@@ -36,3 +36,8 @@ struct RawProcess {
 };
 
 } // namespace ruvo
+
+template <>
+struct std::hash<ruvo::RawProcess> {
+    size_t operator()(const ruvo::RawProcess& process) const noexcept;
+};

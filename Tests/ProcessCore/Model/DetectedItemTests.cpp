@@ -72,8 +72,12 @@ TEST(ProcessReference, JsonInBothDateForms) {
     EXPECT_EQ(processReferenceFromJson(toJson(reference, DateCoding::secondsSince1970), DateCoding::secondsSince1970),
               reference);
     EXPECT_NE((ProcessReference{1, Date{100.0}}), (ProcessReference{1, Date{100.000001}}));
-    EXPECT_THROW(processReferenceFromJson(nlohmann::json::parse(R"({"pid":1})"), DateCoding::secondsSince1970),
-                 nlohmann::json::exception);
+    const char* bad[] = {R"({"pid":1})", R"({"pid":4294967297,"startDate":0})", R"({"pid":-2147483649,"startDate":0})",
+                         R"({"pid":"1","startDate":0})", R"({"pid":1.5,"startDate":0})"};
+    for (const char* text : bad)
+        EXPECT_THROW(processReferenceFromJson(nlohmann::json::parse(text), DateCoding::secondsSince1970),
+                     nlohmann::json::exception)
+            << text;
 }
 
 TEST(PathTail, Cases) {
