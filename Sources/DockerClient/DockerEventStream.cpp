@@ -1,0 +1,181 @@
+#include "DockerClient/DockerEventStream.h"
+
+#include "DockerClient/ChunkedDecoder.h"
+#include "DockerClient/DockerClientError.h"
+#include "DockerClient/UnixSocketHTTP.h"
+
+#include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ruvo {
+namespace {
+
+// The URL query characters, less those the engine's filter syntax uses.
+std::string encodeFilter(std::string_view text) {
+    static constexpr std::string_view allowedPunctuation = "!$&'()*+-./;=?@_~";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       allowedPunctuation.find(c) != std::string_view::npos;
+        if (allowed) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(hex[byte >> 4]);
+            encoded.push_back(hex[byte & 0xF]);
+        }
+    }
+    return encoded;
+}
+
+} // namespace
+
+// Shared by the reading thread and cancel(); `fd` and `cancelled` only under `lock`.
+struct DockerEventStream::Connection {
+    std::string socketPath;
+    std::shared_ptr<Channel<DockerEvent>> channel;
+    std::mutex lock;
+    int fd = -1;
+    bool cancelled = false;
+
+    void run();
+    void cancel();
+    // Ends the stream first, then closes the socket, so cancel() never touches a closed descriptor.
+    // Errors are handed over as fresh copies, never as the object this thread caught.
+    void end(std::exception_ptr error);
+};
+
+void DockerEventStream::Connection::cancel() {
+    std::lock_guard guard(lock);
+    if (cancelled) return;
+    cancelled = true;
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+void DockerEventStream::Connection::end(std::exception_ptr error) {
+    channel->finish(std::move(error));
+    int open;
+    {
+        std::lock_guard guard(lock);
+        cancelled = true;
+        open = fd;
+        fd = -1;
+    }
+    if (open >= 0) ::close(open);
+}
+
+void DockerEventStream::Connection::run() {
+    int socket;
+    try {
+        // No time-out: the stream may stay silent for hours.
+        socket = UnixSocketHTTP::connect(socketPath, std::nullopt);
+    } catch (const DockerClientError& error) {
+        end(std::make_exception_ptr(error));
+        return;
+    }
+    {
+        std::lock_guard guard(lock);
+        if (cancelled) {
+            channel->finish();
+            ::close(socket);
+            return;
+        }
+        fd = socket;
+    }
+    try {
+        UnixSocketHTTP::write(UnixSocketHTTP::requestHead("GET", DockerEventStream::path(), true), socket);
+    } catch (const DockerClientError& error) {
+        end(std::make_exception_ptr(error));
+        return;
+    }
+
+    std::vector<char> buffer(16384);
+    std::string head;
+    bool headParsed = false;
+    ChunkedDecoder decoder;
+    std::string lines;
+    while (true) {
+        ssize_t count = ::read(socket, buffer.data(), buffer.size());
+        if (count <= 0) break;
+        std::string_view bytes(buffer.data(), static_cast<size_t>(count));
+        std::string bodyStart;
+        if (!headParsed) {
+            head.append(bytes);
+            size_t headEnd = head.find("\r\n\r\n");
+            if (headEnd == std::string::npos) continue;
+            int status;
+            try {
+                status = UnixSocketHTTP::parseHead(std::string_view(head).substr(0, headEnd)).status;
+            } catch (const DockerClientError& error) {
+                end(std::make_exception_ptr(error));
+                return;
+            }
+            if (status != 200) {
+                end(std::make_exception_ptr(DockerClientError::http(status, "events")));
+                return;
+            }
+            // Whatever the headers say, the event body is chunked.
+            bodyStart = head.substr(headEnd + 4);
+            head.clear();
+            headParsed = true;
+            bytes = bodyStart;
+        }
+        lines.append(decoder.feed(bytes));
+        size_t start = 0;
+        for (size_t newline; (newline = lines.find('\n', start)) != std::string::npos; start = newline + 1) {
+            // Lines that are not events are dropped without a report.
+            if (auto event = DockerEvent::decode(std::string_view(lines).substr(start, newline - start)))
+                channel->send(std::move(*event));
+        }
+        lines.erase(0, start);
+        if (decoder.finished) break;
+    }
+    // A partial last line is dropped.
+    end(nullptr);
+}
+
+DockerEventStream::DockerEventStream(std::string socketPath)
+    : channel_(std::make_shared<Channel<DockerEvent>>()), connection_(std::make_unique<Connection>()) {
+    Connection* connection = connection_.get();
+    connection->socketPath = std::move(socketPath);
+    connection->channel = channel_;
+    thread_ = std::thread([connection] {
+        try {
+            connection->run();
+        } catch (...) {
+            // Only allocation can fail here; the consumer must still see an end.
+            connection->end(std::current_exception());
+        }
+    });
+}
+
+DockerEventStream::~DockerEventStream() {
+    cancel();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::optional<DockerEvent> DockerEventStream::next(std::stop_token stop) {
+    // Channel::next runs the wake-up of an already stopped token under its own lock and would hang.
+    if (stop.stop_requested()) return std::nullopt;
+    return channel_->next(stop);
+}
+
+void DockerEventStream::cancel() {
+    // The consumer stops listening at once, even before the connection thread notices.
+    channel_->finish();
+    connection_->cancel();
+}
+
+const std::string& DockerEventStream::path() {
+    static const std::string value =
+        "/events?filters=" +
+        encodeFilter(R"({"type":["container"],"event":["create","start","restart","die","stop","kill","destroy",)"
+                     R"("pause","unpause","rename","update","oom"]})");
+    return value;
+}
+
+} // namespace ruvo

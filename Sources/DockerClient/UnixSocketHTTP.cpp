@@ -1,0 +1,230 @@
+#include "DockerClient/UnixSocketHTTP.h"
+
+#include "DockerClient/ChunkedDecoder.h"
+#include "DockerClient/DockerClientError.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ruvo {
+namespace {
+
+constexpr std::string_view headEnd = "\r\n\r\n";
+
+// Invalid UTF-8 becomes U+FFFD, one per maximal ill-formed subpart.
+std::string decodeUtf8(std::string_view bytes) {
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            text.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        if (length == 0) {
+            text.append(replacement);
+            ++i;
+            continue;
+        }
+        size_t valid = 1;
+        while (valid < length && i + valid < bytes.size()) {
+            unsigned char next = static_cast<unsigned char>(bytes[i + valid]);
+            unsigned char min = valid == 1 ? low : 0x80, max = valid == 1 ? high : 0xBF;
+            if (next < min || next > max) break;
+            ++valid;
+        }
+        if (valid == length) text.append(bytes.substr(i, length));
+        else text.append(replacement);
+        i += valid;
+    }
+    return text;
+}
+
+std::string_view trimSpacesAndTabs(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::string lowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+// A decimal integer with an optional sign that fits an int.
+bool parseStatus(std::string_view text, int& status) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return false;
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > 2147483647LL) return false;
+    }
+    status = static_cast<int>(negative ? -value : value);
+    return true;
+}
+
+// Only CR and LF could break the head's framing; everything else passes unchanged.
+void appendHeadSafe(std::string& head, std::string_view text) {
+    for (char c : text) {
+        if (c == '\r') head.append("%0D");
+        else if (c == '\n') head.append("%0A");
+        else head.push_back(c);
+    }
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { ::close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+int UnixSocketHTTP::connect(const std::string& socketPath, std::optional<double> timeout) {
+    // Close-on-exec, so processes we start never inherit a connection to the engine.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw DockerClientError::connectionFailed(errno);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() > maximumPathLength) {
+        ::close(fd);
+        throw DockerClientError::socketUnavailable(socketPath);
+    }
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    if (timeout) {
+        timeval interval{};
+        double whole = std::trunc(*timeout);
+        interval.tv_sec = static_cast<time_t>(whole);
+        interval.tv_usec = static_cast<suseconds_t>((*timeout - whole) * 1000000.0);
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &interval, sizeof interval);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &interval, sizeof interval);
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        int error = errno;
+        ::close(fd);
+        throw DockerClientError::connectionFailed(error);
+    }
+    return fd;
+}
+
+std::string UnixSocketHTTP::requestHead(std::string_view method, std::string_view path, bool keepAlive) {
+    std::string head;
+    appendHeadSafe(head, method);
+    head.push_back(' ');
+    appendHeadSafe(head, path);
+    head.append(" HTTP/1.1\r\nHost: docker\r\nUser-Agent: Ruvo\r\n");
+    if (method == "POST") head.append("Content-Length: 0\r\n");
+    head.append(keepAlive ? "\r\n" : "Connection: close\r\n\r\n");
+    return head;
+}
+
+void UnixSocketHTTP::write(std::string_view bytes, int fd) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        // MSG_NOSIGNAL: a peer that has gone away gives EPIPE instead of killing us with SIGPIPE.
+        ssize_t count = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+        if (count <= 0) throw DockerClientError::connectionFailed(errno);
+        written += static_cast<size_t>(count);
+    }
+}
+
+UnixSocketHTTP::Head UnixSocketHTTP::parseHead(std::string_view bytes) {
+    std::string text = decodeUtf8(bytes);
+    std::vector<std::string_view> lines;
+    std::string_view rest(text);
+    while (true) {
+        size_t end = rest.find("\r\n");
+        if (end == std::string_view::npos) {
+            lines.push_back(rest);
+            break;
+        }
+        lines.push_back(rest.substr(0, end));
+        rest.remove_prefix(end + 2);
+    }
+
+    std::vector<std::string_view> pieces;
+    std::string_view statusLine = lines.front();
+    while (!statusLine.empty()) {
+        size_t end = statusLine.find(' ');
+        std::string_view piece = statusLine.substr(0, end);
+        if (!piece.empty()) pieces.push_back(piece);
+        if (end == std::string_view::npos) break;
+        statusLine.remove_prefix(end + 1);
+    }
+    Head head;
+    if (pieces.size() < 2 || !pieces[0].starts_with("HTTP/") || !parseStatus(pieces[1], head.status))
+        throw DockerClientError::malformedResponse();
+
+    for (size_t i = 1; i < lines.size(); ++i) {
+        size_t colon = lines[i].find(':');
+        if (colon == std::string_view::npos) continue;
+        head.headers[lowercased(lines[i].substr(0, colon))] = std::string(trimSpacesAndTabs(lines[i].substr(colon + 1)));
+    }
+    return head;
+}
+
+UnixSocketHTTP::Response UnixSocketHTTP::parseResponse(std::string_view bytes) {
+    size_t end = bytes.find(headEnd);
+    if (end == std::string_view::npos) throw DockerClientError::malformedResponse();
+    Head head = parseHead(bytes.substr(0, end));
+    Response response{head.status, std::move(head.headers), std::string(bytes.substr(end + headEnd.size()))};
+    auto encoding = response.headers.find("transfer-encoding");
+    if (encoding != response.headers.end() && lowercased(encoding->second).find("chunked") != std::string::npos) {
+        ChunkedDecoder decoder;
+        response.body = decoder.feed(response.body);
+    }
+    return response;
+}
+
+UnixSocketHTTP::Response UnixSocketHTTP::perform(std::string_view method, std::string_view path,
+                                                 const std::string& socketPath, double timeout) {
+    Descriptor socket(connect(socketPath, timeout));
+    write(requestHead(method, path, false), socket.get());
+    std::string received;
+    std::vector<char> buffer(65536);
+    while (true) {
+        // An error or a time-out ends the response like the peer closing it; what came is parsed.
+        ssize_t count = ::read(socket.get(), buffer.data(), buffer.size());
+        if (count <= 0) break;
+        received.append(buffer.data(), static_cast<size_t>(count));
+    }
+    return parseResponse(received);
+}
+
+} // namespace ruvo

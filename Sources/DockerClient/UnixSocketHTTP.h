@@ -1,0 +1,55 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ruvo {
+
+// A minimal HTTP/1.1 client over a unix-domain stream socket: one request without a body per
+// connection, the response read until the peer closes. Bytes are held in std::string.
+// Every failure is a DockerClientError.
+class UnixSocketHTTP {
+public:
+    UnixSocketHTTP() = delete;
+
+    struct Response {
+        int status = 0;
+        std::map<std::string, std::string> headers; // lower-cased names, trimmed values
+        std::string body;                           // decoded when it was chunked
+
+        bool operator==(const Response&) const = default;
+    };
+
+    struct Head {
+        int status = 0;
+        std::map<std::string, std::string> headers;
+
+        bool operator==(const Head&) const = default;
+    };
+
+    // Paths longer than this many bytes do not fit the socket address on every platform we serve.
+    static constexpr size_t maximumPathLength = 103;
+
+    // A connected socket the caller owns and closes. Without a time-out reads and writes block
+    // without limit; with one (seconds, finite, not negative) each read and write waits at most that.
+    static int connect(const std::string& socketPath, std::optional<double> timeout);
+
+    // The request head, ready to write. A CR or LF in the method or path is written as %0D or %0A,
+    // so no input can end the request line or add a header.
+    static std::string requestHead(std::string_view method, std::string_view path, bool keepAlive);
+
+    // Writes every byte; a failed, interrupted or timed-out write throws connectionFailed.
+    static void write(std::string_view bytes, int fd);
+
+    // The bytes of a response head without its terminating empty line.
+    static Head parseHead(std::string_view bytes);
+    static Response parseResponse(std::string_view bytes);
+
+    // One complete exchange; blocks the calling thread for at most the time-out per read and write.
+    static Response perform(std::string_view method, std::string_view path, const std::string& socketPath,
+                            double timeout);
+};
+
+} // namespace ruvo

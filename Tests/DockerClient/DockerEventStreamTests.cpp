@@ -1,0 +1,259 @@
+#include "DockerClient/DockerClient.h"
+#include "DockerClient/DockerClientError.h"
+#include "DockerClient/DockerEventStream.h"
+
+#include "FakeEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace ruvo {
+namespace {
+
+using testing::FakeConnection;
+using testing::FakeEngine;
+using testing::TemporaryFolder;
+
+const std::string eventsHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+std::string chunk(const std::string& data) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+    return size + data + "\r\n";
+}
+
+size_t countEntries(const char* folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+// Cancels the stream when a test would otherwise wait for ever.
+class Watchdog {
+public:
+    explicit Watchdog(DockerEventStream& stream, std::chrono::seconds limit = std::chrono::seconds(10))
+        : thread_([&stream, limit](std::stop_token stop) {
+              std::mutex mutex;
+              std::condition_variable_any wake;
+              std::unique_lock lock(mutex);
+              if (!wake.wait_for(lock, stop, limit, [] { return false; }) && !stop.stop_requested()) stream.cancel();
+          }) {}
+
+private:
+    std::jthread thread_;
+};
+
+struct Drained {
+    std::vector<std::pair<std::string, std::string>> events; // action, id ("-" when absent)
+    std::optional<DockerClientError> error;
+};
+
+Drained drain(DockerEventStream& stream) {
+    Watchdog watchdog(stream);
+    Drained drained;
+    try {
+        while (auto event = stream.next())
+            drained.events.emplace_back(event->action.value_or("-"), event->id.value_or("-"));
+    } catch (const DockerClientError& error) {
+        drained.error = error;
+    }
+    return drained;
+}
+
+using Events = std::vector<std::pair<std::string, std::string>>;
+
+TEST(DockerEventStream, RequestsContainerEvents) {
+    const std::string expected =
+        "/events?filters=%7B%22type%22%3A%5B%22container%22%5D%2C%22event%22%3A%5B%22create%22%2C%22start%22%2C"
+        "%22restart%22%2C%22die%22%2C%22stop%22%2C%22kill%22%2C%22destroy%22%2C%22pause%22%2C%22unpause%22%2C"
+        "%22rename%22%2C%22update%22%2C%22oom%22%5D%7D";
+    EXPECT_EQ(DockerEventStream::path(), expected);
+    EXPECT_EQ(DockerEventStream::path().size(), 247u);
+
+    FakeEngine engine(FakeEngine::answering(eventsHead + "0\r\n\r\n"));
+    auto stream = DockerClient{engine.socketPath()}.events();
+    EXPECT_FALSE(drain(*stream).error);
+    ASSERT_TRUE(engine.waitForHandled(1));
+    EXPECT_EQ(engine.requests(),
+              std::vector<std::string>{"GET " + expected + " HTTP/1.1\r\nHost: docker\r\nUser-Agent: Ruvo\r\n\r\n"});
+}
+
+TEST(DockerEventStream, DecodesEventsSplitAcrossChunksAndReads) {
+    bool closedByClient = false;
+    FakeEngine engine([&](FakeConnection& connection, const std::string&) {
+        // The head in two reads, the second carrying the first body bytes.
+        connection.sendInSeparateRead("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r");
+        connection.sendInSeparateRead("\n" + chunk("{\"Action\":\"create\",\"id\":\"a\"}\n{\"Action\":\"start\",\"id\":\"a\"}\n"));
+        // One line over two chunks, and over two reads inside a chunk.
+        connection.sendInSeparateRead(chunk("{\"Action\":\"st") + chunk("op\",\"id\":\"b\"}\n"));
+        std::string line = "{\"Type\":\"container\",\"Action\":\"die\",\"id\":\"b\"}\n";
+        std::string data = chunk(line);
+        connection.sendInSeparateRead(data.substr(0, 9));
+        connection.sendInSeparateRead(data.substr(9));
+        // Lines that are not events are skipped.
+        connection.sendInSeparateRead(chunk("not json\n\n[1]\n{\"Action\":5}\n{}\n"));
+        // The last chunk ends the stream although the engine keeps the connection open.
+        connection.sendInSeparateRead(chunk("{\"Action\":\"kill\",\"id\":\"b\"}\n{\"Action\":\"par") + "0\r\n\r\n");
+        closedByClient = connection.waitForClientClose();
+    });
+    auto stream = DockerClient{engine.socketPath()}.events();
+    Drained drained = drain(*stream);
+    EXPECT_FALSE(drained.error);
+    EXPECT_EQ(drained.events,
+              (Events{{"create", "a"}, {"start", "a"}, {"stop", "b"}, {"die", "b"}, {"-", "-"}, {"kill", "b"}}));
+    ASSERT_TRUE(engine.waitForHandled(1));
+    EXPECT_TRUE(closedByClient);
+}
+
+TEST(DockerEventStream, StatusOtherThan200EndsWithAnError) {
+    for (int status : {400, 500, 204, 201}) {
+        FakeEngine engine(FakeEngine::answering("HTTP/1.1 " + std::to_string(status) + " No\r\n\r\n" +
+                                                chunk("{\"Action\":\"start\"}\n")));
+        auto stream = DockerClient{engine.socketPath()}.events();
+        Drained drained = drain(*stream);
+        EXPECT_TRUE(drained.events.empty()) << status;
+        EXPECT_EQ(drained.error, DockerClientError::http(status, "events"));
+    }
+}
+
+TEST(DockerEventStream, Endings) {
+    struct Case {
+        const char* name;
+        std::string response;
+        std::optional<DockerClientError> error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"malformed head", "ICY 200 OK\r\n\r\n" + chunk("{}\n"), DockerClientError::malformedResponse()},
+             {"closed before the head", "HTTP/1.1 200 OK\r\nTransfer", std::nullopt},
+             {"closed at once", "", std::nullopt},
+             {"closed inside a line", eventsHead + chunk("{\"Action\":\"start\""), std::nullopt},
+             // Without chunk sizes nothing decodes.
+             {"plain body", "HTTP/1.1 200 OK\r\n\r\n{\"Action\":\"start\"}\n{\"Action\":\"stop\"}\n", std::nullopt},
+         }) {
+        FakeEngine engine(FakeEngine::answering(c.response));
+        auto stream = DockerClient{engine.socketPath()}.events();
+        Drained drained = drain(*stream);
+        EXPECT_TRUE(drained.events.empty()) << c.name;
+        EXPECT_EQ(drained.error, c.error) << c.name;
+    }
+}
+
+TEST(DockerEventStream, APlainLineWithCarriageReturnEndsTheStream) {
+    bool closedByClient = false;
+    FakeEngine engine([&](FakeConnection& connection, const std::string&) {
+        connection.send("HTTP/1.1 200 OK\r\n\r\n{\"Action\":\"start\"}\r\n");
+        closedByClient = connection.waitForClientClose();
+    });
+    auto stream = DockerClient{engine.socketPath()}.events();
+    Drained drained = drain(*stream);
+    EXPECT_TRUE(drained.events.empty());
+    EXPECT_FALSE(drained.error);
+    ASSERT_TRUE(engine.waitForHandled(1));
+    EXPECT_TRUE(closedByClient);
+}
+
+TEST(DockerEventStream, SocketFailures) {
+    TemporaryFolder folder;
+    std::string stale = folder / "stale.sock";
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(stale.begin(), stale.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
+
+    struct Case {
+        std::string path;
+        DockerClientError error;
+    };
+    std::string tooLong = "/" + std::string(120, 's');
+    for (const Case& c : std::vector<Case>{
+             {stale, DockerClientError::connectionFailed(ECONNREFUSED)},
+             {folder / "missing.sock", DockerClientError::connectionFailed(ENOENT)},
+             {tooLong, DockerClientError::socketUnavailable(tooLong)},
+         }) {
+        auto stream = DockerClient{c.path}.events();
+        Drained drained = drain(*stream);
+        EXPECT_TRUE(drained.events.empty());
+        EXPECT_EQ(drained.error, c.error) << c.path;
+    }
+}
+
+TEST(DockerEventStream, CancellingWhileReadingEndsPromptlyAndClosesTheSocket) {
+    bool closedByClient = false;
+    FakeEngine engine([&](FakeConnection& connection, const std::string&) {
+        connection.send(eventsHead + chunk("{\"Action\":\"start\",\"id\":\"a\"}\n"));
+        closedByClient = connection.waitForClientClose();
+    });
+    auto stream = DockerClient{engine.socketPath()}.events();
+    Watchdog watchdog(*stream);
+    auto first = stream->next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, std::optional<std::string>("a"));
+
+    // The consumer waits on another thread; cancelling wakes it with the end, not an error.
+    std::optional<DockerEvent> after = DockerEvent{};
+    bool threw = false;
+    std::thread consumer([&] {
+        try {
+            after = stream->next();
+        } catch (...) {
+            threw = true;
+        }
+    });
+    stream->cancel();
+    consumer.join();
+    EXPECT_FALSE(after);
+    EXPECT_FALSE(threw);
+    ASSERT_TRUE(engine.waitForHandled(1));
+    EXPECT_TRUE(closedByClient);
+    stream->cancel(); // again: nothing more happens
+}
+
+TEST(DockerEventStream, AStopRequestLeavesTheStreamRunning) {
+    std::atomic<bool> stopped = false;
+    FakeEngine engine([&](FakeConnection& connection, const std::string&) {
+        testing::pollUntil([&] { return stopped.load(); });
+        connection.send(eventsHead + chunk("{\"Action\":\"start\",\"id\":\"a\"}\n") + "0\r\n\r\n");
+    });
+    auto stream = DockerClient{engine.socketPath()}.events();
+    Watchdog watchdog(*stream);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(stream->next(stop.get_token()), std::nullopt);
+    stopped = true;
+    auto event = stream->next();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->action, std::optional<std::string>("start"));
+    EXPECT_EQ(stream->next(), std::nullopt);
+}
+
+// Dropping streams at every stage, before or after they connected, leaves no thread and no descriptor.
+TEST(DockerEventStream, DroppingAStreamLeavesNothingBehind) {
+    FakeEngine engine([](FakeConnection& connection, const std::string&) {
+        connection.send(eventsHead);
+        connection.waitForClientClose();
+    });
+    const std::string head =
+        "GET " + DockerEventStream::path() + " HTTP/1.1\r\nHost: docker\r\nUser-Agent: Ruvo\r\n\r\n";
+    size_t threads = countEntries("/proc/self/task");
+    size_t descriptors = countEntries("/proc/self/fd");
+    for (int i = 0; i < 40; ++i) {
+        auto stream = DockerClient{engine.socketPath()}.events();
+        if (i % 2) std::this_thread::yield();
+    }
+    ASSERT_TRUE(engine.waitForHandled(40));
+    EXPECT_EQ(countEntries("/proc/self/task"), threads);
+    EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
+    for (const std::string& request : engine.requests()) EXPECT_TRUE(request.empty() || request == head) << request;
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,123 @@
+#include "FakeEngine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace ruvo::testing {
+
+bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool FakeConnection::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t count = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (count <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(count));
+    }
+    return true;
+}
+
+bool FakeConnection::sendInSeparateRead(std::string_view bytes) {
+    if (!send(bytes)) return false;
+    // The bytes still queued at the client's end; zero once its read took them.
+    return pollUntil([&] {
+        int queued = 0;
+        return ioctl(fd_, SIOCOUTQ, &queued) == 0 && queued == 0;
+    });
+}
+
+bool FakeConnection::waitForClientClose(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd entry{fd_, POLLIN, 0};
+        if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
+        ssize_t count = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (count <= 0) return true;
+    }
+}
+
+FakeEngine::FakeEngine(Handler handler) : socketPath_(folder_ / "engine.sock"), handler_(std::move(handler)) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath_.c_str(), sizeof address.sun_path - 1);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 16) != 0)
+        throw std::runtime_error(std::string("fake engine: ") + std::strerror(errno));
+    thread_ = std::thread([this] { serve(); });
+}
+
+FakeEngine::~FakeEngine() {
+    // Wakes the blocked accept.
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+}
+
+std::vector<std::string> FakeEngine::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+bool FakeEngine::waitForHandled(size_t count, std::chrono::milliseconds limit) const {
+    return pollUntil(
+        [&] {
+            std::lock_guard lock(mutex_);
+            return handled_ >= count;
+        },
+        limit);
+}
+
+FakeEngine::Handler FakeEngine::answering(std::string response) {
+    return [response](FakeConnection& connection, const std::string&) { connection.send(response); };
+}
+
+void FakeEngine::serve() {
+    while (true) {
+        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;
+        }
+        // The head ends with an empty line; a client that closes first sent no request.
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 10000) <= 0) break;
+            ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+            if (count <= 0) break;
+            request.append(buffer, static_cast<size_t>(count));
+        }
+        bool complete = request.find("\r\n\r\n") != std::string::npos;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+        }
+        if (complete) {
+            FakeConnection connection(fd);
+            handler_(connection, request);
+        }
+        ::close(fd);
+        std::lock_guard lock(mutex_);
+        ++handled_;
+    }
+}
+
+} // namespace ruvo::testing
