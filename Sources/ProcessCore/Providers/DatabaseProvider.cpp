@@ -10,12 +10,24 @@
 namespace ruvo {
 namespace {
 
-// The name the process was started under. Debian installs redis-server and valkey-server as links
-// to one binary, and the kernel names the binary, not the link.
-std::optional<std::string> invokedName(const RawProcess& process) {
+// The names the process was started under. Debian installs redis-server and valkey-server as
+// links to one binary, and the kernel names the binary, not the link. A server that retitles
+// itself shows its start name as the first word of its only argument ("/usr/bin/redis-server
+// 127.0.0.1:6379").
+std::optional<std::string> knownInvokedName(const RawProcess& process) {
+    if (process.arguments.empty()) return std::nullopt;
+    std::vector<std::string> candidates;
     auto words = CommandNormalizer::restoringRetitledArguments(process.arguments);
-    if (words.empty() || words.front().empty()) return std::nullopt;
-    return pathTail(words.front());
+    if (!words.empty()) candidates.push_back(pathTail(words.front()));
+    const std::string& first = process.arguments.front();
+    bool retitled = std::all_of(process.arguments.begin() + 1, process.arguments.end(),
+                                [](const std::string& argument) { return argument.empty(); });
+    if (auto space = first.find(' '); retitled && space != std::string::npos)
+        candidates.push_back(pathTail(std::string_view(first).substr(0, space)));
+    for (const auto& candidate : candidates)
+        if (candidate != process.executableName)
+            if (auto name = DatabaseProvider::knownServerName(candidate)) return name;
+    return std::nullopt;
 }
 
 const RawProcess& serverRoot(const RawProcess& process, const DetectionContext& context) {
@@ -68,9 +80,7 @@ std::optional<std::string> DatabaseProvider::displayName(const RawProcess& proce
         std::any_of(process.arguments.begin(), process.arguments.end(),
                     [](const std::string& argument) { return argument.find("rabbit") != std::string::npos; }))
         return std::string("rabbitmq");
-    if (auto invoked = invokedName(process); invoked && *invoked != process.executableName)
-        return knownServerName(*invoked);
-    return std::nullopt;
+    return knownInvokedName(process);
 }
 
 std::vector<DetectedItem> DatabaseProvider::items(const DetectionContext& context) {

@@ -26,7 +26,10 @@ TEST(DatabaseProvider, DisplayNames) {
         {"/opt/erlang/erts/bin/beam.smp", {"beam.smp", "-s", "Rabbit"}, std::nullopt},
         // Debian links redis-server to redis-check-rdb; the process still calls itself redis-server.
         {"/usr/bin/redis-check-rdb", {"redis-server *:6379", "", ""}, "redis"},
+        {"/usr/bin/redis-check-rdb", {"/usr/bin/redis-server 127.0.0.1:6379", "", ""}, "redis"},
         {"/usr/bin/redis-check-rdb", {"/usr/bin/redis-server", "/etc/redis.conf"}, "redis"},
+        {"/usr/bin/redis-check-rdb", {"/usr/bin/redis-check-rdb redis-server", ""}, std::nullopt},
+        {"/opt/postgres data/bin/tool", {"/opt/postgres data/bin/tool", "-v"}, std::nullopt},
         {"/usr/bin/redis-check-rdb", {"redis-check-rdb", "dump.rdb"}, std::nullopt},
         {"/usr/bin/python3", {"python3", "-m", "http.server"}, std::nullopt},
         {"/usr/bin/cat", {}, std::nullopt},

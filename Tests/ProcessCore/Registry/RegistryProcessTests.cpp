@@ -1,0 +1,305 @@
+#include "Platform/Preferences.h"
+#include "ProcessCore/Classification/ShellQuote.h"
+#include "ProcessCore/Control/LocalProcessControl.h"
+#include "ProcessCore/Control/ProcessTerminator.h"
+#include "ProcessCore/ProcessRegistry.h"
+#include "ProcessCore/Providers/DatabaseProvider.h"
+#include "ProcessCore/Providers/ListeningServerProvider.h"
+#include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/Registry/RegistryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace ruvo {
+namespace {
+
+using namespace ruvo::testing;
+using Words = std::vector<std::string>;
+
+bool hasMember(const DetectedItem& item, pid_t pid) {
+    return std::any_of(item.members.begin(), item.members.end(), [&](const auto& m) { return m.pid == pid; });
+}
+
+bool listensOn(const DetectedItem& item, uint16_t port) {
+    return std::find(item.ports.begin(), item.ports.end(), port) != item.ports.end();
+}
+
+// The registry with this task's providers, under a temporary home. Tests look only at their own
+// children: as root the scan sees every process of the machine.
+class RegistryWithProcesses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(logs)};
+        registry = std::make_unique<ProcessRegistry>(
+            std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
+                                                          std::make_shared<DatabaseProvider>(control),
+                                                          std::make_shared<ListeningServerProvider>(control)},
+            home.path());
+    }
+    void TearDown() override {
+        // What the registry started for a test is stopped with it.
+        for (const auto& item : startedByRegistry) {
+            try {
+                registry->stop(item, true);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    // Refreshes until an item satisfies `match`; the snapshot that held it is kept in `last`.
+    std::optional<DetectedItem> findItem(const std::function<bool(const DetectedItem&)>& match,
+                                         double seconds = 30) {
+        std::optional<DetectedItem> found;
+        eventually(
+            [&] {
+                last = registry->refresh();
+                for (const auto& item : last.items)
+                    if (match(item)) {
+                        found = item;
+                        return true;
+                    }
+                return false;
+            },
+            seconds);
+        return found;
+    }
+    std::optional<DetectedItem> itemRootedAt(pid_t pid, uint16_t port) {
+        return findItem([&](const DetectedItem& item) { return item.root && item.root->pid == pid && listensOn(item, port); });
+    }
+
+    TemporaryHome home;
+    std::string logs = home / "logs";
+    std::unique_ptr<ProcessRegistry> registry;
+    RegistrySnapshot last;
+    std::vector<DetectedItem> startedByRegistry;
+};
+
+TEST_F(RegistryWithProcesses, NodeProjectScriptIsOneItemThatStopsAndStartsAgain) {
+    std::string npm = program("npm");
+    if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
+    std::string project = home / "shop";
+    home.write("shop/package.json", R"({"name": "shop", "private": true, "scripts": {"dev": "node server.js"}})");
+    home.write("shop/server.js", "require('http').createServer((q, r) => r.end('ok'))"
+                                 ".listen(Number(process.env.PORT), '127.0.0.1');\n");
+    uint16_t port = freePort();
+    Child script({.program = npm, .arguments = {"npm", "run", "dev"},
+                  .environment = {{"PORT", std::to_string(port)}}, .directory = project});
+    ASSERT_TRUE(script.started());
+    ASSERT_TRUE(eventually([&] { return accepts(port); }));
+
+    auto item = itemRootedAt(script.pid(), port);
+    ASSERT_TRUE(item) << "no node item for npm";
+    EXPECT_EQ(item->signature, (ProcessSignature{ProcessCategory::node, Words{"npm", "run", "dev"}, "~/shop"}));
+    EXPECT_EQ(item->id, item->signature.id());
+    EXPECT_EQ(item->title, "shop (dev)");
+    EXPECT_EQ(item->projectName, "shop");
+    EXPECT_EQ(item->ports, (std::vector<uint16_t>{port}));
+    EXPECT_EQ(item->providerID, "NodeProvider");
+    EXPECT_EQ(item->processGroupID, script.pid());
+    EXPECT_EQ(item->commandLine, (Words{"npm", "run", "dev"}));
+    EXPECT_GE(item->members.size(), 2u);
+    EXPECT_EQ(item->members.front().pid, script.pid());
+    ASSERT_TRUE(item->launch);
+    EXPECT_EQ(item->launch->command, "npm run dev");
+    EXPECT_EQ(item->launch->workingDirectory, project);
+    EXPECT_EQ(item->launch->environment, (std::map<std::string, std::string>{{"PORT", std::to_string(port)}}));
+    EXPECT_TRUE(item->launch->capturedPath);
+    ASSERT_TRUE(last.portOwners.contains(port));
+    const PortOwner& owner = last.portOwners.at(port);
+    EXPECT_EQ(owner.itemID, item->id);
+    EXPECT_EQ(owner.name, "node");
+    EXPECT_TRUE(hasMember(*item, owner.pid));
+
+    registry->stop(*item, false);
+    ASSERT_TRUE(eventually([&] { return script.hasEnded(); }));
+    for (const auto& member : item->members) EXPECT_FALSE(ProcessTerminator::isAlive(member)) << member.pid;
+    ASSERT_TRUE(eventually([&] { return !accepts(port); }));
+
+    registry->start(*item);
+    startedByRegistry.push_back(*item);
+    auto again = findItem([&](const DetectedItem& found) { return found.id == item->id && listensOn(found, port); });
+    ASSERT_TRUE(again) << "the script did not come back";
+    startedByRegistry.push_back(*again);
+    EXPECT_NE(again->root->pid, script.pid());
+    EXPECT_EQ(again->signature, item->signature);
+    ASSERT_TRUE(again->launch);
+    EXPECT_EQ(again->launch->command, item->launch->command);
+    EXPECT_EQ(again->launch->workingDirectory, item->launch->workingDirectory);
+    EXPECT_EQ(again->launch->environment, item->launch->environment);
+    EXPECT_TRUE(accepts(port));
+    EXPECT_TRUE(std::filesystem::exists(logs + "/" + item->id + ".log"));
+
+    registry->stop(*again, true);
+    for (const auto& member : again->members)
+        EXPECT_TRUE(eventually([&] { return !ProcessTerminator::isAlive(member); })) << member.pid;
+}
+
+TEST_F(RegistryWithProcesses, ListeningProgramIsAServerItemWithPortOwnerAndSession) {
+    std::string python3 = python();
+    if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
+    std::filesystem::create_directories(home / "site");
+    uint16_t port = freePort();
+    Words arguments{python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"};
+    Child server({.program = python3, .arguments = arguments,
+                  .environment = {{"CLAUDE_CODE_SESSION_ID", "session-under-test"}}, .directory = home / "site"});
+    ASSERT_TRUE(eventually([&] { return accepts(port); }));
+
+    auto item = itemRootedAt(server.pid(), port);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->signature.category, ProcessCategory::server);
+    EXPECT_EQ(item->signature.workingDirectory, "~/site");
+    EXPECT_EQ(item->title, "http.server");
+    EXPECT_FALSE(item->projectName);
+    EXPECT_EQ(item->providerID, "ListeningServerProvider");
+    EXPECT_EQ(item->claudeSessionID, "session-under-test");
+    EXPECT_EQ(item->ports, (std::vector<uint16_t>{port}));
+    ASSERT_TRUE(item->launch);
+    EXPECT_EQ(item->launch->command, ShellQuote::join(arguments));
+    std::string executable = std::filesystem::canonical(python3).filename().string();
+    EXPECT_EQ(last.portOwners.at(port), (PortOwner{server.pid(), executable, item->id}));
+
+    ResourceUsage first = registry->usage(*item);
+    EXPECT_GT(first.residentBytes, 0u);
+    ResourceUsage second = registry->usage(*item);
+    EXPECT_TRUE(second.cpuPercent);
+}
+
+TEST_F(RegistryWithProcesses, DatabaseServersOfTheSystemAreDatabaseItems) {
+    struct Server {
+        const char* executable;
+        const char* title;
+        std::function<Words(const std::string&, uint16_t)> arguments;
+    };
+    const Server servers[] = {
+        {"memcached", "memcached",
+         [](const std::string& path, uint16_t port) {
+             Words words{path, "-p", std::to_string(port), "-l", "127.0.0.1", "-U", "0"};
+             if (::getuid() == 0) words.insert(words.end(), {"-u", "root"});
+             return words;
+         }},
+        {"redis-server", "redis",
+         [](const std::string& path, uint16_t port) {
+             return Words{path, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly",
+                          "no"};
+         }},
+    };
+    int tried = 0;
+    for (const auto& server : servers) {
+        std::string path = program(server.executable, {std::string("/usr/bin/") + server.executable});
+        if (path.empty()) continue;
+        ++tried;
+        std::filesystem::create_directories(home / server.executable);
+        uint16_t port = freePort();
+        Child child({.program = path, .arguments = server.arguments(path, port), .directory = home / server.executable});
+        ASSERT_TRUE(eventually([&] { return accepts(port); })) << server.executable;
+        auto item = itemRootedAt(child.pid(), port);
+        ASSERT_TRUE(item) << server.executable;
+        EXPECT_EQ(item->signature.category, ProcessCategory::database) << server.executable;
+        EXPECT_EQ(item->title, server.title);
+        EXPECT_EQ(item->providerID, "DatabaseProvider");
+        EXPECT_EQ(item->signature.workingDirectory, std::string("~/") + server.executable);
+        EXPECT_EQ(last.portOwners.at(port).itemID, item->id);
+
+        registry->stop(*item, false);
+        EXPECT_TRUE(eventually([&] { return child.hasEnded(); })) << server.executable;
+    }
+    if (tried == 0) GTEST_SKIP() << "neither memcached nor redis-server is installed";
+}
+
+TEST_F(RegistryWithProcesses, TwoItemsWithOneIdGetSuffixes) {
+    std::string python3 = python();
+    if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
+    std::string script = home.write("twin/serve.py", serverScript);
+    uint16_t firstPort = freePort();
+    uint16_t secondPort = freePort();
+    Child first({.program = python3, .arguments = {"python3", script},
+                 .environment = {{"PORT", std::to_string(firstPort)}}, .directory = home / "twin"});
+    Child second({.program = python3, .arguments = {"python3", script},
+                  .environment = {{"PORT", std::to_string(secondPort)}}, .directory = home / "twin"});
+    ASSERT_TRUE(eventually([&] { return accepts(firstPort) && accepts(secondPort); }));
+    ASSERT_TRUE(itemRootedAt(first.pid(), firstPort));
+    ASSERT_TRUE(itemRootedAt(second.pid(), secondPort));
+
+    std::vector<DetectedItem> twins;
+    for (const auto& item : last.items)
+        if (item.root && (item.root->pid == first.pid() || item.root->pid == second.pid())) twins.push_back(item);
+    ASSERT_EQ(twins.size(), 2u);
+    EXPECT_LT(twins[0].root->pid, twins[1].root->pid);
+    EXPECT_EQ(twins[0].signature, twins[1].signature);
+    EXPECT_EQ(twins[0].id, twins[0].signature.id());
+    EXPECT_EQ(twins[1].id, twins[0].signature.id() + "-1");
+    for (const auto& twin : twins) {
+        ASSERT_TRUE(twin.launch);
+        EXPECT_EQ(twin.launch->environment.size(), 1u); // each keeps its own PORT
+    }
+}
+
+TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) {
+    std::string python3 = python();
+    if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(Preferences(Preferences::defaultPath()).set(std::string(ProcessTerminator::gracePeriodKey), 4));
+    std::string script = home.write("stubborn/serve.py", serverScript);
+    std::string record = home / "term.log";
+    uint16_t port = freePort();
+    Child stubborn({.program = python3, .arguments = {"python3", script},
+                    .environment = {{"PORT", std::to_string(port)}, {"RECORD_TERM", record}},
+                    .directory = home / "stubborn"});
+    ASSERT_TRUE(eventually([&] { return accepts(port); }));
+    auto item = itemRootedAt(stubborn.pid(), port);
+    ASSERT_TRUE(item);
+
+    std::atomic<bool> stopped = false;
+    std::thread stopping([&] {
+        try {
+            registry->stop(*item, false);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+        stopped = true;
+    });
+    // The polite signal has arrived and been ignored: the stop now waits out the grace period.
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record); }));
+    RegistrySnapshot snapshot = registry->refresh();
+    EXPECT_FALSE(stopped) << "the refresh waited for the stop";
+    EXPECT_TRUE(std::any_of(snapshot.items.begin(), snapshot.items.end(),
+                            [&](const DetectedItem& found) { return found.id == item->id; }));
+    stopping.join();
+    int status = stubborn.reap();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST_F(RegistryWithProcesses, ClaudeCodeProcessIsClaimedAndLinksWhatItStarted) {
+    std::string python3 = python();
+    if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
+    std::string script = home.write("work/serve.py", serverScript);
+    uint16_t own = freePort();
+    uint16_t started = freePort();
+    // A stand-in for Claude Code: named "claude", listening itself and starting a dev server.
+    Child claude({.program = python3, .arguments = {"claude", script},
+                  .environment = {{"PORT", std::to_string(own)}, {"CHILD_PORT", std::to_string(started)},
+                                  {"CHILD_PYTHON", python3}},
+                  .directory = home / "work"});
+    ASSERT_TRUE(eventually([&] { return accepts(own) && accepts(started); }));
+
+    auto item = findItem([&](const DetectedItem& found) {
+        return listensOn(found, started) &&
+               std::any_of(last.claudeSessions.begin(), last.claudeSessions.end(),
+                           [&](const ClaudeSession& s) { return s.process && s.process->pid == claude.pid(); });
+    });
+    ASSERT_TRUE(item);
+    auto session = std::find_if(last.claudeSessions.begin(), last.claudeSessions.end(),
+                                [&](const ClaudeSession& s) { return s.process && s.process->pid == claude.pid(); });
+    EXPECT_EQ(item->claudeSessionID, session->linkKey());
+    EXPECT_NE(item->root->pid, claude.pid());
+    for (const auto& found : last.items) EXPECT_FALSE(hasMember(found, claude.pid())) << found.title;
+    ASSERT_TRUE(last.portOwners.contains(own));
+    EXPECT_EQ(last.portOwners.at(own).pid, claude.pid());
+    EXPECT_FALSE(last.portOwners.at(own).itemID);
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace ruvo::testing {
+
+// Polls `condition` until it holds or `seconds` pass; true when it held.
+inline bool eventually(const std::function<bool()>& condition, double seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A unique temporary folder that stands in for the user's home: HOME and the XDG folders point
+// into it until it goes away.
+class TemporaryHome {
+public:
+    TemporaryHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ruvo-registry-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        set("HOME", path_);
+        set("XDG_CONFIG_HOME", path_ + "/.config");
+        set("XDG_DATA_HOME", path_ + "/.local/share");
+        set("XDG_CACHE_HOME", path_ + "/.cache");
+        set("XDG_STATE_HOME", path_ + "/.local/state");
+        // npm must not reach out for updates or funding notices while it runs a test's script.
+        write(".npmrc", "update-notifier=false\nfund=false\naudit=false\n");
+    }
+    ~TemporaryHome() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+    std::string write(const std::string& relative, const std::string& contents) const {
+        std::filesystem::path file = std::filesystem::path(path_) / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << contents;
+        return file.string();
+    }
+
+private:
+    void set(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    std::string path_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A port that was free a moment ago: the kernel picks it, the test hands it to a server.
+inline uint16_t freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no free port");
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+inline bool accepts(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// The first of the candidates that can be run, else the program found on PATH; empty when none.
+inline std::string program(const std::string& name, const std::vector<std::string>& candidates = {}) {
+    for (const auto& candidate : candidates)
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+inline std::string python() { return program("python3", {"/usr/bin/python3"}); }
+
+// A child in a process group of its own; the group is killed and the child reaped at the end.
+class Child {
+public:
+    struct Options {
+        std::string program;
+        std::vector<std::string> arguments; // argv, the first element included
+        std::map<std::string, std::string> environment = {}; // added to or replacing ours
+        std::optional<std::string> directory = std::nullopt;
+    };
+
+    explicit Child(const Options& options) {
+        std::map<std::string, std::string> merged;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string text = *entry;
+            auto equals = text.find('=');
+            if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        for (const auto& [key, value] : options.environment) merged[key] = value;
+        std::vector<std::string> pairs;
+        for (const auto& [key, value] : merged) pairs.push_back(key + "=" + value);
+        std::vector<char*> envp;
+        for (auto& pair : pairs) envp.push_back(pair.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> words = options.arguments;
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (options.directory) posix_spawn_file_actions_addchdir_np(&actions, options.directory->c_str());
+        int rc = posix_spawn(&pid_, options.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (rc != 0) pid_ = -1;
+    }
+    ~Child() {
+        // Only while the leader is unreaped is the group id surely still ours.
+        if (pid_ <= 0 || reaped_) return;
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0; }
+
+    // Waits for the child to end and returns its wait status.
+    int reap() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return status;
+    }
+    // Whether the child has ended, reaping it when it has.
+    bool hasEnded() {
+        if (reaped_) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            reaped_ = true;
+            status_ = status;
+        }
+        return reaped_;
+    }
+    int status() const { return status_; }
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+// A small server: listens on $PORT, records each SIGTERM in $RECORD_TERM (and then keeps running),
+// and starts one copy of itself on $CHILD_PORT.
+inline const char* serverScript = R"(import os, signal, socket, subprocess
+record = os.environ.get("RECORD_TERM")
+if record:
+    def on_term(number, frame):
+        with open(record, "a") as log:
+            log.write("TERM\n")
+    signal.signal(signal.SIGTERM, on_term)
+listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+listener.bind(("127.0.0.1", int(os.environ["PORT"])))
+listener.listen(8)
+child_port = os.environ.get("CHILD_PORT")
+if child_port:
+    env = dict(os.environ)
+    env["PORT"] = env.pop("CHILD_PORT")
+    subprocess.Popen([os.environ["CHILD_PYTHON"], os.path.abspath(__file__)], env=env)
+while True:
+    signal.pause()
+)";
+
+} // namespace ruvo::testing
