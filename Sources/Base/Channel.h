@@ -42,11 +42,9 @@ public:
     // Blocks until an element, the end, or `stop`; a stop returns absent without ending the channel.
     std::optional<T> next(std::stop_token stop = {}) {
         std::unique_lock lock(mutex_);
-        std::stop_callback wake(stop, [this] {
-            std::lock_guard inner(mutex_);
-            ready_.notify_all();
-        });
-        ready_.wait(lock, [&] { return !buffer_.empty() || finished_ || stop.stop_requested(); });
+        // The stop-aware wait registers its wake-up without taking our mutex, so a token that is
+        // already stopped, or stopped while a send arrives, cannot deadlock.
+        ready_.wait(lock, stop, [&] { return !buffer_.empty() || finished_; });
         if (!buffer_.empty()) {
             T value = std::move(buffer_.front());
             buffer_.pop_front();
@@ -62,7 +60,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable ready_;
+    std::condition_variable_any ready_;
     std::deque<T> buffer_;
     bool finished_ = false;
     std::exception_ptr error_;

@@ -39,11 +39,9 @@ public:
     // Blocks until an element arrives, the signal is finished, or `stop` is requested.
     std::optional<T> next(std::stop_token stop = {}) {
         std::unique_lock lock(mutex_);
-        std::stop_callback wake(stop, [this] {
-            std::lock_guard inner(mutex_);
-            ready_.notify_all();
-        });
-        ready_.wait(lock, [&] { return pending_.has_value() || finished_ || stop.stop_requested(); });
+        // The stop-aware wait registers its wake-up without taking our mutex, so a token that is
+        // already stopped, or stopped while a send arrives, cannot deadlock.
+        ready_.wait(lock, stop, [&] { return pending_.has_value() || finished_; });
         if (!pending_) return std::nullopt;
         std::optional<T> out = std::move(pending_);
         pending_.reset();
@@ -60,7 +58,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable ready_;
+    std::condition_variable_any ready_;
     std::optional<T> pending_;
     bool finished_ = false;
 };

@@ -54,3 +54,33 @@ TEST(Channel, NextWaitsForAnotherThread) {
 
 } // namespace
 } // namespace ruvo
+
+namespace ruvo {
+namespace {
+
+TEST(Streams, AnAlreadyStoppedTokenReturnsAtOnce) {
+    std::stop_source stop;
+    stop.request_stop();
+    LatestSignal<int> signal;
+    EXPECT_EQ(signal.next(stop.get_token()), std::nullopt);
+    Channel<int> channel;
+    EXPECT_EQ(channel.next(stop.get_token()), std::nullopt);
+    channel.send(4); // an element waiting still comes first
+    EXPECT_EQ(channel.next(stop.get_token()), 4);
+}
+
+TEST(Streams, StopAndSendRacingNeverHang) {
+    for (int round = 0; round < 200; ++round) {
+        Channel<int> channel;
+        std::stop_source stop;
+        std::jthread sender([&] { channel.send(round); });
+        std::jthread stopper([&] { stop.request_stop(); });
+        auto got = channel.next(stop.get_token());
+        if (got) {
+            EXPECT_EQ(*got, round);
+        }
+    }
+}
+
+} // namespace
+} // namespace ruvo
