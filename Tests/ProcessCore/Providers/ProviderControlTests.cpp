@@ -32,6 +32,22 @@ bool eventually(const std::function<bool()>& condition, double seconds = 10) {
     return true;
 }
 
+// Points HOME at a folder for one test, so the login shell reads no profile of the machine's user.
+class HomeAt {
+public:
+    explicit HomeAt(const std::string& folder) {
+        if (const char* old = std::getenv("HOME")) saved_ = old;
+        ::setenv("HOME", folder.c_str(), 1);
+    }
+    ~HomeAt() {
+        if (saved_) ::setenv("HOME", saved_->c_str(), 1);
+        else ::unsetenv("HOME");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
 LocalProcessControl controlIn(const std::string& folder) {
     return LocalProcessControl(ProcessTerminator(1.0), LoginShellLauncher(folder + "/logs", std::string("/bin/sh")));
 }
@@ -89,6 +105,7 @@ TEST(Providers, RefuseItemsTheyCannotStartOrStop) {
 
 TEST(Providers, StartRunsTheLaunchSpecAndStopEndsTheMembers) {
     TemporaryFolder folder;
+    HomeAt home(folder.path());
     for (const auto& made : allProviders()) {
         auto provider = made.make(controlIn(folder.path()));
         std::string marker = folder / (std::string(made.typeName) + ".started");
