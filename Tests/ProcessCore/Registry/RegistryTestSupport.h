@@ -207,8 +207,9 @@ private:
     int status_ = 0;
 };
 
-// A small server: listens on $PORT, records each SIGTERM in $RECORD_TERM (and then keeps running),
-// and starts one copy of itself on $CHILD_PORT.
+// A small server: listens on $PORT and closes what it accepts (so probes never fill its backlog),
+// records each SIGTERM in $RECORD_TERM (and then keeps running), and starts one copy of itself on
+// $CHILD_PORT.
 inline const char* serverScript = R"(import os, signal, socket, subprocess
 record = os.environ.get("RECORD_TERM")
 if record:
@@ -225,7 +226,8 @@ if child_port:
     env["PORT"] = env.pop("CHILD_PORT")
     subprocess.Popen([os.environ["CHILD_PYTHON"], os.path.abspath(__file__)], env=env)
 while True:
-    signal.pause()
+    connection, _ = listener.accept()
+    connection.close()
 )";
 
 } // namespace ruvo::testing
