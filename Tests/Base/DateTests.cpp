@@ -2,6 +2,7 @@
 #include "Base/FileIO.h"
 #include "Base/Iso8601.h"
 #include "Base/Uuid.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST(Uuid, RoundTripsUpperCase) {
 }
 
 TEST(FileIO, AtomicWriteKeepsTheModeAndLeavesNoTemporary) {
-    auto folder = std::filesystem::temp_directory_path() / ("ruvo-fileio-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
+    testing::TemporaryFolder temporary;
+    std::filesystem::path folder = temporary.path();
     ASSERT_TRUE(makeDirectories((folder / "a/b").string()));
     std::string path = (folder / "a/b/file.json").string();
     ASSERT_TRUE(writeFileAtomically(path, "one", 0600));
@@ -81,7 +82,6 @@ TEST(FileIO, AtomicWriteKeepsTheModeAndLeavesNoTemporary) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a/b"), {}), 1);
     EXPECT_FALSE(writeFileAtomically((folder / "missing/file").string(), "x"));
     EXPECT_FALSE(readWholeFile((folder / "missing/file").string()));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

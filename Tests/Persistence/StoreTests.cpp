@@ -1,5 +1,6 @@
 #include "Base/FileIO.h"
 #include "Persistence/Store.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -58,19 +59,8 @@ bool present(const fs::path& path) {
 
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ruvo-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        dataHome = root / "data";
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        file = dataHome / "Ruvo" / "data.json";
-    }
-    void TearDown() override {
-        unsetenv("XDG_DATA_HOME");
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    void SetUp() override { setenv("XDG_DATA_HOME", dataHome.c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
 
     StoredData onDisk() const {
         auto text = readWholeFile(file.string());
@@ -90,9 +80,10 @@ protected:
         return found;
     }
 
-    fs::path root;
-    fs::path dataHome;
-    fs::path file;
+    testing::TemporaryFolder temporary{"ruvo-store"};
+    fs::path root = temporary.path();
+    fs::path dataHome = root / "data";
+    fs::path file = dataHome / "Ruvo" / "data.json";
 };
 
 TEST_F(StoreTest, DefaultLocationIsInTheDataFolder) {

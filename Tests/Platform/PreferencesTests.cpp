@@ -1,5 +1,6 @@
 #include "Platform/Paths.h"
 #include "Platform/Preferences.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,10 @@ namespace {
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("ruvo-prefs-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(folder);
-    }
-    std::filesystem::path folder;
+    void SetUp() override { setenv("XDG_CONFIG_HOME", folder.c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    testing::TemporaryFolder temporary;
+    std::filesystem::path folder = temporary / "config"; // not made yet
 };
 
 TEST_F(PreferencesTest, TellsMissingFromWrongKind) {

@@ -51,8 +51,8 @@ protected:
     // Posts from a separate process, as the widget does.
     static void postFromChild(const std::string& name) { ASSERT_EQ(test::runHelper({"post", name}), 0); }
 
-    test::TemporaryFolder temporary;
-    fs::path folder = temporary.path() / "ruvo-notify";
+    testing::TemporaryFolder temporary;
+    fs::path folder = temporary / "ruvo-notify";
     const std::string name{SharedConstants::commandNotification};
 };
 
@@ -179,7 +179,7 @@ TEST_F(NotificationTest, ObservationOutlivesTheRemovalOfItsFolder) {
     DarwinNotificationObserver observer(name, counter.handler());
     fs::remove_all(folder);
     // The observer makes the folder anew; until its watch is back a post may go unseen, so keep posting.
-    EXPECT_TRUE(test::eventually([&] {
+    EXPECT_TRUE(testing::eventually([&] {
         NotifyCenter::post(name);
         return counter.waitFor(1, std::chrono::seconds(0));
     }));
@@ -196,7 +196,7 @@ TEST_F(NotificationTest, AnotherUsersFolderIsRefused) {
 }
 
 TEST_F(NotificationTest, LinksAreNotFollowed) {
-    fs::path elsewhere = temporary.path() / "elsewhere";
+    fs::path elsewhere = temporary / "elsewhere";
     fs::create_directories(elsewhere);
     fs::create_directory_symlink(elsewhere, folder);
     EXPECT_FALSE(NotifyCenter::post(name));
@@ -205,7 +205,7 @@ TEST_F(NotificationTest, LinksAreNotFollowed) {
 
     fs::remove(folder);
     fs::create_directories(folder);
-    fs::path target = temporary.path() / "target";
+    fs::path target = temporary / "target";
     std::ofstream(target) << "keep";
     fs::create_symlink(target, folder / name);
     EXPECT_FALSE(NotifyCenter::post(name));

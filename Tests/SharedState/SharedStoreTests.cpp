@@ -32,8 +32,8 @@ mode_t modeOf(const fs::path& path) {
 
 class SharedStoreTest : public ::testing::Test {
 protected:
-    test::TemporaryFolder temporary;
-    fs::path root = temporary.path() / "container";
+    testing::TemporaryFolder temporary;
+    fs::path root = temporary / "container";
     SharedStore store{root.string()};
 
     WidgetSnapshot sample(double updatedAt = 1000) const {
@@ -89,8 +89,8 @@ TEST_F(SharedStoreTest, UnreadableSnapshotsReadAsEmpty) {
 
     // A link is not followed, even to a good snapshot.
     fs::remove(root / "snapshot.json");
-    write(temporary.path() / "elsewhere.json", WidgetJson::dump(sample()));
-    fs::create_symlink(temporary.path() / "elsewhere.json", root / "snapshot.json");
+    write(temporary / "elsewhere.json", WidgetJson::dump(sample()));
+    fs::create_symlink(temporary / "elsewhere.json", root / "snapshot.json");
     EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty());
 
     fs::remove(root / "snapshot.json");
@@ -166,8 +166,8 @@ TEST_F(SharedStoreTest, HeartbeatThatIsNotANumberMeansNotRunning) {
     EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::running);
 
     fs::remove(root / "heartbeat");
-    write(temporary.path() / "beat", "1700000000.0");
-    fs::create_symlink(temporary.path() / "beat", root / "heartbeat");
+    write(temporary / "beat", "1700000000.0");
+    fs::create_symlink(temporary / "beat", root / "heartbeat");
     EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning);
 }
 
@@ -198,10 +198,10 @@ TEST_F(SharedStoreTest, EnqueuedCommandIsOneFileNamedByItsId) {
 
 TEST_F(SharedStoreTest, EnqueueRefusesACommandsFolderThatIsALink) {
     fs::create_directories(root);
-    fs::create_directories(temporary.path() / "other");
-    fs::create_directory_symlink(temporary.path() / "other", root / "commands");
+    fs::create_directories(temporary / "other");
+    fs::create_directory_symlink(temporary / "other", root / "commands");
     EXPECT_THROW(store.enqueue(WidgetCommand("a", WidgetCommand::Action::start)), std::system_error);
-    EXPECT_TRUE(fs::is_empty(temporary.path() / "other"));
+    EXPECT_TRUE(fs::is_empty(temporary / "other"));
 }
 
 TEST_F(SharedStoreTest, DrainReturnsCommandsOldestFirstAndEmptiesTheFolder) {
@@ -239,7 +239,7 @@ TEST_F(SharedStoreTest, DrainConsumesEverythingButReadsOnlyRegularCommandFiles) 
     write(commands / "notes.txt", "not a command");
     write(commands / ".hidden", "");
     // A link to a valid command outside the folder is removed, never read, and its target survives.
-    fs::path outside = temporary.path() / "outside.json";
+    fs::path outside = temporary / "outside.json";
     write(outside, WidgetJson::dump(WidgetCommand("linked", WidgetCommand::Action::stop, Uuid::random(), Date{5})));
     fs::create_symlink(outside, commands / "linked.json");
     ASSERT_EQ(::mkfifo((commands / "pipe.json").c_str(), 0600), 0);
@@ -255,7 +255,7 @@ TEST_F(SharedStoreTest, DrainConsumesEverythingButReadsOnlyRegularCommandFiles) 
 
 TEST_F(SharedStoreTest, DrainIgnoresACommandsFolderThatIsALink) {
     fs::create_directories(root);
-    fs::path other = temporary.path() / "other";
+    fs::path other = temporary / "other";
     fs::create_directories(other);
     write(other / "x.json", WidgetJson::dump(WidgetCommand("a", WidgetCommand::Action::start)));
     fs::create_directory_symlink(other, root / "commands");
@@ -268,7 +268,7 @@ TEST_F(SharedStoreTest, DrainNeverSeesHalfACommandWrittenByAnotherProcess) {
     std::set<std::string> seen;
     int repeated = 0;
     std::thread writer([&] { EXPECT_EQ(test::runHelper({"enqueue", root.string(), std::to_string(count)}), 0); });
-    bool all = test::eventually([&] {
+    bool all = testing::eventually([&] {
         for (const auto& command : store.drainCommands()) {
             if (!seen.insert(command.itemID).second) ++repeated;
         }
@@ -333,8 +333,8 @@ class AppGroupTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("XDG_DATA_HOME", dataHome.string().c_str(), 1); }
     void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
-    test::TemporaryFolder temporary;
-    fs::path dataHome = temporary.path() / "data";
+    testing::TemporaryFolder temporary;
+    fs::path dataHome = temporary / "data";
     fs::path container = dataHome / std::string(SharedConstants::appGroupIdentifier);
 };
 
@@ -356,14 +356,14 @@ TEST_F(AppGroupTest, LoosePermissionsAreTightened) {
 
 TEST_F(AppGroupTest, RefusesLinksFilesAndNamesThatAreNotOneFolder) {
     fs::create_directories(dataHome);
-    fs::create_directories(temporary.path() / "elsewhere");
-    fs::create_directory_symlink(temporary.path() / "elsewhere", container);
+    fs::create_directories(temporary / "elsewhere");
+    fs::create_directory_symlink(temporary / "elsewhere", container);
     EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
     fs::remove(container);
     write(container, "");
     EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
     for (std::string_view name : {"", ".", "..", "a/b", "../escape"}) EXPECT_FALSE(SharedStore::appGroup(name)) << name;
-    EXPECT_FALSE(fs::exists(temporary.path() / "escape"));
+    EXPECT_FALSE(fs::exists(temporary / "escape"));
 }
 
 TEST_F(AppGroupTest, RefusesAnotherUsersContainer) {

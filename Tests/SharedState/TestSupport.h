@@ -1,45 +1,20 @@
 #pragma once
 
+#include "Support/Eventually.h"
+#include "Support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cerrno>
-#include <cstdlib>
-#include <stdexcept>
-#include <filesystem>
-#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
 namespace ruvo::test {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ruvo-shared-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Runs the helper program with the arguments and returns its exit code (-1 when it did not exit).
 inline int runHelper(const std::vector<std::string>& arguments) {
@@ -55,17 +30,6 @@ inline int runHelper(const std::vector<std::string>& arguments) {
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Polls `condition` until it holds or the deadline passes.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 inline bool runningAsRoot() { return ::geteuid() == 0; }

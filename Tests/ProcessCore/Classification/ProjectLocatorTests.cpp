@@ -1,6 +1,6 @@
 #include "ProcessCore/Classification/LocalFileReader.h"
 #include "ProcessCore/Classification/ProjectLocator.h"
-#include "ProcessCore/Classification/TemporaryFolder.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include "Base/FileIO.h"
 #include "Platform/SecretStore.h"
+#include "Support/Eventually.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace ruvo {
 namespace {
@@ -103,10 +103,7 @@ TEST_F(ClaudePlanUsageCredentialsTest, AHungLookupIsKilledWithEverythingItStarte
     auto text = readWholeFile(pidFile);
     ASSERT_TRUE(text && !text->empty()) << "the lookup never started its child";
     pid_t sleeper = std::stoi(*text);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!isGone(sleeper) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(isGone(sleeper));
+    EXPECT_TRUE(testing::eventually([&] { return isGone(sleeper); }));
 }
 
 TEST_F(ClaudePlanUsageCredentialsTest, OnlyExecutablesInAbsoluteFoldersOfThePathAreFound) {

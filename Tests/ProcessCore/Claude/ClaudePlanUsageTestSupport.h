@@ -4,6 +4,8 @@
 // its own, and a fixture that points HOME, XDG_CONFIG_HOME and PATH at a temporary folder.
 
 #include "ProcessCore/Claude/ClaudePlanUsageClient.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,7 +20,6 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -257,36 +258,19 @@ private:
 class PlanUsageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : variables) {
-            const char* value = std::getenv(name);
-            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        char pattern[] = "/tmp/ruvo-planusage-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = temporary.path();
         configDirectory = (folder / ".claude").string();
         std::filesystem::create_directories(configDirectory);
         std::filesystem::create_directories(folder / "bin");
         std::filesystem::create_directories(folder / "config");
-        ::setenv("HOME", folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        ::setenv("PATH", (folder / "bin").c_str(), 1);
-        for (const char* name : variables)
-            if (std::string_view(name).ends_with("proxy") || std::string_view(name).ends_with("PROXY"))
-                ::unsetenv(name);
+        environment.set("HOME", folder.string());
+        environment.set("XDG_CONFIG_HOME", (folder / "config").string());
+        environment.set("PATH", (folder / "bin").string());
+        for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) environment.unset(name);
         server = std::make_unique<PlanUsageTestServer>(folder);
     }
 
-    void TearDown() override {
-        server.reset();
-        std::filesystem::remove_all(folder);
-        for (const auto& [name, value] : saved) {
-            if (value)
-                ::setenv(name, value->c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
-    }
+    void TearDown() override { server.reset(); }
 
     static ClaudePlanUsageClient::Options options(std::optional<std::string> host, std::string authorities = {},
                                                   double timeoutSeconds = ClaudePlanUsageClient::requestTimeout) {
@@ -334,9 +318,8 @@ protected:
         ::chmod(path.c_str(), 0755);
     }
 
-    static constexpr const char* variables[] = {"HOME", "XDG_CONFIG_HOME", "PATH", "https_proxy", "HTTPS_PROXY",
-                                                 "all_proxy", "ALL_PROXY"};
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    testing::TemporaryFolder temporary{"ruvo-planusage", "/tmp"};
+    testing::ScopedEnvironment environment;
     std::filesystem::path folder;
     std::string configDirectory;
     std::unique_ptr<PlanUsageTestServer> server;

@@ -3,6 +3,7 @@
 #include "Base/Iso8601.h"
 #include "ClaudeTestSupport.h"
 #include "ProcessCore/System/LibProc.h"
+#include "Support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +16,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <set>
-#include <thread>
 
 namespace ruvo {
 
 namespace {
 
-using ruvo::testing::TempFolder;
+using ruvo::testing::eventually;
+using ruvo::testing::TemporaryFolder;
 using ruvo::testing::writeFile;
 using State = ClaudeSession::State;
-
-// Polls until `condition` holds or ten seconds have passed.
-bool eventually(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 // A shell started under another name, in a process group of its own, that runs the lines it is sent.
 class ShellChild {
@@ -133,7 +123,7 @@ Date modified(const std::string& path) {
 }
 
 TEST(ClaudeSessionScannerProcesses, FollowsARealSessionFromWorkToEnd) {
-    TempFolder home;
+    TemporaryFolder home;
     const std::string bin = home / "bin";
     std::filesystem::create_directories(bin);
     std::filesystem::copy_file("/bin/sh", bin + "/claude");

@@ -9,14 +9,14 @@ namespace ruvo {
 namespace {
 
 using ruvo::testing::setModified;
-using ruvo::testing::TempFolder;
+using ruvo::testing::TemporaryFolder;
 using ruvo::testing::writeFile;
 using State = ClaudeSession::State;
 
 // Scans over process records made up by the test and transcripts in a temporary home.
 class ClaudeSessionScannerTest : public ::testing::Test {
 protected:
-    TempFolder home;
+    TemporaryFolder home;
     Date base = Date::now().adding(-3600); // "10:00:00"
     std::string projects = home / ".claude/projects";
 
@@ -86,7 +86,7 @@ TEST_F(ClaudeSessionScannerTest, ATranscriptOlderThanTheProcessIsNotItsOwn) {
 TEST_F(ClaudeSessionScannerTest, ClaimSlackIsTwoSeconds) {
     const std::pair<double, std::string> cases[] = {{-1.5, "S"}, {-2.0, "S"}, {-2.5, "pid-100"}};
     for (const auto& [offset, id] : cases) {
-        TempFolder other;
+        TemporaryFolder other;
         ClaudeSessionScanner fresh(other.path());
         std::string path = other / ".claude/projects/-work-shop/s.jsonl";
         writeFile(path, session("S"));
@@ -123,7 +123,7 @@ TEST_F(ClaudeSessionScannerTest, StateFollowsTheLastTurn) {
         {"no turn at all", "", 1, {"/bin/bash"}, State::waitingForInput},
     };
     for (const auto& c : cases) {
-        TempFolder other;
+        TemporaryFolder other;
         ClaudeSessionScanner fresh(other.path());
         std::string path = other / ".claude/projects/-work-shop/s.jsonl";
         writeFile(path, session("S", c.last));

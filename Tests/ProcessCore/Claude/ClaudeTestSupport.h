@@ -2,6 +2,9 @@
 
 #include "Base/Date.h"
 #include "ProcessCore/Claude/ClaudeSession.h"
+#include "Support/Files.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +13,7 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -25,40 +25,6 @@ inline void PrintTo(ClaudeSession::State state, std::ostream* out) { *out << toS
 } // namespace ruvo
 
 namespace ruvo::testing {
-
-// A fresh folder of its own, removed at the end of the test.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ruvo-claude-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-private:
-    std::string path_;
-};
-
-inline void writeFile(const std::string& path, const std::string& contents) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
-}
-
-inline void appendFile(const std::string& path, const std::string& contents) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << contents;
-}
 
 inline void setModified(const std::string& path, Date date) {
     double whole = std::floor(date.secondsSince1970);
@@ -75,24 +41,5 @@ inline void copyFixture(const std::string& relative, const std::string& to) {
     std::filesystem::copy(fixture(relative), to,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 } // namespace ruvo::testing

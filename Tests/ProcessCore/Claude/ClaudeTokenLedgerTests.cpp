@@ -14,7 +14,7 @@ namespace {
 using ruvo::testing::appendFile;
 using ruvo::testing::ScopedEnvironment;
 using ruvo::testing::setModified;
-using ruvo::testing::TempFolder;
+using ruvo::testing::TemporaryFolder;
 using ruvo::testing::writeFile;
 using namespace std::string_literals;
 
@@ -40,7 +40,7 @@ protected:
     // 14:00 local time two hours east of UTC.
     Date now = at("2025-06-10T12:00:00Z");
     ScopedEnvironment zone{"TZ", "Etc/GMT-2"};
-    TempFolder home;
+    TemporaryFolder home;
     std::string config = home / ".claude";
     std::string transcript = config + "/projects/-home-dev-shop/5f0c2c1e.jsonl";
 
@@ -89,7 +89,7 @@ TEST_F(ClaudeTokenLedgerTest, CountingRulesForOneRecord) {
         {"spaced JSON does not match", R"({"type": "assistant", "message": {"id": "m1", "usage": {"output_tokens": 9}}})" "\n", 0, 0},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
+        TemporaryFolder folder;
         std::string path = folder / ".claude/projects/p/s.jsonl";
         writeFile(path, c.line);
         setModified(path, now.adding(-5));
@@ -265,7 +265,7 @@ TEST_F(ClaudeTokenLedgerTest, TranscriptTokensKeepOlderDays) {
 
 TEST(ClaudeTokenLedgerDaylightSaving, WeekStepsBackWholeDays) {
     ScopedEnvironment zone{"TZ", "Europe/Berlin"};
-    TempFolder home;
+    TemporaryFolder home;
     // 23:30 on the 25-hour day that ends summer time (26 October 2025).
     Date now = at("2025-10-26T22:30:00Z");
     std::string path = home / ".claude/projects/p/s.jsonl";

@@ -12,7 +12,7 @@ namespace {
 
 using ruvo::testing::copyFixture;
 using ruvo::testing::setModified;
-using ruvo::testing::TempFolder;
+using ruvo::testing::TemporaryFolder;
 using ruvo::testing::writeFile;
 using Scanner = ClaudeSessionScanner;
 
@@ -34,7 +34,7 @@ TEST(ClaudeTranscriptFiles, ProjectDirectoryName) {
 }
 
 TEST(ClaudeTranscriptFiles, LogFilesNewestFirst) {
-    TempFolder folder;
+    TemporaryFolder folder;
     Date ten = *parseIso8601("2025-06-01T10:00:00Z");
     const std::pair<std::string, double> files[] = {
         {"notes.txt", 900}, {"a.jsonl", 0}, {"b.jsonl", 300}, {"x.JSONL", 600}, {".hidden.jsonl", -3600},
@@ -55,7 +55,7 @@ TEST(ClaudeTranscriptFiles, LogFilesNewestFirst) {
 }
 
 TEST(ClaudeTranscriptFiles, TailReadsOnlyTheLastBytes) {
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string small(100, 's');
     std::string large;
     for (int i = 0; large.size() < 300000; ++i) large += std::to_string(i) + "\n";
@@ -69,7 +69,7 @@ TEST(ClaudeTranscriptFiles, TailReadsOnlyTheLastBytes) {
 }
 
 TEST(ClaudeTranscriptFiles, RunningSubagents) {
-    TempFolder folder;
+    TemporaryFolder folder;
     copyFixture("project", folder / "project");
     Date now = Date::now();
     const std::string agents = folder / "project/session-1/subagents/";

@@ -1,8 +1,8 @@
 #include "ProcessCore/Classification/ShellQuote.h"
-#include "ProcessCore/Classification/TemporaryFolder.h"
 #include "ProcessCore/Control/ControlTestSupport.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Model/ProcessProvider.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Platform/Preferences.h"
 
@@ -57,7 +57,7 @@ TEST_F(LocalProcessControlTest, StartWritesToTheItemsLog) {
     item.launch = LaunchSpec{ShellQuote::join({"/bin/sh", "-c", "echo started; : > \"$1\"", "sh", done}),
                              folder.path(), {}, std::nullopt};
     control.start(item);
-    ASSERT_TRUE(ruvo::testing::waitUntil([&] {
+    ASSERT_TRUE(ruvo::testing::eventually([&] {
         struct stat info{};
         return ::stat(done.c_str(), &info) == 0;
     }));

@@ -1,8 +1,8 @@
 #include "ProcessCore/Classification/ShellQuote.h"
-#include "ProcessCore/Classification/TemporaryFolder.h"
 #include "ProcessCore/Control/ControlTestSupport.h"
 #include "ProcessCore/Control/LoginShellLauncher.h"
 #include "ProcessCore/Model/ProcessProvider.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Platform/Paths.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using ruvo::testing::readFile;
 using ruvo::testing::TemporaryFolder;
-using ruvo::testing::waitUntil;
+using ruvo::testing::eventually;
 
 bool exists(const std::string& path) {
     struct stat info{};
@@ -140,7 +140,7 @@ echo "to the log as error" >&2
 
     LoginShellLauncher(logs, loginShell).launch(spec, "item-1");
 
-    ASSERT_TRUE(waitUntil([&] { return exists(out + "/done"); })) << readFile(logs + "/item-1.log");
+    ASSERT_TRUE(eventually([&] { return exists(out + "/done"); })) << readFile(logs + "/item-1.log");
     EXPECT_EQ(readFile(out + "/flag"), "-l");
     EXPECT_EQ(readFile(out + "/cwd"), workingDirectory);
     EXPECT_EQ(readFile(out + "/value"), value);
@@ -159,7 +159,7 @@ TEST_F(LoginShellLauncherTest, LaunchesAppendToOneLogAndCreateTheFolder) {
         std::string done = folder / (std::string(word) + ".done");
         launcher.launch({shellCommand("echo \"$1\"; : > \"$2\"", {word, done}), folder.path(), {}, std::nullopt},
                         "abc");
-        ASSERT_TRUE(waitUntil([&] { return exists(done); }));
+        ASSERT_TRUE(eventually([&] { return exists(done); }));
     }
     EXPECT_EQ(readFile(logs + "/abc.log"), "one\ntwo\n");
 }
@@ -170,7 +170,7 @@ TEST_F(LoginShellLauncherTest, MissingWorkingDirectoryEndsTheScript) {
     LoginShellLauncher(logs, "/bin/sh")
         .launch({shellCommand(": > \"$1\"", {marker}), folder / "missing", {}, std::nullopt}, "x");
     // The login shell reports the failed cd into the log, and the command never runs.
-    ASSERT_TRUE(waitUntil([&] { return !readFile(logs + "/x.log").empty(); }));
+    ASSERT_TRUE(eventually([&] { return !readFile(logs + "/x.log").empty(); }));
     EXPECT_FALSE(exists(marker));
 }
 

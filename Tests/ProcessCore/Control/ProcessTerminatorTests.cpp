@@ -1,6 +1,6 @@
-#include "ProcessCore/Classification/TemporaryFolder.h"
 #include "ProcessCore/Control/ControlTestSupport.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
+#include "Support/TemporaryFolder.h"
 
 #include "Platform/Preferences.h"
 
@@ -97,12 +97,12 @@ TEST(ProcessTerminator, GrandchildInTheItemsOwnGroupDiesToo) {
     ASSERT_TRUE(child.isReady());
     auto grandchild = child.grandchildReference();
     ASSERT_TRUE(grandchild);
-    ASSERT_TRUE(ruvo::testing::waitUntil([&] { return ::getpgid(grandchild->pid) == child.pid(); }));
+    ASSERT_TRUE(ruvo::testing::eventually([&] { return ::getpgid(grandchild->pid) == child.pid(); }));
     ASSERT_TRUE(ProcessTerminator::isAlive(*grandchild));
     // Only the leader is a member; the group takes the grandchild with it.
     EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({child.reference()}, child.pid())), Outcome::exited);
     EXPECT_TRUE(killedBy(child.reap(), SIGTERM));
-    EXPECT_TRUE(ruvo::testing::waitUntil([&] { return !ProcessTerminator::isAlive(*grandchild); }));
+    EXPECT_TRUE(ruvo::testing::eventually([&] { return !ProcessTerminator::isAlive(*grandchild); }));
 }
 
 TEST(ProcessTerminator, GroupSharedWithTheCallerIsNeverSignalled) {
@@ -142,7 +142,7 @@ TEST(ProcessTerminator, CancellationEndsTheWaitWithoutKilling) {
             cancelled = true;
         }
     });
-    EXPECT_TRUE(ruvo::testing::waitUntil([&] { return ruvo::testing::readFile(record) == "TERM\n"; }));
+    EXPECT_TRUE(ruvo::testing::eventually([&] { return ruvo::testing::readFile(record) == "TERM\n"; }));
     cancel.request_stop();
     stopper.join();
     EXPECT_TRUE(cancelled);

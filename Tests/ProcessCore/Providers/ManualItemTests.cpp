@@ -1,6 +1,6 @@
-#include "ProcessCore/Classification/TemporaryFolder.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/ManualItem.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
-#include "ProcessCore/Classification/TemporaryFolder.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 #include "ProcessCore/Providers/ProviderTestSupport.h"
 #include "ProcessCore/System/LibProc.h"
+#include "Support/Eventually.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -22,31 +22,6 @@ namespace ruvo {
 namespace {
 
 using namespace ruvo::testing;
-
-bool eventually(const std::function<bool()>& condition, double seconds = 10) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// Points HOME at a folder for one test, so the login shell reads no profile of the machine's user.
-class HomeAt {
-public:
-    explicit HomeAt(const std::string& folder) {
-        if (const char* old = std::getenv("HOME")) saved_ = old;
-        ::setenv("HOME", folder.c_str(), 1);
-    }
-    ~HomeAt() {
-        if (saved_) ::setenv("HOME", saved_->c_str(), 1);
-        else ::unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 LocalProcessControl controlIn(const std::string& folder) {
     return LocalProcessControl(ProcessTerminator(1.0), LoginShellLauncher(folder + "/logs", std::string("/bin/sh")));
@@ -105,7 +80,8 @@ TEST(Providers, RefuseItemsTheyCannotStartOrStop) {
 
 TEST(Providers, StartRunsTheLaunchSpecAndStopEndsTheMembers) {
     TemporaryFolder folder;
-    HomeAt home(folder.path());
+    // So that the login shell reads no profile of the machine's user.
+    ScopedEnvironment home("HOME", folder.path());
     for (const auto& made : allProviders()) {
         auto provider = made.make(controlIn(folder.path()));
         std::string marker = folder / (std::string(made.typeName) + ".started");

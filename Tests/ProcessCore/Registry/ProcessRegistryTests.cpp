@@ -194,7 +194,7 @@ TEST(ProcessRegistry, ProviderEventsBecomeChanges) {
     // A burst while nobody reads is waiting as one change, not lost and not queued up.
     for (int i = 0; i < 5; ++i) {
         live->stream->send(ProviderEvent::changed);
-        ASSERT_TRUE(eventually([&] { return forwarded(*live->stream); }));
+        ASSERT_TRUE(eventually([&] { return forwarded(*live->stream); }, patience));
     }
     EXPECT_TRUE(changes->take());
 

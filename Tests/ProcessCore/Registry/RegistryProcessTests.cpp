@@ -52,7 +52,7 @@ protected:
 
     // Refreshes until an item satisfies `match`; the snapshot that held it is kept in `last`.
     std::optional<DetectedItem> findItem(const std::function<bool(const DetectedItem&)>& match,
-                                         double seconds = 30) {
+                                         std::chrono::seconds limit = std::chrono::seconds(30)) {
         std::optional<DetectedItem> found;
         eventually(
             [&] {
@@ -64,7 +64,7 @@ protected:
                     }
                 return false;
             },
-            seconds);
+            limit);
         return found;
     }
     std::optional<DetectedItem> itemRootedAt(pid_t pid, uint16_t port) {
@@ -89,7 +89,7 @@ TEST_F(RegistryWithProcesses, NodeProjectScriptIsOneItemThatStopsAndStartsAgain)
     Child script({.program = npm, .arguments = {"npm", "run", "dev"},
                   .environment = {{"PORT", std::to_string(port)}}, .directory = project});
     ASSERT_TRUE(script.started());
-    ASSERT_TRUE(eventually([&] { return accepts(port); }));
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
 
     auto item = itemRootedAt(script.pid(), port);
     ASSERT_TRUE(item) << "no node item for npm";
@@ -115,9 +115,9 @@ TEST_F(RegistryWithProcesses, NodeProjectScriptIsOneItemThatStopsAndStartsAgain)
     EXPECT_TRUE(hasMember(*item, owner.pid));
 
     registry->stop(*item, false);
-    ASSERT_TRUE(eventually([&] { return script.hasEnded(); }));
+    ASSERT_TRUE(eventually([&] { return script.hasEnded(); }, patience));
     for (const auto& member : item->members) EXPECT_FALSE(ProcessTerminator::isAlive(member)) << member.pid;
-    ASSERT_TRUE(eventually([&] { return !accepts(port); }));
+    ASSERT_TRUE(eventually([&] { return !accepts(port); }, patience));
 
     registry->start(*item);
     startedByRegistry.push_back(*item);
@@ -135,7 +135,7 @@ TEST_F(RegistryWithProcesses, NodeProjectScriptIsOneItemThatStopsAndStartsAgain)
 
     registry->stop(*again, true);
     for (const auto& member : again->members)
-        EXPECT_TRUE(eventually([&] { return !ProcessTerminator::isAlive(member); })) << member.pid;
+        EXPECT_TRUE(eventually([&] { return !ProcessTerminator::isAlive(member); }, patience)) << member.pid;
 }
 
 TEST_F(RegistryWithProcesses, ListeningProgramIsAServerItemWithPortOwnerAndSession) {
@@ -146,7 +146,7 @@ TEST_F(RegistryWithProcesses, ListeningProgramIsAServerItemWithPortOwnerAndSessi
     Words arguments{python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"};
     Child server({.program = python3, .arguments = arguments,
                   .environment = {{"CLAUDE_CODE_SESSION_ID", "session-under-test"}}, .directory = home / "site"});
-    ASSERT_TRUE(eventually([&] { return accepts(port); }));
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
 
     auto item = itemRootedAt(server.pid(), port);
     ASSERT_TRUE(item);
@@ -195,7 +195,7 @@ TEST_F(RegistryWithProcesses, DatabaseServersOfTheSystemAreDatabaseItems) {
         std::filesystem::create_directories(home / server.executable);
         uint16_t port = freePort();
         Child child({.program = path, .arguments = server.arguments(path, port), .directory = home / server.executable});
-        ASSERT_TRUE(eventually([&] { return accepts(port); })) << server.executable;
+        ASSERT_TRUE(eventually([&] { return accepts(port); }, patience)) << server.executable;
         auto item = itemRootedAt(child.pid(), port);
         ASSERT_TRUE(item) << server.executable;
         EXPECT_EQ(item->signature.category, ProcessCategory::database) << server.executable;
@@ -205,7 +205,7 @@ TEST_F(RegistryWithProcesses, DatabaseServersOfTheSystemAreDatabaseItems) {
         EXPECT_EQ(last.portOwners.at(port).itemID, item->id);
 
         registry->stop(*item, false);
-        EXPECT_TRUE(eventually([&] { return child.hasEnded(); })) << server.executable;
+        EXPECT_TRUE(eventually([&] { return child.hasEnded(); }, patience)) << server.executable;
     }
     if (tried == 0) GTEST_SKIP() << "neither memcached nor redis-server is installed";
 }
@@ -220,7 +220,7 @@ TEST_F(RegistryWithProcesses, TwoItemsWithOneIdGetSuffixes) {
                  .environment = {{"PORT", std::to_string(firstPort)}}, .directory = home / "twin"});
     Child second({.program = python3, .arguments = {"python3", script},
                   .environment = {{"PORT", std::to_string(secondPort)}}, .directory = home / "twin"});
-    ASSERT_TRUE(eventually([&] { return accepts(firstPort) && accepts(secondPort); }));
+    ASSERT_TRUE(eventually([&] { return accepts(firstPort) && accepts(secondPort); }, patience));
     ASSERT_TRUE(itemRootedAt(first.pid(), firstPort));
     ASSERT_TRUE(itemRootedAt(second.pid(), secondPort));
 
@@ -248,7 +248,7 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
     Child stubborn({.program = python3, .arguments = {"python3", script},
                     .environment = {{"PORT", std::to_string(port)}, {"RECORD_TERM", record}},
                     .directory = home / "stubborn"});
-    ASSERT_TRUE(eventually([&] { return accepts(port); }));
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
     auto item = itemRootedAt(stubborn.pid(), port);
     ASSERT_TRUE(item);
 
@@ -262,7 +262,7 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
         stopped = true;
     });
     // The polite signal has arrived and been ignored: the stop now waits out the grace period.
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record); }));
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record); }, patience));
     RegistrySnapshot snapshot = registry->refresh();
     EXPECT_FALSE(stopped) << "the refresh waited for the stop";
     EXPECT_TRUE(std::any_of(snapshot.items.begin(), snapshot.items.end(),
@@ -283,7 +283,7 @@ TEST_F(RegistryWithProcesses, ClaudeCodeProcessIsClaimedAndLinksWhatItStarted) {
                   .environment = {{"PORT", std::to_string(own)}, {"CHILD_PORT", std::to_string(started)},
                                   {"CHILD_PYTHON", python3}},
                   .directory = home / "work"});
-    ASSERT_TRUE(eventually([&] { return accepts(own) && accepts(started); }));
+    ASSERT_TRUE(eventually([&] { return accepts(own) && accepts(started); }, patience));
 
     auto item = findItem([&](const DetectedItem& found) {
         return listensOn(found, started) &&

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Support/Eventually.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,77 +15,35 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace ruvo::testing {
 
-// Polls `condition` until it holds or `seconds` pass; true when it held.
-inline bool eventually(const std::function<bool()>& condition, double seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+// How long these tests wait for what they started: npm and login shells can be slow on a busy machine.
+inline constexpr std::chrono::seconds patience{20};
 
 // A unique temporary folder that stands in for the user's home: HOME and the XDG folders point
 // into it until it goes away.
-class TemporaryHome {
+class TemporaryHome : public TemporaryFolder {
 public:
-    TemporaryHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ruvo-registry-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        set("HOME", path_);
-        set("XDG_CONFIG_HOME", path_ + "/.config");
-        set("XDG_DATA_HOME", path_ + "/.local/share");
-        set("XDG_CACHE_HOME", path_ + "/.cache");
-        set("XDG_STATE_HOME", path_ + "/.local/state");
+    TemporaryHome() : TemporaryFolder("ruvo-registry") {
+        environment_.set("HOME", path());
+        environment_.set("XDG_CONFIG_HOME", path() + "/.config");
+        environment_.set("XDG_DATA_HOME", path() + "/.local/share");
+        environment_.set("XDG_CACHE_HOME", path() + "/.cache");
+        environment_.set("XDG_STATE_HOME", path() + "/.local/state");
         // npm must not reach out for updates or funding notices while it runs a test's script.
         write(".npmrc", "update-notifier=false\nfund=false\naudit=false\n");
     }
-    ~TemporaryHome() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else ::unsetenv(it->first.c_str());
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryHome(const TemporaryHome&) = delete;
-    TemporaryHome& operator=(const TemporaryHome&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
-    std::string write(const std::string& relative, const std::string& contents) const {
-        std::filesystem::path file = std::filesystem::path(path_) / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << contents;
-        return file.string();
-    }
 
 private:
-    void set(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
-    std::string path_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    ScopedEnvironment environment_;
 };
 
 // A port that was free a moment ago: the kernel picks it, the test hands it to a server.

@@ -47,21 +47,4 @@ private:
     bool reaped = false;
 };
 
-// Polls `condition` until it holds or `seconds` pass; true when it held.
-template <typename Condition>
-bool eventually(Condition condition, double seconds = 10);
-
 } // namespace ruvo::test
-
-#include <chrono>
-#include <thread>
-
-template <typename Condition>
-bool ruvo::test::eventually(Condition condition, double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}

@@ -2,6 +2,8 @@
 
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcFS.h"
+#include "Support/Eventually.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ChildProcess;
-using test::eventually;
-
-// A fresh folder under the system's temporary folder, removed with the test.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ruvo-system-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-        path = fs::canonical(pattern);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
+using testing::eventually;
+using testing::TemporaryFolder;
 
 TEST(LibProc, BSDInfoDescribesAChild) {
     ChildProcess child({{"ruvo_system_test_child"}, {}, std::nullopt, RUVO_TEST_CHILD, true});
@@ -93,15 +81,15 @@ TEST(LibProc, AThreadIsNoProcess) {
 
 TEST(LibProc, PathsAreTheChildsOwn) {
     TemporaryFolder folder;
-    ChildProcess child({{"ruvo_system_test_child"}, {}, folder.path.string()});
-    EXPECT_EQ(LibProc::workingDirectory(child.pid()), folder.path.string());
+    ChildProcess child({{"ruvo_system_test_child"}, {}, folder.path()});
+    EXPECT_EQ(LibProc::workingDirectory(child.pid()), folder.path());
     EXPECT_EQ(LibProc::executablePath(child.pid()), fs::canonical(RUVO_TEST_CHILD).string());
 }
 
 TEST(LibProc, RemovedFilesKeepTheirPaths) {
     TemporaryFolder folder;
-    fs::path program = folder.path / "copy of child";
-    fs::path directory = folder.path / "work";
+    fs::path program = folder / "copy of child";
+    fs::path directory = folder / "work";
     fs::copy_file(RUVO_TEST_CHILD, program);
     fs::permissions(program, fs::perms::owner_all);
     fs::create_directory(directory);
@@ -121,7 +109,7 @@ TEST(LibProc, ListeningPortsComeOnceAndSorted) {
     uint16_t udp = child.requestPort("udp");
     uint16_t bound = child.requestPort("bound");
     uint16_t client = child.requestPort("connect " + std::to_string(four));
-    ASSERT_EQ(child.request("unix " + (folder.path / "socket").string()), "ok");
+    ASSERT_EQ(child.request("unix " + (folder / "socket")), "ok");
     std::vector<uint16_t> expected{both, four, six};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(LibProc::listeningTCPPorts(child.pid()), expected);

@@ -2,6 +2,8 @@
 
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcessScanner.h"
+#include "Support/Eventually.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ChildProcess;
-using test::eventually;
+using testing::eventually;
 
 std::optional<RawProcess> find(const std::vector<RawProcess>& processes, int32_t pid) {
     auto found = std::find_if(processes.begin(), processes.end(), [&](const auto& p) { return p.pid == pid; });
@@ -33,9 +35,8 @@ ChildProcess::Options titled(std::string title) {
 }
 
 TEST(ProcessScanner, ListsAChildWithEverythingItIs) {
-    std::string pattern = (fs::temp_directory_path() / "ruvo-scan-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    std::string folder = fs::canonical(pattern).string();
+    testing::TemporaryFolder temporary;
+    const std::string& folder = temporary.path();
     ChildProcess child({{"dev-server", "--flag", "value with spaces", ""},
                         {"PATH=/usr/local/bin:/usr/bin", "PORT=4321", "HOME=/home/nobody", "CLAUDE_PID=77",
                          "FOO=bar", "NODE_ENV=development"},
@@ -43,7 +44,6 @@ TEST(ProcessScanner, ListsAChildWithEverythingItIs) {
     uint16_t port = child.requestPort("tcp4");
     ProcessScanner scanner;
     auto processes = scanner.scan();
-    fs::remove(folder);
 
     auto process = find(processes, child.pid());
     ASSERT_TRUE(process);
