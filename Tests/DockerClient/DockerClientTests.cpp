@@ -14,7 +14,8 @@ namespace {
 
 using testing::FakeConnection;
 using testing::FakeEngine;
-using testing::TemporaryFolder;
+using testing::SocketFolder;
+using testing::errorOf;
 
 std::string response(int status, const std::string& body = "") {
     return "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: application/json\r\n\r\n" + body;
@@ -22,16 +23,6 @@ std::string response(int status, const std::string& body = "") {
 
 std::string head(const std::string& method, const std::string& path) {
     return UnixSocketHTTP::requestHead(method, path, false);
-}
-
-DockerClientError errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DockerClientError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no DockerClientError";
-    return DockerClientError::malformedResponse();
 }
 
 TEST(DockerClient, RequestsOfTheOperations) {
@@ -224,7 +215,7 @@ TEST(DockerClient, ParsesEngineTimes) {
 }
 
 TEST(DockerClient, TransportFailuresPropagate) {
-    TemporaryFolder folder;
+    SocketFolder folder;
     DockerClient missing{folder / "none.sock"};
     EXPECT_EQ(errorOf([&] { missing.containers(true); }), DockerClientError::connectionFailed(ENOENT));
     std::string tooLong = "/" + std::string(110, 'x');

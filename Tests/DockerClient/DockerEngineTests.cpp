@@ -4,7 +4,7 @@
 #include "DockerClient/DockerEventStream.h"
 
 #include "FakeEngine.h"
-#include "TemporaryFolder.h"
+#include "Support/Eventually.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,8 +24,8 @@ extern char** environ;
 namespace ruvo {
 namespace {
 
-using testing::pollUntil;
-using testing::TemporaryFolder;
+using testing::eventually;
+using testing::SocketFolder;
 
 const char* const imageName = "localhost/ruvo-test-busybox:1";
 
@@ -46,15 +46,25 @@ struct CommandResult {
     std::string output; // standard output and error together
 };
 
+// Our environment with the extra variables ahead, so that they win.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
+    std::vector<std::string> environment(extra);
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    return environment;
+}
+
+// The strings as posix_spawn takes them, ended by a null pointer; they point into `words`.
+std::vector<char*> pointersInto(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (auto& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Runs a program with extra environment variables and waits for it.
 CommandResult run(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment) {
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    std::vector<char*> argv, envp;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
+    std::vector<std::string> words(arguments), environment = environmentWith(extraEnvironment);
+    std::vector<char*> argv = pointersInto(words), envp = pointersInto(environment);
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
@@ -106,7 +116,7 @@ public:
             skipReason_ = "busybox-static is not installed; the tests against a real engine are skipped";
             return;
         }
-        folder_ = std::make_unique<TemporaryFolder>();
+        folder_ = std::make_unique<SocketFolder>();
         socketPath_ = *folder_ / "engine.sock";
         std::string conf = *folder_ / "containers.conf";
         // Host networking and no cgroup limits: what this kind of machine allows.
@@ -128,7 +138,7 @@ public:
         if (servicePid_ > 0) {
             ::kill(servicePid_, SIGTERM);
             int status;
-            bool ended = pollUntil([&] { return ::waitpid(servicePid_, &status, WNOHANG) == servicePid_; });
+            bool ended = eventually([&] { return ::waitpid(servicePid_, &status, WNOHANG) == servicePid_; });
             if (!ended) {
                 ::kill(servicePid_, SIGKILL);
                 ::waitpid(servicePid_, &status, 0);
@@ -172,14 +182,9 @@ public:
 private:
     bool startService() {
         std::string log = *folder_ / "service.log";
-        std::vector<std::string> arguments = {"podman", "system", "service", "--time=0", "unix://" + socketPath_};
-        std::vector<std::string> environment(environment_);
-        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-        std::vector<char*> argv, envp;
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
-        envp.push_back(nullptr);
+        std::vector<std::string> words = {"podman", "system", "service", "--time=0", "unix://" + socketPath_};
+        std::vector<std::string> environment = environmentWith(environment_);
+        std::vector<char*> argv = pointersInto(words), envp = pointersInto(environment);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -192,7 +197,7 @@ private:
             return false;
         }
         bool exited = false;
-        bool answering = pollUntil(
+        bool answering = eventually(
             [&] {
                 int status;
                 if (::waitpid(servicePid_, &status, WNOHANG) == servicePid_) {
@@ -232,7 +237,7 @@ private:
     bool started_ = false;
     std::string skipReason_;
     std::string failure_;
-    std::unique_ptr<TemporaryFolder> folder_;
+    std::unique_ptr<SocketFolder> folder_;
     std::string socketPath_;
     std::vector<std::string> environment_;
     pid_t servicePid_ = -1;
@@ -335,7 +340,7 @@ TEST_F(DockerEngine, KillEndsAContainerAtOnce) {
     std::string id = engine().create({"/bin/busybox", "sh", "-c", "trap 'exit 3' TERM; /bin/busybox sleep 1000 & wait"});
     client().start(id);
     client().kill(id);
-    ASSERT_TRUE(pollUntil([&] { return !engine().find(id, false); }));
+    ASSERT_TRUE(eventually([&] { return !engine().find(id, false); }));
     EXPECT_EQ(exitCode(id), 137);
 }
 

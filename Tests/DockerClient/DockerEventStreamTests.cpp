@@ -3,6 +3,7 @@
 #include "DockerClient/DockerEventStream.h"
 
 #include "FakeEngine.h"
+#include "Support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace ruvo {
 namespace {
 
 using testing::FakeConnection;
 using testing::FakeEngine;
-using testing::TemporaryFolder;
+using testing::leaveSocketFile;
+using testing::SocketFolder;
 
 const std::string eventsHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
 
@@ -160,14 +159,9 @@ TEST(DockerEventStream, APlainLineWithCarriageReturnEndsTheStream) {
 }
 
 TEST(DockerEventStream, SocketFailures) {
-    TemporaryFolder folder;
+    SocketFolder folder;
     std::string stale = folder / "stale.sock";
-    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::copy(stale.begin(), stale.end(), address.sun_path);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(listener);
+    ASSERT_TRUE(leaveSocketFile(stale));
 
     struct Case {
         std::string path;
@@ -220,7 +214,7 @@ TEST(DockerEventStream, CancellingWhileReadingEndsPromptlyAndClosesTheSocket) {
 TEST(DockerEventStream, AStopRequestLeavesTheStreamRunning) {
     std::atomic<bool> stopped = false;
     FakeEngine engine([&](FakeConnection& connection, const std::string&) {
-        testing::pollUntil([&] { return stopped.load(); });
+        testing::eventually([&] { return stopped.load(); });
         connection.send(eventsHead + chunk("{\"Action\":\"start\",\"id\":\"a\"}\n") + "0\r\n\r\n");
     });
     auto stream = DockerClient{engine.socketPath()}.events();

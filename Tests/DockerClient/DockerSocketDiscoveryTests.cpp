@@ -1,19 +1,17 @@
 #include "DockerClient/DockerClient.h"
 
-#include "TemporaryFolder.h"
+#include "DockerTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace ruvo {
 namespace {
 
-using testing::TemporaryFolder;
+using testing::leaveSocketFile;
+using testing::SocketFolder;
 namespace fs = std::filesystem;
 
 // Context names and the folders the docker command gives them.
@@ -45,12 +43,7 @@ public:
 
     void makeSocket(const std::string& path) const {
         fs::create_directories(fs::path(path).parent_path());
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::copy(path.begin(), path.end(), address.sun_path);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
-        ::close(fd); // the socket file stays
+        ASSERT_TRUE(leaveSocketFile(path)) << path;
     }
 
     void write(const std::string& path, const std::string& contents) const {
@@ -72,7 +65,7 @@ public:
     }
 
 private:
-    TemporaryFolder folder_;
+    SocketFolder folder_;
 };
 
 TEST(DockerSocketDiscovery, FixedPlaces) {

@@ -1,5 +1,7 @@
 #include "FakeEngine.h"
 
+#include "Support/Eventually.h"
+
 #include <cerrno>
 #include <cstring>
 #include <linux/sockios.h>
@@ -7,19 +9,9 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace ruvo::testing {
-
-bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 bool FakeConnection::send(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -33,10 +25,12 @@ bool FakeConnection::send(std::string_view bytes) {
 bool FakeConnection::sendInSeparateRead(std::string_view bytes) {
     if (!send(bytes)) return false;
     // The bytes still queued at the client's end; zero once its read took them.
-    return pollUntil([&] {
-        int queued = 0;
-        return ioctl(fd_, SIOCOUTQ, &queued) == 0 && queued == 0;
-    });
+    return eventually(
+        [&] {
+            int queued = 0;
+            return ioctl(fd_, SIOCOUTQ, &queued) == 0 && queued == 0;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(1));
 }
 
 bool FakeConnection::waitForClientClose(std::chrono::milliseconds limit) {
@@ -53,12 +47,8 @@ bool FakeConnection::waitForClientClose(std::chrono::milliseconds limit) {
 }
 
 FakeEngine::FakeEngine(Handler handler) : socketPath_(folder_ / "engine.sock"), handler_(std::move(handler)) {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath_.c_str(), sizeof address.sun_path - 1);
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0)
+    listener_ = boundSocket(socketPath_);
+    if (listener_ < 0 || ::listen(listener_, 16) != 0)
         throw std::runtime_error(std::string("fake engine: ") + std::strerror(errno));
     thread_ = std::thread([this] { serve(); });
 }
@@ -76,12 +66,12 @@ std::vector<std::string> FakeEngine::requests() const {
 }
 
 bool FakeEngine::waitForHandled(size_t count, std::chrono::milliseconds limit) const {
-    return pollUntil(
+    return eventually(
         [&] {
             std::lock_guard lock(mutex_);
             return handled_ >= count;
         },
-        limit);
+        limit, std::chrono::milliseconds(1));
 }
 
 FakeEngine::Handler FakeEngine::answering(std::string response) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemporaryFolder.h"
+#include "DockerTestSupport.h"
 
 #include <chrono>
 #include <functional>
@@ -49,7 +49,7 @@ public:
 private:
     void serve();
 
-    TemporaryFolder folder_;
+    SocketFolder folder_;
     std::string socketPath_;
     Handler handler_;
     int listener_ = -1;
@@ -58,8 +58,5 @@ private:
     size_t handled_ = 0;
     std::thread thread_;
 };
-
-// Polls `condition` until it holds or the limit passes.
-bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 } // namespace ruvo::testing

@@ -2,14 +2,12 @@
 #include "DockerClient/UnixSocketHTTP.h"
 
 #include "FakeEngine.h"
-#include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace ruvo {
@@ -17,17 +15,10 @@ namespace {
 
 using testing::FakeConnection;
 using testing::FakeEngine;
-using testing::TemporaryFolder;
-
-DockerClientError errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DockerClientError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no DockerClientError";
-    return DockerClientError::malformedResponse();
-}
+using testing::boundSocket;
+using testing::errorOf;
+using testing::leaveSocketFile;
+using testing::SocketFolder;
 
 size_t openDescriptors() {
     size_t count = 0;
@@ -102,7 +93,7 @@ TEST(UnixSocketHTTP, MalformedResponses) {
 }
 
 TEST(UnixSocketHTTP, ConnectChecksThePathLengthFirst) {
-    TemporaryFolder folder;
+    SocketFolder folder;
     // A real socket at a path of exactly the longest allowed length.
     std::string directory = folder.path() + "/";
     std::string name = "/s.sock";
@@ -110,11 +101,8 @@ TEST(UnixSocketHTTP, ConnectChecksThePathLengthFirst) {
     std::filesystem::create_directory(directory);
     std::string path = directory + name;
     ASSERT_EQ(path.size(), 103u);
-    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int listener = boundSocket(path);
+    ASSERT_GE(listener, 0);
     ASSERT_EQ(::listen(listener, 4), 0);
 
     int fd = UnixSocketHTTP::connect(path, 1.0);
@@ -129,18 +117,13 @@ TEST(UnixSocketHTTP, ConnectChecksThePathLengthFirst) {
 }
 
 TEST(UnixSocketHTTP, ConnectFailuresCarryErrno) {
-    TemporaryFolder folder;
+    SocketFolder folder;
     EXPECT_EQ(errorOf([&] { UnixSocketHTTP::connect(folder / "missing.sock", 1.0); }),
               DockerClientError::connectionFailed(ENOENT));
 
     // A socket file that nobody listens on any more.
     std::string stale = folder / "stale.sock";
-    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::copy(stale.begin(), stale.end(), address.sun_path);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(listener);
+    ASSERT_TRUE(leaveSocketFile(stale));
     size_t before = openDescriptors();
     EXPECT_EQ(errorOf([&] { UnixSocketHTTP::perform("GET", "/_ping", stale, 1.0); }),
               DockerClientError::connectionFailed(ECONNREFUSED));
