@@ -3,17 +3,15 @@
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcessScanner.h"
 
+#include "Support/CPUTime.h"
+#include "Support/Population.h"
+
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,59 +24,8 @@ namespace {
 
 using namespace ruvo;
 
-constexpr int childCount = 300;
-constexpr int listenerEvery = 10; // one child in ten listens on a port, as dev servers would
-
-// Children that live until the benchmark ends: they wait for the end of a pipe that only the
-// benchmark holds open.
-class Population {
-public:
-    Population() {
-        int ends[2];
-        if (pipe(ends) != 0) std::abort();
-        for (int i = 0; i < childCount; ++i) {
-            pid_t pid = fork();
-            if (pid < 0) std::abort();
-            if (pid == 0) {
-                close(ends[1]);
-                if (i % listenerEvery == 0) listenOnLoopback();
-                char byte;
-                while (read(ends[0], &byte, 1) != 0) {
-                }
-                _exit(0);
-            }
-            children.push_back(pid);
-        }
-        close(ends[0]);
-        keepAlive = ends[1];
-    }
-
-    ~Population() {
-        close(keepAlive);
-        for (pid_t pid : children) waitpid(pid, nullptr, 0);
-    }
-
-private:
-    static void listenOnLoopback() {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) _exit(1);
-    }
-
-    std::vector<pid_t> children;
-    int keepAlive = -1;
-};
-
 void ensurePopulation() {
-    static Population population;
-}
-
-double processCPUSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    static bench::Population population;
 }
 
 // Runs a program with its output thrown away; the CPU seconds it used.
@@ -170,9 +117,9 @@ void BM_WarmScanShareOfPsAndSs(benchmark::State& state) {
     double scanSeconds = 0;
     double toolSeconds = 0;
     for (auto _ : state) {
-        double before = processCPUSeconds();
+        double before = bench::processCPUSeconds();
         benchmark::DoNotOptimize(scanner.scan());
-        scanSeconds += processCPUSeconds() - before;
+        scanSeconds += bench::processCPUSeconds() - before;
         toolSeconds += psAndSs();
     }
     state.counters["scan_ms"] = benchmark::Counter(scanSeconds * 1e3, benchmark::Counter::kAvgIterations);
