@@ -44,14 +44,20 @@ void ensurePopulation() {
     static RegistryPopulation population;
 }
 
-// An empty home, so that the Claude scan finds no transcripts of the machine's user.
+// An empty home, so that the Claude scan finds no transcripts of the machine's user; removed at exit.
 const std::string& emptyHome() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ruvo-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return folder;
+    static const struct Home {
+        std::string path;
+        Home() {
+            path = (std::filesystem::temp_directory_path() / "ruvo-bench-XXXXXX").string();
+            if (mkdtemp(path.data()) == nullptr) std::abort();
+        }
+        ~Home() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } home;
+    return home.path;
 }
 
 std::unique_ptr<ProcessRegistry> makeRegistry() {
