@@ -20,15 +20,18 @@ std::optional<WidgetItem::Transition> WidgetItem::transitionFromRaw(std::string_
 }
 
 void to_json(nlohmann::json& json, const WidgetItem& item) {
-    json = nlohmann::json{
+    // Built aside and moved in last: `json` may be a value still under construction, which
+    // nobody destroys if encoding throws half-way.
+    nlohmann::json out{
         {"id", item.id},
         {"title", item.title},
         {"category", item.category},
         {"isRunning", item.isRunning},
     };
-    if (item.transition) json["transition"] = WidgetItem::rawValue(*item.transition);
-    if (item.port) json["port"] = *item.port;
-    if (item.startedAt) json["startedAt"] = WidgetJson::encodeDate(*item.startedAt, "startedAt");
+    if (item.transition) out["transition"] = WidgetItem::rawValue(*item.transition);
+    if (item.port) out["port"] = *item.port;
+    if (item.startedAt) out["startedAt"] = WidgetJson::encodeDate(*item.startedAt, "startedAt");
+    json = std::move(out);
 }
 
 void from_json(const nlohmann::json& json, WidgetItem& item) {

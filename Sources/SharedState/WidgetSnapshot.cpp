@@ -27,16 +27,19 @@ bool WidgetSnapshot::hasSameContent(const WidgetSnapshot& other) const {
 }
 
 void to_json(nlohmann::json& json, const WidgetSnapshot& snapshot) {
-    json = nlohmann::json::object();
+    // Built aside and moved in last: `json` may be a value still under construction, which
+    // nobody destroys if encoding throws half-way.
+    nlohmann::json out = nlohmann::json::object();
     // Lists are always written, as [] when empty.
-    json["items"] = nlohmann::json::array();
-    for (const auto& item : snapshot.items) json["items"].push_back(item);
-    json["groups"] = nlohmann::json::array();
-    for (const auto& group : snapshot.groups) json["groups"].push_back(group);
-    json["sessions"] = nlohmann::json::array();
-    for (const auto& session : snapshot.sessions) json["sessions"].push_back(session);
-    json["updatedAt"] = WidgetJson::encodeDate(snapshot.updatedAt, "updatedAt");
-    if (snapshot.language) json["language"] = *snapshot.language;
+    out["items"] = nlohmann::json::array();
+    for (const auto& item : snapshot.items) out["items"].push_back(item);
+    out["groups"] = nlohmann::json::array();
+    for (const auto& group : snapshot.groups) out["groups"].push_back(group);
+    out["sessions"] = nlohmann::json::array();
+    for (const auto& session : snapshot.sessions) out["sessions"].push_back(session);
+    out["updatedAt"] = WidgetJson::encodeDate(snapshot.updatedAt, "updatedAt");
+    if (snapshot.language) out["language"] = *snapshot.language;
+    json = std::move(out);
 }
 
 void from_json(const nlohmann::json& json, WidgetSnapshot& snapshot) {
