@@ -3,6 +3,7 @@
 #include "ProcessCore/Classification/CommandNormalizer.h"
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Model/PathTail.h"
+#include "ProcessCore/Providers/ServerClassifier.h"
 
 #include <algorithm>
 #include <map>
@@ -28,18 +29,6 @@ std::optional<std::string> knownInvokedName(const RawProcess& process) {
         if (candidate != process.executableName)
             if (auto name = DatabaseProvider::knownServerName(candidate)) return name;
     return std::nullopt;
-}
-
-const RawProcess& serverRoot(const RawProcess& process, const DetectionContext& context) {
-    const RawProcess* current = &process;
-    for (size_t steps = 0; steps <= context.processes().size(); ++steps) {
-        const RawProcess* parent = context.parent(*current);
-        if (!parent || !context.unclaimed().contains(parent->pid) ||
-            parent->executablePath != current->executablePath)
-            break;
-        current = parent;
-    }
-    return *current;
 }
 
 } // namespace
@@ -90,7 +79,8 @@ std::vector<DetectedItem> DatabaseProvider::items(const DetectionContext& contex
     for (int32_t pid : unclaimed) {
         const RawProcess* process = context.process(pid);
         if (!process || !displayName(*process)) continue;
-        const RawProcess& top = serverRoot(*process, context);
+        // Workers forked from one executable share the root a listening server gets.
+        const RawProcess& top = ServerClassifier::root(*process, context);
         roots.emplace(top.pid, &top);
     }
 
