@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <thread>
 
@@ -111,20 +112,40 @@ TEST(ResourceSampler, AnEndedMemberIsDroppedAndItsPidsNextOwnerStartsAfresh) {
     EXPECT_DOUBLE_EQ(*usage.cpuPercent, 0.0);
 }
 
+// The kernel's own CPU clock of a process and the monotonic clock, read together.
+struct ClockPair {
+    double cpu = 0;
+    double wall = 0;
+};
+
+ClockPair readClocks(pid_t pid) {
+    clockid_t clock{};
+    timespec cpu{}, wall{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &cpu) != 0) return {};
+    clock_gettime(CLOCK_MONOTONIC, &wall);
+    return {cpu.tv_sec + cpu.tv_nsec / 1e9, wall.tv_sec + wall.tv_nsec / 1e9};
+}
+
 TEST(ResourceSampler, ABusyChildUsesAboutOneCPU) {
     ChildProcess child;
     ASSERT_EQ(child.request("busy"), "ok");
     ResourceSampler sampler;
     auto reference = referenceOf(child);
+    ClockPair before = readClocks(child.pid());
     auto first = sampler.usage({reference});
     EXPECT_FALSE(first.cpuPercent);
     EXPECT_GT(first.residentBytes, 0u);
     // The shortest interval that clock-tick CPU accounting measures with a few percent of error.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto second = sampler.usage({reference});
+    ClockPair after = readClocks(child.pid());
     ASSERT_TRUE(second.cpuPercent);
-    EXPECT_GT(*second.cpuPercent, 40.0);
+    // On an idle machine the spinning child gets a whole CPU; on a loaded one it gets what the
+    // scheduler gave it, which the kernel's own CPU clock of the child tells independently.
+    double share = (after.cpu - before.cpu) / (after.wall - before.wall) * 100;
+    ASSERT_GT(share, 5.0) << "the child hardly ran";
     EXPECT_LT(*second.cpuPercent, 130.0);
+    EXPECT_NEAR(*second.cpuPercent, share, 10.0 + share * 0.2);
 }
 
 TEST(ResourceSampler, ResidentMemoryIsSummedOverLiveMembers) {
