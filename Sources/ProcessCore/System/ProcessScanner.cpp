@@ -61,6 +61,7 @@ ProcessScanner::CachedIdentity ProcessScanner::readIdentity(int32_t pid, Date st
         identity.arguments = std::move(block->arguments);
         identity.environment = std::move(block->environment);
     }
+    identity.argumentsRead = !identity.arguments.empty();
     if (identity.arguments.empty()) identity.arguments.push_back(pathTail(identity.executablePath));
     return identity;
 }
@@ -159,7 +160,9 @@ std::vector<RawProcess> ProcessScanner::scan() {
             identity = &cached->second;
         } else {
             fresh = readIdentity(pid, startDate, command);
-            if (scanTime.since(startDate) >= settleInterval) {
+            // An identity read while an exec was still setting up the new image is read again
+            // next time rather than kept for the life of the process.
+            if (scanTime.since(startDate) >= settleInterval && fresh.argumentsRead) {
                 identity = &cache.insert_or_assign(pid, std::move(fresh)).first->second;
             } else {
                 identity = &fresh;

@@ -65,6 +65,8 @@ private:
         std::string executablePath;
         std::vector<std::string> arguments;
         std::map<std::string, std::string> environment;
+        // False when the argument block came back empty, as it does for a moment during an exec.
+        bool argumentsRead = false;
     };
 
     // The socket descriptors a process held when its descriptor folder was last read in full,

@@ -3,6 +3,7 @@
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcessScanner.h"
 #include "Support/Eventually.h"
+#include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ChildProcess;
 using testing::eventually;
+using testing::readFile;
 
 std::optional<RawProcess> find(const std::vector<RawProcess>& processes, int32_t pid) {
     auto found = std::find_if(processes.begin(), processes.end(), [&](const auto& p) { return p.pid == pid; });
@@ -95,9 +97,11 @@ TEST(ProcessScanner, ANewProgramImageIsReadAfresh) {
     ASSERT_TRUE(before);
     Date startDate = before->startDate;
     child.send("exec /bin/sleep sleep 300");
+    // The name changes before the new image's arguments are in place: wait for both.
     ASSERT_TRUE(eventually([&] {
         auto info = LibProc::bsdInfo(child.pid());
-        return info && info->command == "sleep";
+        auto arguments = readFile("/proc/" + std::to_string(child.pid()) + "/cmdline");
+        return info && info->command == "sleep" && arguments == std::string("sleep\0" "300\0", 10);
     }));
     auto after = find(scanner.scan(), child.pid());
     ASSERT_TRUE(after);
