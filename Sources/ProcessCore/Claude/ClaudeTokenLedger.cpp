@@ -97,6 +97,13 @@ int64_t integerField(const nlohmann::json& usage, const char* key) {
     return it->is_number_integer() ? it->get<int64_t>() : 0;
 }
 
+// Counts come from files anyone can write; a sum that would leave 64 bits stays at the edge.
+int64_t add(int64_t a, int64_t b) {
+    int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
 Date modificationDate(const struct stat& st) {
     return Date{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
 }
@@ -191,8 +198,8 @@ void ClaudeTokenLedger::update(Date now) {
     for (const std::string& day : week) {
         auto found = allDays_.find(day);
         if (found == allDays_.end()) continue;
-        totals.week += found->second;
-        if (day == today) totals.today += found->second;
+        totals.week = add(totals.week, found->second);
+        if (day == today) totals.today = add(totals.today, found->second);
     }
     totals_ = totals;
 }
@@ -203,7 +210,7 @@ int64_t ClaudeTokenLedger::tokens(const std::string& transcriptPath) const {
     int64_t sum = 0;
     for (const auto& [key, transcript] : transcripts_) {
         if (key != path && !key.starts_with(prefix)) continue;
-        for (const auto& [_, count] : transcript.days) sum += count;
+        for (const auto& [_, count] : transcript.days) sum = add(sum, count);
     }
     return sum;
 }
@@ -347,14 +354,16 @@ void ClaudeTokenLedger::absorb(std::string_view line, Transcript& transcript, Da
     auto id = stringValue(messageIDMarker, line, false);
     if (!transcript.seen.insert(id ? std::move(*id) : Uuid::random().string()).second) return;
 
-    int64_t tokens = integerField(object, "input_tokens") + integerField(object, "cache_creation_input_tokens") +
-                     integerField(object, "output_tokens");
+    int64_t tokens = add(add(integerField(object, "input_tokens"), integerField(object, "cache_creation_input_tokens")),
+                         integerField(object, "output_tokens"));
     Date date = now;
     if (auto text = stringValue(timestampMarker, line, true))
         if (auto parsed = parseTimestamp(*text)) date = *parsed;
     const std::string& day = dayKeys_->key(date);
-    transcript.days[day] += tokens;
-    allDays_[day] += tokens;
+    int64_t& dayCount = transcript.days[day];
+    dayCount = add(dayCount, tokens);
+    int64_t& allCount = allDays_[day];
+    allCount = add(allCount, tokens);
 }
 
 } // namespace ruvo

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -81,6 +82,10 @@ TEST_F(ClaudeTokenLedgerTest, CountingRulesForOneRecord) {
          3, 3},
         {"braces and escaped quotes in strings",
          assistant("m1", "2025-06-10T08:00:00Z", R"("service_tier":"a}\"}{b","input_tokens":11,"output_tokens":1)"), 12, 12},
+        {"counts beyond the largest integer stop there",
+         assistant("m1", "2025-06-10T08:00:00Z", R"("input_tokens":9223372036854775807,"output_tokens":5)") +
+             assistant("m2", "2025-06-10T08:01:00Z", usage(10, 0, 0)),
+         INT64_MAX, INT64_MAX},
         {"unclosed usage object", R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":5,"output_tokens":1)" "\n", 0, 0},
         {"usage not an object after all", R"({"type":"assistant","message":{"id":"m1","usage":{"output_tokens" 5}}})" "\n", 0, 0},
         {"no output_tokens marker", assistant("m1", "2025-06-10T08:00:00Z", R"("input_tokens":50)"), 0, 0},
