@@ -11,7 +11,7 @@ namespace ruvo {
 // the target is then unchanged.
 bool writeFileAtomically(const std::string& path, const std::string& contents, mode_t mode = 0600);
 
-// The whole file, or absent when it cannot be opened or read.
+// The whole regular file, or absent when it cannot be opened or read or is no regular file.
 std::optional<std::string> readWholeFile(const std::string& path);
 
 // Creates the folder and its missing parents with `mode`; true when it exists as a folder afterwards.

@@ -82,6 +82,11 @@ TEST(FileIO, AtomicWriteKeepsTheModeAndLeavesNoTemporary) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a/b"), {}), 1);
     EXPECT_FALSE(writeFileAtomically((folder / "missing/file").string(), "x"));
     EXPECT_FALSE(readWholeFile((folder / "missing/file").string()));
+    // Neither a pipe nor a folder is read, and neither blocks.
+    std::string pipe = (folder / "a/pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(readWholeFile(pipe));
+    EXPECT_FALSE(readWholeFile((folder / "a").string()));
 }
 
 } // namespace

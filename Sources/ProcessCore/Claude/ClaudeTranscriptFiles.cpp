@@ -80,8 +80,14 @@ std::vector<ClaudeSessionScanner::LogFile> ClaudeSessionScanner::logFiles(const 
 }
 
 std::string ClaudeSessionScanner::tail(const std::string& path, size_t bytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe named like a transcript must not hang the scan.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return {};
+    }
     off_t length = lseek(fd, 0, SEEK_END);
     if (length < 0) length = 0;
     off_t start = static_cast<uint64_t>(length) > bytes ? length - static_cast<off_t>(bytes) : 0;
