@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace ruvo {
@@ -27,12 +28,17 @@ const json& requiredValue(const json& object, const char* key) {
     return *value;
 }
 
-// Only whole numbers; the engine never writes fractions here.
+// Only whole numbers that fit, though a writer may spell one as 80.0 or 8e1.
 int64_t integer(const json& value, const std::string& key) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
             typeMismatch(key, value);
         return value.get<int64_t>();
+    }
+    if (value.is_number_float()) {
+        double number = value.get<double>();
+        if (std::isfinite(number) && number == std::trunc(number) && number >= -0x1p63 && number < 0x1p63)
+            return static_cast<int64_t>(number);
     }
     typeMismatch(key, value);
 }

@@ -45,6 +45,15 @@ TEST(DockerContainer, DecodesAnEngineEntry) {
     EXPECT_EQ(container, expected);
 }
 
+// A whole number is read as one however the JSON writes it.
+TEST(DockerContainer, WholeNumbersInAnyNotationDecode) {
+    DockerContainer container =
+        decode(R"({"Id":"a","Created":1714566896.0,"Ports":[{"PrivatePort":8e1,"PublicPort":8080.0,"Type":"tcp"}]})");
+    EXPECT_EQ(container.created, 1714566896);
+    EXPECT_EQ(container.ports, (std::vector<DockerContainer::Port>{{80, 8080, "tcp"}}));
+    EXPECT_THROW(decode(R"({"Id":"a","Created":1e19})"), json::exception);
+}
+
 TEST(DockerContainer, MalformedEntriesFail) {
     for (const char* text : {
              R"({"Names":["/x"]})",                              // no Id
