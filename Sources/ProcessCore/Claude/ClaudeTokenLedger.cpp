@@ -249,7 +249,8 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
             }
             if (view.size() <= 6 || !view.ends_with(".jsonl")) continue;
             struct stat st{};
-            if (fstatat(dirfd(dir), name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+            // Only regular files: a pipe named like a transcript would hang the pass.
+            if (fstatat(dirfd(dir), name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
             Date modified = modificationDate(st);
             if (!(modified > modifiedAfter)) continue;
             path.append("/").append(view);
@@ -270,7 +271,7 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
 }
 
 void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, Date now) {
-    int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
 
     // A file that shrank, was replaced or was rewritten before the saved offset is read again from its

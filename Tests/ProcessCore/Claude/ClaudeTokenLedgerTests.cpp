@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace ruvo {
 namespace {
@@ -115,6 +116,15 @@ TEST_F(ClaudeTokenLedgerTest, SkipsBadLinesWithoutFailingThePass) {
     ledger.update(now);
     EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{7, 7}));
     EXPECT_EQ(ledger.tokens(transcript), 7);
+}
+
+TEST_F(ClaudeTokenLedgerTest, APipeNamedLikeATranscriptIsPassedOver) {
+    write(assistant("m1", "2025-06-10T08:00:00Z", usage(1, 1, 1)), now);
+    std::string pipe = config + "/projects/-home-dev-shop/0a1b2c3d.jsonl";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ClaudeTokenLedger ledger(config);
+    ledger.update(now); // would block for ever on opening the pipe
+    EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{3, 3}));
 }
 
 TEST_F(ClaudeTokenLedgerTest, PassesAreAtLeastTwentySecondsApart) {
