@@ -23,6 +23,9 @@ TEST(Iso8601, ParsesTheForms) {
         {"2001-01-01 00:00:00Z", std::nullopt},
         {"2001-01-01T00:00:00", std::nullopt},
         {"2001-13-01T00:00:00Z", std::nullopt},
+        {"2001-02-29T00:00:00Z", std::nullopt},
+        {"2001-04-31T00:00:00Z", std::nullopt},
+        {"2000-02-29T00:00:00Z", 951782400.0},
         {"garbage", std::nullopt},
         {"", std::nullopt},
     };
