@@ -40,7 +40,7 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, m
 std::optional<std::string> readWholeFile(const std::string& path) {
     // Non-blocking open and a check on the open file: a pipe or device put where a file is
     // expected must not hang the reader.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -48,6 +48,7 @@ std::optional<std::string> readWholeFile(const std::string& path) {
         return std::nullopt;
     }
     std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
