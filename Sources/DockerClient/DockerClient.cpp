@@ -4,6 +4,7 @@
 #include "Base/Iso8601.h"
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/DockerEventStream.h"
+#include "DockerClient/UnixSocketHTTP.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -20,23 +21,8 @@ constexpr std::string_view unixScheme = "unix://";
 // Unreserved characters stay; every other byte becomes %XX. A segment of dots alone is escaped
 // as well, so "." or ".." cannot climb out of /containers/.
 std::string encodePathSegment(std::string_view segment) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     bool onlyDots = !segment.empty() && segment.find_first_not_of('.') == std::string_view::npos;
-    std::string encoded;
-    encoded.reserve(segment.size());
-    for (char c : segment) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '~' || (c == '.' && !onlyDots);
-        if (unreserved) {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(hex[byte >> 4]);
-            encoded.push_back(hex[byte & 0xF]);
-        }
-    }
-    return encoded;
+    return UnixSocketHTTP::percentEncoded(segment, onlyDots ? "-_~" : "-._~");
 }
 
 std::string containerPath(std::string_view id, std::string_view suffix) {

@@ -13,24 +13,7 @@ namespace ruvo {
 namespace {
 
 // The URL query characters, less those the engine's filter syntax uses.
-std::string encodeFilter(std::string_view text) {
-    static constexpr std::string_view allowedPunctuation = "!$&'()*+-./;=?@_~";
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       allowedPunctuation.find(c) != std::string_view::npos;
-        if (allowed) {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(hex[byte >> 4]);
-            encoded.push_back(hex[byte & 0xF]);
-        }
-    }
-    return encoded;
-}
+std::string encodeFilter(std::string_view text) { return UnixSocketHTTP::percentEncoded(text, "!$&'()*+-./;=?@_~"); }
 
 } // namespace
 

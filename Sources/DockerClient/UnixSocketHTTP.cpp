@@ -116,6 +116,25 @@ private:
 
 } // namespace
 
+std::string UnixSocketHTTP::percentEncoded(std::string_view text, std::string_view keptPunctuation) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    keptPunctuation.find(c) != std::string_view::npos;
+        if (kept) {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(hex[byte >> 4]);
+            encoded.push_back(hex[byte & 0xF]);
+        }
+    }
+    return encoded;
+}
+
 int UnixSocketHTTP::connect(const std::string& socketPath, std::optional<double> timeout) {
     // Close-on-exec, so processes we start never inherit a connection to the engine.
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -40,6 +40,9 @@ public:
     // so no input can end the request line or add a header.
     static std::string requestHead(std::string_view method, std::string_view path, bool keepAlive);
 
+    // Letters and digits stay, as do the given punctuation characters; every other byte is %XX.
+    static std::string percentEncoded(std::string_view text, std::string_view keptPunctuation);
+
     // Writes every byte; a failed, interrupted or timed-out write throws connectionFailed.
     static void write(std::string_view bytes, int fd);
 
