@@ -1,5 +1,7 @@
 #include "ProcessCore/Model/DetectionContext.h"
 
+#include "ProcessCore/Model/PathTail.h"
+
 #include <algorithm>
 #include <deque>
 
@@ -72,11 +74,7 @@ std::vector<RawProcess> DetectionContext::unclaimedProcesses() const {
 
 std::optional<std::string> DetectionContext::abbreviate(const std::optional<std::string>& path) const {
     if (!path) return std::nullopt;
-    if (*path == homeDirectory_) return std::string("~");
-    if (path->size() > homeDirectory_.size() && path->compare(0, homeDirectory_.size(), homeDirectory_) == 0 &&
-        (*path)[homeDirectory_.size()] == '/')
-        return "~" + path->substr(homeDirectory_.size());
-    return path;
+    return homeAbbreviated(*path, homeDirectory_);
 }
 
 std::optional<int32_t> DetectionContext::exclusiveProcessGroup(const RawProcess& root,

@@ -9,4 +9,11 @@ std::string pathTail(std::string_view path) {
     return std::string(path);
 }
 
+std::string homeAbbreviated(const std::string& path, const std::string& home) {
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
+        return "~" + path.substr(home.size());
+    return path;
+}
+
 } // namespace ruvo

@@ -77,10 +77,7 @@ std::string ManualItem::providerID(const ProcessCategory& category) {
 ProcessSignature ManualItem::signature(std::string_view command, const std::string& directory,
                                        const ProcessCategory& category, const std::string& home) {
     std::vector<std::string> normalized = CommandNormalizer::normalize(words(command), directory, home, true);
-    std::string relative = directory;
-    if (directory == home) relative = "~";
-    else if (directory.starts_with(home + "/")) relative = "~" + directory.substr(home.size());
-    return ProcessSignature{category, std::move(normalized), std::move(relative)};
+    return ProcessSignature{category, std::move(normalized), homeAbbreviated(directory, home)};
 }
 
 std::string ManualItem::defaultTitle(std::string_view command, const std::string& directory,
