@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <dirent.h>
 #include <expected>
@@ -184,7 +185,8 @@ SharedStore::AppStatus SharedStore::appStatus(Date now) const {
     auto text = readRegular(root + "/" + heartbeatName);
     if (!text) return text.error() == EACCES || text.error() == EPERM ? AppStatus::noAccess : AppStatus::notRunning;
     auto beat = parseNumber(*text);
-    if (!beat) return AppStatus::notRunning;
+    // "inf" would read as a heartbeat that never ages.
+    if (!beat || !std::isfinite(*beat)) return AppStatus::notRunning;
     double age = now.secondsSince1970 - *beat;
     return age < SharedConstants::heartbeatTimeout ? AppStatus::running : AppStatus::notRunning;
 }

@@ -158,7 +158,8 @@ TEST_F(SharedStoreTest, AppRunsWhileTheHeartbeatIsYoungerThanTheTimeout) {
 
 TEST_F(SharedStoreTest, HeartbeatThatIsNotANumberMeansNotRunning) {
     fs::create_directories(root);
-    for (const char* text : {"", "soon", "1700000000.0\n", " 1700000000.0", "1700000000.0s", "0x10"}) {
+    for (const char* text : {"", "soon", "1700000000.0\n", " 1700000000.0", "1700000000.0s", "0x10", "inf", "+inf",
+                             "-inf", "infinity", "INF", "nan", "-nan", "NaN", "1e400"}) {
         write(root / "heartbeat", text);
         EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning) << '"' << text << '"';
     }
