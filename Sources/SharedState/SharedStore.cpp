@@ -145,6 +145,8 @@ std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
         identifier.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
         return std::nullopt;
     std::string dataHome = Paths::dataHome();
+    // A relative HOME would put the container under whatever folder the program runs in.
+    if (dataHome.empty() || dataHome.front() != '/') return std::nullopt;
     if (!makeDirectories(dataHome, 0700)) return std::nullopt;
     std::string container = dataHome + "/" + std::string(identifier);
     if (::mkdir(container.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;

@@ -3,6 +3,7 @@
 #include "SharedState/WidgetJson.h"
 
 #include "SharedState/TestSupport.h"
+#include "Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,43 @@ TEST_F(AppGroupTest, RefusesLinksFilesAndNamesThatAreNotOneFolder) {
     EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
     for (std::string_view name : {"", ".", "..", "a/b", "../escape"}) EXPECT_FALSE(SharedStore::appGroup(name)) << name;
     EXPECT_FALSE(fs::exists(temporary / "escape"));
+}
+
+TEST_F(AppGroupTest, DataFolderMustBeAbsolute) {
+    struct Case {
+        std::string home;
+        std::optional<std::string> dataHome;
+        std::optional<fs::path> container; // absent: refused
+    };
+    const std::string id(SharedConstants::appGroupIdentifier);
+    const fs::path absoluteHome = temporary / "home";
+    const Case cases[] = {
+        {"relative/home", std::nullopt, std::nullopt},
+        {"relative/home", "data", std::nullopt}, // a relative XDG_DATA_HOME counts as unset
+        {".", std::nullopt, std::nullopt},
+        {"relative/home", dataHome.string(), container},
+        {absoluteHome.string(), std::nullopt, absoluteHome / ".local/share" / id},
+        {absoluteHome.string(), "data", absoluteHome / ".local/share" / id},
+    };
+    // Run where a relative path would land, to see that nothing is made there.
+    fs::path workplace = temporary / "workplace";
+    fs::create_directories(workplace);
+    fs::path previous = fs::current_path();
+    fs::current_path(workplace);
+    for (const auto& [home, data, expected] : cases) {
+        testing::ScopedEnvironment environment("HOME", home);
+        if (data) environment.set("XDG_DATA_HOME", *data);
+        else environment.unset("XDG_DATA_HOME");
+        auto store = SharedStore::appGroup(id);
+        if (expected) {
+            ASSERT_TRUE(store) << home;
+            EXPECT_EQ(store->root, expected->string()) << home;
+        } else {
+            EXPECT_FALSE(store) << home << " " << data.value_or("-");
+        }
+    }
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_empty(workplace));
 }
 
 TEST_F(AppGroupTest, RefusesAnotherUsersContainer) {
