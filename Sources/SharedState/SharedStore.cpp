@@ -60,10 +60,12 @@ std::expected<std::string, int> readRegularAt(int folder, const char* name) {
 
 std::expected<std::string, int> readRegular(const std::string& path) { return readRegularAt(AT_FDCWD, path.c_str()); }
 
+constexpr std::string_view temporaryPrefix = ".ruvo-write-";
+
 // Writes through a temporary file in `staging` (same file system), then renames it over `target`,
 // so a reader sees the old or the new file, never a part. Zero or the failing step's error number.
 int writeAtomically(const std::string& staging, const std::string& target, const std::string& contents) {
-    std::string temporary = staging + "/.ruvo-write-XXXXXX";
+    std::string temporary = staging + "/" + std::string(temporaryPrefix) + "XXXXXX";
     int fd = ::mkstemp(temporary.data()); // 0600 from the start
     if (fd < 0) return errno;
     int error = 0;
@@ -158,6 +160,8 @@ std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
                   ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
     ::close(fd);
     if (!usable) return std::nullopt;
+    // Writes killed half-way leave their temporary files in the container.
+    removeStaleTemporaries(container, [](std::string_view name) { return isTemporaryName(name, temporaryPrefix); });
     return SharedStore(container);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -403,6 +404,49 @@ TEST_F(AppGroupTest, DataFolderMustBeAbsolute) {
     }
     fs::current_path(previous);
     EXPECT_TRUE(fs::is_empty(workplace));
+}
+
+TEST_F(AppGroupTest, OpeningRemovesTemporaryFilesThatInterruptedWritesLeft) {
+    struct Case {
+        std::string name;
+        double age;
+        bool removed;
+    };
+    const Case files[] = {
+        {".ruvo-write-Ab12Cd", 120, true}, // a write killed two minutes ago
+        {".ruvo-write-zzzzzz", 61, true},
+        {".ruvo-write-Xy34Zw", 0, false},  // the other program may be writing it now
+        {".ruvo-write-Qr56St", 30, false},
+        {".ruvo-write-abc", 120, false},   // not what our writer makes
+        {".ruvo-write-Ab-2Cd", 120, false},
+        {"ruvo-write-Ab12Cd", 120, false},
+        {"snapshot.json", 120, false},
+        {"heartbeat", 120, false},
+        {"commands/.ruvo-write-Ab12Cd", 120, false}, // writes are staged in the container itself
+    };
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    auto age = [&](const fs::path& path, double seconds) {
+        timespec then{now.tv_sec - static_cast<time_t>(seconds), now.tv_nsec};
+        timespec times[2] = {then, then};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    fs::create_directories(container / "commands");
+    for (const auto& entry : files) {
+        write(container / entry.name, "{");
+        age(container / entry.name, entry.age);
+    }
+    fs::path target = temporary / "precious";
+    write(target, "keep");
+    age(target, 120);
+    fs::create_symlink(target, container / ".ruvo-write-Lnk123");
+    fs::create_directory(container / ".ruvo-write-Dir123");
+
+    ASSERT_TRUE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
+    for (const auto& entry : files) EXPECT_EQ(fs::exists(container / entry.name), !entry.removed) << entry.name;
+    EXPECT_TRUE(fs::is_symlink(container / ".ruvo-write-Lnk123"));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_TRUE(fs::is_directory(container / ".ruvo-write-Dir123"));
 }
 
 TEST_F(AppGroupTest, RefusesAnotherUsersContainer) {
