@@ -178,7 +178,8 @@ std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& conte
         references.reserve(members.size());
         for (const auto& member : members) references.push_back(member.reference());
         std::optional<LaunchSpec> launch;
-        if (workingDirectory) launch = launchSpec(top, members, *workingDirectory, context.homeDirectory());
+        if (workingDirectory && !CommandNormalizer::hasOverwrittenCommand(top.arguments, top.environment))
+            launch = launchSpec(top, members, *workingDirectory, context.homeDirectory());
 
         ProcessSignature signature{ProcessCategory::node, words, context.abbreviate(workingDirectory)};
         items.emplace_back(std::move(signature), std::move(title), std::move(projectName),

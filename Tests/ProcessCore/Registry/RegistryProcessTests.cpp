@@ -210,6 +210,39 @@ TEST_F(RegistryWithProcesses, DatabaseServersOfTheSystemAreDatabaseItems) {
     if (tried == 0) GTEST_SKIP() << "neither memcached nor redis-server is installed";
 }
 
+TEST_F(RegistryWithProcesses, ServerThatOverwroteItsCommandIsStoppedButOfferedNoStart) {
+    std::string redis = program("redis-server", {"/usr/bin/redis-server"});
+    if (redis.empty()) GTEST_SKIP() << "redis-server is not installed";
+    std::filesystem::create_directories(home / "cache");
+    uint16_t port = freePort();
+    // Started by its bare name, it writes "redis-server 127.0.0.1:<port>" over its arguments and
+    // environment.
+    Child child({.program = redis,
+                 .arguments = {"redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "",
+                               "--appendonly", "no"},
+                 .directory = home / "cache"});
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
+    auto item = itemRootedAt(child.pid(), port);
+    ASSERT_TRUE(item);
+    ASSERT_GT(item->commandLine.size(), 1u);
+    ASSERT_NE(item->commandLine.front().find(' '), std::string::npos) << "redis did not retitle itself";
+    EXPECT_EQ(item->title, "redis");
+    EXPECT_EQ(item->providerID, "DatabaseProvider");
+    EXPECT_EQ(item->signature.workingDirectory, "~/cache");
+    EXPECT_FALSE(item->launch) << item->launch->command;
+    try {
+        registry->start(*item);
+        ADD_FAILURE() << "a start was offered";
+    } catch (const ProviderError& error) {
+        EXPECT_EQ(error.kind(), ProviderError::Kind::missingLaunchSpec);
+    }
+
+    registry->stop(*item, false);
+    ASSERT_TRUE(eventually([&] { return child.hasEnded(); }, patience));
+    EXPECT_TRUE(WIFEXITED(child.status()) || WIFSIGNALED(child.status()));
+    EXPECT_FALSE(accepts(port));
+}
+
 TEST_F(RegistryWithProcesses, TwoItemsWithOneIdGetSuffixes) {
     std::string python3 = python();
     if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
