@@ -1,7 +1,7 @@
 #include "ProcessCore/Kubernetes/KubeConfigCache.h"
 
 #include "Base/FileIO.h"
-#include "ProcessCore/Classification/UnicodeText.h"
+#include "Base/Utf8.h"
 
 #include <sys/stat.h>
 
@@ -28,7 +28,7 @@ std::optional<KubeConfig> KubeConfigCache::load(const std::string& path) {
 
     auto bytes = readWholeFile(path);
     if (!bytes) return std::nullopt;
-    KubeConfig config = KubeConfig::parse(UnicodeText::decodingUTF8(*bytes));
+    KubeConfig config = KubeConfig::parse(Utf8::repaired(*bytes));
     entries_.insert_or_assign(path, Entry{info.st_mtim, config});
     return config;
 }
