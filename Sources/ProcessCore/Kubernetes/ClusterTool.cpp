@@ -6,70 +6,35 @@
 #include "ProcessCore/Control/LoginShellLauncher.h"
 #include "ProcessCore/Kubernetes/LineText.h"
 #include "ProcessCore/Model/ProcessProvider.h"
+#include "ProcessCore/System/Subprocess.h"
 
 #include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ruvo {
 namespace {
 
-std::string errorText(int number) { return std::generic_category().message(number); }
+// The tool runs until it ends, as long as that takes; the helper wants some limit.
+constexpr std::chrono::hours toolTimeLimit{24};
 
-// Frees what posix_spawn needed on every path out.
-struct SpawnSetup {
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-    bool attributesReady = false;
-    bool actionsReady = false;
-    ~SpawnSetup() {
-        if (actionsReady) posix_spawn_file_actions_destroy(&actions);
-        if (attributesReady) posix_spawnattr_destroy(&attributes);
+// Runs the script through the login shell in `home`, standard error to `errorOutput`.
+Subprocess::Result runShell(const std::string& body, const std::string& home, int errorOutput) {
+    Subprocess shell;
+    shell.executable = LoginShellLauncher::userShell();
+    shell.arguments = {"-l", "-c", "exec /bin/sh -c " + ShellQuote::quote(body)};
+    shell.environment = Subprocess::currentEnvironment();
+    shell.workingDirectory = home;
+    shell.errorOutputFile = errorOutput;
+    shell.timeLimit = toolTimeLimit;
+    try {
+        return shell.run();
+    } catch (const std::system_error& error) {
+        throw ProviderError::launchFailed(error.code().message());
     }
-};
-
-// Starts the login shell on the script and waits for it; the wait status.
-int runShell(const std::string& body, const std::string& home, int errorOutput) {
-    std::vector<std::string> words = {LoginShellLauncher::userShell(), "-l", "-c",
-                                      "exec /bin/sh -c " + ShellQuote::quote(body)};
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    SpawnSetup setup;
-    if (int rc = posix_spawnattr_init(&setup.attributes); rc != 0) throw ProviderError::launchFailed(errorText(rc));
-    setup.attributesReady = true;
-    sigset_t everySignal;
-    sigset_t noSignal;
-    sigfillset(&everySignal);
-    sigemptyset(&noSignal);
-    posix_spawnattr_setsigdefault(&setup.attributes, &everySignal);
-    posix_spawnattr_setsigmask(&setup.attributes, &noSignal);
-    posix_spawnattr_setflags(&setup.attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
-    if (int rc = posix_spawn_file_actions_init(&setup.actions); rc != 0)
-        throw ProviderError::launchFailed(errorText(rc));
-    setup.actionsReady = true;
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, errorOutput, 2);
-    posix_spawn_file_actions_addchdir_np(&setup.actions, home.c_str());
-    // No other descriptor of the application may reach the tool.
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-
-    pid_t pid = 0;
-    if (int rc = posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ); rc != 0)
-        throw ProviderError::launchFailed(errorText(rc));
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
 }
 
 // What the log holds from `offset` on; empty when it cannot be read.
@@ -102,10 +67,10 @@ void ClusterTool::run(const std::vector<std::string>& arguments, const std::stri
     const off_t start = ::lseek(output.get(), 0, SEEK_END);
     if (start < 0) throw std::system_error(errno, std::generic_category(), "cannot seek in " + log);
 
-    const int status = runShell(script(arguments), home, output.get());
+    const Subprocess::Result result = runShell(script(arguments), home, output.get());
     output.reset();
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : status;
-    if (WIFEXITED(status) && code == 0) return;
+    if (result.succeeded()) return;
+    const int code = result.exitStatus ? *result.exitStatus : result.signal;
 
     if (auto line = errorLine(Utf8::repaired(readFrom(log, start)))) throw ProviderError::launchFailed(*line);
     const std::string tool = arguments.empty() ? "tool" : arguments.front();
