@@ -1,5 +1,6 @@
 #include "ProcessCore/Control/ProcessTerminator.h"
 
+#include "Base/ContinuousClock.h"
 #include "Platform/Preferences.h"
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcFS.h"
@@ -29,20 +30,8 @@ std::optional<double> usableGracePeriod(double seconds) {
     return std::min(seconds, ProcessTerminator::maximumGracePeriod);
 }
 
-// Keeps counting while the computer sleeps, so a stop begun before a sleep ends on time after it.
-double continuousSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 void sleepOrThrow(double seconds, std::stop_token stop) {
-    if (stop.stop_requested()) throw ProcessTerminator::Cancelled();
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    wake.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
-    if (stop.stop_requested()) throw ProcessTerminator::Cancelled();
+    if (!ContinuousClock::sleep(std::chrono::duration<double>(seconds), stop)) throw ProcessTerminator::Cancelled();
 }
 
 std::vector<ProcessReference> alive(const std::vector<ProcessReference>& references) {
@@ -138,7 +127,7 @@ bool ProcessTerminator::send(int signal, const std::vector<ProcessReference>& ta
 
 bool ProcessTerminator::waitForExit(const std::vector<ProcessReference>& targets, double timeout,
                                     std::stop_token stop, std::optional<int32_t> group) {
-    const double deadline = continuousSeconds() + timeout;
+    const double deadline = ContinuousClock::seconds() + timeout;
     for (;;) {
         bool anyAlive = false;
         for (const auto& target : targets) {
@@ -149,7 +138,7 @@ bool ProcessTerminator::waitForExit(const std::vector<ProcessReference>& targets
         }
         if (!anyAlive && group) anyAlive = !groupProcesses(*group).empty();
         if (!anyAlive) return true;
-        if (continuousSeconds() >= deadline) return false;
+        if (ContinuousClock::seconds() >= deadline) return false;
         sleepOrThrow(pollInterval, stop);
     }
 }
