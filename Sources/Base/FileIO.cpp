@@ -3,6 +3,9 @@
 #include "Base/UniqueFd.h"
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +91,37 @@ bool makeDirectories(const std::string& path, mode_t mode) {
     }
     if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return false;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+    constexpr size_t uniquePart = 6;
+    if (name.size() != prefix.size() + uniquePart || !name.starts_with(prefix)) return false;
+    for (char c : name.substr(prefix.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isOurs,
+                            double minimumAge) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double cutoff = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - minimumAge;
+    while (dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (!isOurs(name)) continue;
+        struct stat st{};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+        if (modified <= cutoff) ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(listing); // closes fd too
 }
 
 } // namespace ruvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <expected>
 #include <fcntl.h>
 #include <optional>
@@ -46,5 +47,16 @@ bool isAtomicWriteTemporary(std::string_view fileName);
 
 // Creates the folder and its missing parents with `mode`; true when it exists as a folder afterwards.
 bool makeDirectories(const std::string& path, mode_t mode = 0755);
+
+// Whether `name` is `prefix` followed by the six letters or digits that mkstemp puts in place of
+// "XXXXXX": the temporary files of an atomic write (writeFileAtomically uses "." + the file's
+// name + "." as the prefix).
+bool isTemporaryName(std::string_view name, std::string_view prefix);
+
+// Removes the regular files directly in `folder` whose names `isOurs` accepts and that were last
+// modified at least `minimumAge` seconds ago: what writes interrupted by a kill left behind. A
+// younger file may be a write in progress; links and folders are never touched.
+void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isOurs,
+                            double minimumAge = 60);
 
 } // namespace ruvo

@@ -61,6 +61,11 @@ void Store::load() {
     data_ = StoredData();
     if (!url_) return;
     const std::string& path = *url_;
+    const std::filesystem::path location(path);
+    // A save killed half-way leaves its temporary file beside the store file.
+    removeStaleTemporaries(location.parent_path().string(), [&](std::string_view name) {
+        return isTemporaryName(name, "." + location.filename().string() + ".");
+    });
 
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0) {

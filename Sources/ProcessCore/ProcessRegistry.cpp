@@ -1,7 +1,16 @@
 #include "ProcessCore/ProcessRegistry.h"
 
+#include "Platform/Paths.h"
 #include "ProcessCore/Claude/ClaudeLinks.h"
+#include "ProcessCore/Control/LocalProcessControl.h"
+#include "ProcessCore/Kubernetes/KubernetesProvider.h"
 #include "ProcessCore/Model/DetectionContext.h"
+#include "ProcessCore/Providers/BrewServicesProvider.h"
+#include "ProcessCore/Providers/DatabaseProvider.h"
+#include "ProcessCore/Providers/DockerProvider.h"
+#include "ProcessCore/Providers/ListeningServerProvider.h"
+#include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/System/Subprocess.h"
 
 #include <unistd.h>
 
@@ -177,6 +186,23 @@ std::map<uint16_t, PortOwner> ProcessRegistry::portOwners(const std::vector<RawP
             owners.emplace(port, std::move(owner));
         }
     return owners;
+}
+
+std::vector<std::shared_ptr<ProcessProvider>> ProcessRegistry::defaultProviders() {
+    const std::string home = Paths::homeDirectory();
+    // Made first: the Docker provider is listed and also serves the Kubernetes provider.
+    auto docker = std::make_shared<DockerProvider>(home);
+    auto control = [] {
+        return LocalProcessControl(ProcessTerminator(), LoginShellLauncher(LoginShellLauncher::defaultLogDirectory()));
+    };
+    return {
+        std::make_shared<NodeProvider>(control()),
+        std::make_shared<BrewServicesProvider>(home),
+        std::make_shared<DatabaseProvider>(control()),
+        docker,
+        std::make_shared<KubernetesProvider>(docker, control(), home, Subprocess::currentEnvironment()),
+        std::make_shared<ListeningServerProvider>(control()),
+    };
 }
 
 } // namespace ruvo

@@ -51,6 +51,11 @@ public:
     const std::vector<std::shared_ptr<ProcessProvider>>& providers() const { return providers_; }
     const std::string& homeDirectory() const { return homeDirectory_; }
 
+    // The application's item sources in detection order: node, Homebrew services, database, Docker,
+    // Kubernetes (over that same Docker provider), listening servers. Each process-based provider
+    // has a control of its own; home and environment are this process's at the call.
+    static std::vector<std::shared_ptr<ProcessProvider>> defaultProviders();
+
     // The second item with an id gets "-1" appended, the third "-2", and so on; signatures stay.
     static std::vector<DetectedItem> disambiguated(std::vector<DetectedItem> items);
     // The first process in scan order that listens on a port owns it; the item is the last one

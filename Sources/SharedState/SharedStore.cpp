@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <dirent.h>
 #include <expected>
@@ -59,10 +60,12 @@ std::expected<std::string, int> readRegularAt(int folder, const char* name) {
 
 std::expected<std::string, int> readRegular(const std::string& path) { return readRegularAt(AT_FDCWD, path.c_str()); }
 
+constexpr std::string_view temporaryPrefix = ".ruvo-write-";
+
 // Writes through a temporary file in `staging` (same file system), then renames it over `target`,
 // so a reader sees the old or the new file, never a part. Zero or the failing step's error number.
 int writeAtomically(const std::string& staging, const std::string& target, const std::string& contents) {
-    std::string temporary = staging + "/.ruvo-write-XXXXXX";
+    std::string temporary = staging + "/" + std::string(temporaryPrefix) + "XXXXXX";
     int fd = ::mkstemp(temporary.data()); // 0600 from the start
     if (fd < 0) return errno;
     int error = 0;
@@ -144,6 +147,8 @@ std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
         identifier.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
         return std::nullopt;
     std::string dataHome = Paths::dataHome();
+    // A relative HOME would put the container under whatever folder the program runs in.
+    if (dataHome.empty() || dataHome.front() != '/') return std::nullopt;
     if (!makeDirectories(dataHome, 0700)) return std::nullopt;
     std::string container = dataHome + "/" + std::string(identifier);
     if (::mkdir(container.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
@@ -155,6 +160,8 @@ std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
                   ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
     ::close(fd);
     if (!usable) return std::nullopt;
+    // Writes killed half-way leave their temporary files in the container.
+    removeStaleTemporaries(container, [](std::string_view name) { return isTemporaryName(name, temporaryPrefix); });
     return SharedStore(container);
 }
 
@@ -184,7 +191,8 @@ SharedStore::AppStatus SharedStore::appStatus(Date now) const {
     auto text = readRegular(root + "/" + heartbeatName);
     if (!text) return text.error() == EACCES || text.error() == EPERM ? AppStatus::noAccess : AppStatus::notRunning;
     auto beat = parseNumber(*text);
-    if (!beat) return AppStatus::notRunning;
+    // "inf" would read as a heartbeat that never ages.
+    if (!beat || !std::isfinite(*beat)) return AppStatus::notRunning;
     double age = now.secondsSince1970 - *beat;
     return age < SharedConstants::heartbeatTimeout ? AppStatus::running : AppStatus::notRunning;
 }

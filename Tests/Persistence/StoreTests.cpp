@@ -312,6 +312,68 @@ TEST_F(StoreTest, StoreWithoutLocationKeepsDataInMemoryOnly) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 0);
 }
 
+// Sets a file's modification time `seconds` into the past, without following a link.
+void age(const fs::path& path, double seconds) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    timespec then{now.tv_sec - static_cast<time_t>(seconds), now.tv_nsec};
+    timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(StoreTest, LoadRemovesTemporaryFilesThatInterruptedSavesLeft) {
+    struct Case {
+        const char* name;
+        double age;
+        bool removed;
+    };
+    const Case files[] = {
+        {".data.json.Ab12Cd", 120, true}, // a save killed two minutes ago
+        {".data.json.zzzzzz", 61, true},
+        {".data.json.Xy34Zw", 0, false},  // a save may be writing it now
+        {".data.json.Qr56St", 30, false},
+        {".data.json.abc", 120, false},   // not what our writer makes
+        {".data.json.Ab12Cd7", 120, false},
+        {".data.json.Ab-2Cd", 120, false},
+        {".other.json.Ab12Cd", 120, false},
+        {"data.json.Ab12Cd", 120, false},
+        {"notes.txt", 120, false},
+    };
+    writeFile(file, validDocument, 0600);
+    for (const auto& entry : files) {
+        writeFile(file.parent_path() / entry.name, "{", 0600);
+        age(file.parent_path() / entry.name, entry.age);
+    }
+    // Only regular files: a folder or a link of that form stays, and so does what a link points to.
+    fs::path folder = file.parent_path() / ".data.json.Dir123";
+    fs::path link = file.parent_path() / ".data.json.Lnk123";
+    fs::path target = root / "precious";
+    fs::create_directory(folder);
+    writeFile(target, "keep", 0600);
+    age(target, 120);
+    fs::create_symlink(target, link);
+    age(folder, 120);
+    age(link, 120);
+
+    Store store(file.string());
+    EXPECT_EQ(store.data().dismissedSuggestions, std::set<std::string>{"abc"});
+    for (const auto& entry : files) EXPECT_EQ(present(file.parent_path() / entry.name), !entry.removed) << entry.name;
+    EXPECT_TRUE(present(folder));
+    EXPECT_TRUE(present(link));
+    EXPECT_TRUE(present(target));
+    EXPECT_TRUE(present(file));
+}
+
+TEST_F(StoreTest, LeftoversAreRemovedAlsoWhenNoStoreFileWasEverWritten) {
+    fs::path leftover = file.parent_path() / ".data.json.Ab12Cd";
+    writeFile(leftover, "{\"vers", 0600);
+    age(leftover, 120);
+    Store store(file.string());
+    EXPECT_EQ(store.data(), StoredData());
+    EXPECT_FALSE(present(leftover));
+    EXPECT_FALSE(present(file));
+}
+
 TEST_F(StoreTest, DataIsHandedOutAsACopy) {
     Store store(file.string());
     StoredData copy = store.data();

@@ -3,10 +3,12 @@
 #include "SharedState/WidgetJson.h"
 
 #include "SharedState/TestSupport.h"
+#include "Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -158,7 +160,8 @@ TEST_F(SharedStoreTest, AppRunsWhileTheHeartbeatIsYoungerThanTheTimeout) {
 
 TEST_F(SharedStoreTest, HeartbeatThatIsNotANumberMeansNotRunning) {
     fs::create_directories(root);
-    for (const char* text : {"", "soon", "1700000000.0\n", " 1700000000.0", "1700000000.0s", "0x10"}) {
+    for (const char* text : {"", "soon", "1700000000.0\n", " 1700000000.0", "1700000000.0s", "0x10", "inf", "+inf",
+                             "-inf", "infinity", "INF", "nan", "-nan", "NaN", "1e400"}) {
         write(root / "heartbeat", text);
         EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning) << '"' << text << '"';
     }
@@ -364,6 +367,86 @@ TEST_F(AppGroupTest, RefusesLinksFilesAndNamesThatAreNotOneFolder) {
     EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
     for (std::string_view name : {"", ".", "..", "a/b", "../escape"}) EXPECT_FALSE(SharedStore::appGroup(name)) << name;
     EXPECT_FALSE(fs::exists(temporary / "escape"));
+}
+
+TEST_F(AppGroupTest, DataFolderMustBeAbsolute) {
+    struct Case {
+        std::string home;
+        std::optional<std::string> dataHome;
+        std::optional<fs::path> container; // absent: refused
+    };
+    const std::string id(SharedConstants::appGroupIdentifier);
+    const fs::path absoluteHome = temporary / "home";
+    const Case cases[] = {
+        {"relative/home", std::nullopt, std::nullopt},
+        {"relative/home", "data", std::nullopt}, // a relative XDG_DATA_HOME counts as unset
+        {".", std::nullopt, std::nullopt},
+        {"relative/home", dataHome.string(), container},
+        {absoluteHome.string(), std::nullopt, absoluteHome / ".local/share" / id},
+        {absoluteHome.string(), "data", absoluteHome / ".local/share" / id},
+    };
+    // Run where a relative path would land, to see that nothing is made there.
+    fs::path workplace = temporary / "workplace";
+    fs::create_directories(workplace);
+    fs::path previous = fs::current_path();
+    fs::current_path(workplace);
+    for (const auto& [home, data, expected] : cases) {
+        testing::ScopedEnvironment environment("HOME", home);
+        if (data) environment.set("XDG_DATA_HOME", *data);
+        else environment.unset("XDG_DATA_HOME");
+        auto store = SharedStore::appGroup(id);
+        if (expected) {
+            ASSERT_TRUE(store) << home;
+            EXPECT_EQ(store->root, expected->string()) << home;
+        } else {
+            EXPECT_FALSE(store) << home << " " << data.value_or("-");
+        }
+    }
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_empty(workplace));
+}
+
+TEST_F(AppGroupTest, OpeningRemovesTemporaryFilesThatInterruptedWritesLeft) {
+    struct Case {
+        std::string name;
+        double age;
+        bool removed;
+    };
+    const Case files[] = {
+        {".ruvo-write-Ab12Cd", 120, true}, // a write killed two minutes ago
+        {".ruvo-write-zzzzzz", 61, true},
+        {".ruvo-write-Xy34Zw", 0, false},  // the other program may be writing it now
+        {".ruvo-write-Qr56St", 30, false},
+        {".ruvo-write-abc", 120, false},   // not what our writer makes
+        {".ruvo-write-Ab-2Cd", 120, false},
+        {"ruvo-write-Ab12Cd", 120, false},
+        {"snapshot.json", 120, false},
+        {"heartbeat", 120, false},
+        {"commands/.ruvo-write-Ab12Cd", 120, false}, // writes are staged in the container itself
+    };
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    auto age = [&](const fs::path& path, double seconds) {
+        timespec then{now.tv_sec - static_cast<time_t>(seconds), now.tv_nsec};
+        timespec times[2] = {then, then};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    fs::create_directories(container / "commands");
+    for (const auto& entry : files) {
+        write(container / entry.name, "{");
+        age(container / entry.name, entry.age);
+    }
+    fs::path target = temporary / "precious";
+    write(target, "keep");
+    age(target, 120);
+    fs::create_symlink(target, container / ".ruvo-write-Lnk123");
+    fs::create_directory(container / ".ruvo-write-Dir123");
+
+    ASSERT_TRUE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
+    for (const auto& entry : files) EXPECT_EQ(fs::exists(container / entry.name), !entry.removed) << entry.name;
+    EXPECT_TRUE(fs::is_symlink(container / ".ruvo-write-Lnk123"));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_TRUE(fs::is_directory(container / ".ruvo-write-Dir123"));
 }
 
 TEST_F(AppGroupTest, RefusesAnotherUsersContainer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,11 @@ public:
     static std::optional<std::string> summary(const std::vector<std::string>& words);
     // A process that retitled itself shows its whole command line as its first argument.
     static std::vector<std::string> restoringRetitledArguments(const std::vector<std::string>& arguments);
+    // A process that wrote its title over its whole argument and environment area (redis and
+    // valkey do): one text with spaces, at least one empty argument after it and nothing else, and
+    // no environment left. Its own command is lost, so no launch command can be built from it.
+    static bool hasOverwrittenCommand(const std::vector<std::string>& arguments,
+                                      const std::map<std::string, std::string>& environment);
     static bool isScriptRuntime(std::string_view executableName);
     // The tool a script path belongs to (node_modules/.bin/next gives next).
     static std::optional<std::string> toolName(std::string_view scriptPath);

@@ -51,8 +51,11 @@ public:
     std::optional<double> gracePeriod;
 
 private:
-    static void send(int signal, const std::vector<ProcessReference>& targets, std::optional<int32_t> group);
-    static bool waitForExit(const std::vector<ProcessReference>& targets, double timeout, std::stop_token stop);
+    // True when the whole group was signalled.
+    static bool send(int signal, const std::vector<ProcessReference>& targets, std::optional<int32_t> group);
+    // Also waits for every process of `group` when it is given.
+    static bool waitForExit(const std::vector<ProcessReference>& targets, double timeout, std::stop_token stop,
+                            std::optional<int32_t> group = std::nullopt);
 };
 
 } // namespace ruvo

@@ -108,7 +108,7 @@ std::vector<DetectedItem> DatabaseProvider::items(const DetectionContext& contex
         ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
 
         std::optional<LaunchSpec> launch;
-        if (top.workingDirectory) {
+        if (top.workingDirectory && !CommandNormalizer::hasOverwrittenCommand(top.arguments, top.environment)) {
             LaunchSpec spec;
             spec.command = ShellQuote::join(top.arguments);
             spec.workingDirectory = *top.workingDirectory;

@@ -28,6 +28,25 @@ std::vector<uint16_t> listeningPorts(const std::vector<RawProcess>& members) {
     return ports;
 }
 
+// A package manager that retitled itself ("npm run my dev") has its words split again at every
+// space, which turns a script whose name holds one into a script and its arguments. The script
+// that the lifecycle event names is put back together as one word.
+void joinScriptName(std::vector<std::string>& words, const std::string& script) {
+    std::vector<std::string> pieces;
+    for (size_t start = 0; start <= script.size();) {
+        size_t space = script.find(' ', start);
+        if (space == std::string::npos) space = script.size();
+        if (space > start) pieces.push_back(script.substr(start, space - start));
+        start = space + 1;
+    }
+    if (pieces.size() < 2 || words.empty() || !CommandNormalizer::packageManagers().contains(pathTail(words.front())))
+        return;
+    auto at = std::search(words.begin() + 1, words.end(), pieces.begin(), pieces.end());
+    if (at == words.end()) return;
+    *at = script;
+    words.erase(at + 1, at + static_cast<std::ptrdiff_t>(pieces.size()));
+}
+
 } // namespace
 
 const std::set<std::string>& NodeClassifier::runtimeNames() {
@@ -102,7 +121,13 @@ const RawProcess& NodeClassifier::root(const RawProcess& process, const Detectio
 LaunchSpec NodeClassifier::launchSpec(const RawProcess& root, const std::vector<RawProcess>& members,
                                       const std::string& workingDirectory, const std::string& home) {
     LaunchSpec spec;
-    spec.command = ShellQuote::join(CommandNormalizer::normalize(root.arguments, workingDirectory, home, false));
+    auto words = CommandNormalizer::normalize(root.arguments, workingDirectory, home, false);
+    for (const auto& member : members)
+        if (auto event = member.environment.find("npm_lifecycle_event"); event != member.environment.end()) {
+            joinScriptName(words, event->second);
+            break;
+        }
+    spec.command = ShellQuote::join(words);
     spec.workingDirectory = workingDirectory;
     // The variables and the search path come from one process, so they fit together.
     const std::map<std::string, std::string>* source = &root.environment;
@@ -178,7 +203,8 @@ std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& conte
         references.reserve(members.size());
         for (const auto& member : members) references.push_back(member.reference());
         std::optional<LaunchSpec> launch;
-        if (workingDirectory) launch = launchSpec(top, members, *workingDirectory, context.homeDirectory());
+        if (workingDirectory && !CommandNormalizer::hasOverwrittenCommand(top.arguments, top.environment))
+            launch = launchSpec(top, members, *workingDirectory, context.homeDirectory());
 
         ProcessSignature signature{ProcessCategory::node, words, context.abbreviate(workingDirectory)};
         items.emplace_back(std::move(signature), std::move(title), std::move(projectName),

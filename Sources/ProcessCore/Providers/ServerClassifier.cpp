@@ -85,7 +85,7 @@ std::vector<DetectedItem> ServerClassifier::classify(const DetectionContext& con
         }
 
         std::optional<LaunchSpec> launch;
-        if (workingDirectory) {
+        if (workingDirectory && !CommandNormalizer::hasOverwrittenCommand(top.arguments, top.environment)) {
             LaunchSpec spec;
             spec.command = ShellQuote::join(
                 CommandNormalizer::normalize(top.arguments, workingDirectory, context.homeDirectory(), false));

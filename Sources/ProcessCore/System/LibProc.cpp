@@ -127,7 +127,7 @@ std::optional<std::string> executablePath(int32_t pid) {
     std::snprintf(path, sizeof path, "%d/exe", pid);
     auto target = ProcFS::readLink(path);
     if (!target) return std::nullopt;
-    std::string decoded = decodeUTF8(ProcFS::withoutDeletedMark(std::move(*target)));
+    std::string decoded = decodeUTF8(ProcFS::withoutDeletedMark(std::move(*target), path));
     if (decoded.empty()) return std::nullopt;
     return decoded;
 }
@@ -138,7 +138,7 @@ std::optional<std::string> workingDirectory(int32_t pid) {
     std::snprintf(path, sizeof path, "%d/cwd", pid);
     auto target = ProcFS::readLink(path);
     if (!target) return std::nullopt;
-    std::string decoded = decodeUTF8(ProcFS::withoutDeletedMark(std::move(*target)));
+    std::string decoded = decodeUTF8(ProcFS::withoutDeletedMark(std::move(*target), path));
     if (decoded.empty()) return std::nullopt;
     return decoded;
 }

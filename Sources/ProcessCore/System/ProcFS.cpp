@@ -416,4 +416,14 @@ std::string ProcFS::withoutDeletedMark(std::string path) {
     return path;
 }
 
+std::string ProcFS::withoutDeletedMark(std::string target, const char* link) {
+    if (!std::string_view(target).ends_with(" (deleted)")) return target;
+    struct stat linked {};
+    struct stat named {};
+    if (fstatat(root(), link, &linked, 0) == 0 && ::stat(target.c_str(), &named) == 0 &&
+        linked.st_dev == named.st_dev && linked.st_ino == named.st_ino)
+        return target;
+    return withoutDeletedMark(std::move(target));
+}
+
 } // namespace ruvo

@@ -88,6 +88,9 @@ public:
 
     // Removes the " (deleted)" mark that the kernel adds to paths of removed files.
     static std::string withoutDeletedMark(std::string path);
+    // The same for the target read from `link` (relative to /proc), except that a target naming
+    // the very file the link leads to (same device and inode) is kept: its real name ends so.
+    static std::string withoutDeletedMark(std::string target, const char* link);
 };
 
 } // namespace ruvo

@@ -19,6 +19,16 @@ size_t argumentsBufferSize() {
     return maximum < 1 ? fallbackArgumentsSize : static_cast<size_t>(maximum);
 }
 
+constexpr uint32_t exitingFlag = 0x00000004; // PF_EXITING
+
+// Whether the process that started at `startTicks` has ended or is ending: its reads then come
+// back empty because it is leaving, not because they are refused.
+bool hasLeft(int32_t pid, uid_t uid, uint64_t startTicks) {
+    char text[2048];
+    auto now = ProcFS::userProcessStat(pid, uid, text, sizeof text);
+    return !now || now->isZombie() || now->startTicks != startTicks || (now->flags & exitingFlag) != 0;
+}
+
 void sortPorts(std::vector<uint16_t>& ports) {
     std::sort(ports.begin(), ports.end());
     ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
@@ -160,6 +170,10 @@ std::vector<RawProcess> ProcessScanner::scan() {
             identity = &cached->second;
         } else {
             fresh = readIdentity(pid, startDate, command);
+            if ((!fresh.argumentsRead || fresh.executablePath.empty()) && hasLeft(pid, uid, stat->startTicks)) {
+                accepted.erase(pid);
+                continue;
+            }
             // An identity read while an exec was still setting up the new image is read again
             // next time rather than kept for the life of the process.
             if (scanTime.since(startDate) >= settleInterval && fresh.argumentsRead) {

@@ -128,6 +128,10 @@ Subprocess::Result Subprocess::run() const {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     const std::pair<Stream, int> streams[] = {{output, STDOUT_FILENO}, {errorOutput, STDERR_FILENO}};
     for (const auto& [mode, target] : streams) {
+        if (target == STDERR_FILENO && errorOutputFile) {
+            posix_spawn_file_actions_adddup2(&actions, *errorOutputFile, target);
+            continue;
+        }
         if (mode == Stream::discard) {
             posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
             continue;
@@ -143,6 +147,8 @@ Subprocess::Result Subprocess::run() const {
         captures.push_back(Capture{std::move(pipe->readEnd),
                                    target == STDOUT_FILENO ? &result.output : &result.errorOutput, captureLimit});
     }
+
+    if (workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory->c_str());
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -36,6 +36,10 @@ struct Subprocess {
     size_t captureLimit = 64 * 1024;
     std::chrono::milliseconds timeLimit{60000};
     std::chrono::milliseconds terminationGrace{2000};
+    // The folder the program starts in; absent: this process's own.
+    std::optional<std::string> workingDirectory;
+    // An open descriptor (a log file) that receives standard error in place of `errorOutput`.
+    std::optional<int> errorOutputFile;
 
     // Blocks until the program has ended and is reaped. Output that its own children still write
     // after it ended is not waited for. Throws std::system_error when it cannot be started.

@@ -296,6 +296,42 @@ TEST(NodeClassifier, LaunchSpecTakesOnlyTheNodeVariablesOfTheFirstMemberWithASea
     EXPECT_FALSE(fallback.capturedPath);
 }
 
+TEST(NodeClassifier, LaunchCommandNamesAScriptWithSpacesAsOneWord) {
+    struct Case {
+        Words arguments;
+        std::string script; // the lifecycle event a member carries
+        std::string command;
+    };
+    const Case cases[] = {
+        {{"npm run my dev", "", ""}, "my dev", "npm run 'my dev'"},
+        {{"npm run my dev -- --port 3000", ""}, "my dev", "npm run 'my dev' -- --port 3000"},
+        {{"npm --silent run my dev", ""}, "my dev", "npm --silent run 'my dev'"},
+        {{"npm", "run", "my dev"}, "my dev", "npm run 'my dev'"}, // not retitled: already one word
+        {{"npm run my dev", ""}, "my", "npm run my dev"},         // the script "my" with the argument dev
+        {{"pnpm run build  all", ""}, "build  all", "pnpm run 'build  all'"},
+        {{"yarn it's on", ""}, "it's on", "yarn 'it'\\''s on'"},
+        {{"node", "server.js", "my", "dev"}, "my dev", "node server.js my dev"}, // no package manager
+    };
+    for (const auto& c : cases) {
+        RawProcess root = make({.pid = 1, .exe = "/usr/bin/node", .args = c.arguments, .env = {{"PATH", "/usr/bin"}}});
+        RawProcess script = make({.pid = 2, .env = {{"npm_lifecycle_event", c.script}}});
+        EXPECT_EQ(NodeClassifier::launchSpec(root, {root, script}, "/home/dev/shop", home).command, c.command)
+            << ::testing::PrintToString(c.arguments);
+    }
+
+    auto table = packageScript();
+    table[1].args = {"npm run my dev", "", ""};
+    table[2].env = {{"npm_lifecycle_event", "my dev"}};
+    table[3].env = {{"npm_lifecycle_event", "my dev"}};
+    auto context = contextOf(table);
+    auto locator = locatorWith(shopProject);
+    auto items = NodeClassifier::classify(context, locator);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "shop (my dev)");
+    ASSERT_TRUE(items[0].launch);
+    EXPECT_EQ(items[0].launch->command, "npm run 'my dev'");
+}
+
 TEST(NodeClassifier, PortsAreSortedOnceAndGroupIsExclusive) {
     auto table = packageScript();
     table[2].ports = {3000, 80};

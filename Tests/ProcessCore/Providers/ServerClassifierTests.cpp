@@ -117,6 +117,26 @@ TEST(ServerClassifier, ItemFields) {
                                         {{"HOST", "0.0.0.0"}, {"PORT", "8080"}}, "/root/path"}));
 }
 
+TEST(ServerClassifier, ServerThatOverwroteItsCommandHasNoLaunchCommand) {
+    const std::map<std::string, std::string> path{{"PATH", "/usr/bin"}};
+    auto context = contextOf({
+        {.pid = 100, .exe = "/opt/bin/keydb", .args = {"keydb-server *:6380", "", ""}, .cwd = "/srv", .ports = {6380}},
+        {.pid = 200, .exe = "/opt/my app/srv", .args = {"/opt/my app/srv", ""}, .cwd = "/srv", .ports = {7000},
+         .env = path},
+        {.pid = 300, .exe = "/opt/bin/srv", .args = {"srv", "--name", ""}, .cwd = "/srv", .ports = {7001}},
+    });
+    auto locator = locatorWith({});
+    auto items = ServerClassifier::classify(context, locator);
+    ASSERT_EQ(rootsOf(items), (std::vector<int32_t>{100, 200, 300}));
+    EXPECT_EQ(items[0].title, "keydb-server");
+    EXPECT_FALSE(items[0].launch);
+    // Real final empty arguments stay in the command.
+    ASSERT_TRUE(items[1].launch);
+    EXPECT_EQ(items[1].launch->command, "'/opt/my app/srv' ''");
+    ASSERT_TRUE(items[2].launch);
+    EXPECT_EQ(items[2].launch->command, "srv --name ''");
+}
+
 TEST(ServerClassifier, TitlesAndMissingFolder) {
     struct Case {
         const char* name;

@@ -100,6 +100,43 @@ TEST(LibProc, RemovedFilesKeepTheirPaths) {
     EXPECT_EQ(LibProc::workingDirectory(child.pid()), directory.string());
 }
 
+TEST(LibProc, DeletedMarkIsDroppedOnlyFromRemovedFiles) {
+    struct Case {
+        std::string name;  // of the program and of the working folder
+        bool removed;      // both removed while the child runs
+        bool decoy;        // then something else made under the marked name
+        std::string shown; // the name both paths end in
+    };
+    const Case cases[] = {
+        {"x (deleted)", false, false, "x (deleted)"}, // the real name ends so
+        {"x (deleted)", true, false, "x (deleted)"},
+        {"x", true, false, "x"},
+        {"x", true, true, "x"}, // "x (deleted)" exists, but it is another file
+    };
+    for (const auto& [name, removed, decoy, shown] : cases) {
+        TemporaryFolder temporary;
+        fs::path folder = temporary.path();
+        fs::path program = folder / "bin" / name;
+        fs::path directory = folder / "work" / name;
+        fs::create_directories(program.parent_path());
+        fs::create_directories(directory);
+        fs::copy_file(RUVO_TEST_CHILD, program);
+        fs::permissions(program, fs::perms::owner_all);
+        ChildProcess child({{"child"}, {}, directory.string(), program.string()});
+        if (removed) {
+            fs::remove(program);
+            fs::remove(directory);
+        }
+        if (decoy) {
+            fs::copy_file(RUVO_TEST_CHILD, folder / "bin" / (name + " (deleted)"));
+            fs::create_directory(folder / "work" / (name + " (deleted)"));
+        }
+        std::string label = name + (removed ? ", removed" : "") + (decoy ? ", decoy" : "");
+        EXPECT_EQ(LibProc::executablePath(child.pid()), (folder / "bin" / shown).string()) << label;
+        EXPECT_EQ(LibProc::workingDirectory(child.pid()), (folder / "work" / shown).string()) << label;
+    }
+}
+
 TEST(LibProc, ListeningPortsComeOnceAndSorted) {
     TemporaryFolder folder;
     ChildProcess child;
