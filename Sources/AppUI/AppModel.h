@@ -62,6 +62,7 @@ public:
     public:
         enum class Kind { starting, stopping, running, stopped };
 
+        Phase() : Phase(Kind::stopped, Date{}) {}
         static Phase starting(Date since) { return Phase(Kind::starting, since); }
         static Phase stopping(Date since) { return Phase(Kind::stopping, since); }
         static Phase running() { return Phase(Kind::running, Date{}); }

@@ -27,6 +27,7 @@ struct AppModelProbe {
     static std::map<std::string, AppModel::RowError>& errors(AppModel& model) { return model.errors_; }
     static std::map<uint16_t, PortOwner>& portOwners(AppModel& model) { return model.portOwners_; }
     static std::set<Uuid>& startingGroups(AppModel& model) { return model.startingGroups_; }
+    static std::set<Uuid>& activeGroupIDs(AppModel& model) { return model.activeGroupIDs_; }
     static bool derivesActiveGroups(const AppModel& model) { return model.derivesActiveGroups_; }
     static bool isRefreshing(const AppModel& model) { return model.refreshInFlight_ || model.refreshQueued_; }
     static void rebuild(AppModel& model, bool notify) { model.rebuild(notify); }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ public:
         std::unique_lock lock(mutex_);
         usageAsked_.push_back(item.id);
         changed_.notify_all();
-        changed_.wait(lock, [&] { return !holdUsage_; });
+        changed_.wait(lock, [&] { return !heldUsage_.contains(item.id); });
+        ++usageAnswered_;
         auto found = usage_.find(item.id);
         return found != usage_.end() ? found->second : ResourceUsage{};
     }
@@ -68,10 +70,12 @@ public:
         }
         changed_.notify_all();
     }
-    void holdUsage(bool hold) {
+    // Samples of a held item wait at their start until it is let go.
+    void holdUsage(const std::string& id, bool hold) {
         {
             std::lock_guard lock(mutex_);
-            holdUsage_ = hold;
+            if (hold) heldUsage_.insert(id);
+            else heldUsage_.erase(id);
         }
         changed_.notify_all();
     }
@@ -85,6 +89,10 @@ public:
         std::lock_guard lock(mutex_);
         return refreshesFinished_;
     }
+    int usageAnswered() {
+        std::lock_guard lock(mutex_);
+        return usageAnswered_;
+    }
     std::vector<std::string> usageAsked() {
         std::lock_guard lock(mutex_);
         return usageAsked_;
@@ -96,7 +104,8 @@ private:
     RegistrySnapshot snapshot_;
     std::map<std::string, ResourceUsage> usage_;
     int allowance_ = -1; // refreshes that may still pass; negative: all
-    bool holdUsage_ = false;
+    std::set<std::string> heldUsage_;
+    int usageAnswered_ = 0;
     int refreshesStarted_ = 0;
     int refreshesFinished_ = 0;
     std::vector<std::string> usageAsked_;
