@@ -167,18 +167,18 @@ TEST_F(StateTest, ExpandingARowSamplesOnlyThatRow) {
 
     // The same id again starts no sample and keeps the value.
     model->setExpandedID(api.id);
-    EXPECT_EQ(registry->usageAsked().size(), 1u);
+    EXPECT_EQ(registry->usageAsked(), 1);
     EXPECT_TRUE(model->usage().has_value());
 
     // A stopped pinned row shows no usage.
     model->setExpandedID(pinned.id);
     EXPECT_EQ(model->usage(), std::nullopt);
-    EXPECT_EQ(registry->usageAsked().size(), 1u);
+    EXPECT_EQ(registry->usageAsked(), 1);
 
     // A slow sample of one row never shows in the panel of the row expanded after it.
     registry->holdUsage(api.id, true);
     model->setExpandedID(api.id);
-    ASSERT_TRUE(runUntil([&] { return registry->usageAsked().size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return registry->usageAsked() == 2; }));
     model->setExpandedID(web.id);
     ASSERT_TRUE(runUntil([&] { return model->usage().has_value(); }));
     EXPECT_EQ(model->usage(), (ResourceUsage{12.5, 2000}));

@@ -113,7 +113,8 @@ protected:
         return std::make_shared<Store>(storePath(), BackgroundWriter::executor(writer));
     }
 
-    AppModel& makeModel(Language language = Language::portuguese) {
+    // Over the scripted registry unless another is given.
+    AppModel& makeModel(Language language = Language::portuguese, std::shared_ptr<ModelRegistry> over = nullptr) {
         model.reset();
         if (!store) store = openStore();
         AppModelOptions options;
@@ -122,7 +123,7 @@ protected:
         options.homeDirectory = folder.path();
         options.logDirectory = folder / "logs";
         options.fetchPlanUsage = [this](const std::string& directory) { return planFetch(directory); };
-        model = std::make_unique<AppModel>(registry, store, Preferences(preferencesPath()), options);
+        model = std::make_unique<AppModel>(over ? over : registry, store, Preferences(preferencesPath()), options);
         return *model;
     }
 

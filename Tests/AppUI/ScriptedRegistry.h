@@ -26,7 +26,7 @@ public:
     }
     ResourceUsage usage(const DetectedItem& item) override {
         std::unique_lock lock(mutex_);
-        usageAsked_.push_back(item.id);
+        ++usageAsked_;
         changed_.notify_all();
         changed_.wait(lock, [&] { return !heldUsage_.contains(item.id); });
         ++usageAnswered_;
@@ -93,7 +93,7 @@ public:
         std::lock_guard lock(mutex_);
         return usageAnswered_;
     }
-    std::vector<std::string> usageAsked() {
+    int usageAsked() {
         std::lock_guard lock(mutex_);
         return usageAsked_;
     }
@@ -108,7 +108,7 @@ private:
     int usageAnswered_ = 0;
     int refreshesStarted_ = 0;
     int refreshesFinished_ = 0;
-    std::vector<std::string> usageAsked_;
+    int usageAsked_ = 0;
     std::vector<std::string> started_;
     std::vector<std::string> stopped_;
     std::shared_ptr<ProcessRegistry::Changes> changes_ = std::make_shared<ProcessRegistry::Changes>();
