@@ -15,6 +15,10 @@ packages=(
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
   # the keychain stand-in asks the Secret Service through it
   libsecret-tools
+  # the system-wide hot key grabs through xcb; its tests run a real X server and press keys there
+  libxcb1-dev libxcb-keysyms1-dev xvfb xdotool
+  # files, folders and URLs open through the desktop's handler
+  xdg-utils
 )
 # node and npm run the tests' node projects; keep an installed Node.js when there is one.
 command -v node >/dev/null || packages+=(nodejs)
