@@ -20,8 +20,6 @@ public:
     static bool isWhitespace(std::string_view character);
     // Full, locale-independent lower-case mapping.
     static std::string lowercased(std::string_view text);
-    // The bytes as UTF-8, each maximal invalid sequence replaced by U+FFFD.
-    static std::string decodingUTF8(std::string_view bytes);
 };
 
 } // namespace ruvo
