@@ -1,5 +1,6 @@
 #include "Persistence/HistoryEntry.h"
 
+#include "Base/HashCombine.h"
 #include "Persistence/StoreJson.h"
 
 #include <nlohmann/json.hpp>
@@ -26,8 +27,7 @@ HistoryEntry historyEntryFromJson(const nlohmann::json& json) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::HistoryEntry>::operator()(const ruvo::HistoryEntry& entry) const noexcept {
-    std::hash<std::string> h;
-    size_t seed = std::hash<ruvo::PinnedItem>{}(entry.item);
-    for (const auto& day : entry.days) seed = seed * 31 + h(day);
-    return seed * 31 + std::hash<double>{}(entry.lastSeen.secondsSince1970);
+    size_t seed = ruvo::hashValues(entry.item, entry.lastSeen.secondsSince1970);
+    ruvo::hashCombineRange(seed, entry.days);
+    return seed;
 }

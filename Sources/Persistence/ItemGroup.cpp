@@ -1,5 +1,6 @@
 #include "Persistence/ItemGroup.h"
 
+#include "Base/HashCombine.h"
 #include "Persistence/StoreJson.h"
 
 #include <nlohmann/json.hpp>
@@ -22,9 +23,7 @@ ItemGroup itemGroupFromJson(const nlohmann::json& json) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::ItemGroup>::operator()(const ruvo::ItemGroup& group) const noexcept {
-    std::hash<std::string> h;
-    size_t seed = std::hash<ruvo::Uuid>{}(group.id);
-    seed = seed * 31 + h(group.name);
-    for (const auto& member : group.memberIDs) seed = seed * 31 + h(member);
+    size_t seed = ruvo::hashValues(group.id, group.name);
+    ruvo::hashCombineRange(seed, group.memberIDs);
     return seed;
 }

@@ -1,5 +1,6 @@
 #include "Persistence/PinnedItem.h"
 
+#include "Base/HashCombine.h"
 #include "Persistence/StoreJson.h"
 
 #include <nlohmann/json.hpp>
@@ -63,13 +64,6 @@ PinnedItem pinnedItemFromJson(const nlohmann::json& json) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::PinnedItem>::operator()(const ruvo::PinnedItem& item) const noexcept {
-    auto mix = [](size_t seed, size_t value) { return seed * 31 + value; };
-    size_t seed = std::hash<ruvo::ProcessSignature>{}(item.signature);
-    seed = mix(seed, std::hash<std::string>{}(item.title));
-    seed = mix(seed, std::hash<std::optional<std::string>>{}(item.customName));
-    seed = mix(seed, std::hash<std::optional<ruvo::LaunchSpec>>{}(item.launch));
-    seed = mix(seed, std::hash<std::optional<std::string>>{}(item.handle));
-    seed = mix(seed, std::hash<std::optional<std::string>>{}(item.providerID));
-    seed = mix(seed, std::hash<double>{}(item.pinnedAt.secondsSince1970));
-    return mix(seed, item.isListed ? 1 : 0);
+    return ruvo::hashValues(item.signature, item.title, item.customName, item.launch, item.handle, item.providerID,
+                            item.pinnedAt.secondsSince1970, item.isListed);
 }

@@ -1,5 +1,6 @@
 #include "SharedState/WidgetGroup.h"
 
+#include "Base/HashCombine.h"
 #include "SharedState/WidgetJson.h"
 
 namespace ruvo {
@@ -39,12 +40,6 @@ void from_json(const nlohmann::json& json, WidgetGroup& group) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::WidgetGroup>::operator()(const ruvo::WidgetGroup& group) const noexcept {
-    std::hash<std::string> text;
-    size_t seed = text(group.id);
-    seed = seed * 31 + text(group.name);
-    seed = seed * 31 + std::hash<int64_t>{}(group.memberCount);
-    seed = seed * 31 + std::hash<int64_t>{}(group.runningCount);
-    seed = seed * 31 + (group.transition ? static_cast<size_t>(*group.transition) + 1 : 0);
-    seed = seed * 31 + (group.isActive ? 1 : 0);
-    return seed;
+    return ruvo::hashValues(group.id, group.name, group.memberCount, group.runningCount, group.transition,
+                            group.isActive);
 }

@@ -1,5 +1,6 @@
 #include "SharedState/WidgetItem.h"
 
+#include "Base/HashCombine.h"
 #include "SharedState/WidgetJson.h"
 
 namespace ruvo {
@@ -54,13 +55,7 @@ void from_json(const nlohmann::json& json, WidgetItem& item) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::WidgetItem>::operator()(const ruvo::WidgetItem& item) const noexcept {
-    std::hash<std::string> text;
-    size_t seed = text(item.id);
-    seed = seed * 31 + text(item.title);
-    seed = seed * 31 + text(item.category);
-    seed = seed * 31 + (item.isRunning ? 1 : 0);
-    seed = seed * 31 + (item.transition ? static_cast<size_t>(*item.transition) + 1 : 0);
-    seed = seed * 31 + (item.port ? static_cast<size_t>(*item.port) + 1 : 0);
-    seed = seed * 31 + (item.startedAt ? std::hash<double>{}(item.startedAt->secondsSince1970) : 0);
-    return seed;
+    std::optional<double> startedAt;
+    if (item.startedAt) startedAt = item.startedAt->secondsSince1970;
+    return ruvo::hashValues(item.id, item.title, item.category, item.isRunning, item.transition, item.port, startedAt);
 }

@@ -1,5 +1,6 @@
 #include "SharedState/WidgetSession.h"
 
+#include "Base/HashCombine.h"
 #include "Base/PercentEncoding.h"
 #include "Base/Utf8.h"
 #include "SharedState/WidgetJson.h"
@@ -52,10 +53,5 @@ void from_json(const nlohmann::json& json, WidgetSession& session) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::WidgetSession>::operator()(const ruvo::WidgetSession& session) const noexcept {
-    std::hash<std::string> text;
-    size_t seed = text(session.id);
-    seed = seed * 31 + text(session.title);
-    seed = seed * 31 + text(session.project);
-    seed = seed * 31 + static_cast<size_t>(session.state);
-    return seed;
+    return ruvo::hashValues(session.id, session.title, session.project, session.state);
 }
