@@ -16,11 +16,11 @@ nlohmann::json toJson(const HistoryEntry& entry) {
 }
 
 HistoryEntry historyEntryFromJson(const nlohmann::json& json) {
-    StoreJson::object(json, "history entry");
+    StoreFields::object(json, "history entry");
     HistoryEntry entry;
-    entry.item = pinnedItemFromJson(StoreJson::required(json, "item"));
-    entry.days = StoreJson::strings(StoreJson::required(json, "days"), "days");
-    entry.lastSeen = StoreJson::date(StoreJson::required(json, "lastSeen"), "lastSeen");
+    entry.item = pinnedItemFromJson(StoreFields::required(json, "item"));
+    entry.days = StoreFields::strings(StoreFields::required(json, "days"), "days");
+    entry.lastSeen = StoreJson::date(StoreFields::required(json, "lastSeen"), "lastSeen");
     return entry;
 }
 

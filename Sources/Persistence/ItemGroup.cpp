@@ -12,11 +12,11 @@ nlohmann::json toJson(const ItemGroup& group) {
 }
 
 ItemGroup itemGroupFromJson(const nlohmann::json& json) {
-    StoreJson::object(json, "group");
-    std::optional<Uuid> id = Uuid::parse(StoreJson::string(StoreJson::required(json, "id"), "id"));
+    StoreFields::object(json, "group");
+    std::optional<Uuid> id = Uuid::parse(StoreFields::string(StoreFields::required(json, "id"), "id"));
     if (!id) throw StoreDecodingError("\"id\": not a UUID");
-    std::string name = StoreJson::string(StoreJson::required(json, "name"), "name");
-    std::vector<std::string> members = StoreJson::strings(StoreJson::required(json, "memberIDs"), "memberIDs");
+    std::string name = StoreFields::string(StoreFields::required(json, "name"), "name");
+    std::vector<std::string> members = StoreFields::strings(StoreFields::required(json, "memberIDs"), "memberIDs");
     return ItemGroup(*id, std::move(name), std::move(members));
 }
 

@@ -37,27 +37,27 @@ nlohmann::json toJson(const PinnedItem& item) {
 }
 
 PinnedItem pinnedItemFromJson(const nlohmann::json& json) {
-    StoreJson::object(json, "pinned item");
+    StoreFields::object(json, "pinned item");
     PinnedItem item;
     try {
-        item.signature = StoreJson::required(json, "signature").get<ProcessSignature>();
+        item.signature = StoreFields::required(json, "signature").get<ProcessSignature>();
     } catch (const nlohmann::json::exception& error) {
         throw StoreDecodingError(std::string("\"signature\": ") + error.what());
     }
-    item.title = StoreJson::string(StoreJson::required(json, "title"), "title");
-    item.customName = StoreJson::optionalString(json, "customName");
-    if (const nlohmann::json* launch = StoreJson::optional(json, "launch")) {
+    item.title = StoreFields::string(StoreFields::required(json, "title"), "title");
+    item.customName = StoreFields::optionalString(json, "customName");
+    if (const nlohmann::json* launch = StoreFields::optional(json, "launch")) {
         try {
             item.launch = launch->get<LaunchSpec>();
         } catch (const nlohmann::json::exception& error) {
             throw StoreDecodingError(std::string("\"launch\": ") + error.what());
         }
     }
-    item.handle = StoreJson::optionalString(json, "handle");
-    item.providerID = StoreJson::optionalString(json, "providerID");
-    item.pinnedAt = StoreJson::date(StoreJson::required(json, "pinnedAt"), "pinnedAt");
-    const nlohmann::json* listed = StoreJson::optional(json, "isListed");
-    item.isListed = listed ? StoreJson::boolean(*listed, "isListed") : true;
+    item.handle = StoreFields::optionalString(json, "handle");
+    item.providerID = StoreFields::optionalString(json, "providerID");
+    item.pinnedAt = StoreJson::date(StoreFields::required(json, "pinnedAt"), "pinnedAt");
+    const nlohmann::json* listed = StoreFields::optional(json, "isListed");
+    item.isListed = listed ? StoreFields::boolean(*listed, "isListed") : true;
     return item;
 }
 

@@ -22,17 +22,17 @@ void to_json(nlohmann::json& json, const WidgetGroup& group) {
 }
 
 void from_json(const nlohmann::json& json, WidgetGroup& group) {
-    const auto& object = WidgetJson::object(json);
+    const auto& object = WidgetFields::object(json, "group");
     WidgetGroup out;
-    out.id = WidgetJson::requiredString(object, "id");
-    out.name = WidgetJson::requiredString(object, "name");
-    out.memberCount = WidgetJson::requiredInteger(object, "memberCount");
-    out.runningCount = WidgetJson::requiredInteger(object, "runningCount");
-    if (auto raw = WidgetJson::optionalString(object, "transition")) {
+    out.id = WidgetFields::requiredString(object, "id");
+    out.name = WidgetFields::requiredString(object, "name");
+    out.memberCount = WidgetFields::requiredInteger(object, "memberCount");
+    out.runningCount = WidgetFields::requiredInteger(object, "runningCount");
+    if (auto raw = WidgetFields::optionalString(object, "transition")) {
         out.transition = WidgetItem::transitionFromRaw(*raw);
         if (!out.transition) throw WidgetJson::DecodingError("\"transition\": unknown value \"" + *raw + "\"");
     }
-    auto active = WidgetJson::optionalBool(object, "isActive");
+    auto active = WidgetFields::optionalBool(object, "isActive");
     out.isActive = active ? *active : out.memberCount > 0 && out.runningCount == out.memberCount;
     group = std::move(out);
 }

@@ -36,18 +36,18 @@ void to_json(nlohmann::json& json, const WidgetItem& item) {
 }
 
 void from_json(const nlohmann::json& json, WidgetItem& item) {
-    const auto& object = WidgetJson::object(json);
+    const auto& object = WidgetFields::object(json, "item");
     WidgetItem out;
-    out.id = WidgetJson::requiredString(object, "id");
-    out.title = WidgetJson::requiredString(object, "title");
-    out.category = WidgetJson::requiredString(object, "category");
-    out.isRunning = WidgetJson::requiredBool(object, "isRunning");
-    if (auto raw = WidgetJson::optionalString(object, "transition")) {
+    out.id = WidgetFields::requiredString(object, "id");
+    out.title = WidgetFields::requiredString(object, "title");
+    out.category = WidgetFields::requiredString(object, "category");
+    out.isRunning = WidgetFields::requiredBool(object, "isRunning");
+    if (auto raw = WidgetFields::optionalString(object, "transition")) {
         out.transition = WidgetItem::transitionFromRaw(*raw);
         if (!out.transition) throw WidgetJson::DecodingError("\"transition\": unknown value \"" + *raw + "\"");
     }
-    if (const auto* port = WidgetJson::field(object, "port"))
-        out.port = static_cast<uint16_t>(WidgetJson::integer(*port, "port", 0, 65535));
+    if (const auto* port = WidgetFields::optional(object, "port"))
+        out.port = static_cast<uint16_t>(WidgetFields::integer(*port, "port", 0, 65535));
     out.startedAt = WidgetJson::optionalDate(object, "startedAt");
     item = std::move(out);
 }

@@ -38,12 +38,12 @@ void to_json(nlohmann::json& json, const WidgetSession& session) {
 }
 
 void from_json(const nlohmann::json& json, WidgetSession& session) {
-    const auto& object = WidgetJson::object(json);
+    const auto& object = WidgetFields::object(json, "session");
     WidgetSession out;
-    out.id = WidgetJson::requiredString(object, "id");
-    out.title = WidgetJson::requiredString(object, "title");
-    out.project = WidgetJson::requiredString(object, "project");
-    std::string raw = WidgetJson::requiredString(object, "state");
+    out.id = WidgetFields::requiredString(object, "id");
+    out.title = WidgetFields::requiredString(object, "title");
+    out.project = WidgetFields::requiredString(object, "project");
+    std::string raw = WidgetFields::requiredString(object, "state");
     auto state = WidgetSession::stateFromRaw(raw);
     if (!state) throw WidgetJson::DecodingError("\"state\": unknown value \"" + raw + "\"");
     out.state = *state;
