@@ -1,6 +1,7 @@
 #include "SharedState/SharedStore.h"
 
 #include "Base/FileIO.h"
+#include "Base/UniqueFd.h"
 #include "Platform/Paths.h"
 #include "SharedState/SharedConstants.h"
 #include "SharedState/WidgetJson.h"
@@ -29,60 +30,14 @@ constexpr const char* commandsName = "commands";
     throw std::system_error(error ? error : EIO, std::generic_category(), what);
 }
 
-// Reads a regular file without following a link at its last component; the error number otherwise.
-std::expected<std::string, int> readRegularAt(int folder, const char* name) {
-    // O_NONBLOCK so that a FIFO planted in the folder cannot stall the reader.
-    int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int error = S_ISREG(st.st_mode) ? errno : EINVAL;
-        ::close(fd);
-        return std::unexpected(error);
-    }
-    std::string out;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            return std::unexpected(error);
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
+// A file of the container, never read through a link.
+std::expected<std::string, int> readRegular(const std::string& path) { return readRegularFile(path, LinkPolicy::refuse); }
 
-std::expected<std::string, int> readRegular(const std::string& path) { return readRegularAt(AT_FDCWD, path.c_str()); }
-
-// Writes through a temporary file in `staging` (same file system), then renames it over `target`,
-// so a reader sees the old or the new file, never a part. Zero or the failing step's error number.
+// Staged in the container's root (same file system), so a reader sees the old or the new file;
+// zero or the failing step's error number.
 int writeAtomically(const std::string& staging, const std::string& target, const std::string& contents) {
-    std::string temporary = staging + "/.ruvo-write-XXXXXX";
-    int fd = ::mkstemp(temporary.data()); // 0600 from the start
-    if (fd < 0) return errno;
-    int error = 0;
-    const char* data = contents.data();
-    size_t left = contents.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temporary.c_str());
-    return error;
+    auto written = writeFileAtomically(target, contents, AtomicWriteOptions{0600, staging});
+    return written ? 0 : written.error();
 }
 
 // Makes the folder and its missing parents with mode 0700; zero or the error number.
@@ -147,13 +102,12 @@ std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
     if (!makeDirectories(dataHome, 0700)) return std::nullopt;
     std::string container = dataHome + "/" + std::string(identifier);
     if (::mkdir(container.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    int fd = ::open(container.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    UniqueFd fd(::open(container.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::nullopt;
     struct stat st{};
     // Another user's folder could feed the application commands or read what it shows.
-    bool usable = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                  ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
+    bool usable = ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                  ((st.st_mode & 077) == 0 || ::fchmod(fd.get(), 0700) == 0);
     if (!usable) return std::nullopt;
     return SharedStore(container);
 }
@@ -223,34 +177,34 @@ std::map<std::string, WidgetCommand> SharedStore::pendingCommands(const WidgetSn
 
 std::vector<WidgetCommand> SharedStore::drainCommands() const {
     std::string folderPath = root + "/" + commandsName;
-    int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return {};
+    UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return {};
     std::vector<std::string> names;
-    int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed)) {
+    UniqueFd listed(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+    // The listing owns its descriptor once it exists.
+    if (DIR* listing = listed ? ::fdopendir(listed.get()) : nullptr) {
+        listed.release();
         while (dirent* entry = ::readdir(listing)) {
             std::string_view name = entry->d_name;
             if (name != "." && name != "..") names.emplace_back(name);
         }
         ::closedir(listing);
-    } else if (listed >= 0) {
-        ::close(listed);
     }
     std::vector<WidgetCommand> commands;
     for (const auto& name : names) {
-        if (auto text = readRegularAt(folder, name.c_str())) {
+        if (auto text = readRegularFile(name, LinkPolicy::refuse, folder.get())) {
             try {
                 commands.push_back(WidgetJson::decode<WidgetCommand>(*text));
             } catch (const std::exception&) {
                 // Consumed below all the same, so a damaged file is never retried.
             }
         }
-        if (::unlinkat(folder, name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM)) {
+        if (::unlinkat(folder.get(), name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM)) {
             std::error_code ignored;
             std::filesystem::remove_all(folderPath + "/" + name, ignored);
         }
     }
-    ::close(folder);
+    folder.reset();
     std::stable_sort(commands.begin(), commands.end(),
                      [](const WidgetCommand& a, const WidgetCommand& b) { return a.issuedAt < b.issuedAt; });
     return commands;
