@@ -1,7 +1,5 @@
 #include "Base/FileIO.h"
 
-#include "Base/UniqueFd.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -9,7 +7,7 @@
 
 namespace ruvo {
 
-std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
+std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy links, int folder) {
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (links == LinkPolicy::refuse) flags |= O_NOFOLLOW;
     UniqueFd fd(::openat(folder, path.c_str(), flags));
@@ -17,6 +15,15 @@ std::expected<std::string, int> readRegularFile(const std::string& path, LinkPol
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
     if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
+    return fd;
+}
+
+std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
+    auto opened = openRegularFile(path, links, folder);
+    if (!opened) return std::unexpected(opened.error());
+    const UniqueFd& fd = *opened;
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
+
 #include <expected>
 #include <fcntl.h>
 #include <optional>
@@ -15,6 +17,11 @@ enum class LinkPolicy {
     follow,
     refuse, // a link at the last component fails with ELOOP
 };
+
+// A regular file opened for reading, without blocking (see readRegularFile); EINVAL for anything
+// but a regular file.
+std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy links = LinkPolicy::follow,
+                                             int folder = AT_FDCWD);
 
 // The whole content of a regular file. The open never blocks (a pipe or device put where a file is
 // expected must not hang the reader): anything but a regular file fails with EINVAL. A relative
