@@ -35,7 +35,8 @@ public:
     void start(const DetectedItem& item) override;
     void stop(const DetectedItem& item, bool force) override;
 
-    const LocalProcessControl control;
+private:
+    const LocalProcessControl control_;
 };
 
 } // namespace ruvo
