@@ -1,6 +1,7 @@
 // What one whole refresh costs next to the warm process scan it starts with, over a few hundred
 // processes that the benchmark starts: plain children (one in ten listening on a port), children
 // named like node scripts and children named like a database server.
+#include "Platform/Preferences.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/ProcessRegistry.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
@@ -61,7 +62,8 @@ const std::string& emptyHome() {
 }
 
 std::unique_ptr<ProcessRegistry> makeRegistry() {
-    LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(emptyHome() + "/logs")};
+    auto preferences = std::make_shared<const Preferences>(Preferences::defaultPath());
+    LocalProcessControl control{ProcessTerminator(preferences), LoginShellLauncher(emptyHome() + "/logs")};
     return std::make_unique<ProcessRegistry>(
         std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
                                                       std::make_shared<DatabaseProvider>(control),

@@ -13,15 +13,16 @@ namespace ruvo {
 class LocalProcessControl {
 public:
     LocalProcessControl(ProcessTerminator terminator, LoginShellLauncher launcher)
-        : terminator(std::move(terminator)), launcher(std::move(launcher)) {}
+        : terminator_(std::move(terminator)), launcher_(std::move(launcher)) {}
 
     // Throws ProviderError::missingLaunchSpec without a launch spec, else what the launcher throws.
     void start(const DetectedItem& item) const;
     // Throws ProviderError::notRunning for an item that does not run; a forced stop has no grace.
     void stop(const DetectedItem& item, bool force, std::stop_token cancel = {}) const;
 
-    ProcessTerminator terminator;
-    LoginShellLauncher launcher;
+private:
+    ProcessTerminator terminator_;
+    LoginShellLauncher launcher_;
 };
 
 } // namespace ruvo

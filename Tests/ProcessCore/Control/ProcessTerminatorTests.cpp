@@ -172,7 +172,8 @@ TEST_F(GracePeriodTest, OverrideAndStandardPreferences) {
     ruvo::testing::ScopedEnvironment environment;
     environment.set("XDG_CONFIG_HOME", folder / "config");
     ASSERT_TRUE(Preferences::standard().set("stopGracePeriod", 2.5));
-    EXPECT_EQ(ProcessTerminator::configuredGracePeriod(), 2.5);
+    auto standard = std::make_shared<const Preferences>(Preferences::standard());
+    EXPECT_EQ(ProcessTerminator::configuredGracePeriod(*standard), 2.5);
     const std::pair<std::optional<double>, double> cases[] = {
         {std::nullopt, 2.5},
         {0.0, 0.0},
@@ -184,7 +185,7 @@ TEST_F(GracePeriodTest, OverrideAndStandardPreferences) {
         {1e12, 2.5},
     };
     for (const auto& [override, expected] : cases)
-        EXPECT_EQ(ProcessTerminator(override).effectiveGracePeriod(), expected) << override.value_or(-99);
+        EXPECT_EQ(ProcessTerminator(standard, override).effectiveGracePeriod(), expected) << override.value_or(-99);
 }
 
 } // namespace

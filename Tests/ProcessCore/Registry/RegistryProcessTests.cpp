@@ -33,7 +33,8 @@ bool listensOn(const DetectedItem& item, uint16_t port) {
 class RegistryWithProcesses : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(logs)};
+        auto preferences = std::make_shared<const Preferences>(Preferences::defaultPath());
+        LocalProcessControl control{ProcessTerminator(preferences), LoginShellLauncher(logs)};
         registry = std::make_unique<ProcessRegistry>(
             std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
                                                           std::make_shared<DatabaseProvider>(control),
