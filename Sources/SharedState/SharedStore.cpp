@@ -92,7 +92,7 @@ std::map<std::string, WidgetCommand> decodePending(const std::string& path) {
 
 } // namespace
 
-SharedStore::SharedStore(std::string root) : root(std::move(root)) {}
+SharedStore::SharedStore(std::string root) : root_(std::move(root)) {}
 
 std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
     if (identifier.empty() || identifier == "." || identifier == ".." ||
@@ -113,14 +113,14 @@ std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
 }
 
 void SharedStore::writeSnapshot(const WidgetSnapshot& snapshot) const {
-    if (int error = makeFolders(root)) throwErrno(error, "cannot create " + root);
+    if (int error = makeFolders(root_)) throwErrno(error, "cannot create " + root_);
     std::string text = WidgetJson::dump(snapshot);
-    std::string path = root + "/" + snapshotName;
-    if (int error = writeAtomically(root, path, text)) throwErrno(error, "cannot write " + path);
+    std::string path = root_ + "/" + snapshotName;
+    if (int error = writeAtomically(root_, path, text)) throwErrno(error, "cannot write " + path);
 }
 
 WidgetSnapshot SharedStore::readSnapshot() const {
-    auto text = readRegular(root + "/" + snapshotName);
+    auto text = readRegular(root_ + "/" + snapshotName);
     if (!text) return WidgetSnapshot::empty();
     try {
         return WidgetJson::decode<WidgetSnapshot>(*text);
@@ -131,11 +131,11 @@ WidgetSnapshot SharedStore::readSnapshot() const {
 
 void SharedStore::touchHeartbeat(Date date) const {
     std::string text = heartbeatText(date.secondsSince1970);
-    if (!text.empty()) writeAtomically(root, root + "/" + heartbeatName, text);
+    if (!text.empty()) writeAtomically(root_, root_ + "/" + heartbeatName, text);
 }
 
 SharedStore::AppStatus SharedStore::appStatus(Date now) const {
-    auto text = readRegular(root + "/" + heartbeatName);
+    auto text = readRegular(root_ + "/" + heartbeatName);
     if (!text) return text.error() == EACCES || text.error() == EPERM ? AppStatus::noAccess : AppStatus::notRunning;
     auto beat = parseNumber(*text);
     if (!beat) return AppStatus::notRunning;
@@ -144,22 +144,22 @@ SharedStore::AppStatus SharedStore::appStatus(Date now) const {
 }
 
 void SharedStore::enqueue(const WidgetCommand& command) const {
-    if (int error = makeFolders(root)) throwErrno(error, "cannot create " + root);
-    if (int error = makeSubfolder(root, commandsName)) throwErrno(error, "cannot create " + root + "/" + commandsName);
+    if (int error = makeFolders(root_)) throwErrno(error, "cannot create " + root_);
+    if (int error = makeSubfolder(root_, commandsName)) throwErrno(error, "cannot create " + root_ + "/" + commandsName);
     std::string text = WidgetJson::dump(command);
-    std::string path = root + "/" + commandsName + "/" + command.id.string() + ".json";
+    std::string path = root_ + "/" + commandsName + "/" + command.id.string() + ".json";
     // Staged outside "commands", so a drain never meets a command half written.
-    if (int error = writeAtomically(root, path, text)) throwErrno(error, "cannot write " + path);
+    if (int error = writeAtomically(root_, path, text)) throwErrno(error, "cannot write " + path);
 }
 
 void SharedStore::markPending(const WidgetCommand& command) const {
-    std::string path = root + "/" + pendingName;
+    std::string path = root_ + "/" + pendingName;
     auto pending = decodePending(path);
     pending.insert_or_assign(command.itemID, command);
     try {
         nlohmann::json json = nlohmann::json::object();
         for (const auto& [key, value] : pending) json[key] = value;
-        writeAtomically(root, path, WidgetJson::dump(json));
+        writeAtomically(root_, path, WidgetJson::dump(json));
     } catch (const std::exception&) {
         // Only a hint for the widget's busy marks; nothing to report.
     }
@@ -167,7 +167,7 @@ void SharedStore::markPending(const WidgetCommand& command) const {
 
 std::map<std::string, WidgetCommand> SharedStore::pendingCommands(const WidgetSnapshot& after, Date now,
                                                                   double maximumAge) const {
-    auto pending = decodePending(root + "/" + pendingName);
+    auto pending = decodePending(root_ + "/" + pendingName);
     std::erase_if(pending, [&](const auto& entry) {
         const WidgetCommand& command = entry.second;
         return !(command.issuedAt > after.updatedAt && now.since(command.issuedAt) < maximumAge);
@@ -176,7 +176,7 @@ std::map<std::string, WidgetCommand> SharedStore::pendingCommands(const WidgetSn
 }
 
 std::vector<WidgetCommand> SharedStore::drainCommands() const {
-    std::string folderPath = root + "/" + commandsName;
+    std::string folderPath = root_ + "/" + commandsName;
     UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) return {};
     std::vector<std::string> names;

@@ -341,7 +341,7 @@ protected:
 TEST_F(AppGroupTest, ContainerIsAPrivateFolderUnderTheDataHome) {
     auto store = SharedStore::appGroup(SharedConstants::appGroupIdentifier);
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->root, container.string());
+    EXPECT_EQ(store->root(), container.string());
     EXPECT_EQ(modeOf(container), 0700u | S_IFDIR);
     store->writeSnapshot(WidgetSnapshot::empty());
     EXPECT_EQ(SharedStore::appGroup(SharedConstants::appGroupIdentifier)->readSnapshot(), WidgetSnapshot::empty());
