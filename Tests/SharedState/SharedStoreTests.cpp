@@ -267,7 +267,7 @@ TEST_F(SharedStoreTest, DrainNeverSeesHalfACommandWrittenByAnotherProcess) {
     const int count = 300;
     std::set<std::string> seen;
     int repeated = 0;
-    std::thread writer([&] { EXPECT_EQ(test::runHelper({"enqueue", root.string(), std::to_string(count)}), 0); });
+    std::jthread writer([&] { EXPECT_EQ(test::runHelper({"enqueue", root.string(), std::to_string(count)}), 0); });
     bool all = testing::eventually([&] {
         for (const auto& command : store.drainCommands()) {
             if (!seen.insert(command.itemID).second) ++repeated;

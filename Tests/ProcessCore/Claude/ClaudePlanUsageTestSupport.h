@@ -101,7 +101,7 @@ public:
             throw std::runtime_error("listening socket");
         port_ = ntohs(address.sin_port);
         if (::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        thread_ = std::thread([this] {
+        thread_ = std::jthread([this] {
             try {
                 run();
             } catch (...) {
@@ -246,7 +246,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     int stopPipe_[2] = {-1, -1};
-    std::thread thread_;
+    std::jthread thread_;
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
     Reply reply_;

@@ -135,7 +135,7 @@ TEST(ProcessTerminator, CancellationEndsTheWaitWithoutKilling) {
     ASSERT_TRUE(child.isReady());
     std::stop_source cancel;
     bool cancelled = false;
-    std::thread stopper([&] {
+    std::jthread stopper([&] {
         try {
             ProcessTerminator(30.0).terminate(itemOf({child.reference()}), cancel.get_token());
         } catch (const ProcessTerminator::Cancelled&) {

@@ -254,7 +254,7 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
     ASSERT_TRUE(item);
 
     std::atomic<bool> stopped = false;
-    std::thread stopping([&] {
+    std::jthread stopping([&] {
         try {
             registry->stop(*item, false);
         } catch (const std::exception& error) {

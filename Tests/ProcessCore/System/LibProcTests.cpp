@@ -68,7 +68,7 @@ TEST(LibProc, AThreadIsNoProcess) {
     // Thread ids have folders under /proc too, but only whole processes have BSD information.
     std::atomic<pid_t> threadID{0};
     std::atomic<bool> done{false};
-    std::thread worker([&] {
+    std::jthread worker([&] {
         threadID = gettid();
         while (!done) std::this_thread::yield();
     });
