@@ -50,10 +50,12 @@ std::optional<ResourceSampler::Reading> ResourceSampler::read(const ProcessRefer
     uint64_t residentPages = 0;
     auto parsed = std::from_chars(statm.data(), statm.data() + statm.size(), residentPages);
     if (parsed.ec != std::errc()) return std::nullopt;
-    auto ticks = static_cast<unsigned __int128>(stat->userTicks + stat->systemTicks);
+    uint64_t ticks = stat->userTicks + stat->systemTicks;
+    auto perSecond = static_cast<uint64_t>(ProcFS::clockTicksPerSecond());
     Reading reading;
-    reading.cpuNanoseconds =
-        static_cast<uint64_t>(ticks * 1'000'000'000u / static_cast<unsigned>(ProcFS::clockTicksPerSecond()));
+    // Whole seconds and the remainder apart: the same result as ticks * 10^9 / perSecond, without
+    // its overflow.
+    reading.cpuNanoseconds = ticks / perSecond * 1'000'000'000u + ticks % perSecond * 1'000'000'000u / perSecond;
     reading.residentBytes = residentPages * ProcFS::pageSize();
     return reading;
 }
