@@ -2,7 +2,7 @@
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
-#include "ProcessCore/ProcessRegistry.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"

@@ -6,8 +6,8 @@
 #include "ProcessCore/Model/ProcessProvider.h"
 #include "ProcessCore/Model/RawProcess.h"
 #include "ProcessCore/Model/ResourceUsage.h"
-#include "ProcessCore/PortOwner.h"
-#include "ProcessCore/RegistrySnapshot.h"
+#include "ProcessCore/Registry/PortOwner.h"
+#include "ProcessCore/Registry/RegistrySnapshot.h"
 #include "ProcessCore/System/ProcessScanner.h"
 #include "ProcessCore/System/ResourceSampler.h"
 

@@ -1,4 +1,4 @@
-#include "ProcessCore/ProcessRegistry.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 
 #include "ProcessCore/Claude/ClaudeLinks.h"
 #include "ProcessCore/Model/DetectionContext.h"
