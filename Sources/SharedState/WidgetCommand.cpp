@@ -32,10 +32,7 @@ void from_json(const nlohmann::json& json, WidgetCommand& command) {
     if (!id) throw WidgetJson::DecodingError("\"id\": not a UUID: \"" + idText + "\"");
     out.id = *id;
     out.itemID = WidgetFields::requiredString(object, "itemID");
-    std::string raw = WidgetFields::requiredString(object, "action");
-    auto action = WidgetCommand::actionFromRaw(raw);
-    if (!action) throw WidgetJson::DecodingError("\"action\": unknown value \"" + raw + "\"");
-    out.action = *action;
+    out.action = WidgetFields::requiredRawValue(object, "action", &WidgetCommand::actionFromRaw);
     out.issuedAt = WidgetJson::requiredDate(object, "issuedAt");
     command = std::move(out);
 }

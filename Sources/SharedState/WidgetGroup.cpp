@@ -28,10 +28,7 @@ void from_json(const nlohmann::json& json, WidgetGroup& group) {
     out.name = WidgetFields::requiredString(object, "name");
     out.memberCount = WidgetFields::requiredInteger(object, "memberCount");
     out.runningCount = WidgetFields::requiredInteger(object, "runningCount");
-    if (auto raw = WidgetFields::optionalString(object, "transition")) {
-        out.transition = WidgetItem::transitionFromRaw(*raw);
-        if (!out.transition) throw WidgetJson::DecodingError("\"transition\": unknown value \"" + *raw + "\"");
-    }
+    out.transition = WidgetFields::optionalRawValue(object, "transition", &WidgetItem::transitionFromRaw);
     auto active = WidgetFields::optionalBool(object, "isActive");
     out.isActive = active ? *active : out.memberCount > 0 && out.runningCount == out.memberCount;
     group = std::move(out);

@@ -42,10 +42,7 @@ void from_json(const nlohmann::json& json, WidgetItem& item) {
     out.title = WidgetFields::requiredString(object, "title");
     out.category = WidgetFields::requiredString(object, "category");
     out.isRunning = WidgetFields::requiredBool(object, "isRunning");
-    if (auto raw = WidgetFields::optionalString(object, "transition")) {
-        out.transition = WidgetItem::transitionFromRaw(*raw);
-        if (!out.transition) throw WidgetJson::DecodingError("\"transition\": unknown value \"" + *raw + "\"");
-    }
+    out.transition = WidgetFields::optionalRawValue(object, "transition", &WidgetItem::transitionFromRaw);
     if (const auto* port = WidgetFields::optional(object, "port"))
         out.port = static_cast<uint16_t>(WidgetFields::integer(*port, "port", 0, 65535));
     out.startedAt = WidgetJson::optionalDate(object, "startedAt");

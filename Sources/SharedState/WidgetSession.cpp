@@ -43,10 +43,7 @@ void from_json(const nlohmann::json& json, WidgetSession& session) {
     out.id = WidgetFields::requiredString(object, "id");
     out.title = WidgetFields::requiredString(object, "title");
     out.project = WidgetFields::requiredString(object, "project");
-    std::string raw = WidgetFields::requiredString(object, "state");
-    auto state = WidgetSession::stateFromRaw(raw);
-    if (!state) throw WidgetJson::DecodingError("\"state\": unknown value \"" + raw + "\"");
-    out.state = *state;
+    out.state = WidgetFields::requiredRawValue(object, "state", &WidgetSession::stateFromRaw);
     session = std::move(out);
 }
 
