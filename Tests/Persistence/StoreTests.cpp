@@ -1,4 +1,5 @@
 #include "Base/FileIO.h"
+#include "Base/UniqueFd.h"
 #include "Persistence/Store.h"
 #include "Support/TemporaryFolder.h"
 
@@ -136,14 +137,13 @@ TEST_F(StoreTest, ChangeReplacesTheFileAtomicallyAndPrivately) {
     std::string firstText = *readWholeFile(file.string());
 
     // A reader that opened the old file keeps seeing all of it while the new one is put in place.
-    int reader = ::open(file.c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
+    UniqueFd reader(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(reader);
     store.update([](StoredData& data) { data.groups.push_back(ItemGroup(Uuid::random(), "g", {"a"})); });
     umask(oldMask);
 
     std::string seenByReader(firstText.size() + 100, '\0');
-    ssize_t n = ::pread(reader, seenByReader.data(), seenByReader.size(), 0);
-    ::close(reader);
+    ssize_t n = ::pread(reader.get(), seenByReader.data(), seenByReader.size(), 0);
     ASSERT_GE(n, 0);
     seenByReader.resize(static_cast<size_t>(n));
     EXPECT_EQ(seenByReader, firstText);
