@@ -9,10 +9,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <stop_token>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <stop_token>
 #include <thread>
 #include <unistd.h>
 
@@ -117,8 +117,8 @@ bool post(std::string_view name) {
     std::string path;
     UniqueFd folder = openFolder(path);
     if (!folder) return false;
-    UniqueFd fd(::openat(folder.get(), fileName(name).c_str(),
-                         O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    UniqueFd fd(
+        ::openat(folder.get(), fileName(name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd) return false;
     struct stat st{};
     bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);

@@ -31,7 +31,9 @@ constexpr const char* commandsName = "commands";
 }
 
 // A file of the container, never read through a link.
-std::expected<std::string, int> readRegular(const std::string& path) { return readRegularFile(path, LinkPolicy::refuse); }
+std::expected<std::string, int> readRegular(const std::string& path) {
+    return readRegularFile(path, LinkPolicy::refuse);
+}
 
 // Staged in the container's root (same file system), so a reader sees the old or the new file;
 // zero or the failing step's error number.
@@ -145,7 +147,8 @@ SharedStore::AppStatus SharedStore::appStatus(Date now) const {
 
 void SharedStore::enqueue(const WidgetCommand& command) const {
     if (int error = makeFolders(root_)) throwErrno(error, "cannot create " + root_);
-    if (int error = makeSubfolder(root_, commandsName)) throwErrno(error, "cannot create " + root_ + "/" + commandsName);
+    if (int error = makeSubfolder(root_, commandsName))
+        throwErrno(error, "cannot create " + root_ + "/" + commandsName);
     std::string text = WidgetJson::dump(command);
     std::string path = root_ + "/" + commandsName + "/" + command.id.string() + ".json";
     // Staged outside "commands", so a drain never meets a command half written.

@@ -4,7 +4,9 @@
 
 namespace ruvo::WidgetJson {
 
-std::string dump(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string dump(const nlohmann::json& json) {
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 double encodeDate(Date date, const char* key) {
     if (!std::isfinite(date.secondsSince1970))
@@ -14,7 +16,9 @@ double encodeDate(Date date, const char* key) {
 
 Date date(const nlohmann::json& value, const char* key) { return Date{WidgetFields::number(value, key)}; }
 
-Date requiredDate(const nlohmann::json& object, const char* key) { return date(WidgetFields::required(object, key), key); }
+Date requiredDate(const nlohmann::json& object, const char* key) {
+    return date(WidgetFields::required(object, key), key);
+}
 
 std::optional<Date> optionalDate(const nlohmann::json& object, const char* key) {
     const nlohmann::json* value = WidgetFields::optional(object, key);

@@ -3,10 +3,10 @@
 // named like node scripts and children named like a database server.
 #include "Platform/Preferences.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
-#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/System/ProcessScanner.h"
 
 #include "Support/CPUTime.h"

@@ -21,8 +21,8 @@ const std::set<std::string>& javaScriptRuntimes();
 // working directory made relative, the home folder written "~"); without it the words that
 // are quoted into a re-runnable command line (the executable keeps its full path).
 std::vector<std::string> normalize(const std::vector<std::string>& arguments,
-                                          const std::optional<std::string>& workingDirectory,
-                                          const std::string& home, bool abbreviatePaths);
+                                   const std::optional<std::string>& workingDirectory, const std::string& home,
+                                   bool abbreviatePaths);
 // The word that tells what runs ("dev" for npm run dev); absent when nothing fits.
 std::optional<std::string> summary(const std::vector<std::string>& words);
 // A process that retitled itself shows its whole command line as its first argument.

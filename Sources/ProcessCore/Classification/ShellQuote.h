@@ -10,8 +10,7 @@ namespace ruvo {
 namespace ShellQuote {
 
 // The 72 characters that never need quoting.
-inline constexpr std::string_view safe =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./:=@%+,";
+inline constexpr std::string_view safe = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./:=@%+,";
 
 // Unchanged when every character is safe; otherwise single-quoted, each ' written as '\''.
 std::string quote(std::string_view word);

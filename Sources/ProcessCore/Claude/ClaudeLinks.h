@@ -16,8 +16,8 @@ namespace ClaudeLinks {
 // The link key of the session that started the members, or the session id they carry in their
 // environment; absent when nothing ties them to a session.
 std::optional<std::string> sessionID(const std::vector<RawProcess>& members,
-                                            const std::unordered_map<int32_t, RawProcess>& processes,
-                                            const std::unordered_map<int32_t, std::string>& sessionsByPID);
+                                     const std::unordered_map<int32_t, RawProcess>& processes,
+                                     const std::unordered_map<int32_t, std::string>& sessionsByPID);
 
 // A decimal 32-bit pid with an optional sign and nothing else.
 std::optional<int32_t> parsePID(const std::string& text);

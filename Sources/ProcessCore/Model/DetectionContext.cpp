@@ -53,8 +53,8 @@ std::vector<RawProcess> DetectionContext::members(const RawProcess& root) const 
     return members;
 }
 
-std::map<int32_t, const RawProcess*> DetectionContext::unclaimedRoots(
-    const std::function<const RawProcess*(const RawProcess&)>& rootOf) const {
+std::map<int32_t, const RawProcess*>
+DetectionContext::unclaimedRoots(const std::function<const RawProcess*(const RawProcess&)>& rootOf) const {
     std::vector<int32_t> pids(unclaimed_.begin(), unclaimed_.end());
     std::sort(pids.begin(), pids.end());
     std::map<int32_t, const RawProcess*> roots;

@@ -36,8 +36,8 @@ public:
 
     // The walk a classifier starts with: every unclaimed process, in ascending pid order, mapped by
     // `rootOf` to the root of its item (null: not this classifier's); the distinct roots by pid.
-    std::map<int32_t, const RawProcess*> unclaimedRoots(
-        const std::function<const RawProcess*(const RawProcess&)>& rootOf) const;
+    std::map<int32_t, const RawProcess*>
+    unclaimedRoots(const std::function<const RawProcess*(const RawProcess&)>& rootOf) const;
     // The ports the processes listen on, ascending, each once.
     static std::vector<uint16_t> listeningPorts(const std::vector<RawProcess>& processes);
     static std::vector<ProcessReference> references(const std::vector<RawProcess>& processes);

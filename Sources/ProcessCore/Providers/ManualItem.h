@@ -20,11 +20,11 @@ std::vector<std::string> words(std::string_view command);
 ProcessCategory suggestedCategory(std::string_view command, bool directoryHasPackageJSON);
 // The type name of the provider that owns hand-added items of the category.
 std::string providerID(const ProcessCategory& category);
-ProcessSignature signature(std::string_view command, const std::string& directory,
-                                  const ProcessCategory& category, const std::string& home);
+ProcessSignature signature(std::string_view command, const std::string& directory, const ProcessCategory& category,
+                           const std::string& home);
 // "name (summary)", the name alone, or the summary alone when the name is empty.
 std::string defaultTitle(std::string_view command, const std::string& directory,
-                                const std::optional<std::string>& projectName);
+                         const std::optional<std::string>& projectName);
 // The package manager whose lock file the folder holds; "npm" when none.
 std::string packageManager(const std::string& directory);
 

@@ -35,7 +35,7 @@ bool isTooling(const RawProcess& process, bool hasPorts);
 // Whether the process's normalised command starts with a package manager.
 bool isPackageManager(const RawProcess& process);
 LaunchSpec launchSpec(const RawProcess& root, const std::vector<RawProcess>& members,
-                             const std::string& workingDirectory, const std::string& home);
+                      const std::string& workingDirectory, const std::string& home);
 
 } // namespace NodeClassifier
 

@@ -42,8 +42,8 @@ std::optional<ProcArgs> ProcessScanner::readArguments(int32_t pid) {
     block.arguments = ProcArgs::argumentsFromCommandLine(std::span<const char>(argumentsBuffer_.data(), length));
     std::snprintf(path, sizeof path, "%d/environ", pid);
     if (ProcFS::readInto(path, argumentsBuffer_, length, argumentsBuffer_.size()))
-        block.environment = ProcArgs::environmentFrom(std::span<const char>(argumentsBuffer_.data(), length),
-                                                      &retainedEnvironmentKeys);
+        block.environment =
+            ProcArgs::environmentFrom(std::span<const char>(argumentsBuffer_.data(), length), &retainedEnvironmentKeys);
     return block;
 }
 

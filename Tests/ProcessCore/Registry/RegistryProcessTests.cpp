@@ -2,10 +2,10 @@
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
-#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
