@@ -4,8 +4,12 @@
 #include "DockerClient/DockerClientError.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -101,6 +105,53 @@ void appendHeadSafe(std::string& head, std::string_view text) {
         else head.push_back(c);
     }
 }
+
+// Takes a response as it arrives: the head until its empty line, then the body, decoded at once when
+// chunked, so nothing is held twice. Past `maximumSize` received bytes it throws malformedResponse.
+class ResponseAssembler {
+public:
+    explicit ResponseAssembler(size_t maximumSize) : maximumSize_(maximumSize) {}
+
+    void add(std::string_view bytes) {
+        if (bytes.size() > maximumSize_ - received_) throw DockerClientError::malformedResponse();
+        received_ += bytes.size();
+        if (!head_) {
+            size_t searchFrom = headBytes_.size() < 3 ? 0 : headBytes_.size() - 3;
+            headBytes_.append(bytes);
+            size_t end = headBytes_.find(headEnd, searchFrom);
+            if (end == std::string::npos) return;
+            head_ = UnixSocketHTTP::parseHead(std::string_view(headBytes_).substr(0, end));
+            auto encoding = head_->headers.find("transfer-encoding");
+            chunked_ = encoding != head_->headers.end() &&
+                       lowercased(encoding->second).find("chunked") != std::string::npos;
+            std::string rest = headBytes_.substr(end + headEnd.size());
+            headBytes_ = std::string();
+            addBody(rest);
+            return;
+        }
+        addBody(bytes);
+    }
+
+    // The response as it stands when the peer has stopped sending.
+    UnixSocketHTTP::Response finish() {
+        if (!head_) throw DockerClientError::malformedResponse();
+        return {head_->status, std::move(head_->headers), std::move(body_)};
+    }
+
+private:
+    void addBody(std::string_view bytes) {
+        if (chunked_) decoder_.feed(bytes, body_);
+        else body_.append(bytes);
+    }
+
+    size_t maximumSize_;
+    size_t received_ = 0;
+    std::string headBytes_;
+    std::optional<UnixSocketHTTP::Head> head_;
+    bool chunked_ = false;
+    ChunkedDecoder decoder_;
+    std::string body_;
+};
 
 class Descriptor {
 public:
@@ -213,37 +264,50 @@ UnixSocketHTTP::Head UnixSocketHTTP::parseHead(std::string_view bytes) {
     for (size_t i = 1; i < lines.size(); ++i) {
         size_t colon = lines[i].find(':');
         if (colon == std::string_view::npos) continue;
-        head.headers[lowercased(lines[i].substr(0, colon))] = std::string(trimSpacesAndTabs(lines[i].substr(colon + 1)));
+        head.headers[lowercased(lines[i].substr(0, colon))] =
+            std::string(trimSpacesAndTabs(lines[i].substr(colon + 1)));
     }
     return head;
 }
 
 UnixSocketHTTP::Response UnixSocketHTTP::parseResponse(std::string_view bytes) {
-    size_t end = bytes.find(headEnd);
-    if (end == std::string_view::npos) throw DockerClientError::malformedResponse();
-    Head head = parseHead(bytes.substr(0, end));
-    Response response{head.status, std::move(head.headers), std::string(bytes.substr(end + headEnd.size()))};
-    auto encoding = response.headers.find("transfer-encoding");
-    if (encoding != response.headers.end() && lowercased(encoding->second).find("chunked") != std::string::npos) {
-        ChunkedDecoder decoder;
-        response.body = decoder.feed(response.body);
-    }
-    return response;
+    ResponseAssembler assembler(std::numeric_limits<size_t>::max());
+    assembler.add(bytes);
+    return assembler.finish();
 }
 
 UnixSocketHTTP::Response UnixSocketHTTP::perform(std::string_view method, std::string_view path,
                                                  const std::string& socketPath, double timeout) {
+    return perform(method, path, socketPath, timeout, Limits{2 * timeout, defaultMaximumResponseSize});
+}
+
+UnixSocketHTTP::Response UnixSocketHTTP::perform(std::string_view method, std::string_view path,
+                                                 const std::string& socketPath, double timeout,
+                                                 const Limits& limits) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(limits.deadline));
+    const auto readWait = std::chrono::duration<double>(timeout);
     Descriptor socket(connect(socketPath, timeout));
     write(requestHead(method, path, false), socket.get());
-    std::string received;
+    ResponseAssembler assembler(limits.maximumSize);
     std::vector<char> buffer(65536);
     while (true) {
+        auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) throw DockerClientError::connectionFailed(ETIMEDOUT);
+        bool deadlineFirst = left <= readWait;
+        auto wait = deadlineFirst ? std::chrono::duration<double>(left) : readWait;
+        pollfd entry{socket.get(), POLLIN, 0};
+        int ready = ::poll(&entry, 1, static_cast<int>(std::ceil(wait.count() * 1000.0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0 && deadlineFirst) continue; // the check above reports it
         // An error or a time-out ends the response like the peer closing it; what came is parsed.
+        if (ready <= 0) break;
         ssize_t count = ::read(socket.get(), buffer.data(), buffer.size());
         if (count <= 0) break;
-        received.append(buffer.data(), static_cast<size_t>(count));
+        assembler.add(std::string_view(buffer.data(), static_cast<size_t>(count)));
     }
-    return parseResponse(received);
+    return assembler.finish();
 }
 
 } // namespace ruvo

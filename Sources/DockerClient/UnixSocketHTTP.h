@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,9 +51,21 @@ public:
     static Head parseHead(std::string_view bytes);
     static Response parseResponse(std::string_view bytes);
 
-    // One complete exchange; blocks the calling thread for at most the time-out per read and write.
+    // Bounds on one exchange, against an engine that trickles, floods or never ends.
+    struct Limits {
+        // Seconds for the whole exchange; past it the exchange fails with connectionFailed(ETIMEDOUT).
+        double deadline = 10;
+        // Bytes received, head and body as sent; past it the exchange fails with malformedResponse.
+        size_t maximumSize = defaultMaximumResponseSize;
+    };
+    static constexpr size_t defaultMaximumResponseSize = 32u << 20;
+
+    // One complete exchange; each read and write waits at most the time-out, the whole exchange at
+    // most twice that.
     static Response perform(std::string_view method, std::string_view path, const std::string& socketPath,
                             double timeout);
+    static Response perform(std::string_view method, std::string_view path, const std::string& socketPath,
+                            double timeout, const Limits& limits);
 };
 
 } // namespace ruvo
