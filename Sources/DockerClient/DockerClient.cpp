@@ -122,7 +122,9 @@ void DockerClient::kill(std::string_view id) const {
 }
 
 std::unique_ptr<DockerEventStream> DockerClient::events() const {
-    return std::make_unique<DockerEventStream>(socketPath);
+    DockerEventStream::Limits limits;
+    limits.connectTimeout = requestTimeout;
+    return std::make_unique<DockerEventStream>(socketPath, limits);
 }
 
 std::vector<std::string> DockerClient::fixedSocketPaths(const std::string& home) {
