@@ -1,67 +1,82 @@
 #include "Base/FileIO.h"
 
+#include "Base/UniqueFd.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ruvo {
 
-bool writeFileAtomically(const std::string& path, const std::string& contents, mode_t mode) {
-    std::string folder = ".";
-    if (auto slash = path.rfind('/'); slash != std::string::npos) folder = slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    // mkstemp creates the file 0600, so no other user can read it before the rename.
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0;
-    const char* data = contents.data();
-    size_t left = contents.size();
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
-}
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-    // Non-blocking open and a check on the open file: a pipe or device put where a file is
-    // expected must not hang the reader.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (links == LinkPolicy::refuse) flags |= O_NOFOLLOW;
+    UniqueFd fd(::openat(folder, path.c_str(), flags));
+    if (!fd) return std::unexpected(errno);
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
+    if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return std::unexpected(errno);
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
     return out;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    auto contents = readRegularFile(path);
+    if (!contents) return std::nullopt;
+    return std::move(*contents);
+}
+
+std::expected<void, int> writeFileAtomically(const std::string& path, std::string_view contents,
+                                             const AtomicWriteOptions& options) {
+    std::string staging = options.stagingFolder;
+    if (staging.empty()) {
+        auto slash = path.rfind('/');
+        staging = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    }
+    std::string temporary = staging + "/" + std::string(temporaryFilePrefix) + "XXXXXX";
+    // mkstemp creates the file 0600, so no other user can read it before the mode is set.
+    UniqueFd fd(::mkstemp(temporary.data()));
+    if (!fd) return std::unexpected(errno);
+    int error = ::fchmod(fd.get(), options.mode) == 0 ? 0 : errno;
+    const char* data = contents.data();
+    size_t left = contents.size();
+    while (error == 0 && left > 0) {
+        ssize_t n = ::write(fd.get(), data, left);
+        if (n < 0) {
+            if (errno != EINTR) error = errno;
+            continue;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (int closed = fd.close(); error == 0) error = closed;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return std::unexpected(error);
+    }
+    return {};
+}
+
+std::expected<void, int> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
+    return writeFileAtomically(path, contents, AtomicWriteOptions{mode, {}});
+}
+
+bool isAtomicWriteTemporary(std::string_view fileName) {
+    return fileName.size() == temporaryFilePrefix.size() + 6 && fileName.starts_with(temporaryFilePrefix);
 }
 
 bool makeDirectories(const std::string& path, mode_t mode) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace ruvo {
+
+// Folds `value` into `seed` (the Boost mix, 64-bit constant), so equal inputs in a different
+// order give different hashes.
+inline void hashCombine(size_t& seed, size_t value) noexcept {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// One hash of several values, each hashed by its std::hash (std::optional has one).
+template <class... Values>
+size_t hashValues(const Values&... values) {
+    size_t seed = 0;
+    (hashCombine(seed, std::hash<Values>{}(values)), ...);
+    return seed;
+}
+
+} // namespace ruvo
