@@ -1,5 +1,7 @@
 #include "DockerClient/DockerEventStream.h"
 
+#include "Base/PercentEncoding.h"
+#include "Base/UniqueFd.h"
 #include "DockerClient/ChunkedDecoder.h"
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/UnixSocketHTTP.h"
@@ -14,17 +16,17 @@ namespace ruvo {
 namespace {
 
 // The URL query characters, less those the engine's filter syntax uses.
-std::string encodeFilter(std::string_view text) { return UnixSocketHTTP::percentEncoded(text, "!$&'()*+-./;=?@_~"); }
+std::string encodeFilter(std::string_view text) { return PercentEncoding::encoded(text, "!$&'()*+-./;=?@_~"); }
 
 } // namespace
 
-// Shared by the reading thread and cancel(); `fd` and `cancelled` only under `lock`.
+// Shared by the reading thread and cancel(); `socket` and `cancelled` only under `lock`.
 struct DockerEventStream::Connection {
     std::string socketPath;
     Limits limits;
     std::shared_ptr<Channel<DockerEvent>> channel;
     std::mutex lock;
-    int fd = -1;
+    UniqueFd socket;
     bool cancelled = false;
 
     void run();
@@ -38,44 +40,42 @@ void DockerEventStream::Connection::cancel() {
     std::lock_guard guard(lock);
     if (cancelled) return;
     cancelled = true;
-    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    if (socket) ::shutdown(socket.get(), SHUT_RDWR);
 }
 
 void DockerEventStream::Connection::end(std::exception_ptr error) {
     channel->finish(std::move(error));
-    int open;
-    {
-        std::lock_guard guard(lock);
-        cancelled = true;
-        open = fd;
-        fd = -1;
-    }
-    if (open >= 0) ::close(open);
+    UniqueFd open;
+    std::lock_guard guard(lock);
+    cancelled = true;
+    open = std::move(socket);
+    // `open` closes after the lock is released.
 }
 
 void DockerEventStream::Connection::run() {
-    int socket;
+    UniqueFd connected;
     try {
         // The time-out bounds the connect, so an engine that never accepts cannot hold up a dropped
         // stream; once connected, reads wait without limit, since the stream may stay silent for hours.
-        socket = UnixSocketHTTP::connect(socketPath, limits.connectTimeout);
+        connected = UnixSocketHTTP::connect(socketPath, limits.connectTimeout);
     } catch (const DockerClientError& error) {
         end(std::make_exception_ptr(error));
         return;
     }
     timeval noLimit{};
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &noLimit, sizeof noLimit);
+    setsockopt(connected.get(), SOL_SOCKET, SO_RCVTIMEO, &noLimit, sizeof noLimit);
+    // Owned by `socket` from here on; only end() closes it.
+    const int fd = connected.get();
     {
         std::lock_guard guard(lock);
         if (cancelled) {
             channel->finish();
-            ::close(socket);
             return;
         }
-        fd = socket;
+        socket = std::move(connected);
     }
     try {
-        UnixSocketHTTP::write(UnixSocketHTTP::requestHead("GET", DockerEventStream::path(), true), socket);
+        UnixSocketHTTP::write(UnixSocketHTTP::requestHead("GET", DockerEventStream::path(), true), fd);
     } catch (const DockerClientError& error) {
         end(std::make_exception_ptr(error));
         return;
@@ -89,7 +89,7 @@ void DockerEventStream::Connection::run() {
     ChunkedDecoder decoder;
     std::string lines;
     while (true) {
-        ssize_t count = ::read(socket, buffer.data(), buffer.size());
+        ssize_t count = ::read(fd, buffer.data(), buffer.size());
         if (count <= 0) break;
         std::string_view bytes(buffer.data(), static_cast<size_t>(count));
         std::string bodyStart;

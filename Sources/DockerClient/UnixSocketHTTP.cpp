@@ -1,5 +1,6 @@
 #include "DockerClient/UnixSocketHTTP.h"
 
+#include "Base/Utf8.h"
 #include "DockerClient/ChunkedDecoder.h"
 #include "DockerClient/DockerClientError.h"
 
@@ -20,50 +21,6 @@ namespace ruvo {
 namespace {
 
 constexpr std::string_view headEnd = "\r\n\r\n";
-
-// Invalid UTF-8 becomes U+FFFD, one per maximal ill-formed subpart.
-std::string decodeUtf8(std::string_view bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string text;
-    text.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            text.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        if (length == 0) {
-            text.append(replacement);
-            ++i;
-            continue;
-        }
-        size_t valid = 1;
-        while (valid < length && i + valid < bytes.size()) {
-            unsigned char next = static_cast<unsigned char>(bytes[i + valid]);
-            unsigned char min = valid == 1 ? low : 0x80, max = valid == 1 ? high : 0xBF;
-            if (next < min || next > max) break;
-            ++valid;
-        }
-        if (valid == length) text.append(bytes.substr(i, length));
-        else text.append(replacement);
-        i += valid;
-    }
-    return text;
-}
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -153,64 +110,28 @@ private:
     std::string body_;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
-std::string UnixSocketHTTP::percentEncoded(std::string_view text, std::string_view keptPunctuation) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    keptPunctuation.find(c) != std::string_view::npos;
-        if (kept) {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(hex[byte >> 4]);
-            encoded.push_back(hex[byte & 0xF]);
-        }
-    }
-    return encoded;
-}
-
-int UnixSocketHTTP::connect(const std::string& socketPath, std::optional<double> timeout) {
+UniqueFd UnixSocketHTTP::connect(const std::string& socketPath, std::optional<double> timeout) {
     // Close-on-exec, so processes we start never inherit a connection to the engine.
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw DockerClientError::connectionFailed(errno);
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket) throw DockerClientError::connectionFailed(errno);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (socketPath.size() > maximumPathLength) {
-        ::close(fd);
-        throw DockerClientError::socketUnavailable(socketPath);
-    }
+    if (socketPath.size() > maximumPathLength) throw DockerClientError::socketUnavailable(socketPath);
     std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
     if (timeout) {
         timeval interval{};
         double whole = std::trunc(*timeout);
         interval.tv_sec = static_cast<time_t>(whole);
         interval.tv_usec = static_cast<suseconds_t>((*timeout - whole) * 1000000.0);
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &interval, sizeof interval);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &interval, sizeof interval);
+        // The send time-out also bounds a connect that the listener does not take up.
+        setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &interval, sizeof interval);
+        setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &interval, sizeof interval);
     }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        int error = errno;
-        ::close(fd);
-        throw DockerClientError::connectionFailed(error);
-    }
-    return fd;
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw DockerClientError::connectionFailed(errno);
+    return socket;
 }
 
 std::string UnixSocketHTTP::requestHead(std::string_view method, std::string_view path, bool keepAlive) {
@@ -235,7 +156,7 @@ void UnixSocketHTTP::write(std::string_view bytes, int fd) {
 }
 
 UnixSocketHTTP::Head UnixSocketHTTP::parseHead(std::string_view bytes) {
-    std::string text = decodeUtf8(bytes);
+    std::string text = Utf8::repaired(bytes);
     std::vector<std::string_view> lines;
     std::string_view rest(text);
     while (true) {
@@ -288,7 +209,7 @@ UnixSocketHTTP::Response UnixSocketHTTP::perform(std::string_view method, std::s
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(limits.deadline));
     const auto readWait = std::chrono::duration<double>(timeout);
-    Descriptor socket(connect(socketPath, timeout));
+    UniqueFd socket = connect(socketPath, timeout);
     write(requestHead(method, path, false), socket.get());
     ResponseAssembler assembler(limits.maximumSize);
     std::vector<char> buffer(65536);

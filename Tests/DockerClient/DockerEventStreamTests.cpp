@@ -12,8 +12,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace ruvo {
 namespace {
@@ -198,7 +196,7 @@ TEST(DockerEventStream, CancellingWhileReadingEndsPromptlyAndClosesTheSocket) {
     // The consumer waits on another thread; cancelling wakes it with the end, not an error.
     std::optional<DockerEvent> after = DockerEvent{};
     bool threw = false;
-    std::thread consumer([&] {
+    std::jthread consumer([&] {
         try {
             after = stream->next();
         } catch (...) {
@@ -236,30 +234,21 @@ TEST(DockerEventStream, AStopRequestLeavesTheStreamRunning) {
 class UnansweredListener {
 public:
     UnansweredListener() : path_(folder_ / "full.sock"), listener_(testing::boundSocket(path_)) {
-        EXPECT_EQ(::listen(listener_, 0), 0);
+        EXPECT_EQ(::listen(listener_.get(), 0), 0);
+        const sockaddr_un address = testing::socketAddress(path_);
         while (true) {
-            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            path_.copy(address.sun_path, path_.size());
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                ::close(fd);
-                break;
-            }
-            queued_.push_back(fd);
+            UniqueFd queued(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            if (::connect(queued.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) break;
+            queued_.push_back(std::move(queued));
         }
-    }
-    ~UnansweredListener() {
-        for (int fd : queued_) ::close(fd);
-        ::close(listener_);
     }
     const std::string& path() const { return path_; }
 
 private:
     SocketFolder folder_;
     std::string path_;
-    int listener_;
-    std::vector<int> queued_;
+    UniqueFd listener_;
+    std::vector<UniqueFd> queued_;
 };
 
 TEST(DockerEventStream, AConnectNeverAnsweredEndsAtTheTimeOut) {

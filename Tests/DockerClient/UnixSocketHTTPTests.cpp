@@ -103,14 +103,12 @@ TEST(UnixSocketHTTP, ConnectChecksThePathLengthFirst) {
     std::filesystem::create_directory(directory);
     std::string path = directory + name;
     ASSERT_EQ(path.size(), 103u);
-    int listener = boundSocket(path);
-    ASSERT_GE(listener, 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    UniqueFd listener = boundSocket(path);
+    ASSERT_TRUE(listener);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
 
-    int fd = UnixSocketHTTP::connect(path, 1.0);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
-    ::close(listener);
+    EXPECT_TRUE(UnixSocketHTTP::connect(path, 1.0).valid());
+    listener.reset();
 
     size_t before = openDescriptors();
     std::string tooLong = path + "x";
@@ -240,12 +238,12 @@ TEST(UnixSocketHTTP, AMisbehavingEngineIsCutOff) {
 
 TEST(UnixSocketHTTP, WriteToAClosedPeerFailsWithoutASignal) {
     int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    ::close(pair[1]);
-    EXPECT_EQ(errorOf([&] { UnixSocketHTTP::write("GET / HTTP/1.1\r\n\r\n", pair[0]); }),
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    UniqueFd ours(pair[0]);
+    UniqueFd(pair[1]).reset();
+    EXPECT_EQ(errorOf([&] { UnixSocketHTTP::write("GET / HTTP/1.1\r\n\r\n", ours.get()); }),
               DockerClientError::connectionFailed(EPIPE));
-    UnixSocketHTTP::write("", pair[0]); // nothing to write succeeds
-    ::close(pair[0]);
+    UnixSocketHTTP::write("", ours.get()); // nothing to write succeeds
 }
 
 } // namespace
