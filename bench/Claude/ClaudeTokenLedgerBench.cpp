@@ -1,6 +1,7 @@
 // Token ledger passes over a generated corpus of transcripts.
 //   cold: a new ledger reads every file whole (at least 200 MB in a few hundred files);
-//   warm: a ledger that has read 1,000 files passes again with nothing changed.
+//   warm: a ledger that has read 1,000 files passes again with nothing changed;
+//   no line breaks: a new ledger reads one file of 512 MiB of zero bytes.
 #include "Base/Iso8601.h"
 #include "ProcessCore/Claude/ClaudeTokenLedger.h"
 
@@ -126,6 +127,34 @@ void BM_ColdPass(benchmark::State& state) {
     if (week == 0) state.SkipWithError("nothing was counted");
 }
 BENCHMARK(BM_ColdPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Nothing but one long line, which the ledger passes over without holding it.
+void BM_NoLineBreaks(benchmark::State& state) {
+    static Corpus corpus;
+    constexpr size_t size = 512u << 20;
+    if (corpus.home.empty()) {
+        corpus.home = makeHome();
+        auto folder = std::filesystem::path(corpus.home) / ".claude/projects/p";
+        std::filesystem::create_directories(folder);
+        std::FILE* out = std::fopen((folder / "x.jsonl").c_str(), "wb");
+        if (!out) std::abort();
+        const std::string zeros(1u << 20, '\0');
+        for (size_t written = 0; written < size; written += zeros.size())
+            std::fwrite(zeros.data(), 1, zeros.size(), out);
+        std::fclose(out);
+        corpus.bytes = size;
+        corpus.files = 1;
+    }
+    long before = maxRSSKiB();
+    for (auto _ : state) {
+        ClaudeTokenLedger ledger(corpus.home + "/.claude");
+        ledger.update(Date::now());
+        benchmark::DoNotOptimize(ledger.totals());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
+    state.counters["rssGrowthMB"] = static_cast<double>(maxRSSKiB() - before) / 1024.0;
+}
+BENCHMARK(BM_NoLineBreaks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WarmPass(benchmark::State& state) {
     static Corpus corpus;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,6 @@ constexpr std::string_view usageMarker = "\"usage\":{";
 constexpr std::string_view messageIDMarker = "\"id\":\"";
 constexpr std::string_view timestampMarker = "\"timestamp\":\"";
 constexpr size_t shortestCountedLine = 41;
-constexpr size_t rewriteCheckBytes = 256;
 constexpr int deepestFolder = 64;
 
 size_t find(std::string_view haystack, std::string_view needle) {
@@ -174,6 +174,7 @@ void ClaudeTokenLedger::update(Date now) {
     lastPass_ = now;
     dayKeys_->useCalendar(Calendar::current());
 
+    LineReader reader;
     transcriptFiles(now.adding(-604800), [&](const FileEntry& file) {
         auto it = transcripts_.find(file.path);
         if (it != transcripts_.end()) {
@@ -184,7 +185,7 @@ void ClaudeTokenLedger::update(Date now) {
             it = transcripts_.emplace(file.path, Transcript{}).first;
         }
         Transcript& transcript = it->second;
-        read(file, transcript, now);
+        read(file, transcript, reader, now);
         transcript.modified = file.modified;
         transcript.device = file.device;
         transcript.inode = file.inode;
@@ -270,7 +271,59 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
     walk(walk, fd, 0);
 }
 
-void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, Date now) {
+ClaudeTokenLedger::LineReader::LineReader(size_t chunkSize, size_t maximumLineLength)
+    : chunkSize_(chunkSize), maximumLineLength_(maximumLineLength) {}
+
+uint64_t ClaudeTokenLedger::LineReader::read(int fd, const std::function<void(std::string_view)>& line) {
+    tail_.clear();
+    // Left uninitialised, so that pages never written to take no memory. An unfinished line holds at
+    // most the maximum, or less than a chunk after a line feed, and one chunk more is read behind it.
+    if (!buffer_)
+        buffer_ = std::make_unique_for_overwrite<char[]>(std::max(maximumLineLength_, chunkSize_) + chunkSize_);
+    uint64_t consumed = 0;
+    uint64_t skipped = 0;  // bytes of an overlong line passed over so far
+    bool skipping = false; // in an overlong line: nothing is held until its line feed
+    size_t pending = 0;    // bytes of an unfinished line at the buffer's start
+    for (;;) {
+        ssize_t n = ::read(fd, buffer_.get() + pending, chunkSize_);
+        if (n <= 0) break;
+        const size_t count = static_cast<size_t>(n);
+        mostHeld_ = std::max(mostHeld_, pending + count);
+        char* fresh = buffer_.get() + pending;
+        auto* lastFeed = static_cast<char*>(memrchr(fresh, '\n', count));
+        if (!lastFeed) {
+            if (skipping) {
+                skipped += count;
+            } else if ((pending += count) > maximumLineLength_) {
+                skipping = true;
+                skipped = pending;
+                pending = 0;
+            }
+            continue;
+        }
+        const size_t complete = static_cast<size_t>(lastFeed - buffer_.get()) + 1;
+        std::string_view text(buffer_.get(), complete);
+        if (skipping) {
+            // The first line feed ends the overlong line.
+            text.remove_prefix(text.find('\n') + 1);
+            skipping = false;
+        }
+        while (!text.empty()) {
+            size_t feed = text.find('\n');
+            if (feed > 0) line(text.substr(0, feed));
+            text.remove_prefix(feed + 1);
+        }
+        consumed += skipped + complete;
+        skipped = 0;
+        size_t keep = std::min(complete, tailLength);
+        tail_.assign(buffer_.get() + complete - keep, keep);
+        pending = pending + count - complete;
+        std::memmove(buffer_.get(), buffer_.get() + complete, pending);
+    }
+    return consumed;
+}
+
+void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, LineReader& reader, Date now) {
     int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
 
@@ -295,46 +348,10 @@ void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, Date
         transcript.offset = 0;
         transcript.lastBytes.clear();
     }
-
-    std::vector<char> buffer(chunkSize);
-    size_t pending = 0;       // bytes of an unfinished line at the buffer's start
-    uint64_t skipped = 0;     // bytes of an overlong line already dropped
-    bool skipping = false;
-    for (;;) {
-        if (buffer.size() < pending + chunkSize) buffer.resize(pending + chunkSize);
-        ssize_t n = ::read(fd, buffer.data() + pending, chunkSize);
-        if (n <= 0) break;
-        char* fresh = buffer.data() + pending;
-        auto* lastFeed = static_cast<char*>(memrchr(fresh, '\n', static_cast<size_t>(n)));
-        if (!lastFeed) {
-            pending += static_cast<size_t>(n);
-            if (pending > maximumLineLength) {
-                skipping = true;
-                skipped += pending;
-                pending = 0;
-                buffer.resize(chunkSize);
-                buffer.shrink_to_fit();
-            }
-            continue;
-        }
-        size_t complete = static_cast<size_t>(lastFeed - buffer.data()) + 1;
-        std::string_view text(buffer.data(), complete);
-        bool first = true;
-        while (!text.empty()) {
-            size_t feed = text.find('\n');
-            std::string_view line = text.substr(0, feed);
-            if (!(first && skipping) && !line.empty()) absorb(line, transcript, now);
-            first = false;
-            text.remove_prefix(feed + 1);
-        }
-        skipping = false;
-        transcript.offset += skipped + complete;
-        skipped = 0;
-        size_t keep = std::min(complete, rewriteCheckBytes);
-        transcript.lastBytes.assign(buffer.data() + complete - keep, keep);
-        size_t total = pending + static_cast<size_t>(n);
-        pending = total - complete;
-        std::memmove(buffer.data(), buffer.data() + complete, pending);
+    uint64_t consumed = reader.read(fd, [&](std::string_view line) { absorb(line, transcript, now); });
+    if (consumed > 0) {
+        transcript.offset += consumed;
+        transcript.lastBytes = reader.tail();
     }
     close(fd);
 }

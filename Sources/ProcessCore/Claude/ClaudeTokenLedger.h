@@ -31,6 +31,31 @@ public:
     // A partial line longer than this is dropped rather than held in memory.
     static constexpr size_t maximumLineLength = 64u << 20;
 
+    // Splits what a file holds from its current position to its end into lines, reading it in chunks.
+    // A line longer than the maximum is passed over without being held. The buffer is allocated once
+    // at its bound and never copied or shrunk; only the pages that held bytes take memory.
+    class LineReader {
+    public:
+        explicit LineReader(size_t chunkSize = ClaudeTokenLedger::chunkSize,
+                            size_t maximumLineLength = ClaudeTokenLedger::maximumLineLength);
+
+        // Calls `line` for every complete, non-empty line in order, without its line feed; returns
+        // the bytes consumed, which end at the last line feed. A read error ends the reading.
+        uint64_t read(int fd, const std::function<void(std::string_view)>& line);
+        // Up to this many bytes that end at the last line feed consumed by the latest read.
+        static constexpr size_t tailLength = 256;
+        const std::string& tail() const { return tail_; }
+        // The most bytes the buffer has held at once: the memory it has really used.
+        size_t mostHeld() const { return mostHeld_; }
+
+    private:
+        size_t chunkSize_;
+        size_t maximumLineLength_;
+        std::unique_ptr<char[]> buffer_;
+        size_t mostHeld_ = 0;
+        std::string tail_;
+    };
+
     // `passInterval` is the least time between two passes; tests shorten it.
     explicit ClaudeTokenLedger(const std::string& configDirectory, double passInterval = defaultPassInterval);
     ~ClaudeTokenLedger();
@@ -66,7 +91,7 @@ private:
 
     // Calls `visit` for every transcript under the projects folder changed after the date.
     void transcriptFiles(Date modifiedAfter, const std::function<void(const FileEntry&)>& visit) const;
-    void read(const FileEntry& file, Transcript& transcript, Date now);
+    void read(const FileEntry& file, Transcript& transcript, LineReader& reader, Date now);
     void absorb(std::string_view line, Transcript& transcript, Date now);
 
     std::string projects_;

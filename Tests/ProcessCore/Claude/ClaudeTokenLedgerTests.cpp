@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -276,6 +279,43 @@ TEST_F(ClaudeTokenLedgerTest, TranscriptTokensKeepOlderDays) {
     ledger.update(now);
     EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{1, 1}));
     EXPECT_EQ(ledger.tokens(transcript), 10);
+}
+
+// A long stretch without line feeds goes through a buffer that never grows past one chunk and the
+// longest line, and the lines around it come out whole, with the offset at the last line feed.
+TEST(ClaudeTokenLedgerLineReader, ALongStretchWithoutLineFeedsKeepsTheBufferBounded) {
+    constexpr size_t chunk = 4096, longest = 16384;
+    const std::string zeros(3u << 20, '\0');
+    const std::string longLine(longest, 'y');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+        uint64_t consumed;
+    };
+    const std::string between = "first\n" + zeros + "\nsecond\n\n";
+    const std::string kept = "a\n" + longLine + "\nb\n";
+    for (const Case& c : std::vector<Case>{
+             {"nothing but zeros", zeros, {}, 0},
+             {"zeros between lines", between + "third", {"first", "second"}, between.size()},
+             {"a line of the longest length", kept, {"a", longLine, "b"}, kept.size()},
+             {"no line feed at all, then one", zeros + "\n", {}, zeros.size() + 1},
+         }) {
+        TemporaryFolder folder;
+        std::string path = folder / "x.jsonl";
+        writeFile(path, c.text);
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ClaudeTokenLedger::LineReader reader(chunk, longest);
+        std::vector<std::string> lines;
+        uint64_t consumed = reader.read(fd, [&](std::string_view line) { lines.emplace_back(line); });
+        ::close(fd);
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(consumed, c.consumed) << c.name;
+        EXPECT_LE(reader.mostHeld(), longest + chunk) << c.name;
+        EXPECT_EQ(reader.tail().empty(), c.consumed == 0) << c.name;
+        EXPECT_TRUE(c.text.substr(0, c.consumed).ends_with(reader.tail())) << c.name;
+    }
 }
 
 TEST(ClaudeTokenLedgerDaylightSaving, WeekStepsBackWholeDays) {
