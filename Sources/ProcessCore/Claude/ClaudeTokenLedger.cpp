@@ -10,15 +10,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace ruvo {
 namespace {
@@ -164,17 +168,35 @@ private:
     std::string uncached_;
 };
 
-ClaudeTokenLedger::ClaudeTokenLedger(const std::string& configDirectory, double passInterval)
-    : projects_(configDirectory + "/projects"), passInterval_(passInterval), dayKeys_(std::make_unique<DayKeys>()) {}
+namespace {
+
+// The processors this program may run on.
+unsigned availableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+} // namespace
+
+ClaudeTokenLedger::ClaudeTokenLedger(const std::string& configDirectory, double passInterval, unsigned workers)
+    : projects_(configDirectory + "/projects"), passInterval_(passInterval),
+      workers_(workers > 0 ? workers : availableProcessors()) {
+    dayKeys_.push_back(std::make_unique<DayKeys>());
+}
 
 ClaudeTokenLedger::~ClaudeTokenLedger() = default;
 
 void ClaudeTokenLedger::update(Date now) {
     if (now.since(lastPass_) < passInterval_) return;
     lastPass_ = now;
-    dayKeys_->useCalendar(Calendar::current());
+    const Calendar calendar = Calendar::current();
+    dayKeys_.front()->useCalendar(calendar);
 
-    LineReader reader;
+    // The files to read, in the order of the walk; a file reached twice (through a link) is read once.
+    std::vector<Job> jobs;
+    std::unordered_set<const Transcript*> queued;
     transcriptFiles(now.adding(-604800), [&](const FileEntry& file) {
         auto it = transcripts_.find(file.path);
         if (it != transcripts_.end()) {
@@ -185,16 +207,17 @@ void ClaudeTokenLedger::update(Date now) {
             it = transcripts_.emplace(file.path, Transcript{}).first;
         }
         Transcript& transcript = it->second;
-        read(file, transcript, reader, now);
-        transcript.modified = file.modified;
-        transcript.device = file.device;
-        transcript.inode = file.inode;
+        if (!queued.insert(&transcript).second) return;
+        uint64_t left = file.size >= transcript.offset ? file.size - transcript.offset : file.size;
+        jobs.push_back(Job{file.path, file.modified, file.device, file.inode, left, &transcript, {}});
     });
+    readAll(jobs, calendar, now);
 
     // Stepping back whole days of seconds, so a day of 25 hours can give today's key twice.
+    DayKeys& dayKeys = *dayKeys_.front();
     std::set<std::string> week;
-    for (int k = 0; k < 7; ++k) week.insert(dayKeys_->key(now.adding(-86400.0 * k)));
-    const std::string today = dayKeys_->key(now);
+    for (int k = 0; k < 7; ++k) week.insert(dayKeys.key(now.adding(-86400.0 * k)));
+    const std::string today = dayKeys.key(now);
     Totals totals;
     for (const std::string& day : week) {
         auto found = allDays_.find(day);
@@ -203,6 +226,54 @@ void ClaudeTokenLedger::update(Date now) {
         if (day == today) totals.today = add(totals.today, found->second);
     }
     totals_ = totals;
+}
+
+void ClaudeTokenLedger::readAll(std::vector<Job>& jobs, const Calendar& calendar, Date now) {
+    uint64_t bytes = 0;
+    for (const Job& job : jobs) bytes += job.bytes;
+    const size_t threads = std::max<size_t>(1, std::min<size_t>({workers_, jobs.size(), bytes / bytesPerWorker}));
+    while (dayKeys_.size() < threads) dayKeys_.push_back(std::make_unique<DayKeys>());
+    for (size_t i = 1; i < threads; ++i) dayKeys_[i]->useCalendar(calendar);
+
+    // The largest files first, so that no thread is left with a long one at the end.
+    std::vector<size_t> order(jobs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return jobs[a].bytes > jobs[b].bytes; });
+    std::atomic<size_t> next = 0;
+    std::vector<std::exception_ptr> failures(threads);
+    auto work = [&](size_t slot) {
+        try {
+            Worker worker{LineReader(), *dayKeys_[slot]};
+            for (size_t i; (i = next.fetch_add(1)) < order.size();) {
+                Job& job = jobs[order[i]];
+                read(job, worker, now);
+                // Recorded also when the file could not be opened, so it is tried again only once changed.
+                job.transcript->modified = job.modified;
+                job.transcript->device = job.device;
+                job.transcript->inode = job.inode;
+            }
+        } catch (...) {
+            failures[slot] = std::current_exception();
+            next = order.size();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(threads - 1);
+        for (size_t slot = 1; slot < threads; ++slot) helpers.emplace_back(work, slot);
+        work(0);
+    }
+
+    // In the order of the walk, as a single thread would have added them; also after a failure, so
+    // the sums stay those of the transcripts.
+    for (const Job& job : jobs) {
+        for (const auto& [day, count] : job.added) {
+            int64_t& sum = allDays_[day];
+            sum = add(sum, count);
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 int64_t ClaudeTokenLedger::tokens(const std::string& transcriptPath) const {
@@ -323,8 +394,9 @@ uint64_t ClaudeTokenLedger::LineReader::read(int fd, const std::function<void(st
     return consumed;
 }
 
-void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, LineReader& reader, Date now) {
-    int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+void ClaudeTokenLedger::read(Job& job, Worker& worker, Date now) {
+    Transcript& transcript = *job.transcript;
+    int fd = open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
 
     // A file that shrank, was replaced or was rewritten before the saved offset is read again from its
@@ -348,15 +420,17 @@ void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, Line
         transcript.offset = 0;
         transcript.lastBytes.clear();
     }
-    uint64_t consumed = reader.read(fd, [&](std::string_view line) { absorb(line, transcript, now); });
+    uint64_t consumed =
+        worker.reader.read(fd, [&](std::string_view line) { absorb(line, job, worker.dayKeys, now); });
     if (consumed > 0) {
         transcript.offset += consumed;
-        transcript.lastBytes = reader.tail();
+        transcript.lastBytes = worker.reader.tail();
     }
     close(fd);
 }
 
-void ClaudeTokenLedger::absorb(std::string_view line, Transcript& transcript, Date now) {
+void ClaudeTokenLedger::absorb(std::string_view line, Job& job, DayKeys& dayKeys, Date now) {
+    Transcript& transcript = *job.transcript;
     if (line.size() < shortestCountedLine) return;
     if (find(line, outputTokensMarker) == std::string_view::npos) return;
     if (find(line, assistantMarker) == std::string_view::npos) return;
@@ -377,11 +451,11 @@ void ClaudeTokenLedger::absorb(std::string_view line, Transcript& transcript, Da
     Date date = now;
     if (auto text = stringValue(timestampMarker, line, true))
         if (auto parsed = parseTimestamp(*text)) date = *parsed;
-    const std::string& day = dayKeys_->key(date);
+    const std::string& day = dayKeys.key(date);
     int64_t& dayCount = transcript.days[day];
     dayCount = add(dayCount, tokens);
-    int64_t& allCount = allDays_[day];
-    allCount = add(allCount, tokens);
+    int64_t& added = job.added[day];
+    added = add(added, tokens);
 }
 
 } // namespace ruvo

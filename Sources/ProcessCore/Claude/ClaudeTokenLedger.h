@@ -16,6 +16,8 @@
 
 namespace ruvo {
 
+class Calendar;
+
 // Counts the tokens of the user's Claude Code transcripts for today and the last seven days, reading
 // each transcript incrementally from where the previous pass stopped.
 class ClaudeTokenLedger {
@@ -56,8 +58,13 @@ public:
         std::string tail_;
     };
 
-    // `passInterval` is the least time between two passes; tests shorten it.
-    explicit ClaudeTokenLedger(const std::string& configDirectory, double passInterval = defaultPassInterval);
+    // A pass reads files on several threads only when each gets at least this much to read.
+    static constexpr uint64_t bytesPerWorker = 1u << 20;
+
+    // `passInterval` is the least time between two passes; tests shorten it. A pass reads its files
+    // on at most `workers` threads (0: one per processor the program may run on).
+    explicit ClaudeTokenLedger(const std::string& configDirectory, double passInterval = defaultPassInterval,
+                               unsigned workers = 0);
     ~ClaudeTokenLedger();
     ClaudeTokenLedger(const ClaudeTokenLedger&) = delete;
     ClaudeTokenLedger& operator=(const ClaudeTokenLedger&) = delete;
@@ -88,19 +95,38 @@ private:
         uint64_t size;
     };
     class DayKeys;
+    // One file to read in a pass, and what its new lines add to each day.
+    struct Job {
+        std::string path;
+        Date modified;
+        dev_t device;
+        ino_t inode;
+        uint64_t bytes; // about what is left to read
+        Transcript* transcript;
+        std::map<std::string, int64_t> added;
+    };
+    // What one reading thread uses.
+    struct Worker {
+        LineReader reader;
+        DayKeys& dayKeys;
+    };
 
     // Calls `visit` for every transcript under the projects folder changed after the date.
     void transcriptFiles(Date modifiedAfter, const std::function<void(const FileEntry&)>& visit) const;
-    void read(const FileEntry& file, Transcript& transcript, LineReader& reader, Date now);
-    void absorb(std::string_view line, Transcript& transcript, Date now);
+    // Reads the jobs, spread over threads when they hold enough to read.
+    void readAll(std::vector<Job>& jobs, const Calendar& calendar, Date now);
+    static void read(Job& job, Worker& worker, Date now);
+    static void absorb(std::string_view line, Job& job, DayKeys& dayKeys, Date now);
 
     std::string projects_;
     double passInterval_;
+    unsigned workers_;
     std::unordered_map<std::string, Transcript> transcripts_;
     std::map<std::string, int64_t> allDays_; // the sum of every transcript's days
     Date lastPass_ = Date::distantPast();
     Totals totals_;
-    std::unique_ptr<DayKeys> dayKeys_;
+    // One cache of day keys per reading thread, kept from pass to pass; the first also serves the totals.
+    std::vector<std::unique_ptr<DayKeys>> dayKeys_;
 };
 
 } // namespace ruvo

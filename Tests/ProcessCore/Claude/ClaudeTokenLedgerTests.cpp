@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +281,52 @@ TEST_F(ClaudeTokenLedgerTest, TranscriptTokensKeepOlderDays) {
     ledger.update(now);
     EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{1, 1}));
     EXPECT_EQ(ledger.tokens(transcript), 10);
+}
+
+// The sums of today and the six days before, newest first: passes of a ledger that never refuses one,
+// stepped back a day at a time over files that do not change, so only the totals are computed again.
+std::vector<int64_t> perDay(ClaudeTokenLedger& ledger, Date now) {
+    std::vector<int64_t> days;
+    for (int k = 0; k < 7; ++k) {
+        ledger.update(now.adding(-86400.0 * k));
+        days.push_back(ledger.totals().today);
+    }
+    return days;
+}
+
+// Files read on several threads count exactly as on one: ids repeated inside a file count once, the
+// same ids in other files count there too, records without id count each time, a file reached
+// twice through a link counts once.
+TEST_F(ClaudeTokenLedgerTest, ThreadsCountExactlyAsOneThread) {
+    constexpr int files = 40, records = 800, distinctIds = 250;
+    const std::string pad = R"("note":")" + std::string(300, 'n') + R"(",)";
+    std::vector<int64_t> expected(7, 0);
+    std::vector<std::string> paths;
+    for (int f = 0; f < files; ++f) {
+        std::string text;
+        std::set<std::string> seen;
+        for (int r = 0; r < records; ++r) {
+            std::string id = r % 50 == 7 ? "" : "m" + std::to_string(r % distinctIds);
+            int day = r % 4; // days back from today
+            int64_t tokens = f * 1000 + r;
+            std::string stamp = formatIso8601(now.adding(-86400.0 * day - 3600), false);
+            text += assistant(id, stamp, pad + usage(int(tokens), 0, 0));
+            if (id.empty() || seen.insert(id).second) expected[size_t(day)] += tokens;
+        }
+        paths.push_back(config + "/projects/p" + std::to_string(f % 3) + "/s" + std::to_string(f) + ".jsonl");
+        write(text, now, paths.back());
+    }
+    std::filesystem::create_symlink(paths[0], config + "/projects/p1/link.jsonl");
+    ASSERT_GT(uint64_t(files) * records * pad.size(), 8 * ClaudeTokenLedger::bytesPerWorker); // work for 8 threads
+
+    const double everyCall = -std::numeric_limits<double>::infinity();
+    ClaudeTokenLedger one(config, everyCall, 1), many(config, everyCall, 8);
+    std::vector<int64_t> oneThread = perDay(one, now), threads = perDay(many, now);
+    EXPECT_EQ(threads, oneThread);
+    EXPECT_EQ(threads, expected);
+    for (const std::string& path : paths) EXPECT_EQ(many.tokens(path), one.tokens(path)) << path;
+    EXPECT_EQ(many.tokens(paths[0]), one.tokens(paths[0]));
+    EXPECT_GT(many.tokens(paths[0]), 0);
 }
 
 // A long stretch without line feeds goes through a buffer that never grows past one chunk and the
