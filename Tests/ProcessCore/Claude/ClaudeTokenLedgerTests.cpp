@@ -110,6 +110,27 @@ TEST_F(ClaudeTokenLedgerTest, CountingRulesForOneRecord) {
     }
 }
 
+// The markers are found wherever they sit: at every alignment, at the very start and end of a line.
+TEST_F(ClaudeTokenLedgerTest, MarkersAreFoundAtEveryPosition) {
+    std::string text;
+    int64_t expected = 0;
+    for (int shift = 0; shift < 40; ++shift) {
+        std::string id = "m" + std::to_string(shift);
+        // Not a whole JSON record, which the markers do not need: it ends with the assistant marker.
+        text += R"({"usage":{"output_tokens":)" + std::to_string(shift + 1) + R"(},"pad":")" + std::string(shift, 'p') +
+                R"(","message":{"id":")" + id + R"("},"timestamp":"2025-06-10T08:00:00Z","type":"assistant")" "\n";
+        expected += shift + 1;
+        // The usage marker at the very start, the output marker at every shift behind it.
+        text += R"("usage":{"input_tokens":1)" + std::string(shift, ' ') +
+                R"(,"output_tokens":0},"type":"assistant","id":"n)" + id + "\"\n";
+        expected += 1;
+    }
+    write(text, now);
+    ClaudeTokenLedger ledger(config);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals().today, expected);
+}
+
 TEST_F(ClaudeTokenLedgerTest, SkipsBadLinesWithoutFailingThePass) {
     std::string text = "not json\n\n\xff\xfe\x00\x01 binary \"output_tokens\" \"type\":\"assistant\"\n"s;
     text += assistant("m1", "2025-06-10T08:00:00Z", usage(1, 1, 1));
