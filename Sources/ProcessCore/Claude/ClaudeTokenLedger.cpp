@@ -2,8 +2,10 @@
 
 #include "Base/Calendar.h"
 #include "Base/Iso8601.h"
+#include "Base/StrictJson.h"
+#include "Base/UniqueFd.h"
+#include "Base/Utf8.h"
 #include "Base/Uuid.h"
-#include "ProcessCore/Claude/LossyUtf8.h"
 #include "ProcessCore/Claude/PathExtension.h"
 
 #include <nlohmann/json.hpp>
@@ -113,7 +115,7 @@ std::optional<std::string> stringValue(std::string_view marker, std::string_view
     size_t start = at + marker.size();
     size_t end = line.find('"', start);
     if (end == std::string_view::npos) return std::nullopt;
-    return decodeUtf8Lossy(line.substr(start, end - start));
+    return Utf8::repaired(line.substr(start, end - start));
 }
 
 std::optional<Date> parseTimestamp(const std::string& text) {
@@ -121,14 +123,13 @@ std::optional<Date> parseTimestamp(const std::string& text) {
     return parseIso8601(text, false);
 }
 
+// A whole number that fits, though a writer may spell it 80.0; anything else counts 0.
 int64_t integerField(const nlohmann::json& usage, const char* key) {
-    auto it = usage.find(key);
-    if (it == usage.end()) return 0;
-    if (it->is_number_unsigned()) {
-        auto value = it->get<uint64_t>();
-        return value > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(value);
-    }
-    return it->is_number_integer() ? it->get<int64_t>() : 0;
+    using StrictJsonRules::WholeNumber;
+    const nlohmann::json* value = StrictJsonRules::member(usage, key);
+    int64_t number = 0;
+    bool whole = value && StrictJsonRules::wholeNumber(*value, INT64_MIN, INT64_MAX, number) == WholeNumber::ok;
+    return whole ? number : 0;
 }
 
 // Counts come from files anyone can write; a sum that would leave 64 bits stays at the edge.
@@ -321,12 +322,11 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
     std::string root = resolvedPath(projects_);
     std::string path; // the folder being walked, then each file's path in turn
     // Symbolic links to folders are not followed, so the walk cannot loop.
-    auto walk = [&](auto& self, int dirFD, int depth) -> void {
-        DIR* dir = fdopendir(dirFD);
-        if (!dir) {
-            close(dirFD);
-            return;
-        }
+    auto walk = [&](auto& self, UniqueFd folder, int depth) -> void {
+        std::unique_ptr<DIR, int (*)(DIR*)> owned(fdopendir(folder.get()), closedir);
+        if (!owned) return;
+        folder.release(); // closed with the stream
+        DIR* dir = owned.get();
         const size_t folderLength = path.size();
         while (dirent* entry = readdir(dir)) {
             const char* name = entry->d_name;
@@ -341,10 +341,10 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
                 }
                 if (entry->d_type == DT_DIR || S_ISDIR(st.st_mode)) {
                     if (depth >= deepestFolder) continue;
-                    int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                    if (child < 0) continue;
+                    UniqueFd child(openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                    if (!child) continue;
                     path.append("/").append(view);
-                    self(self, child, depth + 1);
+                    self(self, std::move(child), depth + 1);
                     path.resize(folderLength);
                     continue;
                 }
@@ -364,12 +364,11 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
             }
             path.resize(folderLength);
         }
-        closedir(dir);
     };
-    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    UniqueFd folder(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return;
     path = root;
-    walk(walk, fd, 0);
+    walk(walk, std::move(folder), 0);
 }
 
 ClaudeTokenLedger::LineReader::LineReader(size_t chunkSize, size_t maximumLineLength)
@@ -426,8 +425,9 @@ uint64_t ClaudeTokenLedger::LineReader::read(int fd, const std::function<void(st
 
 void ClaudeTokenLedger::read(Job& job, Worker& worker, Date now) {
     Transcript& transcript = *job.transcript;
-    int fd = open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
+    UniqueFd file(open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file) return;
+    const int fd = file.get();
 
     // A file that shrank, was replaced or was rewritten before the saved offset is read again from its
     // start; the ids already seen keep its records from counting twice.
@@ -456,7 +456,6 @@ void ClaudeTokenLedger::read(Job& job, Worker& worker, Date now) {
         transcript.offset += consumed;
         transcript.lastBytes = worker.reader.tail();
     }
-    close(fd);
 }
 
 void ClaudeTokenLedger::absorb(std::string_view line, Job& job, DayKeys& dayKeys, Date now) {

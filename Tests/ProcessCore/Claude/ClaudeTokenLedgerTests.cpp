@@ -1,6 +1,7 @@
 #include "ProcessCore/Claude/ClaudeTokenLedger.h"
 
 #include "Base/Iso8601.h"
+#include "Base/UniqueFd.h"
 #include "ClaudeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace ruvo {
@@ -82,6 +82,10 @@ TEST_F(ClaudeTokenLedgerTest, CountingRulesForOneRecord) {
         {"non-integer counts are zero",
          assistant("m1", "2025-06-10T08:00:00Z", R"("input_tokens":"5","cache_creation_input_tokens":2.5,"output_tokens":3)"),
          3, 3},
+        {"whole numbers however written count",
+         assistant("m1", "2025-06-10T08:00:00Z",
+                   R"("input_tokens":80.0,"cache_creation_input_tokens":2e1,"output_tokens":1)"),
+         101, 101},
         {"last usage object wins",
          R"({"type":"assistant","message":{"id":"m1","content":[{"type":"text","text":"x"}],"usage":{"output_tokens":999}},"usage":{"input_tokens":1,"output_tokens":2},"timestamp":"2025-06-10T08:00:00Z"})"
          "\n",
@@ -373,12 +377,11 @@ TEST(ClaudeTokenLedgerLineReader, ALongStretchWithoutLineFeedsKeepsTheBufferBoun
         TemporaryFolder folder;
         std::string path = folder / "x.jsonl";
         writeFile(path, c.text);
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
+        UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(file);
         ClaudeTokenLedger::LineReader reader(chunk, longest);
         std::vector<std::string> lines;
-        uint64_t consumed = reader.read(fd, [&](std::string_view line) { lines.emplace_back(line); });
-        ::close(fd);
+        uint64_t consumed = reader.read(file.get(), [&](std::string_view line) { lines.emplace_back(line); });
         EXPECT_EQ(lines, c.lines) << c.name;
         EXPECT_EQ(consumed, c.consumed) << c.name;
         EXPECT_LE(reader.mostHeld(), longest + chunk) << c.name;
