@@ -42,24 +42,25 @@ constexpr size_t shortestCountedLine = 41;
 constexpr int deepestFolder = 64;
 
 // Every line is searched for a marker, so this is where a pass spends most of its time: sixteen
-// candidate starts at once are tested by the marker's first and last bytes before any comparison.
+// candidate starts at once are tested by the marker's first two and last bytes (the first and last
+// alone are quotes, common in JSON) before any comparison.
 size_t find(std::string_view haystack, std::string_view needle) {
 #if defined(__SSE2__)
     const size_t length = needle.size();
-    if (length >= 2 && haystack.size() >= length) {
+    if (length >= 3 && haystack.size() >= length) {
         const char* bytes = haystack.data();
         const size_t starts = haystack.size() - length + 1; // candidate starts lie below this
-        const __m128i first = _mm_set1_epi8(needle.front());
-        const __m128i last = _mm_set1_epi8(needle.back());
+        const __m128i first = _mm_set1_epi8(needle[0]);
+        const __m128i second = _mm_set1_epi8(needle[1]);
+        const __m128i last = _mm_set1_epi8(needle[length - 1]);
+        auto at = [bytes](size_t offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset)); };
         size_t i = 0;
         for (; i + 16 <= starts; i += 16) {
-            __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-            __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + length - 1));
-            auto mask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
-            for (; mask != 0; mask &= mask - 1) {
-                size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-                if (std::memcmp(bytes + at + 1, needle.data() + 1, length - 2) == 0) return at;
+            __m128i heads = _mm_and_si128(_mm_cmpeq_epi8(at(i), first), _mm_cmpeq_epi8(at(i + 1), second));
+            __m128i matches = _mm_and_si128(heads, _mm_cmpeq_epi8(at(i + length - 1), last));
+            for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(matches)); mask != 0; mask &= mask - 1) {
+                size_t start = i + static_cast<size_t>(__builtin_ctz(mask));
+                if (std::memcmp(bytes + start + 2, needle.data() + 2, length - 3) == 0) return start;
             }
         }
         for (; i < starts; ++i) {
@@ -68,8 +69,8 @@ size_t find(std::string_view haystack, std::string_view needle) {
         return std::string_view::npos;
     }
 #endif
-    const void* at = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
-    return at ? static_cast<size_t>(static_cast<const char*>(at) - haystack.data()) : std::string_view::npos;
+    const void* found = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - haystack.data()) : std::string_view::npos;
 }
 
 size_t findLast(std::string_view haystack, std::string_view needle) {
