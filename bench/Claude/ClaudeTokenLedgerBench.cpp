@@ -114,6 +114,9 @@ long maxRSSKiB() {
     return usage.ru_maxrss;
 }
 
+// Taken before main, so the peak above the program's start includes making the corpus.
+const long startRSSKiB = maxRSSKiB();
+
 // The sums of today and the six days before, newest first, from a new ledger that reads the corpus
 // on `workers` threads; its passes are never refused, so stepping back a day recomputes only the totals.
 std::vector<int64_t> perDay(const Corpus& corpus, unsigned workers, Date now) {
@@ -155,6 +158,7 @@ void coldPass(benchmark::State& state, unsigned workers) {
     state.counters["cpuMsPer200MB"] = cpu / passes * 1000 * 200e6 / static_cast<double>(corpus.bytes);
     state.counters["wallPerCPU"] = wall / cpu;
     state.counters["rssGrowthMB"] = static_cast<double>(maxRSSKiB() - before) / 1024.0;
+    state.counters["peakAboveStartMB"] = static_cast<double>(maxRSSKiB() - startRSSKiB) / 1024.0;
     if (week == 0) state.SkipWithError("nothing was counted");
 }
 
