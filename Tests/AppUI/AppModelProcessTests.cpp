@@ -15,7 +15,7 @@ namespace {
 class ModelWithProcesses : public ModelTest {
 protected:
     std::shared_ptr<ModelRegistry> liveRegistry() {
-        LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(folder / "logs")};
+        LocalProcessControl control{ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(folder / "logs")};
         auto registry = std::make_shared<ProcessRegistry>(
             std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<ListeningServerProvider>(control)},
             folder.path());
