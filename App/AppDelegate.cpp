@@ -22,9 +22,6 @@ long milliseconds(SteadyClock::duration duration) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
 }
 
-// A click on the status icon this soon after focus loss closed the popover was that same click.
-constexpr auto sameGesture = std::chrono::milliseconds(400);
-
 } // namespace
 
 std::unique_ptr<QWidget> makeSectionsList(AppModel& model, PopoverActions) {
@@ -111,13 +108,13 @@ void AppDelegate::open(const std::vector<RuvoLink>& links) {
 }
 
 void AppDelegate::statusItemClicked(QSystemTrayIcon::ActivationReason reason) {
-    // The context menu is the tray's own answer to a right click.
-    if (reason != QSystemTrayIcon::Trigger) return;
+    // The context menu is the tray's own answer to a right click. A second left click soon after
+    // the first comes as a double click: it toggles all the same.
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
     if (popover_ && popover_->isShown()) {
         closePopover();
         return;
     }
-    if (closedByFocusLossAt_ && SteadyClock::now() - *closedByFocusLossAt_ < sameGesture) return;
     showPopover();
 }
 
@@ -148,7 +145,6 @@ void AppDelegate::closePopover() {
 }
 
 void AppDelegate::popoverWillShow() {
-    closedByFocusLossAt_.reset();
     model_->setIsPresented(true);
 }
 
@@ -168,7 +164,6 @@ void AppDelegate::applicationStateChanged(Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive || !popover_ || popover_->style() != PopoverWindow::Style::popover ||
         !popover_->isShown())
         return;
-    closedByFocusLossAt_ = SteadyClock::now();
     popover_->dismiss();
 }
 

@@ -92,9 +92,6 @@ private:
     bool isAnythingRunning_ = false;
     std::optional<std::chrono::steady_clock::time_point> showRequestedAt_;
     std::shared_ptr<Cancellation> releaseTask_;
-    // When focus loss last closed the popover: a click on the icon right after it is that same
-    // gesture and must not open it again.
-    std::optional<std::chrono::steady_clock::time_point> closedByFocusLossAt_;
     const std::shared_ptr<ModelClock> clock_;
     const PopoverContentFactory makeContent_;
     const bool useSystemTray_;
