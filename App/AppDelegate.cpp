@@ -30,10 +30,8 @@ std::unique_ptr<QWidget> makeSectionsList(AppModel& model, PopoverActions) {
 
 AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, AppDelegateOptions options, QObject* parent)
     : QObject(parent), model_(std::move(model)), widgetStore_(std::move(options.widgetStore)),
-      bridgeOptions_(std::move(options.bridge)),
-      clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
-      makeContent_(options.makeContent ? std::move(options.makeContent) : PopoverContentFactory(makeSectionsList)),
-      useSystemTray_(options.useSystemTray) {
+      bridgeOptions_(std::move(options.bridge)), clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
+      makeContent_(options.makeContent ? std::move(options.makeContent) : PopoverContentFactory(makeSectionsList)) {
     if (!bridgeOptions_.clock) bridgeOptions_.clock = clock_;
 }
 
@@ -54,12 +52,14 @@ WidgetBridge& AppDelegate::bridge() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    bool tray = useSystemTray_ && QSystemTrayIcon::isSystemTrayAvailable();
+    bool tray = QSystemTrayIcon::isSystemTrayAvailable();
     if (tray) {
         statusItem_ = std::make_unique<QSystemTrayIcon>(StatusIcon::image(false));
-        statusItem_->setToolTip(QString::fromStdString(StatusIcon::accessibilityDescription(false, model_->language())));
+        statusItem_->setToolTip(
+            QString::fromStdString(StatusIcon::accessibilityDescription(false, model_->language())));
         menu_ = std::make_unique<QMenu>();
-        QAction* quit = menu_->addAction(QString::fromStdString(Localization::text("Sair do Ruvo", model_->language())));
+        QAction* quit =
+            menu_->addAction(QString::fromStdString(Localization::text("Sair do Ruvo", model_->language())));
         quit->setShortcut(QKeySequence::Quit);
         connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         statusItem_->setContextMenu(menu_.get());
@@ -144,9 +144,7 @@ void AppDelegate::closePopover() {
     if (popover_) popover_->dismiss();
 }
 
-void AppDelegate::popoverWillShow() {
-    model_->setIsPresented(true);
-}
+void AppDelegate::popoverWillShow() { model_->setIsPresented(true); }
 
 void AppDelegate::popoverDidShow() {
     if (!showRequestedAt_) return;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AppUI/AppModel.h"
-#include "AppUI/ModelClock.h"
 #include "App/PopoverWindow.h"
 #include "App/RuvoLink.h"
 #include "App/WidgetBridge.h"
+#include "AppUI/AppModel.h"
+#include "AppUI/ModelClock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,12 +32,10 @@ using PopoverContentFactory = std::function<std::unique_ptr<QWidget>(AppModel& m
 std::unique_ptr<QWidget> makeSectionsList(AppModel& model, PopoverActions actions);
 
 struct AppDelegateOptions {
-    std::shared_ptr<ModelClock> clock;        // the release pause; the model's clock in the application
-    std::optional<SharedStore> widgetStore;   // the shared container; absent: the widget link stays off
-    PopoverContentFactory makeContent;        // default: makeSectionsList
-    WidgetBridgeOptions bridge;               // the bridge's clock defaults to `clock`
-    // Whether to use the system tray when there is one; without it the popover is a window.
-    bool useSystemTray = true;
+    std::shared_ptr<ModelClock> clock;      // the release pause; the model's clock in the application
+    std::optional<SharedStore> widgetStore; // the shared container; absent: the widget link stays off
+    PopoverContentFactory makeContent;      // default: makeSectionsList
+    WidgetBridgeOptions bridge;             // the bridge's clock defaults to `clock`
 };
 
 // Owns everything the shell shows and the one model of the process: the status item with its
@@ -68,7 +66,6 @@ public:
     WidgetBridge& bridge();
     PopoverWindow* popover() const { return popover_.get(); }
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
-    QMenu* statusMenu() const { return menu_.get(); }
     bool isAnythingRunning() const { return isAnythingRunning_; }
 
 private:
@@ -94,7 +91,6 @@ private:
     std::shared_ptr<Cancellation> releaseTask_;
     const std::shared_ptr<ModelClock> clock_;
     const PopoverContentFactory makeContent_;
-    const bool useSystemTray_;
 };
 
 } // namespace ruvo

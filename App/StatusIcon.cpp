@@ -19,16 +19,12 @@ QPainterPath starPath(const QRectF& rect) {
     QPainterPath path;
     for (const auto& element : RuvoMark::starPath(markRect(rect)).elements) {
         switch (element.kind) {
-        case RuvoMark::Path::Kind::move:
-            path.moveTo(element.to.x, element.to.y);
-            break;
+        case RuvoMark::Path::Kind::move: path.moveTo(element.to.x, element.to.y); break;
         case RuvoMark::Path::Kind::cubic:
             path.cubicTo(element.control1.x, element.control1.y, element.control2.x, element.control2.y, element.to.x,
                          element.to.y);
             break;
-        case RuvoMark::Path::Kind::close:
-            path.closeSubpath();
-            break;
+        case RuvoMark::Path::Kind::close: path.closeSubpath(); break;
         }
     }
     return path;

@@ -1,9 +1,9 @@
 #include "App/WidgetBridge.h"
 
 #include "App/AppLog.h"
+#include "App/WindowActivation.h"
 #include "SharedState/DarwinNotification.h"
 #include "SharedState/SharedConstants.h"
-#include "App/WindowActivation.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -19,12 +19,9 @@ bool isRunningPhase(const AppModel::Phase& phase) {
 
 std::optional<WidgetItem::Transition> transitionOf(const AppModel::Phase& phase) {
     switch (phase.kind()) {
-    case AppModel::Phase::Kind::starting:
-        return WidgetItem::Transition::starting;
-    case AppModel::Phase::Kind::stopping:
-        return WidgetItem::Transition::stopping;
-    default:
-        return std::nullopt;
+    case AppModel::Phase::Kind::starting: return WidgetItem::Transition::starting;
+    case AppModel::Phase::Kind::stopping: return WidgetItem::Transition::stopping;
+    default: return std::nullopt;
     }
 }
 
@@ -36,14 +33,10 @@ std::string plainOrderKey(const std::string& text) {
 
 std::optional<WidgetSession::State> widgetState(ClaudeSession::State state) {
     switch (state) {
-    case ClaudeSession::State::working:
-        return WidgetSession::State::working;
-    case ClaudeSession::State::needsApproval:
-        return WidgetSession::State::needsApproval;
-    case ClaudeSession::State::waitingForInput:
-        return WidgetSession::State::waitingForInput;
-    case ClaudeSession::State::ended:
-        return std::nullopt;
+    case ClaudeSession::State::working: return WidgetSession::State::working;
+    case ClaudeSession::State::needsApproval: return WidgetSession::State::needsApproval;
+    case ClaudeSession::State::waitingForInput: return WidgetSession::State::waitingForInput;
+    case ClaudeSession::State::ended: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -73,16 +66,15 @@ void WidgetBridge::start() {
     }
     if (observer_ || heartbeatTask_) return;
     QPointer<WidgetBridge> self(this);
-    observer_ = std::make_unique<DarwinNotificationObserver>(
-        std::string(SharedConstants::commandNotification), [self] {
-            // On the observer's thread: only hand over to the main thread.
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self] {
-                    if (self) self->handleCommands();
-                },
-                Qt::QueuedConnection);
-        });
+    observer_ = std::make_unique<DarwinNotificationObserver>(std::string(SharedConstants::commandNotification), [self] {
+        // On the observer's thread: only hand over to the main thread.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self) self->handleCommands();
+            },
+            Qt::QueuedConnection);
+    });
     heartbeatTask_ = std::make_shared<Cancellation>();
     heartbeat(self, *store_, clock_, heartbeatTask_);
 }
@@ -182,8 +174,10 @@ WidgetGroup WidgetBridge::widgetGroup(const AppModel::GroupRow& row) {
                            [kind](const AppModel::Row& member) { return member.phase.kind() == kind; });
     };
     std::optional<WidgetItem::Transition> transition;
-    if (has(AppModel::Phase::Kind::starting)) transition = WidgetItem::Transition::starting;
-    else if (has(AppModel::Phase::Kind::stopping)) transition = WidgetItem::Transition::stopping;
+    if (has(AppModel::Phase::Kind::starting))
+        transition = WidgetItem::Transition::starting;
+    else if (has(AppModel::Phase::Kind::stopping))
+        transition = WidgetItem::Transition::stopping;
     return WidgetGroup(std::string(WidgetGroup::idPrefix) + row.group.id.string(), row.group.name,
                        static_cast<int64_t>(row.members.size()), row.runningCount(), row.isActive, transition);
 }
@@ -205,15 +199,19 @@ QCoro::Task<> applyWidgetCommand(QPointer<AppModel> model, WidgetCommand command
             if (!id || std::none_of(groups.begin(), groups.end(),
                                     [&](const AppModel::GroupRow& group) { return group.id() == *id; }))
                 co_return;
-            if (start) co_await model->startGroup(*id);
-            else co_await model->stopGroup(*id);
+            if (start)
+                co_await model->startGroup(*id);
+            else
+                co_await model->stopGroup(*id);
             co_return;
         }
         auto rows = model->rows();
         if (std::none_of(rows.begin(), rows.end(), [&](const AppModel::Row& row) { return row.id() == target; }))
             co_return;
-        if (start) co_await model->start(command.itemID);
-        else co_await model->stop(command.itemID, false);
+        if (start)
+            co_await model->start(command.itemID);
+        else
+            co_await model->stop(command.itemID, false);
     } catch (const std::exception& error) {
         qCCritical(widgetLog, "widget command failed: %s", error.what());
     }

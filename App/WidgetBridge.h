@@ -23,9 +23,9 @@ namespace ruvo {
 
 // What the bridge needs besides the model and the container; empty fields take the application's own.
 struct WidgetBridgeOptions {
-    std::shared_ptr<ModelClock> clock;               // "now" and the heartbeat's pause
-    std::function<bool(int32_t pid)> activate;       // brings a process's application to the front
-    std::function<void()> reloadTimelines;           // tells the widget to read the snapshot again
+    std::shared_ptr<ModelClock> clock;         // "now" and the heartbeat's pause
+    std::function<bool(int32_t pid)> activate; // brings a process's application to the front
+    std::function<void()> reloadTimelines;     // tells the widget to read the snapshot again
 };
 
 // The application's side of the widget link: publishes what the model shows as the snapshot in the
@@ -65,8 +65,8 @@ private:
     WidgetSnapshot makeSnapshot() const;
     QCoro::Task<> handleCommands();
     QCoro::Task<> run(WidgetCommand command);
-    static QCoro::Task<> heartbeat(QPointer<WidgetBridge> bridge, SharedStore store,
-                                   std::shared_ptr<ModelClock> clock, std::shared_ptr<Cancellation> cancellation);
+    static QCoro::Task<> heartbeat(QPointer<WidgetBridge> bridge, SharedStore store, std::shared_ptr<ModelClock> clock,
+                                   std::shared_ptr<Cancellation> cancellation);
 
     AppModel& model_;
     std::optional<SharedStore> store_;

@@ -56,7 +56,8 @@ TEST_F(AppDelegateTest, WithoutATraySaysSoAndOpensThePopoverAsAWindow) {
     EXPECT_EQ(popover().style(), PopoverWindow::Style::window);
     EXPECT_TRUE(shown());
     EXPECT_TRUE(delegate->model().isPresented());
-    EXPECT_TRUE(testing::runUntil([&] { return log.countContaining("com.kesp.ruvo.popover", "popover shown in") == 1; }));
+    EXPECT_TRUE(
+        testing::runUntil([&] { return log.countContaining("com.kesp.ruvo.popover", "popover shown in") == 1; }));
     EXPECT_EQ(log.countContaining("com.kesp.ruvo.popover", "popover activate "), 1);
     EXPECT_EQ(contentsMade, 1);
 }

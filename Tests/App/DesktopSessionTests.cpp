@@ -26,8 +26,11 @@ protected:
         session = testing::XSession::start(reason);
         if (!session) GTEST_SKIP() << "no desktop for the application: " << reason;
         environment = session->environment();
-        for (auto [name, relative] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", "config"},
-                                      {"XDG_STATE_HOME", "state"}, {"XDG_CACHE_HOME", "cache"}})
+        for (auto [name, relative] : {std::pair{"HOME", ""},
+                                      {"XDG_DATA_HOME", "data"},
+                                      {"XDG_CONFIG_HOME", "config"},
+                                      {"XDG_STATE_HOME", "state"},
+                                      {"XDG_CACHE_HOME", "cache"}})
             environment.insert(name, QString::fromStdString(folder / relative));
         std::string runtime = folder.makeFolder("runtime");
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
@@ -49,8 +52,10 @@ protected:
         ruvo.start(RUVO_PROGRAM, {});
         EXPECT_TRUE(ruvo.waitForStarted(10000));
         std::optional<Rect> icon;
-        EXPECT_TRUE(testing::XSession::eventually([&] { return (icon = session->trayIcon(ruvo.processId())).has_value(); }))
-            << "the icon did not embed; log: " << testing::readFile(folder / "ruvo.log");
+        EXPECT_TRUE(testing::XSession::eventually([&] {
+            return (icon = session->trayIcon(ruvo.processId())).has_value();
+        })) << "the icon did not embed; log: "
+            << testing::readFile(folder / "ruvo.log");
         return icon.value_or(Rect{});
     }
 
@@ -63,8 +68,8 @@ protected:
     ::testing::AssertionResult waitForPopover(bool shown) {
         if (testing::XSession::eventually([&] { return popover().has_value() == shown; }))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the popover is " << (shown ? "not shown" : "still shown")
-                                             << "; log:\n" << testing::readFile(folder / "ruvo.log");
+        return ::testing::AssertionFailure() << "the popover is " << (shown ? "not shown" : "still shown") << "; log:\n"
+                                             << testing::readFile(folder / "ruvo.log");
     }
 
     // A second start of the program with these arguments; its exit status.
@@ -101,6 +106,7 @@ TEST_F(DesktopSessionTest, IconEmbedsAndAClickOpensThePopoverBesideItUntilFocusG
 
     // Another application's window takes the focus: the popover closes.
     xcb_window_t other = session->openWindow({40, 40, 300, 200}, "other");
+    ASSERT_NE(other, xcb_window_t(XCB_WINDOW_NONE));
     ASSERT_TRUE(clickOn(other));
     ASSERT_TRUE(testing::XSession::eventually([&] { return session->activeWindow() == other; }));
     EXPECT_TRUE(waitForPopover(false));
@@ -120,6 +126,7 @@ TEST_F(DesktopSessionTest, ASecondStartWithALinkOpensThePopoverOfTheFirstAndEnds
 
     // Through the desktop's handler, as the widget's links arrive.
     xcb_window_t other = session->openWindow({40, 40, 300, 200}, "other");
+    ASSERT_NE(other, xcb_window_t(XCB_WINDOW_NONE));
     ASSERT_TRUE(clickOn(other));
     ASSERT_TRUE(testing::XSession::eventually([&] { return session->activeWindow() == other; }));
     ASSERT_TRUE(waitForPopover(false));
@@ -129,6 +136,9 @@ TEST_F(DesktopSessionTest, ASecondStartWithALinkOpensThePopoverOfTheFirstAndEnds
 
     // A link that does not parse is refused and acted on in no part.
     EXPECT_EQ(secondStart(RUVO_PROGRAM, {"ruvo://open/\x7f"}), 1);
+    EXPECT_TRUE(testing::XSession::eventually([&] {
+        return testing::readFile(folder / "ruvo.log").find("com.kesp.ruvo.popover: refused link") != std::string::npos;
+    })) << testing::readFile(folder / "ruvo.log");
     EXPECT_EQ(ruvo.state(), QProcess::Running);
 }
 
@@ -137,6 +147,8 @@ TEST_F(DesktopSessionTest, ActivatingAProcessBringsItsWindowToTheFront) {
     constexpr uint32_t terminalPID = 424242;
     xcb_window_t terminal = session->openWindow({40, 40, 300, 200}, "terminal", terminalPID);
     xcb_window_t other = session->openWindow({400, 40, 300, 200}, "other");
+    ASSERT_NE(terminal, xcb_window_t(XCB_WINDOW_NONE));
+    ASSERT_NE(other, xcb_window_t(XCB_WINDOW_NONE));
     ASSERT_TRUE(clickOn(other));
     ASSERT_TRUE(testing::XSession::eventually([&] { return session->activeWindow() == other; }));
 

@@ -60,7 +60,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsLinksOverAndEndsWithSuccess) {
         received.push_back(links);
         return 0;
     });
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(primary.socketPath.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -165,8 +165,8 @@ TEST_F(OtherUserTest, ASecondStartDoesNotHandItsLinksToAnotherUsersInstance) {
     int calls = 0;
     serve([&](const std::vector<std::string>&) { return ++calls, 0; });
     loosen();
-    auto result = runSecondStart({"ruvo://open"}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                                  "--clear-groups"});
+    auto result =
+        runSecondStart({"ruvo://open"}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.errorOutput.find("cannot reach the running instance"), std::string::npos) << result.errorOutput;
     EXPECT_EQ(calls, 0);

@@ -46,7 +46,7 @@ protected:
 
     // The snapshot file's identity: every atomic write puts a new file in place.
     ino_t snapshotInode() const {
-        struct stat st{};
+        struct stat st {};
         return ::stat((container + "/snapshot.json").c_str(), &st) == 0 ? st.st_ino : 0;
     }
     std::string heartbeat() const { return testing::readFile(container + "/heartbeat"); }
@@ -99,8 +99,8 @@ TEST_F(WidgetBridgeTest, OneWritePerChangeOfWhatTheWidgetShows) {
     EXPECT_EQ(snapshotInode(), first);
 
     // A visible change is written once.
-    registry->setItems({makeItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db"),
-                        makeItem("cache")});
+    registry->setItems(
+        {makeItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db"), makeItem("cache")});
     refresh();
     bridge->publish();
     EXPECT_EQ(reloads, 2);

@@ -4,6 +4,8 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -39,7 +41,8 @@ public:
     static constexpr int screenHeight = 800;
 
     // Absent, with the reason, when a program is missing or the desktop does not come up.
-    static std::unique_ptr<XSession> start(std::string& reason, std::chrono::seconds timeLimit = std::chrono::seconds(30)) {
+    static std::unique_ptr<XSession> start(std::string& reason,
+                                           std::chrono::seconds timeLimit = std::chrono::seconds(30)) {
         std::unique_ptr<XSession> session(new XSession());
         for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool"}) {
             if (QStandardPaths::findExecutable(program).isEmpty()) {
@@ -49,11 +52,13 @@ public:
         }
         auto deadline = std::chrono::steady_clock::now() + timeLimit;
         QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"})
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"})
             base.remove(name);
 
-        auto& xvfb = session->start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                             QString("%1x%2x24").arg(screenWidth).arg(screenHeight)},
+        auto& xvfb = session->start("Xvfb",
+                                    {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                                     QString("%1x%2x24").arg(screenWidth).arg(screenHeight)},
                                     base);
         while (!xvfb.canReadLine() && std::chrono::steady_clock::now() < deadline) xvfb.waitForReadyRead(100);
         QByteArray number = xvfb.readLine().trimmed();
@@ -72,13 +77,25 @@ public:
         session->root_ = xcb_setup_roots_iterator(xcb_get_setup(session->connection_)).data->root;
 
         session->start("openbox", {}, base);
-        if (!eventually([&] { return !session->cardinals(session->root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); },
-                        deadline)) {
+        if (!eventually(
+                [&] {
+                    return !session->cardinals(session->root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
+                },
+                deadline)) {
             reason = "openbox did not start";
             return nullptr;
         }
-        session->start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100",
-                                  "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
+        // Ready once it manages a window.
+        xcb_window_t probe = session->openWindow({0, 0, 10, 10}, "probe");
+        if (probe == XCB_WINDOW_NONE) {
+            reason = "openbox does not manage windows";
+            return nullptr;
+        }
+        xcb_destroy_window(session->connection_, probe);
+        xcb_flush(session->connection_);
+        session->start("trayer",
+                       {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height",
+                        "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
                        base);
         if (!eventually([&] { return session->selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, deadline)) {
             reason = "trayer did not start";
@@ -130,7 +147,7 @@ public:
     }
 
     // A window standing in for another application's, marked as the window of process `pid` (this
-    // one's unless given); returns once the window manager shows it.
+    // one's unless given); returns once the window manager shows it, or XCB_WINDOW_NONE.
     xcb_window_t openWindow(const Rect& rect, const std::string& title, uint32_t pid = uint32_t(::getpid())) {
         xcb_window_t window = xcb_generate_id(connection_);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
@@ -143,30 +160,45 @@ public:
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
                             &pid);
         // Placed where asked, not where the window manager would choose.
-        uint32_t sizeHints[18] = {1 | 2, uint32_t(rect.x), uint32_t(rect.y), uint32_t(rect.width), uint32_t(rect.height)};
+        uint32_t sizeHints[18] = {1 | 2, uint32_t(rect.x), uint32_t(rect.y), uint32_t(rect.width),
+                                  uint32_t(rect.height)};
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
                             XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
         uint32_t hints[9] = {1, 1}; // input: the window takes focus
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
                             hints);
-        xcb_map_window(connection_, window);
+        // A window manager still starting can miss a map request: ask again until it shows the window.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            xcb_map_window(connection_, window);
+            xcb_flush(connection_);
+            if (eventually([&] { return isManaged(window); },
+                           std::chrono::steady_clock::now() + std::chrono::seconds(1)))
+                return window;
+            xcb_unmap_window(connection_, window);
+        }
+        xcb_destroy_window(connection_, window);
         xcb_flush(connection_);
-        eventually([&] {
-            auto clients = cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
-            return std::find(clients.begin(), clients.end(), window) != clients.end() && viewable(window);
-        });
-        return window;
+        return XCB_WINDOW_NONE;
+    }
+
+    bool isManaged(xcb_window_t window) {
+        auto clients = cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+        return std::find(clients.begin(), clients.end(), window) != clients.end() && viewable(window);
     }
 
     // A click of the first button at a point of the screen.
-    bool click(int x, int y) { return run("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}); }
+    bool click(int x, int y) {
+        return run("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"});
+    }
 
     // Runs a program of the session to its end; true when it succeeded.
     bool run(const QString& program, const QStringList& arguments) {
         QProcess process;
         process.setProcessEnvironment(environment_);
         process.start(program, arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
     }
 
     // Polls until the condition holds or the time is over.
@@ -256,20 +288,22 @@ private:
             pending.pop_back();
             if (window != root_ && viewable(window) && matches(window, insideTray)) return geometry(window);
             bool tray = insideTray || (window != root_ && text(window, "WM_CLASS").find("trayer") != std::string::npos);
-            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr),
-                                               &std::free);
+            Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr), &std::free);
             if (!tree) continue;
             xcb_window_t* children = xcb_query_tree_children(tree.get());
-            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) pending.emplace_back(children[i], tray);
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+                pending.emplace_back(children[i], tray);
         }
         return std::nullopt;
     }
 
     Rect geometry(xcb_window_t window) {
-        Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr),
-                                             &std::free);
+        Reply<xcb_get_geometry_reply_t> size(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr), &std::free);
         Reply<xcb_translate_coordinates_reply_t> place(
-            xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr),
+            xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0),
+                                            nullptr),
             &std::free);
         if (!size || !place) return {};
         return {place->dst_x, place->dst_y, size->width, size->height};
