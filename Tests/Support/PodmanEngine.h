@@ -4,6 +4,7 @@
 // own configuration (host network, no cgroup limits), as /work/shared/tools/docker-engine sets it up.
 // Test programs that include this link the Docker client.
 
+#include "Base/UniqueFd.h"
 #include "DockerClient/DockerClient.h"
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/UnixSocketHTTP.h"
@@ -68,27 +69,25 @@ inline CommandResult runCommand(const std::vector<std::string>& arguments,
     std::vector<std::string> words(arguments), environment = environmentWith(extraEnvironment);
     std::vector<char*> argv = pointersInto(words), envp = pointersInto(environment);
 
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    auto pipe = makePipe(O_CLOEXEC);
+    if (!pipe) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, pipe->writeEnd.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe->writeEnd.get(), 2);
     pid_t pid;
     int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    pipe->writeEnd.reset();
     CommandResult result;
     if (spawned != 0) {
-        ::close(pipeFds[0]);
         result.output = "cannot start " + arguments[0];
         return result;
     }
     char buffer[4096];
-    for (ssize_t count; (count = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t count; (count = ::read(pipe->readEnd.get(), buffer, sizeof buffer)) > 0;)
         result.output.append(buffer, static_cast<size_t>(count));
-    ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
