@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <sys/socket.h>
+#include <thread>
 
 namespace ruvo {
 namespace {
@@ -265,6 +266,22 @@ TEST(DockerEventStream, AConnectNeverAnsweredEndsAtTheTimeOut) {
     for (int i = 0; i < 3; ++i) DockerEventStream stream(engine.path(), limits);
     EXPECT_EQ(countEntries("/proc/self/task"), threads);
     EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
+}
+
+// The time-out bounds only the connect: an engine silent for longer than it keeps the stream open.
+TEST(DockerEventStream, AnEngineSilentPastTheConnectTimeOutKeepsTheStream) {
+    FakeEngine engine([](FakeConnection& connection, const std::string&) {
+        connection.send(eventsHead + chunk("{\"Action\":\"start\",\"id\":\"a\"}\n"));
+        // The silence itself is what is tested: three connect time-outs long.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        connection.send(chunk("{\"Action\":\"die\",\"id\":\"a\"}\n") + "0\r\n\r\n");
+    });
+    DockerEventStream::Limits limits;
+    limits.connectTimeout = 0.1;
+    DockerEventStream stream(engine.socketPath(), limits);
+    Drained drained = drain(stream);
+    EXPECT_FALSE(drained.error);
+    EXPECT_EQ(drained.events, (Events{{"start", "a"}, {"die", "a"}}));
 }
 
 // Each event line, and the response head, is bounded; past the bound the stream ends with an error
