@@ -1,6 +1,7 @@
 #include "AppUI/Support/DesktopActions.h"
 
 #include "Base/FileIO.h"
+#include "Base/PercentEncoding.h"
 #include "Platform/Paths.h"
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Control/LoginShellLauncher.h"
@@ -103,8 +104,8 @@ Launch openFolderLaunch(const std::string& terminal, const std::string& folder) 
         launch.arguments = {"--working-directory=" + folder};
         break;
     case Way::warp: {
-        QByteArray path = QUrl::toPercentEncoding(QString::fromStdString(folder), "/");
-        launch.arguments = {"warp://action/new_window?path=" + path.toStdString()};
+        const std::string kept = std::string(PercentEncoding::unreservedPunctuation) + "/";
+        launch.arguments = {"warp://action/new_window?path=" + PercentEncoding::encoded(folder, kept)};
         break;
     }
     case Way::kitty:
