@@ -4,13 +4,13 @@
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/DockerEventStream.h"
 
+#include "Support/Deadline.h"
 #include "Support/Eventually.h"
 #include "Support/PodmanEngine.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
 #include <functional>
 #include <set>
 #include <unistd.h>
@@ -50,15 +50,8 @@ protected:
 
 // The next event within `limit`, or absent.
 std::optional<DockerEvent> nextWithin(DockerEventStream& stream, std::chrono::seconds limit) {
-    std::stop_source stop;
-    std::jthread timer([&stop, limit](std::stop_token own) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, own, limit, [] { return false; });
-        stop.request_stop();
-    });
-    return stream.next(stop.get_token());
+    testing::Deadline deadline(limit);
+    return stream.next(deadline.token());
 }
 
 bool awaitEvent(DockerEventStream& stream, const std::string& id, const std::set<std::string>& actions,

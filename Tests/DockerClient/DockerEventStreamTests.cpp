@@ -3,13 +3,13 @@
 #include "DockerClient/DockerEventStream.h"
 
 #include "FakeEngine.h"
+#include "Support/Deadline.h"
 #include "Support/Eventually.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <filesystem>
 #include <sys/socket.h>
 #include <thread>
@@ -37,18 +37,9 @@ size_t countEntries(const char* folder) {
 }
 
 // Cancels the stream when a test would otherwise wait for ever.
-class Watchdog {
+class Watchdog : public testing::Deadline {
 public:
-    explicit Watchdog(DockerEventStream& stream, std::chrono::seconds limit = std::chrono::seconds(10))
-        : thread_([&stream, limit](std::stop_token stop) {
-              std::mutex mutex;
-              std::condition_variable_any wake;
-              std::unique_lock lock(mutex);
-              if (!wake.wait_for(lock, stop, limit, [] { return false; }) && !stop.stop_requested()) stream.cancel();
-          }) {}
-
-private:
-    std::jthread thread_;
+    explicit Watchdog(DockerEventStream& stream) : Deadline(std::chrono::seconds(10), [&stream] { stream.cancel(); }) {}
 };
 
 struct Drained {
