@@ -23,17 +23,8 @@ using testing::PodmanEngine;
 
 const char* const imageName = PodmanEngine::imageName;
 
-class DockerEngine : public ::testing::Test {
+class DockerEngine : public testing::PodmanEngineTest {
 protected:
-    static void SetUpTestSuite() { PodmanEngine::shared().start(); }
-    static void TearDownTestSuite() { PodmanEngine::shared().stop(); }
-
-    void SetUp() override {
-        if (!PodmanEngine::shared().skipReason().empty()) GTEST_SKIP() << PodmanEngine::shared().skipReason();
-        ASSERT_TRUE(PodmanEngine::shared().failure().empty()) << PodmanEngine::shared().failure();
-    }
-
-    PodmanEngine& engine() { return PodmanEngine::shared(); }
     DockerClient client() { return engine().client(); }
 
     // A new container of the test image running `command`; removed when the engine stops.

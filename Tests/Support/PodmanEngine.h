@@ -271,4 +271,23 @@ private:
     std::vector<std::string> created_;
 };
 
+// The fixture of tests against the real engine: the service runs for the whole suite, and every
+// test is skipped with the reason when podman cannot be had. A derived SetUp calls this one first
+// and returns when it skipped or failed.
+class PodmanEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { PodmanEngine::shared().start(); }
+    static void TearDownTestSuite() { PodmanEngine::shared().stop(); }
+
+    void SetUp() override {
+        if (!engine().skipReason().empty()) GTEST_SKIP() << engine().skipReason();
+        ASSERT_TRUE(engine().failure().empty()) << engine().failure();
+        // A test before may have left the service stopped.
+        engine().start();
+    }
+    bool setUpFailedOrSkipped() const { return IsSkipped() || HasFatalFailure(); }
+
+    static PodmanEngine& engine() { return PodmanEngine::shared(); }
+};
+
 } // namespace ruvo::testing

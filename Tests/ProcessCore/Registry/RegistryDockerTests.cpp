@@ -63,24 +63,17 @@ private:
     std::vector<std::chrono::milliseconds> pauses_;
 };
 
-class RegistryWithDocker : public ::testing::Test {
+class RegistryWithDocker : public testing::PodmanEngineTest {
 protected:
-    static void SetUpTestSuite() { PodmanEngine::shared().start(); }
-    static void TearDownTestSuite() { PodmanEngine::shared().stop(); }
-
     void SetUp() override {
-        if (!engine().skipReason().empty()) GTEST_SKIP() << engine().skipReason();
-        ASSERT_TRUE(engine().failure().empty()) << engine().failure();
-        // A test before may have left the service stopped.
-        engine().start();
+        PodmanEngineTest::SetUp();
+        if (setUpFailedOrSkipped()) return;
         Preferences(home_ / "preferences.json").set("stopGracePeriod", 1);
         docker_ = std::make_shared<DockerProvider>(home_.path(), Preferences(home_ / "preferences.json"),
                                                    monitor_.dependencies(engine().socketPath()));
         registry_ = std::make_unique<ProcessRegistry>(std::vector<std::shared_ptr<ProcessProvider>>{docker_},
                                                       home_.path());
     }
-
-    static PodmanEngine& engine() { return PodmanEngine::shared(); }
 
     // This test's container among the refresh's items.
     std::optional<DetectedItem> itemOf(const std::string& id) {
