@@ -4,6 +4,7 @@
 // own configuration (host network, no cgroup limits), as /work/shared/tools/docker-engine sets it up.
 // Test programs that include this link the Docker client.
 
+#include "Base/FileIO.h"
 #include "Base/UniqueFd.h"
 #include "DockerClient/DockerClient.h"
 #include "DockerClient/DockerClientError.h"
@@ -35,18 +36,6 @@ struct CommandResult {
     int status = -1;
     std::string output; // standard output and error together
 };
-
-inline bool onPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "/usr/bin:/bin";
-    while (true) {
-        size_t end = rest.find(':');
-        std::string folder(rest.substr(0, end));
-        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
-        if (end == std::string_view::npos) return false;
-        rest.remove_prefix(end + 1);
-    }
-}
 
 // Our environment with the extra "NAME=value" entries ahead, so that they win.
 inline std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
@@ -109,7 +98,7 @@ public:
     void start() {
         if (!prepared_) {
             prepared_ = true;
-            if (!onPath("podman")) {
+            if (!findOnPath("podman")) {
                 skipReason_ = "podman is not installed; the tests against a real engine are skipped";
                 return;
             }

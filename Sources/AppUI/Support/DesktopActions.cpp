@@ -9,7 +9,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -41,14 +40,10 @@ std::optional<std::string> findProgram(const std::string& name) {
     if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string::npos) {
         // A path is taken as it stands, as exec would, but only an absolute one.
-        if (name.front() != '/') return std::nullopt;
-        struct stat st{};
-        if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(name.c_str(), X_OK) == 0) return name;
-        return std::nullopt;
+        if (name.front() != '/' || !isExecutableFile(name)) return std::nullopt;
+        return name;
     }
-    QString found = QStandardPaths::findExecutable(QString::fromStdString(name));
-    if (found.isEmpty()) return std::nullopt;
-    return found.toStdString();
+    return findOnPath(name);
 }
 
 bool isFolder(const std::string& path) {
