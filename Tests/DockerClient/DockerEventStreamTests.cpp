@@ -264,11 +264,11 @@ TEST(DockerEventStream, AnEngineSilentPastTheConnectTimeOutKeepsTheStream) {
     FakeEngine engine([](FakeConnection& connection, const std::string&) {
         connection.send(eventsHead + chunk("{\"Action\":\"start\",\"id\":\"a\"}\n"));
         // The silence itself is what is tested: three connect time-outs long.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         connection.send(chunk("{\"Action\":\"die\",\"id\":\"a\"}\n") + "0\r\n\r\n");
     });
     DockerEventStream::Limits limits;
-    limits.connectTimeout = 0.1;
+    limits.connectTimeout = 0.05;
     DockerEventStream stream(engine.socketPath(), limits);
     Drained drained = drain(stream);
     EXPECT_FALSE(drained.error);
