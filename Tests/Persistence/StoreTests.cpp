@@ -374,6 +374,23 @@ TEST_F(StoreTest, LeftoversAreRemovedAlsoWhenNoStoreFileWasEverWritten) {
     EXPECT_FALSE(present(file));
 }
 
+TEST_F(StoreTest, WritesGoThroughTheExecutorInOrderWithTheDataOfTheirUpdate) {
+    std::vector<std::function<void()>> writes;
+    Store store(file.string(), [&](std::function<void()> write) { writes.push_back(std::move(write)); });
+    store.update([](StoredData& data) { data.pinned.push_back(pin("api")); });
+    store.update([](StoredData& data) { data.pinned.push_back(pin("web")); });
+    store.update([](StoredData&) {});
+    // The data is current at once; the file waits for the executor.
+    EXPECT_EQ(store.data().pinned.size(), 2u);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_FALSE(present(file));
+
+    writes[0]();
+    EXPECT_EQ(onDisk().pinned, std::vector<PinnedItem>{pin("api")});
+    writes[1]();
+    EXPECT_EQ(onDisk(), store.data());
+}
+
 TEST_F(StoreTest, DataIsHandedOutAsACopy) {
     Store store(file.string());
     StoredData copy = store.data();
