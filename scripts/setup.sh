@@ -11,8 +11,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the application model and its event loop; the core libraries link no Qt
   qt6-base-dev qcoro-qt6-dev
+  # the views: Qt's xcb connection for the Alt monitor, and the one font that renders pin
+  libxcb1-dev libxcb-keysyms1-dev libxcb-xinput-dev fonts-inter
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
+  # a real X server and keyboard for the view tests
+  xvfb xdotool
   # the keychain stand-in asks the Secret Service through it
   libsecret-tools
 )

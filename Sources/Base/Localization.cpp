@@ -10,6 +10,7 @@ namespace {
 std::vector<std::span<const LocalizedText>> areas() {
     return {
         texts::modelTexts(),
+        texts::formatTexts(),
     };
 }
 

@@ -9,5 +9,6 @@
 namespace ruvo::texts {
 
 std::span<const LocalizedText> modelTexts();
+std::span<const LocalizedText> formatTexts();
 
 } // namespace ruvo::texts

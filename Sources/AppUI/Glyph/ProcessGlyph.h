@@ -1,0 +1,54 @@
+#pragma once
+
+#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Glyph/GlyphConfiguration.h"
+#include "AppUI/Glyph/GlyphPhase.h"
+#include "ProcessCore/Model/ProcessCategory.h"
+
+#include <QWidget>
+
+namespace ruvo {
+
+class AnimationTimeline;
+class GlyphLayerView;
+
+// The small animated icon of a category: its symbol in its tint, moving as the phase says, in a
+// square 6 points larger than the symbol's point size. Glyph motion stops below any container
+// whose animations are paused (a hidden popover) and wherever reduced motion is asked for.
+class ProcessGlyph : public QWidget {
+    Q_OBJECT
+public:
+    ProcessGlyph(const ProcessCategory& category, GlyphPhase phase, double size, AnimationTimeline& timeline,
+                 QWidget* parent = nullptr);
+
+    const CategoryStyle& style() const { return *style_; }
+    GlyphPhase phase() const { return phase_; }
+    double symbolSize() const { return size_; }
+    void setCategory(const ProcessCategory& category);
+    void setPhase(GlyphPhase phase);
+    void setSymbolSize(double size);
+
+    // What the layer view is given now.
+    GlyphConfiguration configuration() const;
+    GlyphLayerView* layerView() const { return layerView_; }
+
+    // The environment switches, set on a container and read by every glyph below it.
+    static void setAnimationsPaused(QWidget* container, bool paused);
+    static bool animationsPaused(const QWidget* widget);
+    static void setReduceMotion(QWidget* container, bool reduceMotion);
+    static bool reduceMotion(const QWidget* widget);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+
+    const CategoryStyle* style_;
+    GlyphPhase phase_;
+    double size_;
+    GlyphLayerView* layerView_;
+};
+
+} // namespace ruvo
