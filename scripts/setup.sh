@@ -15,10 +15,12 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev libxcb-xinput-dev fonts-inter
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
-  # a real X server and keyboard for the view tests
-  xvfb xdotool
+  # a real X server, keyboard and window manager for the view tests (the hot key, window activation)
+  xvfb xdotool openbox xterm
   # the keychain stand-in asks the Secret Service through it
   libsecret-tools
+  # files, folders and URLs open through the desktop's handler
+  xdg-utils
 )
 # node and npm run the tests' node projects; keep an installed Node.js when there is one.
 command -v node >/dev/null || packages+=(nodejs)
