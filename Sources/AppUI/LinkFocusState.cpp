@@ -1,0 +1,12 @@
+#include "AppUI/LinkFocusState.h"
+
+namespace ruvo {
+
+void LinkFocusState::setFocus(std::optional<AppModel::LinkFocus> focus) {
+  if (focus == focus_)
+    return;
+  focus_ = std::move(focus);
+  emit focusChanged();
+}
+
+} // namespace ruvo
