@@ -1,6 +1,7 @@
 #include "AppUI/Glyph/GlyphLayerView.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/ViewEnvironment.h"
 
 #include "QtApplication.h"
 
@@ -62,7 +63,7 @@ TEST_F(ProcessGlyphTest, PausingAContainerStopsEveryGlyphBelowIt) {
     EXPECT_TRUE(blinking->layerView()->model().isAnimating());
     EXPECT_EQ(timeline->frameClientCount(), 2u);
 
-    ProcessGlyph::setAnimationsPaused(&popover, true);
+    ViewEnvironment::set(&popover, ViewEnvironment::glyphAnimationsPaused, true);
     EXPECT_FALSE(bobbing->configuration().animates);
     EXPECT_FALSE(bobbing->layerView()->model().isAnimating());
     EXPECT_FALSE(blinking->layerView()->model().isAnimating());
@@ -72,20 +73,20 @@ TEST_F(ProcessGlyphTest, PausingAContainerStopsEveryGlyphBelowIt) {
     auto* later = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 14, *timeline, &row);
     EXPECT_FALSE(later->layerView()->model().isAnimating());
 
-    ProcessGlyph::setAnimationsPaused(&popover, false);
+    ViewEnvironment::set(&popover, ViewEnvironment::glyphAnimationsPaused, false);
     EXPECT_TRUE(bobbing->layerView()->model().container().has("motion", timeline->now()));
     EXPECT_TRUE(blinking->layerView()->model().container().has("starting", timeline->now()));
     EXPECT_TRUE(later->layerView()->model().container().has("motion", timeline->now()));
 
     // A nearer container decides.
-    ProcessGlyph::setAnimationsPaused(&popover, true);
-    ProcessGlyph::setAnimationsPaused(&row, false);
+    ViewEnvironment::set(&popover, ViewEnvironment::glyphAnimationsPaused, true);
+    ViewEnvironment::set(&row, ViewEnvironment::glyphAnimationsPaused, false);
     EXPECT_TRUE(bobbing->configuration().animates);
 }
 
 TEST_F(ProcessGlyphTest, ReduceMotionKeepsColoursAndGlowButNoMotion) {
     QWidget window;
-    ProcessGlyph::setReduceMotion(&window, true);
+    ViewEnvironment::set(&window, ViewEnvironment::reduceMotion, true);
     auto* glyph = new ProcessGlyph(ProcessCategory::server, GlyphPhase::running(), 14, *timeline, &window);
     const auto& model = glyph->layerView()->model();
     EXPECT_FALSE(model.isAnimating());
@@ -124,7 +125,7 @@ TEST_F(ProcessGlyphTest, MovingPhasesPaintDifferentFrames) {
     QImage first = frame();
     timeline->advance(0.7);
     EXPECT_NE(frame(), first);
-    ProcessGlyph::setAnimationsPaused(&glyph, true);
+    ViewEnvironment::set(&glyph, ViewEnvironment::glyphAnimationsPaused, true);
     QImage still = frame();
     timeline->advance(0.7);
     EXPECT_EQ(frame(), still);

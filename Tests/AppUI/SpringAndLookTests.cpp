@@ -4,6 +4,7 @@
 #include "AppUI/Support/SpringCurve.h"
 #include "AppUI/Support/Symbols.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
 
 #include "QtApplication.h"
 
@@ -165,6 +166,33 @@ TEST(TextLine, ShowsPlainTextCutWithAnEllipsis) {
     line.resize(line.sizeHint().width() / 2, line.height());
     EXPECT_TRUE(line.shownText().endsWith(QChar(0x2026)));
     EXPECT_EQ(line.textFont().pixelSize(), 13);
+}
+
+TEST(ViewEnvironment, TheNearestContainerDecidesAndReadersHearChanges) {
+    testing::application();
+    QWidget popover;
+    QWidget section(&popover);
+    QWidget row(&section);
+    struct Counter : QObject {
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == ViewEnvironment::changeEvent()) ++changes;
+            return false;
+        }
+    } counter;
+    row.installEventFilter(&counter);
+
+    EXPECT_FALSE(ViewEnvironment::flag(&row, ViewEnvironment::isForcing));
+    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true);
+    EXPECT_TRUE(ViewEnvironment::flag(&row, ViewEnvironment::isForcing));
+    EXPECT_EQ(counter.changes, 1);
+    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true); // no change, no event
+    EXPECT_EQ(counter.changes, 1);
+    ViewEnvironment::set(&section, ViewEnvironment::isForcing, false);
+    EXPECT_FALSE(ViewEnvironment::flag(&row, ViewEnvironment::isForcing));
+    EXPECT_TRUE(ViewEnvironment::flag(&popover, ViewEnvironment::isForcing));
+    EXPECT_EQ(counter.changes, 2);
+    EXPECT_FALSE(ViewEnvironment::flag(&row, ViewEnvironment::glyphAnimationsPaused));
 }
 
 TEST(Symbols, EveryNameTheViewsUseIsDrawn) {

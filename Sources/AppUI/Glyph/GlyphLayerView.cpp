@@ -165,9 +165,10 @@ void GlyphLayerView::drawContents(QPainter& painter, const GlyphLayerContents& c
     if (shown.isNull()) return;
     QSizeF side = shown.deviceIndependentSize();
     QPointF centre = QRectF(rect()).center();
+    painter.save();
     painter.setOpacity(painter.opacity() * opacity);
     painter.drawImage(QPointF(centre.x() - side.width() / 2, centre.y() - side.height() / 2), shown);
-    painter.setOpacity(painter.opacity() / opacity);
+    painter.restore();
 }
 
 void GlyphLayerView::paintEvent(QPaintEvent*) {

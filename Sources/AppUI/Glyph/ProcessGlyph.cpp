@@ -1,20 +1,17 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 
 #include "AppUI/Glyph/GlyphLayerView.h"
+#include "AppUI/Support/ViewEnvironment.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
-#include <QVariant>
 
 #include <cmath>
 #include <mutex>
 
 namespace ruvo {
 namespace {
-
-constexpr const char* pausedProperty = "ruvoGlyphAnimationsPaused";
-constexpr const char* reduceMotionProperty = "ruvoReduceMotion";
 
 // Glyphs are decoration: assistive technologies are told they are not there.
 class HiddenAccessible : public QAccessibleWidget {
@@ -33,21 +30,6 @@ QAccessibleInterface* hiddenGlyphs(const QString& className, QObject* object) {
         (className == QLatin1String("ruvo::ProcessGlyph") || className == QLatin1String("ruvo::GlyphLayerView")))
         return new HiddenAccessible(static_cast<QWidget*>(object));
     return nullptr;
-}
-
-// An environment value: the nearest widget upwards that sets it decides; false when none does.
-bool inherited(const QWidget* widget, const char* property) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        QVariant value = w->property(property);
-        if (value.isValid()) return value.toBool();
-    }
-    return false;
-}
-
-void setOnContainer(QWidget* container, const char* property, bool value) {
-    container->setProperty(property, value);
-    if (auto* glyph = qobject_cast<ProcessGlyph*>(container)) glyph->setPhase(glyph->phase());
-    for (auto* glyph : container->findChildren<ProcessGlyph*>()) glyph->setPhase(glyph->phase());
 }
 
 int frameSide(double size) { return int(std::ceil(size + 6)); }
@@ -85,7 +67,8 @@ void ProcessGlyph::setSymbolSize(double size) {
 }
 
 GlyphConfiguration ProcessGlyph::configuration() const {
-    bool animates = !reduceMotion(this) && !animationsPaused(this);
+    bool animates = !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion) &&
+                    !ViewEnvironment::flag(this, ViewEnvironment::glyphAnimationsPaused);
     return GlyphConfiguration{style_->symbol, style_->tint, style_->animation, phase_, size_, animates};
 }
 
@@ -93,7 +76,9 @@ void ProcessGlyph::refresh() { layerView_->apply(configuration()); }
 
 bool ProcessGlyph::event(QEvent* event) {
     // Moved under another container: the environment may differ there.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) refresh();
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show ||
+        event->type() == ViewEnvironment::changeEvent())
+        refresh();
     return QWidget::event(event);
 }
 
@@ -101,17 +86,5 @@ void ProcessGlyph::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layerView_->setGeometry(rect());
 }
-
-void ProcessGlyph::setAnimationsPaused(QWidget* container, bool paused) {
-    setOnContainer(container, pausedProperty, paused);
-}
-
-bool ProcessGlyph::animationsPaused(const QWidget* widget) { return inherited(widget, pausedProperty); }
-
-void ProcessGlyph::setReduceMotion(QWidget* container, bool reduceMotion) {
-    setOnContainer(container, reduceMotionProperty, reduceMotion);
-}
-
-bool ProcessGlyph::reduceMotion(const QWidget* widget) { return inherited(widget, reduceMotionProperty); }
 
 } // namespace ruvo

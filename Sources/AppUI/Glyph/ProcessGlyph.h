@@ -13,8 +13,8 @@ class AnimationTimeline;
 class GlyphLayerView;
 
 // The small animated icon of a category: its symbol in its tint, moving as the phase says, in a
-// square 6 points larger than the symbol's point size. Glyph motion stops below any container
-// whose animations are paused (a hidden popover) and wherever reduced motion is asked for.
+// square 6 points larger than the symbol's point size. Glyph motion stops below any container that
+// sets ViewEnvironment::glyphAnimationsPaused (a hidden popover) or ViewEnvironment::reduceMotion.
 class ProcessGlyph : public QWidget {
     Q_OBJECT
 public:
@@ -31,12 +31,6 @@ public:
     // What the layer view is given now.
     GlyphConfiguration configuration() const;
     GlyphLayerView* layerView() const { return layerView_; }
-
-    // The environment switches, set on a container and read by every glyph below it.
-    static void setAnimationsPaused(QWidget* container, bool paused);
-    static bool animationsPaused(const QWidget* widget);
-    static void setReduceMotion(QWidget* container, bool reduceMotion);
-    static bool reduceMotion(const QWidget* widget);
 
 protected:
     bool event(QEvent* event) override;

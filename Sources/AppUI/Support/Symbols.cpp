@@ -17,7 +17,9 @@ namespace ruvo::Symbols {
 namespace {
 
 constexpr double designBox = 24;
-constexpr double boxPerPoint = 1.2;
+// A little larger than the point size, like a symbol font's glyphs; a 14-point symbol fills most
+// of the 20-point glyph frame and leaves room for the glow.
+constexpr double boxPerPoint = 1.3;
 constexpr double unlitVariableOpacity = 0.25;
 
 // One filled part of a symbol; a variable part belongs to one of the symbol's variable layers.

@@ -16,7 +16,7 @@ namespace ruvo {
 
 // The project's icon set: every symbol name the views use, drawn from painter paths of our own, so
 // no icon theme is needed. A symbol is drawn in one colour at a point size, centred on a point;
-// the design box of 24 units is 1.2 times the point size, like a symbol font's glyph box.
+// the design box of 24 units is 1.3 times the point size, like a symbol font's glyph box.
 // Unknown names draw nothing.
 namespace Symbols {
 

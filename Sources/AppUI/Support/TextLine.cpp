@@ -56,24 +56,28 @@ QColor TextLine::textColour() const {
 }
 
 QString TextLine::shownText() const {
-    return QFontMetricsF(textFont()).elidedText(text_, elideMode_, width());
+    return QFontMetricsF(textFont()).elidedText(text_, elideMode_, contentsRect().width());
 }
 
 QSize TextLine::sizeHint() const {
     QFontMetricsF metrics(textFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(text_))), int(std::ceil(metrics.height())));
+    QMargins margins = contentsMargins();
+    return QSize(int(std::ceil(metrics.horizontalAdvance(text_))) + margins.left() + margins.right(),
+                 int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
 }
 
 QSize TextLine::minimumSizeHint() const {
     QFontMetricsF metrics(textFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("\u2026")))), int(std::ceil(metrics.height())));
+    QMargins margins = contentsMargins();
+    return QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("\u2026")))) + margins.left() + margins.right(),
+                 int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
 }
 
 void TextLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(textFont());
     painter.setPen(textColour());
-    painter.drawText(rect(), int(alignment_) | Qt::TextSingleLine, shownText());
+    painter.drawText(contentsRect(), int(alignment_) | Qt::TextSingleLine, shownText());
 }
 
 void TextLine::changeEvent(QEvent* event) {

@@ -58,9 +58,11 @@ XInputKeyWatch::XInputKeyWatch(xcb_connection_t* connection, uint32_t root, uint
       symbols_(xcb_key_symbols_alloc(connection)) {}
 
 XInputKeyWatch::~XInputKeyWatch() {
-    if (auto* application = QCoreApplication::instance()) application->removeNativeEventFilter(this);
+    auto* application = QCoreApplication::instance();
+    if (application) application->removeNativeEventFilter(this);
     if (symbols_) {
-        select(false);
+        // The connection is Qt's: it is gone with the application.
+        if (application) select(false);
         xcb_key_symbols_free(symbols_);
     }
 }
