@@ -252,7 +252,7 @@ private:
         return true;
     }
 
-    // A model that is gone or going: what a task finds after an await when it must end.
+    // The model, or null once it is gone or being destroyed: a task checks it after every await.
     static AppModel* alive(const QPointer<AppModel>& model);
 
     // The view state kept in the preferences.

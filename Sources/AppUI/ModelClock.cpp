@@ -34,7 +34,11 @@ private:
     std::shared_ptr<Cancellation> cancellation_;
 };
 
-ModelClock::~ModelClock() = default;
+ModelClock::~ModelClock() {
+    // A cancellation that outlives the clock must not reach back into it.
+    for (auto& [key, sleeper] : sleepers_)
+        if (sleeper.cancellation) sleeper.cancellation->wake_ = nullptr;
+}
 
 QCoro::Task<> ModelClock::pause(double seconds, std::shared_ptr<Cancellation> cancellation) {
     if (cancellation && cancellation->isCancelled()) co_return;
