@@ -3,6 +3,7 @@
 #include "AppUI/Glyph/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 
+#include <QTextDocument>
 #include <QWidget>
 
 namespace ruvo::ClaudeLook {
@@ -25,6 +26,13 @@ QColor orange(const QPalette &palette) {
 
 QColor green(const QPalette &palette) {
   return isDark(palette) ? QColor(48, 209, 88) : QColor(52, 199, 89);
+}
+
+QString plainToolTip(const QString &text) {
+  if (!Qt::mightBeRichText(text))
+    return text;
+  return QStringLiteral("<p style='white-space:pre-wrap'>") +
+         text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QFont font(const QWidget &widget, double pixelSize, QFont::Weight weight) {

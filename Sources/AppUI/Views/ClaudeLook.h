@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QString>
 
 class QWidget;
 
@@ -21,6 +22,9 @@ QColor tint(const QPalette &palette, Language language);
 // The system orange and green, a little brighter on dark backgrounds.
 QColor orange(const QPalette &palette);
 QColor green(const QPalette &palette);
+// A tooltip that shows `text` as it stands: Qt reads tooltips that look like
+// markup as rich text.
+QString plainToolTip(const QString &text);
 // The widget's font at a pixel size that may have a fraction (10.5, 9.5).
 QFont font(const QWidget &widget, double pixelSize,
            QFont::Weight weight = QFont::Normal);
