@@ -3,10 +3,9 @@
 namespace ruvo {
 
 void LinkFocusState::setFocus(std::optional<AppModel::LinkFocus> focus) {
-  if (focus == focus_)
-    return;
-  focus_ = std::move(focus);
-  emit focusChanged();
+    if (focus_ == focus) return;
+    focus_ = std::move(focus);
+    emit focusChanged();
 }
 
 } // namespace ruvo

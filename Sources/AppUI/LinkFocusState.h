@@ -8,22 +8,23 @@
 
 namespace ruvo {
 
-// What the pointer rests on for Claude-link highlighting, shared by the rows,
-// the session rows and the link lines of one window. Main thread only.
+// What the pointer or the selection focuses for Claude-link highlighting in one window: its rows,
+// session rows and link lines share one and are told when the focus changes.
 class LinkFocusState : public QObject {
-  Q_OBJECT
-public:
-  explicit LinkFocusState(QObject *parent = nullptr) : QObject(parent) {}
+    Q_OBJECT
 
-  const std::optional<AppModel::LinkFocus> &focus() const { return focus_; }
-  // Tells observers only when the focus really changed.
-  void setFocus(std::optional<AppModel::LinkFocus> focus);
+public:
+    explicit LinkFocusState(QObject* parent = nullptr) : QObject(parent) {}
+
+    const std::optional<AppModel::LinkFocus>& focus() const { return focus_; }
+    // Tells observers only when the focus differs.
+    void setFocus(std::optional<AppModel::LinkFocus> focus);
 
 signals:
-  void focusChanged();
+    void focusChanged();
 
 private:
-  std::optional<AppModel::LinkFocus> focus_;
+    std::optional<AppModel::LinkFocus> focus_;
 };
 
 } // namespace ruvo

@@ -10,51 +10,46 @@ namespace ruvo::testing {
 
 // A process row as the model shows it, with only what the Claude links look at.
 struct RowSpec {
-  std::string id;
-  std::string title;
-  AppModel::Phase phase = AppModel::Phase::running();
-  std::optional<std::string> launchFolder;
-  std::optional<std::string> signatureFolder;
-  std::optional<std::string> claudeSessionID;
+    std::string id;
+    std::string title;
+    AppModel::Phase phase = AppModel::Phase::running();
+    std::optional<std::string> launchFolder;
+    std::optional<std::string> signatureFolder;
+    std::optional<std::string> claudeSessionID;
 };
 
-inline AppModel::Row makeRow(const RowSpec &spec) {
-  AppModel::Row row;
-  row.item.id = spec.id;
-  row.item.title = spec.title;
-  row.item.signature.category = ProcessCategory{"node"};
-  row.item.signature.workingDirectory = spec.signatureFolder;
-  if (spec.launchFolder)
-    row.item.launch =
-        LaunchSpec{"npm run dev", *spec.launchFolder, {}, std::nullopt};
-  row.item.claudeSessionID = spec.claudeSessionID;
-  row.phase = spec.phase;
-  row.title = spec.title;
-  return row;
+inline AppModel::Row makeRow(const RowSpec& spec) {
+    AppModel::Row row;
+    row.item.id = spec.id;
+    row.item.title = spec.title;
+    row.item.signature.category = ProcessCategory{"node"};
+    row.item.signature.workingDirectory = spec.signatureFolder;
+    if (spec.launchFolder) row.item.launch = LaunchSpec{"npm run dev", *spec.launchFolder, {}, std::nullopt};
+    row.item.claudeSessionID = spec.claudeSessionID;
+    row.phase = spec.phase;
+    row.title = spec.title;
+    return row;
 }
 
-inline AppModel::Row
-runningRow(const std::string &id, const std::string &folder,
-           std::optional<std::string> claudeSessionID = std::nullopt) {
-  return makeRow({id, id, AppModel::Phase::running(), folder, std::nullopt,
-                  std::move(claudeSessionID)});
+inline AppModel::Row runningRow(const std::string& id, const std::string& folder,
+                                std::optional<std::string> claudeSessionID = std::nullopt) {
+    return makeRow({id, id, AppModel::Phase::running(), folder, std::nullopt, std::move(claudeSessionID)});
 }
 
 struct SessionSpec {
-  std::string id;
-  std::optional<std::string> sessionID;
-  std::optional<std::string> folder;
-  bool active = true;
-  ClaudeSession::State state = ClaudeSession::State::working;
+    std::string id;
+    std::optional<std::string> sessionID;
+    std::optional<std::string> folder;
+    bool active = true;
+    ClaudeSession::State state = ClaudeSession::State::working;
 };
 
-inline ClaudeSession makeSession(const SessionSpec &spec) {
-  ClaudeSession session(spec.id, spec.state);
-  session.sessionID = spec.sessionID;
-  session.workingDirectory = spec.folder;
-  if (spec.active)
-    session.process = ProcessReference{4242, Date{1000}};
-  return session;
+inline ClaudeSession makeSession(const SessionSpec& spec) {
+    ClaudeSession session(spec.id, spec.state);
+    session.sessionID = spec.sessionID;
+    session.workingDirectory = spec.folder;
+    if (spec.active) session.process = ProcessReference{4242, Date{1000}};
+    return session;
 }
 
 } // namespace ruvo::testing

@@ -16,23 +16,23 @@ namespace ruvo {
 // Qt's reader.
 class WindowActivation {
 public:
-  explicit WindowActivation(std::string display);
-  // The X display the application shows on; none when it does not run on X11.
-  static std::optional<WindowActivation> ofApplication();
-  // Activates the topmost window of `pid` on the application's display; false
-  // when there is no X11 or no such window.
-  static bool activateProcess(int32_t pid);
+    explicit WindowActivation(std::string display);
+    // The X display the application shows on; none when it does not run on X11.
+    static std::optional<WindowActivation> ofApplication();
+    // Activates the topmost window of `pid` on the application's display; false
+    // when there is no X11 or no such window.
+    static bool activateProcess(int32_t pid);
 
-  const std::string &display() const { return display_; }
-  // The managed windows whose process is `pid`, bottom to top; empty when the
-  // server is unreachable.
-  std::vector<uint32_t> windowsOf(int32_t pid) const;
-  // Asks the window manager to activate the topmost window of `pid`; whether a
-  // window was asked for.
-  bool activate(int32_t pid) const;
+    const std::string& display() const { return display_; }
+    // The managed windows whose process is `pid`, bottom to top; empty when the
+    // server is unreachable.
+    std::vector<uint32_t> windowsOf(int32_t pid) const;
+    // Asks the window manager to activate the topmost window of `pid`; whether a
+    // window was asked for.
+    bool activate(int32_t pid) const;
 
 private:
-  std::string display_;
+    std::string display_;
 };
 
 } // namespace ruvo

@@ -16,13 +16,12 @@ namespace ruvo {
 // glyph clock, where the actions go, the home folder and the wall clock. The
 // owner of the views outlives them.
 struct ClaudeViewContext {
-  AppModel &model;
-  LinkFocusState &linkFocus;
-  AnimationTimeline &timeline;
-  ClaudeSessionContent::Actions actions =
-      ClaudeSessionContent::Actions::desktop();
-  std::string homeDirectory = Paths::homeDirectory();
-  std::function<Date()> clock = Date::now;
+    AppModel& model;
+    LinkFocusState& linkFocus;
+    AnimationTimeline& timeline;
+    ClaudeSessionContent::Actions actions = ClaudeSessionContent::Actions::desktop();
+    std::string homeDirectory = Paths::homeDirectory();
+    std::function<Date()> clock = Date::now;
 };
 
 } // namespace ruvo

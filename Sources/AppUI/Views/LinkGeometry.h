@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppUI/AppModel.h"
-#include "ProcessCore/Claude/ClaudeSession.h"
 
 #include <QPainterPath>
 #include <QPointF>
@@ -24,19 +23,19 @@ namespace LinkGeometry {
 enum class Layout { columns, stacked };
 
 struct Link {
-  QPointF start; // where the line leaves the session row
-  QPointF end; // where it meets the process row; the end marker is centred here
-  AppModel::LinkKind kind = AppModel::LinkKind::created;
-  std::string id;  // the row id: at most one line per row
-  double lane = 0; // the x of an elbow's vertical run; 0 in the columns layout
-  bool operator==(const Link &) const = default;
+    QPointF start; // where the line leaves the session row
+    QPointF end;   // where it meets the process row; the end marker is centred here
+    AppModel::LinkKind kind = AppModel::LinkKind::created;
+    std::string id;  // the row id: at most one line per row
+    double lane = 0; // the x of an elbow's vertical run; 0 in the columns layout
+    bool operator==(const Link&) const = default;
 };
 
 // One row to be joined: its rectangle, why it is linked, its id.
 struct Entry {
-  QRectF row;
-  AppModel::LinkKind kind = AppModel::LinkKind::created;
-  std::string id;
+    QRectF row;
+    AppModel::LinkKind kind = AppModel::LinkKind::created;
+    std::string id;
 };
 
 // Anchor id ("item:" + row id, "session:" + session key) to the rectangle it
@@ -45,38 +44,26 @@ using Anchors = std::map<std::string, QRectF>;
 
 // Start points along the session row's left edge: its middle for fewer than
 // two, else evenly from one inset below the top to one inset above the bottom.
-std::vector<QPointF> spread(int count, const QRectF &along);
+std::vector<QPointF> spread(int count, const QRectF& along);
 
 // Columns: entries ordered top to bottom (stably) and paired with the spread
 // start points; each line ends 3 points inside the row's right edge.
-std::vector<Link> columnsLinks(const QRectF &session,
-                               std::vector<Entry> entries);
+std::vector<Link> columnsLinks(const QRectF& session, std::vector<Entry> entries);
 // Stacked: rows below the session's middle (a level row counts as below) and
 // rows above, each side nearest first; nearest rows take the innermost lanes
 // and the start points farthest from the middle, so the elbows nest. Below
 // first, then above.
-std::vector<Link> stackedLinks(const QRectF &session,
-                               const std::vector<Entry> &entries);
-
-// The links of a focus: resolves the rows and the session through the model's
-// link queries and the anchors; whatever is missing removes only what depends
-// on it.
-std::vector<Link> currentLinks(Layout layout,
-                               const std::optional<AppModel::LinkFocus> &focus,
-                               const Anchors &anchors,
-                               const std::vector<AppModel::Row> &rows,
-                               const std::vector<ClaudeSession> &sessions,
-                               const std::string &home);
+std::vector<Link> stackedLinks(const QRectF& session, const std::vector<Entry>& entries);
 
 // One cubic from start to end, horizontal at both ends, with a control offset
 // of at least 24.
-QPainterPath curve(const Link &link);
+QPainterPath curve(const Link& link);
 // min(half the vertical distance, 5).
-double cornerRadius(const Link &link);
+double cornerRadius(const Link& link);
 // From start left to the lane, along the lane, right to end, with rounded
 // corners of `radius`.
-QPainterPath elbow(const Link &link, double radius);
-QPainterPath path(const Link &link, Layout layout);
+QPainterPath elbow(const Link& link, double radius);
+QPainterPath path(const Link& link, Layout layout);
 
 } // namespace LinkGeometry
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/ClaudeLinkQueries.h"
+#include "AppUI/AppModel.h"
 #include "Base/Localization.h"
 
 #include <QWidget>
@@ -12,25 +12,25 @@ namespace ruvo {
 // Explains the two line styles under a session row: a solid sample for
 // "iniciou", a dotted one for "no projeto". Kept at its ideal size.
 class LinkLegend : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  static constexpr double textSize = 9.5;
+    static constexpr double textSize = 9.5;
 
-  explicit LinkLegend(Language language, QWidget *parent = nullptr);
+    explicit LinkLegend(Language language, QWidget* parent = nullptr);
 
-  // Needed when the links hold both kinds, or more than two links.
-  static bool isNeeded(const std::vector<ClaudeLinkQueries::Link> &links);
+    // Needed when the links hold both kinds, or more than two links.
+    static bool isNeeded(const std::vector<AppModel::Link>& links);
 
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-  void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-  QFont textFont() const;
+    QFont textFont() const;
 
-  Language language_;
+    Language language_;
 };
 
 } // namespace ruvo

@@ -1,5 +1,7 @@
 #include "ProcessCore/Providers/BrewService.h"
 
+#include "Base/HashCombine.h"
+
 #include <plist/plist.h>
 
 #include <cstdint>
@@ -62,9 +64,5 @@ std::optional<BrewService> BrewService::parse(std::string_view plist, bool regis
 } // namespace ruvo
 
 size_t std::hash<ruvo::BrewService>::operator()(const ruvo::BrewService& service) const noexcept {
-    std::hash<std::string> text;
-    size_t seed = text(service.formula);
-    for (size_t value : {text(service.label), text(service.program), size_t{service.isRegistered}})
-        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    return seed;
+    return ruvo::hashValues(service.formula, service.label, service.program, service.isRegistered);
 }

@@ -1,9 +1,9 @@
 #include "ProcessCore/Providers/BrewServicesProvider.h"
 
 #include "Base/FileIO.h"
+#include "Base/Utf8.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 #include "ProcessCore/Model/ProcessSignature.h"
-#include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/Subprocess.h"
 
 #include <sys/stat.h>
@@ -244,7 +244,7 @@ void BrewServicesProvider::brew(const std::vector<std::string>& words) const {
     if (result.timedOut)
         throw ProviderError::launchFailed("brew did not finish in " + secondsText(options_.brewTimeLimit) + " s");
     if (result.succeeded()) return;
-    if (auto line = firstLine(LibProc::decodeUTF8(result.errorOutput))) throw ProviderError::launchFailed(*line);
+    if (auto line = firstLine(Utf8::repaired(result.errorOutput))) throw ProviderError::launchFailed(*line);
     // A signal counts as the status, as the platform's task objects report it.
     int status = result.exitStatus ? *result.exitStatus : result.signal;
     throw ProviderError::launchFailed("brew exited with " + std::to_string(status));

@@ -1,12 +1,12 @@
 #include "ProcessCore/Providers/LocalCluster.h"
 
+#include "Base/HashCombine.h"
+
 #include <algorithm>
 #include <functional>
 
 namespace ruvo {
 namespace {
-
-void combine(size_t& seed, size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 int startRank(const std::string& role) {
     if (role == "external-load-balancer") return 0;
@@ -109,19 +109,14 @@ std::vector<LocalCluster::Node> LocalCluster::startOrder(std::vector<Node> nodes
 } // namespace ruvo
 
 size_t std::hash<ruvo::LocalCluster::Node>::operator()(const ruvo::LocalCluster::Node& node) const noexcept {
-    std::hash<std::string> text;
-    size_t seed = text(node.containerID);
-    ruvo::combine(seed, text(node.name));
-    ruvo::combine(seed, text(node.role));
-    ruvo::combine(seed, node.isRunning ? 1 : 2);
-    for (uint16_t port : node.publishedPorts) ruvo::combine(seed, port);
+    size_t seed = ruvo::hashValues(node.containerID, node.name, node.role, node.isRunning);
+    for (uint16_t port : node.publishedPorts) ruvo::hashCombine(seed, std::hash<uint16_t>{}(port));
     return seed;
 }
 
 size_t std::hash<ruvo::LocalCluster>::operator()(const ruvo::LocalCluster& cluster) const noexcept {
-    size_t seed = std::hash<std::string_view>{}(ruvo::LocalCluster::rawValue(cluster.tool));
-    ruvo::combine(seed, std::hash<std::string>{}(cluster.name));
-    for (const auto& node : cluster.nodes) ruvo::combine(seed, std::hash<ruvo::LocalCluster::Node>{}(node));
-    for (const auto& process : cluster.processes) ruvo::combine(seed, std::hash<ruvo::RawProcess>{}(process));
+    size_t seed = ruvo::hashValues(ruvo::LocalCluster::rawValue(cluster.tool), cluster.name);
+    for (const auto& node : cluster.nodes) ruvo::hashCombine(seed, std::hash<ruvo::LocalCluster::Node>{}(node));
+    for (const auto& process : cluster.processes) ruvo::hashCombine(seed, std::hash<ruvo::RawProcess>{}(process));
     return seed;
 }

@@ -1,5 +1,7 @@
 #include "ProcessCore/Providers/MinikubeProfile.h"
 
+#include "Base/HashCombine.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -67,8 +69,5 @@ std::string MinikubeProfile::stripNodeSuffix(std::string_view machine) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::MinikubeProfile>::operator()(const ruvo::MinikubeProfile& profile) const noexcept {
-    std::hash<std::string> text;
-    size_t seed = text(profile.name);
-    seed ^= text(profile.driver) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    return seed;
+    return ruvo::hashValues(profile.name, profile.driver);
 }

@@ -1,5 +1,7 @@
 #include "ProcessCore/System/Subprocess.h"
 
+#include "Base/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -20,33 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Owns one descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 // The reading end of one captured stream.
 struct Capture {
-    Descriptor fd;
+    UniqueFd fd;
     std::string* text;
     size_t limit;
 
@@ -144,7 +122,7 @@ Subprocess::Result Subprocess::run() const {
     Result result;
     std::vector<Capture> captures;
     // Write ends, closed in this process once the child holds its copies.
-    std::vector<Descriptor> writeEnds;
+    std::vector<UniqueFd> writeEnds;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -158,17 +136,15 @@ Subprocess::Result Subprocess::run() const {
             posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
             continue;
         }
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            int error = errno;
+        auto pipe = makePipe(O_CLOEXEC);
+        if (!pipe) {
             posix_spawn_file_actions_destroy(&actions);
-            fail(error, "pipe");
+            fail(pipe.error(), "pipe");
         }
-        Descriptor readEnd(ends[0]);
-        writeEnds.emplace_back(ends[1]);
-        ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], target);
-        captures.push_back(Capture{std::move(readEnd),
+        ::fcntl(pipe->readEnd.get(), F_SETFL, O_NONBLOCK);
+        posix_spawn_file_actions_adddup2(&actions, pipe->writeEnd.get(), target);
+        writeEnds.push_back(std::move(pipe->writeEnd));
+        captures.push_back(Capture{std::move(pipe->readEnd),
                                    target == STDOUT_FILENO ? &result.output : &result.errorOutput, captureLimit});
     }
 
@@ -195,7 +171,7 @@ Subprocess::Result Subprocess::run() const {
 
     Child child(pid);
     // Without pidfd support the exit is noticed by polling.
-    Descriptor exitNotice(pidfdOpen(pid));
+    UniqueFd exitNotice(pidfdOpen(pid));
     constexpr int pollingInterval = 20;
 
     enum class Phase { running, terminating, killed } phase = Phase::running;
