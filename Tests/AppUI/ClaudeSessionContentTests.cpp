@@ -186,7 +186,7 @@ TEST(ClaudeSessionContent, FactsShowActivityTokensAndTheLinkedRowsInTheModelsOrd
     auto full = session(State::working, now.adding(-7200));
     full.tokens = 1'234;
     std::vector<AppModel::Link> links = {link("b", Kind::created), link("a", Kind::created, Phase::stopped()),
-                                                  link("c", Kind::sameProject)};
+                                         link("c", Kind::sameProject)};
     auto shown = facts(full, links, now, Language::english, locale, "/home/al");
     EXPECT_EQ(shown.activity, "2 h ago");
     EXPECT_EQ(shown.tokens, "1.2K");

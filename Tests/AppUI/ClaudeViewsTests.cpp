@@ -343,8 +343,7 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     QImage image(container.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     container.render(&image);
-    // Between the columns, where only lines can be (the session row's glyph has
-    // the tint too).
+    // Between the columns, where only lines can be (the session row's glyph has the tint too).
     const QRect between(215, 0, 130, 200);
     EXPECT_TRUE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85))); // a started process's line
     // Clicks and hover reach the rows beneath.

@@ -15,8 +15,8 @@ using Layout = LinkGeometry::Layout;
 
 QRectF rowAt(double midY) { return QRectF(0, midY - 10, 100, 20); }
 
-// The links of a focus over a real model: sessions S (in /p) and one keyed by its id (in /q);
-// "api" was started by S, "web" and "docs" run in /p, "lone" elsewhere, "queue" in /q.
+// The links of a focus over a real model: sessions S (in /p) and one keyed by its id (in /q); "api" was started by S,
+// "web" and "docs" run in /p, "lone" elsewhere, "queue" in /q.
 class LinkConnectorsLinks : public ModelTest {
 protected:
     void SetUp() override {
@@ -42,9 +42,9 @@ protected:
         registry->setSnapshot(snapshot);
         refresh();
         anchors = {
-            {"session:S", QRectF(300, 100, 120, 40)},  {"session:pid-2", QRectF(300, 200, 120, 40)},
-            {"item:" + ids["api"], rowAt(50)},         {"item:" + ids["web"], rowAt(400)},
-            {"item:" + ids["lone"], rowAt(10)},        {"item:" + ids["queue"], rowAt(220)},
+            {"session:S", QRectF(300, 100, 120, 40)}, {"session:pid-2", QRectF(300, 200, 120, 40)},
+            {"item:" + ids["api"], rowAt(50)},        {"item:" + ids["web"], rowAt(400)},
+            {"item:" + ids["lone"], rowAt(10)},       {"item:" + ids["queue"], rowAt(220)},
             // "docs" is in a collapsed section: no anchor.
         };
     }

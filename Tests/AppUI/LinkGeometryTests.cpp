@@ -18,8 +18,7 @@ using Kind = AppModel::LinkKind;
                                          << ", " << expected.y() << ")";
 }
 
-// A row of the given height whose middle is at `midY`, left edge at `x`, 100
-// wide.
+// A row of the given height whose middle is at `midY`, left edge at `x`, 100 wide.
 QRectF rowAt(double midY, double x = 0, double height = 20) { return QRectF(x, midY - height / 2, 100, height); }
 
 struct Expected {
@@ -77,8 +76,7 @@ TEST(LinkGeometry, ColumnsLinksRunFromTheSessionRowTopToBottomWithoutCrossing) {
         {"equal heights keep their order",
          {{rowAt(60), Kind::created, "first"}, {rowAt(60), Kind::created, "second"}},
          {{"first", {303, 108}, {97, 60}}, {"second", {303, 132}, {97, 60}}}},
-        // Rows scrolled out of view keep their lines; the painter clips them at
-        // the overlay's edge.
+        // Rows scrolled out of view keep their lines; the painter clips them at the overlay's edge.
         {"rows out of view",
          {{rowAt(-200), Kind::created, "above"}, {rowAt(2000), Kind::created, "below"}},
          {{"above", {303, 108}, {97, -200}}, {"below", {303, 132}, {97, 2000}}}},
@@ -107,8 +105,8 @@ TEST(LinkGeometry, StackedLinksNestInLanesLeftOfTheRows) {
          {row(40, "up"), row(200, "down")},
          {{"down", {23, 120}, {23, 200}, 18}, {"up", {23, 120}, {23, 40}, 18}}},
         {"a row level with the middle is below", session, {row(120, "level")}, {{"level", {23, 120}, {23, 120}, 18}}},
-        // Four below a 40-high row: gap (20 - 8) / 4 = 3; starts 9, 6, 3, 0 from
-        // the middle, nearest first; step min(18 / 4, 3.2) = 3.2.
+        // Four below a 40-high row: gap (20 - 8) / 4 = 3; starts 9, 6, 3, 0 from the middle, nearest first; step min(18
+        // / 4, 3.2) = 3.2.
         {"four rows below",
          session,
          {row(400, "d"), row(160, "a"), row(300, "c"), row(200, "b")},
@@ -128,8 +126,7 @@ TEST(LinkGeometry, StackedLinksNestInLanesLeftOfTheRows) {
          session,
          {row(-500, "far"), row(-100, "near")},
          {{"near", {23, 114}, {23, -100}, 18}, {"far", {23, 120}, {23, -500}, 14.8}}},
-        // Less than 6 points of room: the band is taken as 4 wide, so lanes may
-        // leave the overlay.
+        // Less than 6 points of room: the band is taken as 4 wide, so lanes may leave the overlay.
         {"session row near the left edge",
          QRectF(3, 100, 200, 40),
          {Entry{rowAt(200, 3), Kind::created, "a"}, Entry{rowAt(300, 3), Kind::sameProject, "b"}},
@@ -187,8 +184,7 @@ std::vector<QPointF> samples(const QPainterPath& path) {
     return points;
 }
 
-// The points where the path's pieces begin and end (not the control points of
-// its curves).
+// The points where the path's pieces begin and end (not the control points of its curves).
 std::vector<QPointF> nodes(const QPainterPath& path) {
     std::vector<QPointF> points;
     for (int i = 0; i < path.elementCount(); ++i) {

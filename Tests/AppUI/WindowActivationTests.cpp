@@ -29,9 +29,8 @@ protected:
         for (const char* tool : {"Xvfb", "openbox", "xterm", "xdotool"})
             if (!installed(tool))
                 GTEST_SKIP() << tool << " is not installed; window activation under X11 is not tested";
-        // The server picks a free display and writes its number on standard output;
-        // without -noreset it would reset when our probing connection is its only
-        // client, breaking openbox's connection.
+        // The server picks a free display and writes its number on standard output; without -noreset it would reset
+        // when our probing connection is its only client, breaking openbox's connection.
         server_ = std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c",
                                                                           "exec Xvfb -displayfd 1 -screen 0 800x600x24 "
                                                                           "-nolisten tcp -noreset 2>/dev/null"});

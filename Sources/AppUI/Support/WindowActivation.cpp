@@ -43,8 +43,7 @@ xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// A 32-bit list property of a window; empty when it is missing or of another
-// form.
+// A 32-bit list property of a window; empty when it is missing or of another form.
 std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                 xcb_atom_t type) {
     auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 1u << 16);
@@ -55,8 +54,7 @@ std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t windo
     return std::vector<uint32_t>(values, values + count);
 }
 
-// The server's current time: the timestamp of the property change it reports
-// for a window of our own.
+// The server's current time: the timestamp of the property change it reports for a window of our own.
 xcb_timestamp_t serverTime(const Server& server) {
     xcb_connection_t* connection = server.connection.get();
     xcb_window_t window = xcb_generate_id(connection);
@@ -80,8 +78,7 @@ std::vector<uint32_t> managedWindowsOf(const Server& server, int32_t pid) {
     xcb_connection_t* connection = server.connection.get();
     xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
     if (pidAtom == XCB_ATOM_NONE) return {};
-    // The stacking order lets the topmost window win; not every window manager
-    // keeps it.
+    // The stacking order lets the topmost window win; not every window manager keeps it.
     auto clients = cardinals(connection, server.root, atom(connection, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     if (clients.empty())
         clients = cardinals(connection, server.root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
@@ -133,8 +130,7 @@ bool WindowActivation::activate(int32_t pid) const {
     xcb_send_event(connection, 0, server->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
-    // A round trip, so the request has reached the server before the connection
-    // closes.
+    // A round trip, so the request has reached the server before the connection closes.
     Reply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
     return true;

@@ -28,8 +28,7 @@ QString plainToolTip(const QString& text) {
 
 QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight) {
     QFont result = widget.font();
-    // Pixel sizes are whole numbers in Qt; a point size reaches the fraction at
-    // the widget's resolution.
+    // Pixel sizes are whole numbers in Qt; a point size reaches the fraction at the widget's resolution.
     result.setPointSizeF(pixelSize * 72.0 / widget.logicalDpiY());
     result.setWeight(weight);
     return result;

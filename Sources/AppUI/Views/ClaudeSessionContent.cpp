@@ -90,8 +90,8 @@ StatusLine statusLine(const ClaudeSession& session, int createdCount, Date now, 
     return line;
 }
 
-Facts facts(const ClaudeSession& session, const std::vector<AppModel::Link>& links, Date now,
-            Language language, const DisplayLocale& locale, const std::string& home) {
+Facts facts(const ClaudeSession& session, const std::vector<AppModel::Link>& links, Date now, Language language,
+            const DisplayLocale& locale, const std::string& home) {
     Facts facts;
     if (session.workingDirectory) facts.folder = homeAbbreviated(*session.workingDirectory, home);
     facts.activity = Format::ago(session.lastActivity, now, language);

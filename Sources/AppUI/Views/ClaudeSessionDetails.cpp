@@ -23,8 +23,7 @@ constexpr double textSize = 11;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-// A process name that opens its row: a dot, green while it runs, and the title
-// as it stands.
+// A process name that opens its row: a dot, green while it runs, and the title as it stands.
 class LinkedNameButton : public QAbstractButton {
 public:
     LinkedNameButton(const AppModel::Row& row, QWidget* parent) : QAbstractButton(parent), running_(row.isRunning()) {
@@ -105,8 +104,7 @@ private:
     std::string symbol_;
 };
 
-// One running subagent: the Claude symbol, its description in at most two lines
-// and its type.
+// One running subagent: the Claude symbol, its description in at most two lines and its type.
 class SubagentEntry : public QWidget {
 public:
     SubagentEntry(const ClaudeSubagent& agent, Language language, QWidget* parent)
@@ -121,8 +119,7 @@ public:
 
     QString description() const { return description_; }
     QString type() const { return type_; }
-    // The description as shown at the entry's width: at most two lines, the
-    // second cut with an ellipsis.
+    // The description as shown at the entry's width: at most two lines, the second cut with an ellipsis.
     QStringList shownLines(double width) const {
         QStringList lines;
         QFontMetricsF metrics(textFont());
@@ -251,8 +248,7 @@ void ClaudeSessionDetails::refresh() {
 }
 
 void ClaudeSessionDetails::rebuild() {
-    // The old content may hold the button whose click led here: it goes once the
-    // click has returned.
+    // The old content may hold the button whose click led here: it goes once the click has returned.
     if (content_) {
         content_->hide();
         content_->deleteLater();

@@ -12,10 +12,9 @@ class QVBoxLayout;
 
 namespace ruvo {
 
-// The unfolded part of a Claude session row: its facts (folder, last activity,
-// tokens, the processes it started or that run in its project), the one action
-// that fits it, and its running subagents beside them. Clicking a linked
-// process name opens that process's row.
+// The unfolded part of a Claude session row: its facts (folder, last activity, tokens, the processes it started or that
+// run in its project), the one action that fits it, and its running subagents beside them. Clicking a linked process
+// name opens that process's row.
 class ClaudeSessionDetails : public QWidget {
     Q_OBJECT
 public:
@@ -23,8 +22,7 @@ public:
 
     const ClaudeSession& session() const { return session_; }
     void setSession(ClaudeSession session);
-    // Looks at the session, the model's links and the clock again; rebuilt only
-    // when what it shows changed.
+    // Looks at the session, the model's links and the clock again; rebuilt only when what it shows changed.
     void refresh();
 
     const ClaudeSessionContent::Facts& facts() const { return facts_; }

@@ -28,8 +28,7 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-// project · state [· link-symbol count], one line at 11 points; the project
-// gives way first.
+// project · state [· link-symbol count], one line at 11 points; the project gives way first.
 class StatusLineView : public QWidget {
 public:
     explicit StatusLineView(QWidget* parent) : QWidget(parent) {
@@ -75,8 +74,7 @@ protected:
         double dotWidth = metrics.horizontalAdvance(dot);
         double tail = countWidth();
         double available = width() - tail;
-        // The state keeps its room; the project gets what is left, at least an
-        // ellipsis.
+        // The state keeps its room; the project gets what is left, at least an ellipsis.
         QString state = qt(line_.stateText);
         double stateWidth = metrics.horizontalAdvance(state);
         double projectRoom =
@@ -184,8 +182,7 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewCont
     reveal_ = new SpringAnimation(Look::rowSpring(), this);
     reveal_->setStartValue(0.0);
     reveal_->setEndValue(0.0);
-    // Setting up a new target also reports values; only a running spring moves
-    // the details.
+    // Setting up a new target also reports values; only a running spring moves the details.
     connect(reveal_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         if (reveal_->state() == QAbstractAnimation::Running) applyReveal(value.toDouble());
     });

@@ -14,12 +14,10 @@ class RowBackground;
 class SpringAnimation;
 class TextLine;
 
-// One Claude Code session as a rounded row: the Claude glyph, the title and a
-// status line (project, what the session does, how many processes it started).
-// A click on the header unfolds the details; the pointer over the row makes the
-// session the window's link focus, and a process row of this session holding
-// the focus lights the row in the Claude tint. It publishes its rectangle under
-// "session:" and its session key for the link lines.
+// One Claude Code session as a rounded row: the Claude glyph, the title and a status line (project, what the session
+// does, how many processes it started). A click on the header unfolds the details; the pointer over the row makes the
+// session the window's link focus, and a process row of this session holding the focus lights the row in the Claude
+// tint. It publishes its rectangle under "session:" and its session key for the link lines.
 class ClaudeSessionRowView : public QWidget {
     Q_OBJECT
 public:

@@ -21,8 +21,7 @@ constexpr double bottomPadding = 2;
 constexpr double spacing = 8;
 constexpr double minimumGap = 4; // the spacer's least length
 constexpr double meterSpacing = 4;
-// Percents are limited to this before rounding: far inside a 64-bit integer and
-// exact in a double.
+// Percents are limited to this before rounding: far inside a 64-bit integer and exact in a double.
 constexpr double largestPercent = 1e15;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
@@ -85,8 +84,7 @@ void ClaudeUsageBar::rebuild() {
     if (plan_ && plan_->fiveHour) meters.push_back(meter("5 h", *plan_->fiveHour, now, language_, locale, calendar_));
     if (plan_ && plan_->week) meters.push_back(meter("semana", *plan_->week, now, language_, locale, calendar_));
     std::string tokenText, tokenToolTip;
-    // The seven-day count decides: "today 0" shows when only earlier days counted
-    // tokens.
+    // The seven-day count decides: "today 0" shows when only earlier days counted tokens.
     if (tokens_.week >= 1) {
         std::string today = compact(tokens_.today, locale);
         tokenText = Localization::format("hoje %@", language_, {today});

@@ -18,9 +18,8 @@
 
 namespace ruvo {
 
-// The thin line of Claude usage figures beside the sessions: a meter for each
-// known window of the plan (utilisation in percent, the reset time as tooltip)
-// and the tokens counted today.
+// The thin line of Claude usage figures beside the sessions: a meter for each known window of the plan (utilisation in
+// percent, the reset time as tooltip) and the tokens counted today.
 class ClaudeUsageBar : public QWidget {
     Q_OBJECT
 public:
@@ -29,8 +28,7 @@ public:
     // One meter as drawn.
     struct Meter {
         std::string label;
-        // Of the 28-point track; at least a 4-point stub, none when the percent is
-        // not a number.
+        // Of the 28-point track; at least a 4-point stub, none when the percent is not a number.
         double fillWidth = 0;
         bool isWarning = false; // 80 % or more: orange instead of the Claude tint
         std::string percentText;
@@ -47,29 +45,24 @@ public:
 
     void setUsage(std::optional<ClaudePlanUsage> plan, ClaudeTokenLedger::Totals tokens);
     const std::vector<Meter>& meters() const { return meters_; }
-    // The token figure and its tooltip; empty when no token was counted this
-    // week.
+    // The token figure and its tooltip; empty when no token was counted this week.
     const std::string& tokenText() const { return tokenText_; }
     const std::string& tokenToolTip() const { return tokenToolTip_; }
-    // The tooltip at a point of the bar: a meter's reset time or the token
-    // counts.
+    // The tooltip at a point of the bar: a meter's reset time or the token counts.
     QString toolTipAt(QPointF point) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Whether the bar has anything to show: a plan usage (whatever its windows
-    // hold) or tokens this week.
+    // Whether the bar has anything to show: a plan usage (whatever its windows hold) or tokens this week.
     static bool isShown(const std::optional<ClaudePlanUsage>& plan, const ClaudeTokenLedger::Totals& tokens);
     // A token count in the locale's short compact notation.
     static std::string compact(int64_t value, const DisplayLocale& locale);
-    // "Renova às %@" with the time for a reset today, "Renova %@" with weekday
-    // and time otherwise.
+    // "Renova às %@" with the time for a reset today, "Renova %@" with weekday and time otherwise.
     static std::string resetText(Date resetsAt, Date now, Language language, const DisplayLocale& locale,
                                  const Calendar& calendar);
-    // The percent rounded half away from zero with "%"; "—" when it is not a
-    // finite number. Negative and huge percents are limited to 0 and 10^15 before
-    // rounding.
+    // The percent rounded half away from zero with "%"; "—" when it is not a finite number. Negative and huge percents
+    // are limited to 0 and 10^15 before rounding.
     static std::string percentText(double percent);
     static double fillWidth(double percent);
     static Meter meter(std::string_view labelKey, const ClaudePlanUsage::Window& window, Date now, Language language,

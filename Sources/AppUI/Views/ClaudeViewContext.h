@@ -12,9 +12,8 @@
 
 namespace ruvo {
 
-// What the Claude views are built with: the model, the window's link focus, the
-// glyph clock, where the actions go, the home folder and the wall clock. The
-// owner of the views outlives them.
+// What the Claude views are built with: the model, the window's link focus, the glyph clock, where the actions go, the
+// home folder and the wall clock. The owner of the views outlives them.
 struct ClaudeViewContext {
     AppModel& model;
     LinkFocusState& linkFocus;

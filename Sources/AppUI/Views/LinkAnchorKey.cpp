@@ -8,8 +8,7 @@ namespace {
 
 constexpr const char* property = "ruvo.linkAnchor";
 
-// Depth first, each widget before its children: the order in which the views
-// are laid out.
+// Depth first, each widget before its children: the order in which the views are laid out.
 void walk(const QWidget* parent, const QWidget* container, std::vector<QWidget*>& found) {
     for (QObject* child : parent->children()) {
         auto* widget = qobject_cast<QWidget*>(child);

@@ -19,8 +19,7 @@ QPointF mix(QPointF from, QPointF to, double t) { return from + (to - from) * t;
 } // namespace
 
 LinkConnectors::LinkConnectors(AppModel& model, LinkFocusState& linkFocus, Layout layout, QWidget* container)
-    : QWidget(container), model_(model), linkFocus_(linkFocus), layout_(layout),
-      container_(container) {
+    : QWidget(container), model_(model), linkFocus_(linkFocus), layout_(layout), container_(container) {
     setObjectName("linkConnectors");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -99,8 +98,7 @@ QPen LinkConnectors::pen(AppModel::LinkKind kind, const QColor& tint) {
     QPen pen(Look::withOpacity(tint, created ? 0.85 : 0.6), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     if (!created) {
-        // Dash lengths are in pen widths; with round caps the short dashes are
-        // dots.
+        // Dash lengths are in pen widths; with round caps the short dashes are dots.
         pen.setDashPattern({0.1 / width, 4.2 / width});
         pen.setDashOffset(0);
     }
@@ -163,8 +161,7 @@ std::vector<LinkConnectors::Drawn> LinkConnectors::drawnLinks(const std::vector<
 }
 
 void LinkConnectors::watchAnchors() {
-    // Rows and the widgets that carry them (a scrolled column) move the lines
-    // when they move.
+    // Rows and the widgets that carry them (a scrolled column) move the lines when they move.
     for (QWidget* view : LinkAnchorKey::views(container_)) {
         for (QWidget* w = view; w && w != container_; w = w->parentWidget()) {
             if (watched_.contains(w)) break;

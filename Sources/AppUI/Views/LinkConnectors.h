@@ -12,10 +12,9 @@
 
 namespace ruvo {
 
-// The lines between a focused Claude session and its process rows, laid over
-// the container that holds both: it follows the container's size, takes no
-// clicks, reads the anchors its rows publish and draws nothing while no link
-// focus is set. Lines appear, move and go with a 0.15 s ease-out.
+// The lines between a focused Claude session and its process rows, laid over the container that holds both: it follows
+// the container's size, takes no clicks, reads the anchors its rows publish and draws nothing while no link focus is
+// set. Lines appear, move and go with a 0.15 s ease-out.
 class LinkConnectors : public QWidget {
     Q_OBJECT
 public:
@@ -30,8 +29,8 @@ public:
     void setLinkLayout(Layout layout);
     // The links of the current focus and anchors.
     std::vector<Link> currentLinks() const;
-    // The links of a focus: the rows and the session through the model's link queries, their
-    // rectangles from the anchors; whatever is missing removes only what depends on it.
+    // The links of a focus: the rows and the session through the model's link queries, their rectangles from the
+    // anchors; whatever is missing removes only what depends on it.
     static std::vector<Link> currentLinks(Layout layout, const std::optional<AppModel::LinkFocus>& focus,
                                           const LinkGeometry::Anchors& anchors, const AppModel& model);
     bool isAnimating() const { return fade_.state() == QAbstractAnimation::Running; }
@@ -53,8 +52,7 @@ private:
     };
 
     void focusChanged();
-    // What is on screen now: during a change, old lines move to their new places
-    // or fade out while new ones fade in.
+    // What is on screen now: during a change, old lines move to their new places or fade out while new ones fade in.
     std::vector<Drawn> drawnLinks(const std::vector<Link>& current) const;
     void watchAnchors();
 

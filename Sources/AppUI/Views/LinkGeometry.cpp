@@ -11,9 +11,8 @@ constexpr double edgeInset = 3; // lines start and end this far inside a row's e
 
 double length(QPointF p) { return std::hypot(p.x(), p.y()); }
 
-// A rounded corner tangent to the line from the current point to `corner` and
-// to the line from `corner` to `next`, like an arc-to: a straight piece up to
-// the arc, then the arc. Degenerate corners (no radius, coinciding or collinear
+// A rounded corner tangent to the line from the current point to `corner` and to the line from `corner` to `next`, like
+// an arc-to: a straight piece up to the arc, then the arc. Degenerate corners (no radius, coinciding or collinear
 // points) become a straight line to `corner`.
 void addTangentArc(QPainterPath& path, QPointF corner, QPointF next, double radius) {
     QPointF a = path.currentPosition() - corner;

@@ -9,8 +9,8 @@
 
 namespace ruvo {
 
-// Explains the two line styles under a session row: a solid sample for
-// "iniciou", a dotted one for "no projeto". Kept at its ideal size.
+// Explains the two line styles under a session row: a solid sample for "iniciou", a dotted one for "no projeto". Kept
+// at its ideal size.
 class LinkLegend : public QWidget {
     Q_OBJECT
 public:

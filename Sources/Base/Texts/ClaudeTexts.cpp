@@ -2,8 +2,7 @@
 
 namespace ruvo::texts {
 
-// Claude session rows and their details, the plan-usage bar and the link
-// legend.
+// Claude session rows and their details, the plan-usage bar and the link legend.
 std::span<const LocalizedText> claudeTexts() {
     static constexpr LocalizedText table[] = {
         {"trabalhando", "working"},

@@ -52,8 +52,7 @@ ClaudeSession session(std::string id, std::optional<std::string> key, State stat
     return s;
 }
 
-// A model over a scripted registry, with its link focus: what a popover gives
-// its Claude views.
+// A model over a scripted registry, with its link focus: what a popover gives its Claude views.
 class ClaudeScene : public QWidget {
 public:
     ClaudeScene(renders::Context& context, std::vector<DetectedItem> items, std::vector<ClaudeSession> sessions)
@@ -99,8 +98,7 @@ private:
     LinkFocusState focus_;
 };
 
-// A process row as the link lines see it: its anchor, its title and its
-// lighting.
+// A process row as the link lines see it: its anchor, its title and its lighting.
 class ItemStandIn : public QWidget {
 public:
     ItemStandIn(ClaudeScene& scene, const DetectedItem& item) : scene_(scene), id_(item.id), title_(item.title) {
