@@ -31,11 +31,6 @@ inline AppModel::Row makeRow(const RowSpec& spec) {
     return row;
 }
 
-inline AppModel::Row runningRow(const std::string& id, const std::string& folder,
-                                std::optional<std::string> claudeSessionID = std::nullopt) {
-    return makeRow({id, id, AppModel::Phase::running(), folder, std::nullopt, std::move(claudeSessionID)});
-}
-
 struct SessionSpec {
     std::string id;
     std::optional<std::string> sessionID;

@@ -16,6 +16,7 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -67,7 +68,7 @@ public:
             return std::unexpected(ClaudePlanUsageClient::Failure::noCredentials);
         };
         model_ = std::make_unique<AppModel>(registry_, std::make_shared<Store>(std::nullopt),
-                                            Preferences(std::string(RUVO_RENDER_OUTPUT) + "/claude-preferences.json"),
+                                            Preferences(preferences_.filePath("preferences.json").toStdString()),
                                             options);
         auto refresh = model_->refresh();
         QElapsedTimer clock;
@@ -93,6 +94,7 @@ public:
 
 private:
     renders::Context& context_;
+    QTemporaryDir preferences_;
     std::shared_ptr<testing::ScriptedRegistry> registry_ = std::make_shared<testing::ScriptedRegistry>();
     std::unique_ptr<AppModel> model_;
     LinkFocusState focus_;
