@@ -16,8 +16,8 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev libxcb-xinput-dev fonts-inter
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
-  # a real X server and keyboard for the view tests (Alt monitor, hot key)
-  xvfb xdotool
+  # a real X server, keyboard and window manager for the view tests (Alt monitor, hot key, window activation)
+  xvfb xdotool openbox xterm
   # the keychain stand-in asks the Secret Service through it
   libsecret-tools
   # files, folders and URLs open through the desktop's handler
