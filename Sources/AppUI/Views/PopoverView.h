@@ -1,0 +1,100 @@
+#pragma once
+
+#include "AppUI/AppModel.h"
+#include "AppUI/LinkFocusState.h"
+#include "AppUI/Support/ModifierKeys.h"
+#include "AppUI/Views/AnimatedValue.h"
+#include "AppUI/Views/PopoverHeader.h"
+#include "AppUI/Views/UndoBar.h"
+#include "Platform/Preferences.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+class QVBoxLayout;
+
+namespace ruvo {
+
+class AnimationTimeline;
+class GroupsSectionView;
+class ProcessSectionView;
+class SizedScrollColumn;
+
+// The whole content of the popover: the header with its menu; the process column (groups and category
+// sections, or the empty state) and, while Claude Code sessions exist, the session column beside it;
+// the undo bar after a bulk stop. It owns the Alt monitor and the link focus that the rows inside
+// share, runs the monitor only while the model says the popover is presented, and pauses glyph
+// motion while it is not.
+class PopoverView : public QWidget {
+    Q_OBJECT
+public:
+    using Actions = PopoverHeader::Actions;
+
+    static constexpr int processColumnWidth = 360;
+    static constexpr int sessionColumnWidth = 300;
+
+    PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions = {},
+                QWidget* parent = nullptr);
+    ~PopoverView() override;
+
+    AppModel& model() const { return model_; }
+    ModifierKeys& keys() { return keys_; }
+    LinkFocusState& linkFocus() { return linkFocus_; }
+
+    PopoverHeader* header() const { return header_; }
+    SizedScrollColumn* processColumn() const { return processScroll_; }
+    SizedScrollColumn* sessionColumn() const { return sessionScroll_; }
+    QWidget* emptyState() const { return emptyState_; }
+    GroupsSectionView* groupsSection() const { return groups_; }
+    // The sections in the order shown.
+    std::vector<ProcessSectionView*> sectionViews() const;
+    ProcessSectionView* sectionView(const std::string& id) const;
+    UndoBar* undoBar() const { return undoBar_; }
+    // How far the undo bar has come in: 0 gone, 1 in place.
+    double undoReveal() const { return undoReveal_.value(); }
+    // The session rows' captions and rows, in order (titles first).
+    QWidget* sessionList() const { return sessionList_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildProcessColumn();
+    void buildSessionColumn();
+    void updatePresented();
+    void updateSections();
+    void updateGroupsSection();
+    void updateColumns();
+    void updateSessions();
+    void updateUndo();
+    void placeUndoBar();
+
+    AppModel& model_;
+    AnimationTimeline& timeline_;
+    ModifierKeys keys_;
+    LinkFocusState linkFocus_;
+    bool shownOnce_ = false;
+
+    PopoverHeader* header_;
+    QWidget* processColumn_;
+    SizedScrollColumn* processScroll_;
+    QWidget* processList_;
+    QVBoxLayout* processListLayout_;
+    QWidget* sectionsBox_;
+    QVBoxLayout* sectionsLayout_;
+    GroupsSectionView* groups_;
+    std::map<std::string, ProcessSectionView*> sections_;
+    QWidget* emptyState_;
+    QWidget* divider_;
+    SizedScrollColumn* sessionScroll_;
+    QWidget* sessionList_;
+    QVBoxLayout* sessionListLayout_;
+    QWidget* undoSlot_;
+    QPointer<UndoBar> undoBar_;
+    AnimatedValue undoReveal_;
+};
+
+} // namespace ruvo

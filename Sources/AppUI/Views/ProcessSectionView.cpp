@@ -1,0 +1,237 @@
+#include "AppUI/Views/ProcessSectionView.h"
+
+#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/CollapsibleTitle.h"
+#include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/Transition.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ruvo {
+namespace {
+
+constexpr int headerHeight = 18;
+constexpr double bulkTextSize = 10.5;
+constexpr double bulkSymbolSize = 8; // the small image scale of a 10.5-pixel label
+
+// Stands in for the item row until the row view is placed.
+class PendingItemRow : public TextLine {
+public:
+    explicit PendingItemRow(const AppModel::Row& row) : TextLine(Look::TextStyle::title, TextLine::Tone::primary) {
+        setContentsMargins(8, 6, 8, 6);
+        setRow(row);
+    }
+    void setRow(const AppModel::Row& row) { setText(row.title); }
+};
+
+} // namespace
+
+ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& model, AnimationTimeline& timeline,
+                                       QWidget* parent)
+    : QWidget(parent), section_(std::move(section)), model_(model), timeline_(timeline) {
+    setObjectName(QString::fromStdString("section:" + section_.id()));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+
+    auto* header = new QWidget;
+    header->setFixedHeight(headerHeight);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 8, 0);
+    headerRow->setSpacing(10);
+    title_ = new CollapsibleTitle(model_.language());
+    title_->setObjectName("sectionTitle");
+    headerRow->addWidget(title_, 0, Qt::AlignVCenter);
+    headerRow->addStretch(1);
+    startButton_ = new PlainButton;
+    startButton_->setObjectName("startAllButton");
+    startButton_->setSymbol("play.fill", bulkSymbolSize, Symbols::Weight::medium);
+    startButton_->setLabel(QString::fromStdString(Localization::text("Iniciar todos", model_.language())),
+                           bulkTextSize, QFont::Medium);
+    startButton_->setTone(PlainButton::Tone::secondary);
+    headerRow->addWidget(startButton_, 0, Qt::AlignVCenter);
+    stopButton_ = new PlainButton;
+    stopButton_->setObjectName("stopAllButton");
+    headerRow->addWidget(stopButton_, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    rows_ = new QWidget;
+    rows_->setObjectName("sectionRows");
+    rowsLayout_ = new QVBoxLayout(rows_);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(1);
+    column->addWidget(rows_);
+
+    buttonsOpacity_.moveTo(0, AnimatedValue::Motion::immediate);
+    connect(&buttonsOpacity_, &AnimatedValue::valueChanged, this, [this] { updateButtons(); });
+    connect(&buttonsOpacity_, &AnimatedValue::settled, this, [this] { updateButtons(); });
+    connect(title_, &QAbstractButton::clicked, this, [this] {
+        // The collapsed set lives in the model (and the preferences); the change comes back from there.
+        model_.toggleCollapsed(section_.id());
+    });
+    connect(&model_, &AppModel::collapsedSectionsChanged, this, [this] { updateCollapsed(true); });
+    connect(startButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStart);
+    connect(stopButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStop);
+
+    forcing_ = ViewEnvironment::flag(this, ViewEnvironment::isForcing);
+    updateCollapsed(false);
+    updateHeader();
+    updateRows();
+}
+
+QString ProcessSectionView::summary(int count, int running, Language language) {
+    if (running == 0) return QString::number(count);
+    return QString::fromStdString(
+        Localization::format("%lld · %lld rodando", language, {std::to_string(count), std::to_string(running)}));
+}
+
+bool ProcessSectionView::canStart() const {
+    return std::any_of(section_.rows.begin(), section_.rows.end(), [](const AppModel::Row& row) {
+        return row.phase.kind() == AppModel::Phase::Kind::stopped && row.item.canStart();
+    });
+}
+
+bool ProcessSectionView::canStop() const {
+    return std::any_of(section_.rows.begin(), section_.rows.end(),
+                       [](const AppModel::Row& row) { return row.phase.kind() == AppModel::Phase::Kind::running; });
+}
+
+QString ProcessSectionView::summary() const {
+    int running = int(std::count_if(section_.rows.begin(), section_.rows.end(),
+                                    [](const AppModel::Row& row) { return row.isRunning(); }));
+    return summary(int(section_.rows.size()), running, model_.language());
+}
+
+bool ProcessSectionView::isCollapsed() const { return collapsed_; }
+
+QWidget* ProcessSectionView::rowWidget(const std::string& id) const {
+    auto found = rowWidgets_.find(id);
+    return found == rowWidgets_.end() ? nullptr : found->second;
+}
+
+void ProcessSectionView::setSection(AppModel::Section section) {
+    if (section == section_) return;
+    section_ = std::move(section);
+    updateHeader();
+    updateRows();
+}
+
+void ProcessSectionView::updateHeader() {
+    title_->setTitle(QString::fromStdString(CategoryStyle::of(section_.category, model_.language()).title));
+    title_->setSummary(summary());
+    updateButtons();
+}
+
+void ProcessSectionView::updateButtons() {
+    Language language = model_.language();
+    if (forcing_) {
+        stopButton_->setSymbol("xmark.octagon.fill", bulkSymbolSize, Symbols::Weight::medium);
+        stopButton_->setLabel(QString::fromStdString(Localization::text("Forçar todos", language)), bulkTextSize,
+                              QFont::Medium);
+        stopButton_->setTone(PlainButton::Tone::red);
+        stopButton_->setToolTip(QString());
+    } else {
+        stopButton_->setSymbol("stop.fill", bulkSymbolSize, Symbols::Weight::medium);
+        stopButton_->setLabel(QString::fromStdString(Localization::text("Parar todos", language)), bulkTextSize,
+                              QFont::Medium);
+        stopButton_->setTone(PlainButton::Tone::secondary);
+        stopButton_->setToolTip(
+            QString::fromStdString(Localization::text("Segure ⌥ para forçar o encerramento", language)));
+    }
+    // Shown while hovered and while fading out; each only when it has something to do.
+    double opacity = buttonsOpacity_.value();
+    bool present = hovering_ || opacity > 0;
+    startButton_->setOpacity(opacity);
+    stopButton_->setOpacity(opacity);
+    startButton_->setVisible(present && canStart());
+    stopButton_->setVisible(present && canStop());
+}
+
+void ProcessSectionView::setHovering(bool hovering) {
+    if (hovering == hovering_) return;
+    hovering_ = hovering;
+    bool animated = Transition::animates(this);
+    title_->setHovering(hovering, animated);
+    buttonsOpacity_.moveTo(hovering ? 1 : 0,
+                           animated ? AnimatedValue::Motion::highlight : AnimatedValue::Motion::immediate);
+    updateButtons();
+}
+
+void ProcessSectionView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void ProcessSectionView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+bool ProcessSectionView::event(QEvent* event) {
+    if (event->type() == ViewEnvironment::changeEvent()) {
+        bool forcing = ViewEnvironment::flag(this, ViewEnvironment::isForcing);
+        if (forcing != forcing_) {
+            forcing_ = forcing;
+            updateButtons();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void ProcessSectionView::updateCollapsed(bool animated) {
+    bool collapsed = model_.collapsedSections().contains(section_.id());
+    if (collapsed == collapsed_ && title_->isCollapsed() == collapsed) return;
+    collapsed_ = collapsed;
+    animated = animated && Transition::animates(this);
+    title_->setCollapsed(collapsed, animated);
+    if (collapsed) {
+        if (animated) Transition::disappear(rows_);
+        else rows_->hide();
+    } else {
+        if (animated) Transition::appear(rows_);
+        else rows_->show();
+    }
+}
+
+void ProcessSectionView::updateRows() {
+    std::map<std::string, QWidget*> kept;
+    for (std::size_t index = 0; index < section_.rows.size(); ++index) {
+        const AppModel::Row& row = section_.rows[index];
+        QWidget* widget;
+        if (auto found = rowWidgets_.find(row.id()); found != rowWidgets_.end()) {
+            widget = found->second;
+            static_cast<PendingItemRow*>(widget)->setRow(row);
+            rowWidgets_.erase(found);
+        } else {
+            widget = new PendingItemRow(row);
+            widget->setObjectName(QString::fromStdString("row:" + row.id()));
+        }
+        kept.emplace(row.id(), widget);
+        if (rowsLayout_->indexOf(widget) != int(index)) {
+            rowsLayout_->removeWidget(widget);
+            rowsLayout_->insertWidget(int(index), widget);
+        }
+    }
+    for (auto& [id, widget] : rowWidgets_) {
+        rowsLayout_->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater();
+    }
+    rowWidgets_ = std::move(kept);
+}
+
+void ProcessSectionView::bulkStart() {
+    // Started and left to run: the rows follow the model as the items change.
+    model_.startAll(section_.category);
+}
+
+void ProcessSectionView::bulkStop() { model_.stopAll(section_.category, forcing_); }
+
+} // namespace ruvo
