@@ -66,6 +66,8 @@ AppModel::~AppModel() {
     changeStop_.request_stop();
     for (const auto& task : {pollTask_, planTask_, changeTask_})
         if (task) task->cancel();
+    for (const auto& weak : std::exchange(commandCancellations_, {}))
+        if (auto cancellation = weak.lock()) cancellation->cancel();
 }
 
 AppModel* AppModel::alive(const QPointer<AppModel>& model) {

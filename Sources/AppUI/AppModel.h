@@ -32,6 +32,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ruvo {
@@ -225,6 +226,92 @@ public:
     // At most one refresh runs and at most one waits; callers that come meanwhile share the waiting one.
     QCoro::Task<> refresh();
 
+    // ---- User commands. None reports a failure to its caller: a refused or failed start or stop
+    // becomes the row's error. Arguments are taken by value: a caller may pass a row's own id, which a
+    // rebuild replaces, and may drop a task before it ends.
+
+    // Pins, names and the pin suggestion.
+    void pin(std::string id);
+    void unpin(std::string id);
+    // Ends the inline editing; renaming an item that is not stored pins it.
+    void rename(std::string id, std::string name);
+    // Drops the row of a stopped item that is neither pinned nor in a group.
+    void forget(std::string id);
+    bool isInGroup(const std::string& id) const;
+    void dismissError(std::string id);
+    void acceptSuggestion();
+    void dismissSuggestion();
+
+    // Starting and stopping one item.
+    static constexpr double groupMemberWait = 30;
+    static constexpr double groupMemberPoll = 0.4;
+    static constexpr double undoNoticeLifetime = 8;
+
+    // Starts or stops the row in a task of its own and returns at once; force matters for a stop.
+    void toggle(std::string id, bool force);
+    // Returns once the registry has answered; the row stays starting until a refresh sees it run.
+    QCoro::Task<> start(std::string id);
+    // Returns once the registry has answered and a refresh begun after that has ended.
+    QCoro::Task<> stop(std::string id, bool force);
+    // A forced stop that also gets through while a polite stop is pending.
+    QCoro::Task<> forceStop(std::string id);
+
+    // Many rows at once; no category means every section.
+    QCoro::Task<> stopAll(std::optional<ProcessCategory> category, bool force);
+    QCoro::Task<> startAll(std::optional<ProcessCategory> category);
+    QCoro::Task<> undo();
+    void dismissUndo();
+
+    // Group editing.
+    void add(std::string id, Uuid groupID);
+    // The new group's id; none when the model neither knows nor sees running the item.
+    std::optional<Uuid> createGroup(std::string id);
+    // Members in the order picked; none for an empty list or an unknown first id.
+    std::optional<Uuid> createGroupWithMembers(std::vector<std::string> ids);
+    void groupTogether(std::string dragged, std::string target);
+    void remove(std::string id, Uuid groupID);
+    void move(std::string id, Uuid groupID, int offset);
+    void renameGroup(Uuid groupID, std::string name);
+    void deleteGroup(Uuid groupID);
+    // Members one after another, each given up to 30 s to be seen running.
+    QCoro::Task<> startGroup(Uuid groupID);
+    // Running members together, except those another active group names.
+    QCoro::Task<> stopGroup(Uuid groupID);
+
+    // Claude links.
+    struct Link {
+        Row row;
+        LinkKind kind = LinkKind::created;
+
+        bool operator==(const Link&) const = default;
+    };
+    struct SessionLink {
+        ClaudeSession session;
+        LinkKind kind = LinkKind::created;
+
+        bool operator==(const SessionLink&) const = default;
+    };
+    struct Highlight {
+        std::set<std::string> rows;     // row ids
+        std::set<std::string> sessions; // link keys
+
+        bool operator==(const Highlight&) const = default;
+    };
+    // The session's id in links and focus: its session id, else its id.
+    static std::string key(const ClaudeSession& session);
+    // The rows that belong to the session: those it created first, then by title.
+    std::vector<Link> links(const ClaudeSession& session) const;
+    // The one session the row belongs to.
+    std::optional<SessionLink> session(const Row& row) const;
+    Highlight highlighted(const std::optional<LinkFocus>& focus) const;
+
+    // Hand-added items. Returns the new item's id once it is stored and shown and, when asked, once
+    // its start request has returned.
+    QCoro::Task<std::string> addManual(std::string command, std::string directory, std::string name,
+                                       ProcessCategory category, bool startNow);
+    // Folders worked in lately, for the add-item form: history, pins, Claude sessions; no repeats.
+    std::vector<std::string> recentDirectories() const;
+
 signals:
     void sectionsChanged();
     void groupsChanged();
@@ -285,6 +372,20 @@ private:
     std::set<std::string> pinnedIDs() const;
     std::set<std::string> listedIDs() const;
 
+    // Helpers of the user commands.
+    void keep(const std::string& id, bool listed);
+    // The name without white space and line breaks at either end.
+    static std::string trimmedName(std::string_view name);
+    void dropUnusedStoredItems();
+    std::optional<RowError> busyPortError(const DetectedItem& item) const;
+    void expandGroupsSection();
+    // Where the item runs: its launch folder, else its signature's folder with "~" expanded.
+    std::optional<std::string> itemFolder(const DetectedItem& item) const;
+    // A cancellation that the model's destruction ends, for the pauses of the commands' tasks.
+    std::shared_ptr<Cancellation> commandCancellation();
+    static QCoro::Task<> clearUndoNotice(QPointer<AppModel> model, Uuid noticeID, std::shared_ptr<ModelClock> clock,
+                                         std::shared_ptr<Cancellation> cancellation);
+
     // Pending starts and stops against what runs now.
     void resolveTransitions();
     // The published lists from the tables; the only writer of sections and groups.
@@ -321,6 +422,7 @@ private:
     std::shared_ptr<Completion> refreshInFlight_;
     std::shared_ptr<Completion> refreshQueued_;
     int64_t refreshGeneration_ = 0;
+    std::vector<std::weak_ptr<Cancellation>> commandCancellations_;
 
     // What the model is built over.
     Preferences preferences_;

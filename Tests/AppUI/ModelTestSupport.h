@@ -4,6 +4,7 @@
 #include "AppUI/BackgroundWriter.h"
 #include "QtApplication.h"
 #include "ScriptedRegistry.h"
+#include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 #include "VirtualClock.h"
@@ -31,6 +32,7 @@ struct AppModelProbe {
     static std::set<Uuid>& activeGroupIDs(AppModel& model) { return model.activeGroupIDs_; }
     static bool derivesActiveGroups(const AppModel& model) { return model.derivesActiveGroups_; }
     static bool isRefreshing(const AppModel& model) { return model.refreshInFlight_ || model.refreshQueued_; }
+    static bool hasQueuedRefresh(const AppModel& model) { return model.refreshQueued_ != nullptr; }
     static void rebuild(AppModel& model, bool notify) { model.rebuild(notify); }
     static void resolveTransitions(AppModel& model) { model.resolveTransitions(); }
 };
@@ -55,6 +57,15 @@ bool runUntil(Condition&& done, std::chrono::duration<double> limit = std::chron
 // Runs the event loop until the task has ended.
 inline bool finish(QCoro::Task<> task) {
     return runUntil([&] { return task.isReady(); });
+}
+
+// Runs the event loop until the task has ended and hands out its result.
+template <typename T>
+std::optional<T> result(QCoro::Task<T> task) {
+    std::optional<T> value;
+    auto take = [](QCoro::Task<T> awaited, std::optional<T>* out) -> QCoro::Task<> { *out = co_await awaited; };
+    if (!finish(take(std::move(task), &value))) return std::nullopt;
+    return value;
 }
 
 // A running, startable item of the category whose command, folder and title are `name`.
@@ -131,6 +142,21 @@ protected:
 
     virtual ClaudePlanUsageClient::Result planFetch(const std::string&) {
         return std::unexpected(ClaudePlanUsageClient::Failure::noCredentials);
+    }
+
+    // The row of the sections with this id.
+    std::optional<AppModel::Row> rowOf(const std::string& id) const {
+        for (const auto& row : model->rows())
+            if (row.id() == id) return row;
+        return std::nullopt;
+    }
+    // Runs the event loop until no refresh is running or waiting.
+    void settle() { ASSERT_TRUE(runUntil([&] { return !AppModelProbe::isRefreshing(*model); })); }
+    // What the store file holds once every write has gone out.
+    StoredData savedData() {
+        writer->waitUntilIdle();
+        auto decoded = Store::decode(readFile(storePath()));
+        return decoded ? *decoded : StoredData{};
     }
 
     std::vector<std::string> titles(const AppModel::Section& section) const {

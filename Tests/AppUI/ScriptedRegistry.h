@@ -33,13 +33,32 @@ public:
         auto found = usage_.find(item.id);
         return found != usage_.end() ? found->second : ResourceUsage{};
     }
+    // Starts and stops are recorded as they arrive ("id", or "id!" for a forced stop); held ones wait
+    // there until let go. Scripted failures throw; with effects on, a start puts a running copy of the
+    // item into the snapshot and a stop takes it out.
     void start(const DetectedItem& item) override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         started_.push_back(item.id);
+        answeredAtStarts_.push_back(controlAnswered_);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !holdControl_; });
+        ++controlAnswered_;
+        if (failingStarts_.contains(item.id)) throw ProviderError::launchFailed("scripted");
+        if (effects_) {
+            DetectedItem runs = item;
+            runs.isRunning = true;
+            std::erase_if(snapshot_.items, [&](const DetectedItem& other) { return other.id == item.id; });
+            snapshot_.items.push_back(std::move(runs));
+        }
     }
     void stop(const DetectedItem& item, bool force) override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         stopped_.push_back(item.id + (force ? "!" : ""));
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !holdControl_; });
+        ++controlAnswered_;
+        if (failingStops_.contains(item.id)) throw ProviderError::notRunning();
+        if (effects_) std::erase_if(snapshot_.items, [&](const DetectedItem& other) { return other.id == item.id; });
     }
     std::shared_ptr<ProcessRegistry::Changes> changes() override { return changes_; }
 
@@ -81,6 +100,43 @@ public:
     }
     void signalChange() { changes_->send({}); }
 
+    void holdControl(bool hold) {
+        {
+            std::lock_guard lock(mutex_);
+            holdControl_ = hold;
+        }
+        changed_.notify_all();
+    }
+    void failStarts(std::set<std::string> ids) {
+        std::lock_guard lock(mutex_);
+        failingStarts_ = std::move(ids);
+    }
+    void failStops(std::set<std::string> ids) {
+        std::lock_guard lock(mutex_);
+        failingStops_ = std::move(ids);
+    }
+    void setControlEffects(bool on) {
+        std::lock_guard lock(mutex_);
+        effects_ = on;
+    }
+    std::vector<std::string> started() {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+    std::vector<std::string> stopped() {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+    // For each start, how many starts and stops had been answered when it arrived.
+    std::vector<int> answeredAtStarts() {
+        std::lock_guard lock(mutex_);
+        return answeredAtStarts_;
+    }
+    int controlAnswered() {
+        std::lock_guard lock(mutex_);
+        return controlAnswered_;
+    }
+
     int refreshesStarted() {
         std::lock_guard lock(mutex_);
         return refreshesStarted_;
@@ -111,6 +167,12 @@ private:
     int usageAsked_ = 0;
     std::vector<std::string> started_;
     std::vector<std::string> stopped_;
+    bool holdControl_ = false;
+    bool effects_ = false;
+    int controlAnswered_ = 0;
+    std::vector<int> answeredAtStarts_;
+    std::set<std::string> failingStarts_;
+    std::set<std::string> failingStops_;
     std::shared_ptr<ProcessRegistry::Changes> changes_ = std::make_shared<ProcessRegistry::Changes>();
 };
 
