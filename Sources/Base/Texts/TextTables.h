@@ -10,5 +10,6 @@ namespace ruvo::texts {
 
 std::span<const LocalizedText> modelTexts();
 std::span<const LocalizedText> formatTexts();
+std::span<const LocalizedText> itemViewTexts();
 
 } // namespace ruvo::texts
