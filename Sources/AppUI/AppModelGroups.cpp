@@ -119,6 +119,9 @@ QCoro::Task<> AppModel::startGroup(Uuid groupID) {
     std::vector<std::string> members = group->memberIDs;
 
     startingGroups_.insert(groupID);
+    // The user's own choice is the saved set from now on: a later derivation from what runs would
+    // switch the group off while its members come up.
+    derivesActiveGroups_ = false;
     auto active = activeGroupIDs_;
     active.insert(groupID);
     setActiveGroupIDs(std::move(active));
@@ -164,6 +167,7 @@ QCoro::Task<> AppModel::stopGroup(Uuid groupID) {
     if (!group) co_return;
     std::vector<std::string> members = group->memberIDs;
 
+    derivesActiveGroups_ = false;
     auto active = activeGroupIDs_;
     active.erase(groupID);
     setActiveGroupIDs(std::move(active));

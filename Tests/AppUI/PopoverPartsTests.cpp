@@ -252,17 +252,18 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
     EXPECT_TRUE(processEventsUntil([&] { return section->stopButton()->opacity() == 1; }));
     EXPECT_FALSE(section->startButton()->isVisible()); // nothing stopped
     EXPECT_TRUE(section->stopButton()->isVisible());
-    EXPECT_EQ(section->stopButton()->label(), "Parar todos");
+    EXPECT_EQ(section->stopButton()->title(), "Parar todos");
     EXPECT_EQ(section->stopButton()->symbol(), "stop.fill");
     EXPECT_EQ(section->stopButton()->toolTip(), "Segure ⌥ para forçar o encerramento");
 
     // Alt held: the stop forces.
     ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true);
-    EXPECT_EQ(section->stopButton()->label(), "Forçar todos");
+    EXPECT_EQ(section->stopButton()->title(), "Forçar todos");
     EXPECT_EQ(section->stopButton()->symbol(), "xmark.octagon.fill");
-    EXPECT_EQ(section->stopButton()->tone(), PlainButton::Tone::red);
+    EXPECT_EQ(section->stopButton()->colour(), PlainButton::red(section->palette()));
     ViewEnvironment::set(&popover, ViewEnvironment::isForcing, false);
-    EXPECT_EQ(section->stopButton()->label(), "Parar todos");
+    EXPECT_EQ(section->stopButton()->title(), "Parar todos");
+    EXPECT_EQ(section->stopButton()->colour(), Look::secondary(section->palette()));
 
     // Every row starting or stopping: neither button.
     AppModelProbe::transitions(*model)[id("a")] = AppModel::Phase::stopping(clock->now());

@@ -65,11 +65,11 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
     headerRow->addWidget(title_, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
 
-    plus_ = new PlainButton;
+    plus_ = new PlainButton(QString(), Look::font(font(), 10, QFont::DemiBold), PlainButton::Tone::secondary);
     plus_->setObjectName("newGroupButton");
     plus_->setSymbol("plus", 10, Symbols::Weight::semibold);
-    plus_->setTone(PlainButton::Tone::secondary);
-    plus_->setFrameSize(QSize(18, 18));
+    // The whole 18 by 18 frame takes clicks.
+    plus_->setFixedSize(18, 18);
     headerRow->addWidget(plus_, 0, Qt::AlignVCenter);
     column_->addWidget(header);
 

@@ -8,32 +8,30 @@
 #include <cmath>
 
 namespace ruvo {
+
 namespace {
-
-constexpr double gap = 4;        // between the symbol and the label
-constexpr double pressedDim = 0.55;
-
-} // namespace
-
-PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent) {
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::ArrowCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+constexpr double symbolSpacing = 4;
 }
 
-void PlainButton::setSymbol(std::string name, double pointSize, Symbols::Weight weight) {
-    symbol_ = std::move(name);
-    symbolSize_ = pointSize;
+PlainButton::PlainButton(const QString& title, const QFont& font, Tone tone, QWidget* parent)
+    : QAbstractButton(parent), title_(title), font_(font), tone_(tone) {
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(title_);
+}
+
+void PlainButton::setSymbol(const std::string& name, double pointSize, Symbols::Weight weight) {
+    symbol_ = name;
+    symbolPointSize_ = pointSize;
     symbolWeight_ = weight;
     updateGeometry();
     update();
 }
 
-void PlainButton::setLabel(const QString& label, double pixelSize, QFont::Weight weight) {
-    if (label == label_ && pixelSize == labelSize_ && weight == labelWeight_) return;
-    label_ = label;
-    labelSize_ = pixelSize;
-    labelWeight_ = weight;
+void PlainButton::setTitle(const QString& title) {
+    if (title == title_) return;
+    title_ = title;
+    setAccessibleName(title_);
     updateGeometry();
     update();
 }
@@ -44,9 +42,22 @@ void PlainButton::setTone(Tone tone) {
     update();
 }
 
-void PlainButton::setFrameSize(QSize size) {
-    frameSize_ = size;
+void PlainButton::setTextFont(const QFont& font) {
+    font_ = font;
     updateGeometry();
+    update();
+}
+
+void PlainButton::setLinkStyle(bool link) {
+    setTone(link ? Tone::accent : Tone::primary);
+    if (link) setCursor(Qt::PointingHandCursor);
+    else unsetCursor();
+}
+
+void PlainButton::setColour(std::optional<QColor> colour) {
+    if (colour == colour_) return;
+    colour_ = colour;
+    update();
 }
 
 void PlainButton::setRotation(double degrees) {
@@ -66,67 +77,63 @@ QColor PlainButton::red(const QPalette& palette) {
     return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
 }
 
+bool PlainButton::hitButton(const QPoint& position) const {
+    return opacity_ >= 0.5 && QAbstractButton::hitButton(position);
+}
+
+double PlainButton::symbolSize() const { return symbolPointSize_ > 0 ? symbolPointSize_ : font_.pixelSize(); }
+
 QColor PlainButton::colour() const {
+    if (colour_) return *colour_;
     switch (tone_) {
     case Tone::primary: return Look::primary(palette());
     case Tone::secondary: return Look::secondary(palette());
     case Tone::tertiary: return Look::tertiary(palette());
     case Tone::accent: return Look::accent(palette());
-    case Tone::red: return red(palette());
     }
-    return Look::secondary(palette());
+    return Look::primary(palette());
 }
 
-QFont PlainButton::labelFont() const { return Look::font(font(), labelSize_, labelWeight_); }
-
-QSize PlainButton::contentSize() const {
-    double width = 0, height = 0;
+QSize PlainButton::sizeHint() const {
+    QFontMetricsF metrics(font_);
+    double width = 0;
+    double height = title_.isEmpty() ? 0 : metrics.height();
     if (!symbol_.empty()) {
-        double side = Symbols::boxSide(symbolSize_);
-        width = side;
-        height = side;
+        double side = Symbols::boxSide(symbolSize());
+        // A symbol beside a title keeps to the text's line; alone it takes its box.
+        width += title_.isEmpty() ? side : symbolSize() * 1.15;
+        height = std::max(height, title_.isEmpty() ? side : 0.0);
+        if (!title_.isEmpty()) width += symbolSpacing;
     }
-    if (!label_.isEmpty()) {
-        QFontMetricsF metrics(labelFont());
-        if (width > 0) width += gap;
-        width += metrics.horizontalAdvance(label_);
-        height = std::max(height, metrics.height());
-    }
+    width += metrics.horizontalAdvance(title_);
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
-
-QSize PlainButton::sizeHint() const { return frameSize_.isValid() ? frameSize_ : contentSize(); }
-
-bool PlainButton::hitButton(const QPoint& position) const { return opacity_ >= 0.5 && rect().contains(position); }
 
 void PlainButton::paintEvent(QPaintEvent*) {
     if (opacity_ <= 0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity_ * (isDown() ? pressedDim : 1.0));
+    painter.setOpacity(opacity_);
     QColor ink = colour();
-    QSizeF content = contentSize();
-    double x = (width() - content.width()) / 2;
-    double middle = height() / 2.0;
+    if (isDown()) ink = Look::withOpacity(ink, 0.6);
+    if (!isEnabled()) ink = Look::withOpacity(ink, 0.45);
+    QRectF area = rect();
+    double x = area.left();
     if (!symbol_.empty()) {
-        double side = Symbols::boxSide(symbolSize_);
-        QPointF centre(x + side / 2, middle);
+        double width = title_.isEmpty() ? area.width() : symbolSize() * 1.15;
+        QPointF centre(x + width / 2, area.center().y());
         painter.save();
         painter.translate(centre);
         painter.rotate(rotation_);
-        Symbols::Variant variant;
-        variant.weight = symbolWeight_;
-        Symbols::paint(painter, symbol_, QPointF(0, 0), symbolSize_, ink, variant);
+        Symbols::paint(painter, symbol_, QPointF(0, 0), symbolSize(), ink, Symbols::Variant{symbolWeight_, std::nullopt, false});
         painter.restore();
-        x += side + gap;
+        x += width + (title_.isEmpty() ? 0 : symbolSpacing);
     }
-    if (!label_.isEmpty()) {
-        QFont font = labelFont();
-        painter.setFont(font);
+    if (!title_.isEmpty()) {
+        painter.setFont(font_);
         painter.setPen(ink);
-        QFontMetricsF metrics(font);
-        double baseline = middle + (metrics.ascent() - metrics.descent()) / 2;
-        painter.drawText(QPointF(x, baseline), label_);
+        painter.drawText(QRectF(x, area.top(), area.right() - x, area.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title_);
     }
 }
 

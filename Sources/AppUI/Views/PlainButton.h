@@ -1,60 +1,66 @@
 #pragma once
 
 #include "AppUI/Support/Symbols.h"
+#include "AppUI/Support/TextLine.h"
 
 #include <QAbstractButton>
 
+#include <optional>
 #include <string>
 
 namespace ruvo {
 
-// A button without bezel or background: a symbol and a label side by side in one colour, the whole
-// rectangle taking clicks, dimmed while pressed. The label is plain text; "&" is never a mnemonic.
+// A button drawn as its label alone, the way link, plain and borderless buttons look: an optional
+// symbol of the icon set and an optional title, in one of the shared text tones. The title is plain
+// text. It dims while pressed; link buttons show the pointing hand.
 class PlainButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Tone { primary, secondary, tertiary, accent, red };
+    using Tone = TextLine::Tone;
 
-    explicit PlainButton(QWidget* parent = nullptr);
+    PlainButton(const QString& title, const QFont& font, Tone tone, QWidget* parent = nullptr);
 
-    void setSymbol(std::string name, double pointSize, Symbols::Weight weight = Symbols::Weight::regular);
+    // The symbol before the title, at the font's size unless a point size is given.
+    void setSymbol(const std::string& name, double pointSize = 0, Symbols::Weight weight = Symbols::Weight::regular);
     const std::string& symbol() const { return symbol_; }
-    void setLabel(const QString& label, double pixelSize, QFont::Weight weight = QFont::Normal);
-    const QString& label() const { return label_; }
+    void setTitle(const QString& title);
+    QString title() const { return title_; }
     void setTone(Tone tone);
     Tone tone() const { return tone_; }
-    // A frame of fixed size, the content centred in it; an empty size sizes the button to its content.
-    void setFrameSize(QSize size);
+    void setTextFont(const QFont& font);
+    QFont textFont() const { return font_; }
+    // A link: accent colour and the pointing hand.
+    void setLinkStyle(bool link);
+    // A colour of its own in place of the tone (the system red of a forced stop); none goes back to the tone.
+    void setColour(std::optional<QColor> colour);
     // The symbol turned about its centre, in degrees.
     void setRotation(double degrees);
     double rotation() const { return rotation_; }
-    // The whole button's opacity; a fading button takes no clicks below 0.5.
+    // The whole button's opacity while it fades; below one half it takes no clicks.
     void setOpacity(double opacity);
     double opacity() const { return opacity_; }
 
+    // The system's red for a palette.
+    static QColor red(const QPalette& palette);
+
     QColor colour() const;
-    QFont labelFont() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-
-    // The system's red for this palette.
-    static QColor red(const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
 
 private:
-    QSize contentSize() const;
+    double symbolSize() const;
 
+    QString title_;
+    QFont font_;
+    Tone tone_;
     std::string symbol_;
-    double symbolSize_ = 11;
+    double symbolPointSize_ = 0;
     Symbols::Weight symbolWeight_ = Symbols::Weight::regular;
-    QString label_;
-    double labelSize_ = 11;
-    QFont::Weight labelWeight_ = QFont::Normal;
-    Tone tone_ = Tone::secondary;
-    QSize frameSize_;
+    std::optional<QColor> colour_;
     double rotation_ = 0;
     double opacity_ = 1;
 };

@@ -1,7 +1,8 @@
 #include "AppUI/Views/PopoverHeader.h"
 
 #include "AppUI/Support/AppPreferences.h"
-#include "AppUI/Views/MenuText.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
 
@@ -32,11 +33,11 @@ PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, Actions a
     summary_->setObjectName("summary");
     row->addWidget(summary_, 0, Qt::AlignBottom);
 
-    menuButton_ = new PlainButton;
+    menuButton_ = new PlainButton(QString(), Look::font(font(), 11, QFont::DemiBold), PlainButton::Tone::secondary);
     menuButton_->setObjectName("menuButton");
     menuButton_->setSymbol("ellipsis", 11, Symbols::Weight::semibold);
-    menuButton_->setTone(PlainButton::Tone::secondary);
-    menuButton_->setFrameSize(QSize(22, 18));
+    // The whole 22 by 18 frame takes clicks.
+    menuButton_->setFixedSize(22, 18);
     row->addWidget(menuButton_, 0, Qt::AlignVCenter);
 
     menu_ = new QMenu(this);
@@ -47,33 +48,33 @@ PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, Actions a
         connect(addItem_, &QAction::triggered, this, [this] { actions_.onAddItem(); });
         menu_->addSeparator();
     }
-    startAll_ = menu_->addAction(menuText(Localization::text("Iniciar tudo", language)));
+    startAll_ = menu_->addAction(PlainText::menuTitle(Localization::text("Iniciar tudo", language)));
     connect(startAll_, &QAction::triggered, this, [owner] {
         if (owner) owner->startAll(std::nullopt);
     });
-    stopAll_ = menu_->addAction(menuText(Localization::text("Parar tudo", language)));
+    stopAll_ = menu_->addAction(PlainText::menuTitle(Localization::text("Parar tudo", language)));
     connect(stopAll_, &QAction::triggered, this, [owner] {
         if (owner) owner->stopAll(std::nullopt, false);
     });
-    forceAll_ = menu_->addAction(menuText(Localization::text("Forçar encerramento de tudo", language)));
+    forceAll_ = menu_->addAction(PlainText::menuTitle(Localization::text("Forçar encerramento de tudo", language)));
     connect(forceAll_, &QAction::triggered, this, [owner] {
         if (owner) owner->stopAll(std::nullopt, true);
     });
     menu_->addSeparator();
-    dockIcon_ = menu_->addAction(menuText(Localization::text("Mostrar ícone no Dock", language)));
+    dockIcon_ = menu_->addAction(PlainText::menuTitle(Localization::text("Mostrar ícone no Dock", language)));
     dockIcon_->setCheckable(true);
     connect(dockIcon_, &QAction::triggered, this, [this](bool checked) {
         preferences_.set(std::string(AppPreferences::showDockIconKey), checked);
     });
     if (actions_.onOpenSettings) {
-        settings_ = menu_->addAction(menuText(Localization::text("Ajustes…", language)));
+        settings_ = menu_->addAction(PlainText::menuTitle(Localization::text("Ajustes…", language)));
         settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
         settings_->setShortcutContext(Qt::WindowShortcut);
         connect(settings_, &QAction::triggered, this, [this] { actions_.onOpenSettings(); });
     }
     if (actions_.onQuit) {
         menu_->addSeparator();
-        quit_ = menu_->addAction(menuText(Localization::text("Sair do Ruvo", language)));
+        quit_ = menu_->addAction(PlainText::menuTitle(Localization::text("Sair do Ruvo", language)));
         quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
         quit_->setShortcutContext(Qt::WindowShortcut);
         connect(quit_, &QAction::triggered, this, [this] { actions_.onQuit(); });
@@ -123,7 +124,7 @@ QAction* PopoverHeader::action(const std::string& key) const {
 void PopoverHeader::updateMenu() {
     if (addItem_) {
         std::string shortcut = actions_.addItemShortcut ? actions_.addItemShortcut() : std::string();
-        addItem_->setText(menuText(Localization::format("Adicionar item…  %@", model_.language(), {shortcut})));
+        addItem_->setText(PlainText::menuTitle(Localization::format("Adicionar item…  %@", model_.language(), {shortcut})));
     }
     bool startable = false;
     for (const auto& section : model_.sections())

@@ -50,14 +50,13 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& mode
     title_->setObjectName("sectionTitle");
     headerRow->addWidget(title_, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
-    startButton_ = new PlainButton;
+    QFont bulkFont = Look::font(font(), bulkTextSize, QFont::Medium);
+    startButton_ = new PlainButton(QString::fromStdString(Localization::text("Iniciar todos", model_.language())),
+                                   bulkFont, PlainButton::Tone::secondary);
     startButton_->setObjectName("startAllButton");
     startButton_->setSymbol("play.fill", bulkSymbolSize, Symbols::Weight::medium);
-    startButton_->setLabel(QString::fromStdString(Localization::text("Iniciar todos", model_.language())),
-                           bulkTextSize, QFont::Medium);
-    startButton_->setTone(PlainButton::Tone::secondary);
     headerRow->addWidget(startButton_, 0, Qt::AlignVCenter);
-    stopButton_ = new PlainButton;
+    stopButton_ = new PlainButton(QString(), bulkFont, PlainButton::Tone::secondary);
     stopButton_->setObjectName("stopAllButton");
     headerRow->addWidget(stopButton_, 0, Qt::AlignVCenter);
     column->addWidget(header);
@@ -133,15 +132,13 @@ void ProcessSectionView::updateButtons() {
     Language language = model_.language();
     if (forcing_) {
         stopButton_->setSymbol("xmark.octagon.fill", bulkSymbolSize, Symbols::Weight::medium);
-        stopButton_->setLabel(QString::fromStdString(Localization::text("Forçar todos", language)), bulkTextSize,
-                              QFont::Medium);
-        stopButton_->setTone(PlainButton::Tone::red);
+        stopButton_->setTitle(QString::fromStdString(Localization::text("Forçar todos", language)));
+        stopButton_->setColour(PlainButton::red(palette()));
         stopButton_->setToolTip(QString());
     } else {
         stopButton_->setSymbol("stop.fill", bulkSymbolSize, Symbols::Weight::medium);
-        stopButton_->setLabel(QString::fromStdString(Localization::text("Parar todos", language)), bulkTextSize,
-                              QFont::Medium);
-        stopButton_->setTone(PlainButton::Tone::secondary);
+        stopButton_->setTitle(QString::fromStdString(Localization::text("Parar todos", language)));
+        stopButton_->setColour(std::nullopt);
         stopButton_->setToolTip(
             QString::fromStdString(Localization::text("Segure ⌥ para forçar o encerramento", language)));
     }
@@ -175,6 +172,7 @@ void ProcessSectionView::leaveEvent(QEvent* event) {
 }
 
 bool ProcessSectionView::event(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) updateButtons();
     if (event->type() == ViewEnvironment::changeEvent()) {
         bool forcing = ViewEnvironment::flag(this, ViewEnvironment::isForcing);
         if (forcing != forcing_) {

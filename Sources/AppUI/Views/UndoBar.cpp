@@ -3,6 +3,7 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
+#include "AppUI/Views/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -26,27 +27,21 @@ UndoBar::UndoBar(AppModel::UndoNotice notice, AppModel& model, QWidget* parent)
     row->setContentsMargins(outerSide + innerSide, innerVertical, outerSide + innerSide, outerBottom + innerVertical);
     row->setSpacing(6);
 
-    auto* symbol = new PlainButton;
-    symbol->setSymbol("stop.circle", textSize);
-    symbol->setTone(PlainButton::Tone::secondary);
-    symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolLabel("stop.circle", textSize, TextLine::Tone::secondary), 0, Qt::AlignVCenter);
 
     message_ = new PlainLabel(textSize, QFont::Normal, PlainLabel::Tone::secondary);
     message_->setObjectName("undoMessage");
     row->addWidget(message_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    undo_ = new PlainButton;
+    undo_ = new PlainButton(QString::fromStdString(Localization::text("Desfazer", model.language())),
+                            Look::font(font(), textSize, QFont::Medium), PlainButton::Tone::accent);
     undo_->setObjectName("undoButton");
-    undo_->setLabel(QString::fromStdString(Localization::text("Desfazer", model.language())), textSize, QFont::Medium);
-    undo_->setTone(PlainButton::Tone::accent);
     row->addWidget(undo_, 0, Qt::AlignVCenter);
 
-    close_ = new PlainButton;
+    close_ = new PlainButton(QString(), Look::font(font(), 8, QFont::Bold), PlainButton::Tone::tertiary);
     close_->setObjectName("undoCloseButton");
     close_->setSymbol("xmark", 8, Symbols::Weight::bold);
-    close_->setTone(PlainButton::Tone::tertiary);
     row->addWidget(close_, 0, Qt::AlignVCenter);
 
     QPointer<AppModel> owner(&model_);
