@@ -1,7 +1,8 @@
 #include "AppUI/Views/GroupsSectionView.h"
 
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/Look.h"
 #include "AppUI/Views/CollapsibleTitle.h"
+#include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/NewGroupCard.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
@@ -17,16 +18,6 @@ namespace ruvo {
 namespace {
 
 constexpr int headerHeight = 18;
-
-// Stands in for the group row until the row view is placed.
-class PendingGroupRow : public TextLine {
-public:
-    explicit PendingGroupRow(const AppModel::GroupRow& row) : TextLine(Look::TextStyle::title, TextLine::Tone::primary) {
-        setContentsMargins(8, 6, 8, 6);
-        setRow(row);
-    }
-    void setRow(const AppModel::GroupRow& row) { setText(row.group.name); }
-};
 
 } // namespace
 
@@ -104,9 +95,9 @@ QString GroupsSectionView::summary() const {
     return ProcessSectionView::summary(int(groups.size()), active, model_.language());
 }
 
-QWidget* GroupsSectionView::groupWidget(const Uuid& id) const {
-    auto found = groupWidgets_.find(id);
-    return found == groupWidgets_.end() ? nullptr : found->second;
+GroupRowView* GroupsSectionView::groupView(const Uuid& id) const {
+    auto found = groupViews_.find(id);
+    return found == groupViews_.end() ? nullptr : found->second;
 }
 
 void GroupsSectionView::setCreating(bool creating) {
@@ -170,17 +161,16 @@ void GroupsSectionView::updateCollapsed(bool animated) {
 
 void GroupsSectionView::updateGroups() {
     const auto& groups = model_.groups();
-    std::map<Uuid, QWidget*> kept;
+    std::map<Uuid, GroupRowView*> kept;
     for (std::size_t index = 0; index < groups.size(); ++index) {
         const AppModel::GroupRow& row = groups[index];
-        QWidget* widget;
-        if (auto found = groupWidgets_.find(row.id()); found != groupWidgets_.end()) {
+        GroupRowView* widget;
+        if (auto found = groupViews_.find(row.id()); found != groupViews_.end()) {
             widget = found->second;
-            static_cast<PendingGroupRow*>(widget)->setRow(row);
-            groupWidgets_.erase(found);
+            widget->setRow(row);
+            groupViews_.erase(found);
         } else {
-            widget = new PendingGroupRow(row);
-            widget->setObjectName(QString::fromStdString("group:" + row.id().string()));
+            widget = new GroupRowView(row, model_, timeline_);
         }
         kept.emplace(row.id(), widget);
         if (groupsLayout_->indexOf(widget) != int(index)) {
@@ -188,12 +178,12 @@ void GroupsSectionView::updateGroups() {
             groupsLayout_->insertWidget(int(index), widget);
         }
     }
-    for (auto& [id, widget] : groupWidgets_) {
+    for (auto& [id, widget] : groupViews_) {
         groupsLayout_->removeWidget(widget);
         widget->hide();
         widget->deleteLater();
     }
-    groupWidgets_ = std::move(kept);
+    groupViews_ = std::move(kept);
 }
 
 } // namespace ruvo

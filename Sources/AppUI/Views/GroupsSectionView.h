@@ -16,6 +16,7 @@ namespace ruvo {
 
 class AnimationTimeline;
 class CollapsibleTitle;
+class GroupRowView;
 class PlainButton;
 
 // The "Grupos" section above the category sections: a collapsible title with its summary (or, with no
@@ -38,7 +39,7 @@ public:
     QWidget* hint() const { return hint_; }
     PlainButton* newGroupButton() const { return plus_; }
     NewGroupCard* card() const { return card_; }
-    QWidget* groupWidget(const Uuid& id) const;
+    GroupRowView* groupView(const Uuid& id) const;
     QWidget* groupsView() const { return groupsView_; }
 
 protected:
@@ -63,7 +64,7 @@ private:
     QPointer<NewGroupCard> card_;
     QWidget* groupsView_;
     QVBoxLayout* groupsLayout_;
-    std::map<Uuid, QWidget*> groupWidgets_;
+    std::map<Uuid, GroupRowView*> groupViews_;
 };
 
 } // namespace ruvo

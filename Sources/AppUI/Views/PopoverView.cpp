@@ -9,6 +9,7 @@
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/SectionTitle.h"
 #include "AppUI/Views/SizedScrollColumn.h"
+#include "AppUI/Views/SuggestionBar.h"
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UndoBar.h"
 
@@ -91,7 +92,7 @@ public:
 
 PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
                          QWidget* parent)
-    : QWidget(parent), model_(model), timeline_(timeline), undoReveal_(0) {
+    : QWidget(parent), model_(model), timeline_(timeline), linkFocus_(new LinkFocusState(this)), undoReveal_(0) {
     setObjectName("popover");
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -158,9 +159,11 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
         updateColumns();
     });
     connect(&model_, &AppModel::undoNoticeChanged, this, &PopoverView::updateUndo);
+    connect(&model_, &AppModel::suggestionChanged, this, &PopoverView::updateSuggestion);
 
     ViewEnvironment::set(this, ViewEnvironment::glyphAnimationsPaused, !model_.isPresented());
     ViewEnvironment::set(this, ViewEnvironment::isForcing, false);
+    updateSuggestion();
     updateSections();
     updateGroupsSection();
     updateSessions();
@@ -180,6 +183,13 @@ void PopoverView::buildProcessColumn() {
     processListLayout_ = new QVBoxLayout(processList_);
     processListLayout_->setContentsMargins(6, 0, 6, 8);
     processListLayout_->setSpacing(10);
+    // The suggestion bar stands here, 2 in from either side, while there is a suggestion.
+    suggestionSlot_ = new QWidget;
+    suggestionSlot_->setObjectName("suggestionSlot");
+    auto* suggestionRow = new QHBoxLayout(suggestionSlot_);
+    suggestionRow->setContentsMargins(2, 0, 2, 0);
+    suggestionSlot_->hide();
+    processListLayout_->addWidget(suggestionSlot_);
     groups_ = new GroupsSectionView(model_, timeline_);
     processListLayout_->addWidget(groups_);
     sectionsBox_ = new QWidget;
@@ -276,6 +286,27 @@ void PopoverView::updateSections() {
     }
     sections_ = std::move(kept);
     sectionsBox_->setVisible(!sections_.empty());
+}
+
+void PopoverView::updateSuggestion() {
+    const auto& suggestion = model_.suggestion();
+    if (suggestion) {
+        if (suggestion_) {
+            suggestion_->setSuggestion(*suggestion);
+        } else {
+            suggestion_ = new SuggestionBar(*suggestion, model_);
+            suggestionSlot_->layout()->addWidget(suggestion_);
+        }
+        if (!suggestionSlot_->isVisible() || Transition::isFading(suggestionSlot_)) Transition::appear(suggestionSlot_);
+    } else if (suggestionSlot_->isVisible()) {
+        Transition::disappear(suggestionSlot_, [this] {
+            // Gone for good unless a suggestion came back while it faded.
+            if (suggestion_ && !model_.suggestion()) {
+                suggestion_->deleteLater();
+                suggestion_ = nullptr;
+            }
+        });
+    }
 }
 
 void PopoverView::updateGroupsSection() {

@@ -5,6 +5,7 @@
 #include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Views/AnimatedValue.h"
 #include "AppUI/Views/PopoverHeader.h"
+#include "AppUI/Views/SuggestionBar.h"
 #include "AppUI/Views/UndoBar.h"
 #include "Platform/Preferences.h"
 
@@ -42,13 +43,14 @@ public:
 
     AppModel& model() const { return model_; }
     ModifierKeys& keys() { return keys_; }
-    LinkFocusState& linkFocus() { return linkFocus_; }
+    LinkFocusState& linkFocus() { return *linkFocus_; }
 
     PopoverHeader* header() const { return header_; }
     SizedScrollColumn* processColumn() const { return processScroll_; }
     SizedScrollColumn* sessionColumn() const { return sessionScroll_; }
     QWidget* emptyState() const { return emptyState_; }
     GroupsSectionView* groupsSection() const { return groups_; }
+    SuggestionBar* suggestionBar() const { return suggestion_; }
     // The sections in the order shown.
     std::vector<ProcessSectionView*> sectionViews() const;
     ProcessSectionView* sectionView(const std::string& id) const;
@@ -69,13 +71,15 @@ private:
     void updateGroupsSection();
     void updateColumns();
     void updateSessions();
+    void updateSuggestion();
     void updateUndo();
     void placeUndoBar();
 
     AppModel& model_;
     AnimationTimeline& timeline_;
     ModifierKeys keys_;
-    LinkFocusState linkFocus_;
+    // A child of the view: the rows find it among their ancestors' children.
+    LinkFocusState* linkFocus_;
     bool shownOnce_ = false;
 
     PopoverHeader* header_;
@@ -85,6 +89,8 @@ private:
     QVBoxLayout* processListLayout_;
     QWidget* sectionsBox_;
     QVBoxLayout* sectionsLayout_;
+    QWidget* suggestionSlot_;
+    QPointer<SuggestionBar> suggestion_;
     GroupsSectionView* groups_;
     std::map<std::string, ProcessSectionView*> sections_;
     QWidget* emptyState_;

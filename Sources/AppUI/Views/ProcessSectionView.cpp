@@ -1,9 +1,11 @@
 #include "AppUI/Views/ProcessSectionView.h"
 
 #include "AppUI/Glyph/CategoryStyle.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/Look.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/CollapsibleTitle.h"
+#include "AppUI/Views/ItemRowList.h"
+#include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/Transition.h"
 
@@ -19,16 +21,6 @@ namespace {
 constexpr int headerHeight = 18;
 constexpr double bulkTextSize = 10.5;
 constexpr double bulkSymbolSize = 8; // the small image scale of a 10.5-pixel label
-
-// Stands in for the item row until the row view is placed.
-class PendingItemRow : public TextLine {
-public:
-    explicit PendingItemRow(const AppModel::Row& row) : TextLine(Look::TextStyle::title, TextLine::Tone::primary) {
-        setContentsMargins(8, 6, 8, 6);
-        setRow(row);
-    }
-    void setRow(const AppModel::Row& row) { setText(row.title); }
-};
 
 } // namespace
 
@@ -61,11 +53,9 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& mode
     headerRow->addWidget(stopButton_, 0, Qt::AlignVCenter);
     column->addWidget(header);
 
-    rows_ = new QWidget;
+    rows_ = new ItemRowList(model_, timeline_);
     rows_->setObjectName("sectionRows");
-    rowsLayout_ = new QVBoxLayout(rows_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(1);
+    rows_->setSpacing(1);
     column->addWidget(rows_);
 
     buttonsOpacity_.moveTo(0, AnimatedValue::Motion::immediate);
@@ -110,10 +100,7 @@ QString ProcessSectionView::summary() const {
 
 bool ProcessSectionView::isCollapsed() const { return collapsed_; }
 
-QWidget* ProcessSectionView::rowWidget(const std::string& id) const {
-    auto found = rowWidgets_.find(id);
-    return found == rowWidgets_.end() ? nullptr : found->second;
-}
+ItemRowView* ProcessSectionView::rowView(const std::string& id) const { return rows_->rowView(id); }
 
 void ProcessSectionView::setSection(AppModel::Section section) {
     if (section == section_) return;
@@ -198,32 +185,7 @@ void ProcessSectionView::updateCollapsed(bool animated) {
     }
 }
 
-void ProcessSectionView::updateRows() {
-    std::map<std::string, QWidget*> kept;
-    for (std::size_t index = 0; index < section_.rows.size(); ++index) {
-        const AppModel::Row& row = section_.rows[index];
-        QWidget* widget;
-        if (auto found = rowWidgets_.find(row.id()); found != rowWidgets_.end()) {
-            widget = found->second;
-            static_cast<PendingItemRow*>(widget)->setRow(row);
-            rowWidgets_.erase(found);
-        } else {
-            widget = new PendingItemRow(row);
-            widget->setObjectName(QString::fromStdString("row:" + row.id()));
-        }
-        kept.emplace(row.id(), widget);
-        if (rowsLayout_->indexOf(widget) != int(index)) {
-            rowsLayout_->removeWidget(widget);
-            rowsLayout_->insertWidget(int(index), widget);
-        }
-    }
-    for (auto& [id, widget] : rowWidgets_) {
-        rowsLayout_->removeWidget(widget);
-        widget->hide();
-        widget->deleteLater();
-    }
-    rowWidgets_ = std::move(kept);
-}
+void ProcessSectionView::updateRows() { rows_->setRows(section_.rows); }
 
 void ProcessSectionView::bulkStart() {
     // Started and left to run: the rows follow the model as the items change.

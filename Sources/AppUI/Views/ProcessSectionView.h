@@ -5,15 +5,14 @@
 
 #include <QWidget>
 
-#include <map>
 #include <string>
-
-class QVBoxLayout;
 
 namespace ruvo {
 
 class AnimationTimeline;
 class CollapsibleTitle;
+class ItemRowList;
+class ItemRowView;
 class PlainButton;
 
 // One category section of the process list: its collapsible title with the running summary, the
@@ -40,9 +39,9 @@ public:
     CollapsibleTitle* title() const { return title_; }
     PlainButton* startButton() const { return startButton_; }
     PlainButton* stopButton() const { return stopButton_; }
-    // The row widget of an id, or null.
-    QWidget* rowWidget(const std::string& id) const;
-    QWidget* rowsView() const { return rows_; }
+    // The row of an id, or null.
+    ItemRowView* rowView(const std::string& id) const;
+    ItemRowList* rowsView() const { return rows_; }
 
     // "%lld · %lld rodando" with the count and the running count, or the bare count.
     static QString summary(int count, int running, Language language);
@@ -70,9 +69,7 @@ private:
     PlainButton* startButton_;
     PlainButton* stopButton_;
     AnimatedValue buttonsOpacity_;
-    QWidget* rows_;
-    QVBoxLayout* rowsLayout_;
-    std::map<std::string, QWidget*> rowWidgets_;
+    ItemRowList* rows_;
 };
 
 } // namespace ruvo
