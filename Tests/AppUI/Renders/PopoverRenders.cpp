@@ -3,6 +3,7 @@
 #include "AppUI/AppModel.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/GroupsSectionView.h"
+#include "AppUI/Views/NewGroupCard.h"
 #include "AppUI/Views/PopoverView.h"
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/SizedScrollColumn.h"
@@ -205,16 +206,34 @@ RUVO_RENDER(popoverTypical) {
     return renders::State{"popover-typical", [](renders::Context& context) { return makeScene(typicalDay(), context); }};
 }
 
-// The pointer over the Docker section with Alt held, and the new-group card open.
+// The pointer over the Node section, and over the Docker section with Alt held; the groups section
+// collapsed, with its summary.
 RUVO_RENDER(popoverTypicalHover) {
-    renders::State state{"popover-typical-hover",
-                         [](renders::Context& context) { return makeScene(typicalDay(), context); }};
+    renders::State state{"popover-typical-hover", [](renders::Context& context) {
+                             Scene scene = typicalDay();
+                             scene.collapsed = {"groups", "database"};
+                             return makeScene(scene, context);
+                         }};
     state.prepare = [](QWidget& view, renders::Context&) {
         auto& popover = static_cast<PopoverScene&>(view).popover();
-        if (auto* section = popover.sectionView("docker")) section->setHovering(true);
-        if (auto* section = popover.sectionView("node")) section->setHovering(true);
+        popover.sectionView("node")->setHovering(true);
+        popover.sectionView("docker")->setHovering(true);
         ViewEnvironment::set(popover.sectionView("docker"), ViewEnvironment::isForcing, true);
-        popover.groupsSection()->setCreating(true);
+        view.adjustSize();
+    };
+    return state;
+}
+
+// The new-group card open with two rows ticked.
+RUVO_RENDER(popoverNewGroup) {
+    renders::State state{"popover-new-group",
+                         [](renders::Context& context) { return makeScene(typicalDay(), context); }};
+    state.prepare = [](QWidget& view, renders::Context&) {
+        auto& scene = static_cast<PopoverScene&>(view);
+        scene.popover().groupsSection()->setCreating(true);
+        auto rows = scene.model().rows();
+        scene.popover().groupsSection()->card()->toggle(rows[2].id());
+        scene.popover().groupsSection()->card()->toggle(rows[0].id());
         view.adjustSize();
     };
     return state;
