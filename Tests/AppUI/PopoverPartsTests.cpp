@@ -217,18 +217,19 @@ TEST_F(PopoverParts, NewGroupCardKeysAndCancelForgetTheSelection) {
     GroupsSectionView* section = popover.groupsSection();
     section->setCreating(true);
     section->card()->toggle(id("a"));
-    // Escape closes the card without a group.
-    QTest::keyClick(&popover, Qt::Key_Escape);
+    // The card has the keys: Escape closes it without a group.
+    EXPECT_TRUE(section->card()->hasFocus());
+    QTest::keyClick(section->card(), Qt::Key_Escape);
     EXPECT_FALSE(section->isCreating());
     EXPECT_TRUE(model->groups().empty());
 
     section->setCreating(true);
     ASSERT_NE(section->card(), nullptr);
     EXPECT_TRUE(section->card()->selection().empty());
-    QTest::keyClick(&popover, Qt::Key_Return);
+    QTest::keyClick(section->card(), Qt::Key_Return);
     EXPECT_TRUE(section->isCreating()); // nothing ticked: "Criar grupo" is disabled
     section->card()->toggle(id("b"));
-    QTest::keyClick(&popover, Qt::Key_Return);
+    QTest::keyClick(section->card(), Qt::Key_Return);
     EXPECT_FALSE(section->isCreating());
     ASSERT_EQ(model->groups().size(), 1u);
     EXPECT_EQ(model->groups()[0].group.memberIDs, (std::vector<std::string>{id("b")}));

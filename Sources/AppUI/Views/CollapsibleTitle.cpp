@@ -3,6 +3,7 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/Symbols.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/Transition.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -49,8 +50,7 @@ void CollapsibleTitle::setSummary(const QString& summary) {
 }
 
 AnimatedValue::Motion CollapsibleTitle::motion(bool animated, AnimatedValue::Motion wanted) const {
-    if (!animated || !isVisible() || ViewEnvironment::flag(this, ViewEnvironment::reduceMotion))
-        return AnimatedValue::Motion::immediate;
+    if (!animated || !Transition::animates(this)) return AnimatedValue::Motion::immediate;
     return wanted;
 }
 

@@ -112,6 +112,7 @@ void GroupsSectionView::setCreating(bool creating) {
         column_->insertWidget(1, card_);
         if (animated) Transition::appear(card_);
         else card_->show();
+        card_->setFocus(Qt::OtherFocusReason);
     } else if (!creating && card_) {
         QPointer<NewGroupCard> leaving = card_;
         card_ = nullptr;

@@ -142,10 +142,13 @@ NewGroupCard::NewGroupCard(AppModel& model, std::function<void()> close, QWidget
 
     connect(cancel_, &QPushButton::clicked, this, &NewGroupCard::cancel);
     connect(create_, &QPushButton::clicked, this, &NewGroupCard::create);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    // The keys act while the card has the focus (it takes it when it opens), so that a name field
+    // being edited elsewhere keeps its own Return and Escape.
+    setFocusPolicy(Qt::ClickFocus);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &NewGroupCard::cancel);
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), this);
+        auto* enter = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(enter, &QShortcut::activated, this, [this] {
             if (create_->isEnabled()) create();
         });
