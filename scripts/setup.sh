@@ -15,12 +15,10 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev libxcb-xinput-dev fonts-inter
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
-  # a real X server and keyboard for the view tests
-  xvfb xdotool
+  # a real X server, keyboard and window manager for the view tests (the hot key, window activation)
+  xvfb xdotool openbox xterm
   # the keychain stand-in asks the Secret Service through it
   libsecret-tools
-  # the system-wide hot key grabs through xcb; its tests run a real X server and press keys there
-  libxcb1-dev libxcb-keysyms1-dev xvfb xdotool
   # files, folders and URLs open through the desktop's handler
   xdg-utils
 )

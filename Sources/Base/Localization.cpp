@@ -13,6 +13,7 @@ std::vector<std::span<const LocalizedText>> areas() {
         texts::formatTexts(),
         texts::itemViewTexts(),
         texts::popoverTexts(),
+        texts::claudeTexts(),
     };
 }
 

@@ -69,7 +69,8 @@ protected:
         environment.set("XDG_CACHE_HOME", folder / "cache");
         environment.set("XDG_STATE_HOME", folder / "state");
         folder.write(".npmrc", "update-notifier=false\nfund=false\naudit=false\n");
-        LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(folder / "logs")};
+        LocalProcessControl control{ProcessTerminator(std::make_shared<const Preferences>(preferencesPath())),
+                                    LoginShellLauncher(folder / "logs")};
         processRegistry = std::make_shared<ProcessRegistry>(
             std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
                                                           std::make_shared<DatabaseProvider>(control),

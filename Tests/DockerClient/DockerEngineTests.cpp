@@ -1,4 +1,5 @@
 // The client against a real Docker-compatible engine: podman's API service on a socket of our own.
+#include "Base/UniqueFd.h"
 #include "DockerClient/DockerClient.h"
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/DockerEventStream.h"

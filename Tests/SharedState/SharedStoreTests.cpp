@@ -270,7 +270,7 @@ TEST_F(SharedStoreTest, DrainNeverSeesHalfACommandWrittenByAnotherProcess) {
     const int count = 300;
     std::set<std::string> seen;
     int repeated = 0;
-    std::thread writer([&] { EXPECT_EQ(test::runHelper({"enqueue", root.string(), std::to_string(count)}), 0); });
+    std::jthread writer([&] { EXPECT_EQ(test::runHelper({"enqueue", root.string(), std::to_string(count)}), 0); });
     bool all = testing::eventually([&] {
         for (const auto& command : store.drainCommands()) {
             if (!seen.insert(command.itemID).second) ++repeated;
@@ -344,7 +344,7 @@ protected:
 TEST_F(AppGroupTest, ContainerIsAPrivateFolderUnderTheDataHome) {
     auto store = SharedStore::appGroup(SharedConstants::appGroupIdentifier);
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->root, container.string());
+    EXPECT_EQ(store->root(), container.string());
     EXPECT_EQ(modeOf(container), 0700u | S_IFDIR);
     store->writeSnapshot(WidgetSnapshot::empty());
     EXPECT_EQ(SharedStore::appGroup(SharedConstants::appGroupIdentifier)->readSnapshot(), WidgetSnapshot::empty());
@@ -397,7 +397,7 @@ TEST_F(AppGroupTest, DataFolderMustBeAbsolute) {
         auto store = SharedStore::appGroup(id);
         if (expected) {
             ASSERT_TRUE(store) << home;
-            EXPECT_EQ(store->root, expected->string()) << home;
+            EXPECT_EQ(store->root(), expected->string()) << home;
         } else {
             EXPECT_FALSE(store) << home << " " << data.value_or("-");
         }

@@ -149,7 +149,9 @@ struct Fixture {
 
     Fixture() {
         application();
-        LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(population.home() + "/logs")};
+        LocalProcessControl control{
+            ProcessTerminator(std::make_shared<const Preferences>(population.home() + "/preferences.json")),
+            LoginShellLauncher(population.home() + "/logs")};
         auto registry = std::make_shared<ProcessRegistry>(
             std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
                                                           std::make_shared<DatabaseProvider>(control),

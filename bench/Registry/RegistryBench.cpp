@@ -5,13 +5,14 @@
 // do not run), databases, Docker and listening servers. Docker is absent, except in the benchmarks
 // that start a podman engine of 50 containers (skipped without podman).
 #include "DockerClient/DockerClient.h"
+#include "Platform/Preferences.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
-#include "ProcessCore/ProcessRegistry.h"
 #include "ProcessCore/Providers/BrewServicesProvider.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/DockerProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/System/ProcessScanner.h"
 
 #include "Support/CPUTime.h"
@@ -102,7 +103,8 @@ std::shared_ptr<DockerProvider> dockerAt(std::optional<std::string> socketPath) 
 }
 
 std::unique_ptr<ProcessRegistry> makeRegistry(std::shared_ptr<DockerProvider> docker = dockerAt(std::nullopt)) {
-    LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(emptyHome() + "/logs")};
+    auto preferences = std::make_shared<const Preferences>(emptyHome() + "/preferences.json");
+    LocalProcessControl control{ProcessTerminator(preferences), LoginShellLauncher(emptyHome() + "/logs")};
     return std::make_unique<ProcessRegistry>(
         std::vector<std::shared_ptr<ProcessProvider>>{
             std::make_shared<NodeProvider>(control), std::make_shared<BrewServicesProvider>(emptyHome(), brewPrefix()),

@@ -1,6 +1,6 @@
 #include "ProcessCore/Classification/ProjectLocator.h"
 
-#include "ProcessCore/Classification/UnicodeText.h"
+#include "Base/Utf8.h"
 #include "ProcessCore/Model/PathTail.h"
 
 #include <nlohmann/json.hpp>
@@ -52,7 +52,7 @@ std::string parentFolder(std::string_view path) {
 }
 
 std::optional<std::string> goModuleName(std::string_view bytes) {
-    std::string text = UnicodeText::decodingUTF8(bytes);
+    std::string text = Utf8::repaired(bytes);
     for (std::string_view line : nonEmptyLines(text)) {
         if (!line.starts_with("module ")) continue;
         std::string name = pathTail(trimBlanks(line.substr(7)));
@@ -151,7 +151,7 @@ ProjectManifest ProjectLocator::parse(std::string_view bytes, ProjectManifest::K
 }
 
 std::optional<std::string> ProjectLocator::tomlName(std::string_view bytes) {
-    std::string text = UnicodeText::decodingUTF8(bytes);
+    std::string text = Utf8::repaired(bytes);
     for (std::string_view line : nonEmptyLines(text)) {
         std::string_view trimmed = trimBlanks(line);
         if (!trimmed.starts_with("name")) continue;

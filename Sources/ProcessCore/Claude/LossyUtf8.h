@@ -1,11 +1,10 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "Base/Utf8.h"
 
 namespace ruvo {
 
-// The bytes as UTF-8 with every maximal invalid subpart replaced by U+FFFD.
-std::string decodeUtf8Lossy(std::string_view bytes);
+// Kept only until the token ledger includes Base/Utf8.h itself; new code calls Utf8::repaired.
+inline std::string decodeUtf8Lossy(std::string_view bytes) { return Utf8::repaired(bytes); }
 
 } // namespace ruvo

@@ -115,13 +115,13 @@ std::string LoginShellLauncher::script(const LaunchSpec& spec) {
     return text;
 }
 
-std::string LoginShellLauncher::logURL(const std::string& name) const { return logDirectory + "/" + name + ".log"; }
+std::string LoginShellLauncher::logURL(const std::string& name) const { return logDirectory_ + "/" + name + ".log"; }
 
 void LoginShellLauncher::launch(const LaunchSpec& spec, const std::string& logName) const {
     const std::string body = script(spec);
-    std::filesystem::create_directories(logDirectory);
+    std::filesystem::create_directories(logDirectory_);
     const std::string logPath = logURL(logName);
-    const std::string loginShell = shell ? *shell : userShell();
+    const std::string loginShell = shell_ ? *shell_ : userShell();
 
     // The outer shell puts the login shell in the background and exits at once; the login shell
     // reads the user's profile and replaces itself with a plain shell that runs the script.

@@ -32,7 +32,7 @@ protected:
             home.path(), Preferences(home.path() + "/preferences.json"),
             DockerProvider::Dependencies{[socket]() -> std::optional<std::string> { return socket; }, {}, {}});
         kubernetes = std::make_unique<KubernetesProvider>(
-            docker, LocalProcessControl(ProcessTerminator(), LoginShellLauncher(home / "logs")), home.path(),
+            docker, LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(home / "logs")), home.path(),
             std::map<std::string, std::string>{{"MINIKUBE_HOME", home / "no-minikube"}});
     }
 

@@ -40,6 +40,25 @@ inline DetectionContext contextOf(const std::vector<Proc>& table, const std::vec
     return DetectionContext(processes, home, ownGroup).claimingPids(claimed);
 }
 
+// One row of a table on which processes seed an item: a process running `exe`, started by one
+// running `parentExe`.
+struct SeedCase {
+    const char* name;
+    std::string parentExe;
+    std::string exe;
+    std::vector<std::string> args;
+    std::vector<uint16_t> ports;
+    bool expected;
+};
+
+// The parent (pid 100) and the process (pid 200, working in `cwd`) of a seed case.
+inline DetectionContext seedContext(const SeedCase& c, const std::string& cwd) {
+    return contextOf({
+        {.pid = 100, .exe = c.parentExe, .args = {c.parentExe}},
+        {.pid = 200, .parent = 100, .exe = c.exe, .args = c.args, .cwd = cwd, .ports = c.ports},
+    });
+}
+
 // Files held in memory, keyed by full path.
 class MemoryFiles : public FileReading {
 public:

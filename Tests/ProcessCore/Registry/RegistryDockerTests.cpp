@@ -3,7 +3,7 @@
 //
 // podman sends no event for a stop through the API and calls a container's death "died", which the
 // event filter does not match; so a stop is checked by a refresh, never by an event.
-#include "ProcessCore/ProcessRegistry.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Providers/DockerProvider.h"
 
 #include "Support/Eventually.h"

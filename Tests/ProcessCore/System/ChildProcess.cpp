@@ -20,13 +20,13 @@ namespace ruvo::test {
 ChildProcess::ChildProcess() : ChildProcess(Options{{"ruvo_system_test_child"}, {}, std::nullopt}) {}
 
 ChildProcess::ChildProcess(Options options) {
-    int toChild[2];
-    int fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    auto toChild = makePipe(O_CLOEXEC);
+    auto fromChild = makePipe(O_CLOEXEC);
+    if (!toChild || !fromChild) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, toChild->readEnd.get(), 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild->writeEnd.get(), 1);
     if (options.directory) posix_spawn_file_actions_addchdir_np(&actions, options.directory->c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -44,10 +44,10 @@ ChildProcess::ChildProcess(Options options) {
                             options.environment.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    close(toChild[0]);
-    close(fromChild[1]);
-    input = toChild[1];
-    output = fromChild[0];
+    input = std::move(toChild->writeEnd);
+    output = std::move(fromChild->readEnd);
+    toChild->readEnd.reset();
+    fromChild->writeEnd.reset();
     if (error != 0) {
         processID = -1;
         throw std::runtime_error(std::string("spawn: ") + std::strerror(error));
@@ -59,8 +59,8 @@ ChildProcess::ChildProcess(Options options) {
 }
 
 ChildProcess::~ChildProcess() {
-    if (input >= 0) close(input);
-    if (output >= 0) close(output);
+    input.reset();
+    output.reset();
     if (processID > 0 && !reaped) {
         kill(processID, SIGKILL);
         waitpid(processID, nullptr, 0);
@@ -81,10 +81,10 @@ std::string ChildProcess::readLine() {
             ADD_FAILURE() << "no answer from child " << processID;
             return {};
         }
-        pollfd entry{output, POLLIN, 0};
+        pollfd entry{output.get(), POLLIN, 0};
         if (poll(&entry, 1, static_cast<int>(left.count())) < 1) continue;
         char buffer[256];
-        ssize_t n = read(output, buffer, sizeof buffer);
+        ssize_t n = read(output.get(), buffer, sizeof buffer);
         if (n <= 0) {
             ADD_FAILURE() << "child " << processID << " closed its output";
             return {};
@@ -95,7 +95,7 @@ std::string ChildProcess::readLine() {
 
 void ChildProcess::send(const std::string& command) {
     std::string line = command + "\n";
-    if (write(input, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "write";
+    if (write(input.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "write";
 }
 
 std::string ChildProcess::request(const std::string& command) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
+
 #include <sys/types.h>
 
 #include <optional>
@@ -41,8 +43,8 @@ private:
     std::string readLine();
 
     pid_t processID = -1;
-    int input = -1;
-    int output = -1;
+    UniqueFd input;
+    UniqueFd output;
     std::string pending;
     bool reaped = false;
 };
