@@ -1,6 +1,8 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionRowView.h"
+#include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/NewGroupCard.h"
@@ -358,7 +360,8 @@ TEST_F(PopoverParts, EmptyStateBesideTheSessionsAndSessionCaptions) {
     EXPECT_EQ(popover.width(), PopoverView::processColumnWidth + 1 + PopoverView::sessionColumnWidth);
     auto captions = [&] {
         std::vector<std::string> texts;
-        for (auto* title : popover.sessionList()->findChildren<SectionTitle*>()) texts.push_back(title->text().toStdString());
+        for (auto* title : popover.sessionList()->findChildren<SectionTitle*>())
+            if (title->isVisibleTo(&popover)) texts.push_back(title->text().toStdString());
         return texts;
     };
     EXPECT_EQ(captions(), (std::vector<std::string>{"Claude · recentes"}));
@@ -366,6 +369,50 @@ TEST_F(PopoverParts, EmptyStateBesideTheSessionsAndSessionCaptions) {
     refresh();
     EXPECT_EQ(captions(), (std::vector<std::string>{"Claude · ativas", "Recentes"}));
     EXPECT_EQ(popover.header()->summaryText(), "nada rodando · 1 sessão");
+}
+
+// With plan usage known.
+class PopoverWithPlan : public PopoverParts {
+protected:
+    ClaudePlanUsageClient::Result planFetch(const std::string&) override {
+        ClaudePlanUsage plan;
+        plan.fiveHour = ClaudePlanUsage::Window{30, std::nullopt};
+        return plan;
+    }
+};
+
+TEST_F(PopoverWithPlan, UsageBarAndSessionRowsStandInTheSessionColumnOnly) {
+    ClaudeSession session("s1", ClaudeSession::State::working);
+    session.process = ProcessReference{77, Date{1}};
+    session.title = "Fix the login form";
+    registry->setItems({makeItem("a")});
+    makeModel();
+    model->start();
+    ASSERT_TRUE(runUntil([&] { return model->claudePlan().has_value() && !model->sections().empty(); }));
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    // No session: no column, and no usage bar although the plan is known.
+    EXPECT_FALSE(popover.sessionColumn()->isVisible());
+    EXPECT_FALSE(popover.usageBar()->isVisibleTo(&popover));
+    EXPECT_EQ(popover.width(), PopoverView::processColumnWidth);
+
+    registry->setSnapshot(RegistrySnapshot{{makeItem("a")}, {}, {session}, {}, 0, {}, {}});
+    refresh();
+    EXPECT_TRUE(popover.sessionColumn()->isVisible());
+    EXPECT_TRUE(popover.usageBar()->isVisible());
+    ClaudeSessionRowView* row = popover.sessionRow("s1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible());
+
+    // The session ends: the same row moves to the recent list.
+    session.process.reset();
+    session.state = ClaudeSession::State::ended;
+    registry->setSnapshot(RegistrySnapshot{{makeItem("a")}, {}, {session}, {}, 0, {}, {}});
+    refresh();
+    EXPECT_EQ(popover.sessionRow("s1"), row);
+    EXPECT_EQ(row->session().state, ClaudeSession::State::ended);
+    EXPECT_EQ(row->parentWidget()->objectName(), "recentSessions");
+    EXPECT_EQ(popover.header()->summaryText(), "1 rodando");
 }
 
 } // namespace

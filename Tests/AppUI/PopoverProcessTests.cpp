@@ -1,6 +1,8 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/CollapsibleTitle.h"
+#include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/ItemRowList.h"
@@ -18,6 +20,7 @@
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
+#include "AppUI/Support/TextLine.h"
 
 #include <QAction>
 #include <QMenu>
@@ -234,8 +237,21 @@ TEST_F(PopoverWithProcesses, SectionsFollowTheStyleTableWithTheirCountsAndAColla
     // The session column stands beside the process column, its session under "Claude · ativas".
     EXPECT_TRUE(view.sessionColumn()->isVisible());
     EXPECT_EQ(view.width(), PopoverView::processColumnWidth + 1 + PopoverView::sessionColumnWidth);
-    ASSERT_EQ(view.sessionList()->findChildren<SectionTitle*>().size(), 1u);
-    EXPECT_EQ(view.sessionList()->findChildren<SectionTitle*>()[0]->text(), "Claude · ativas");
+    std::vector<QString> captions;
+    for (auto* title : view.sessionList()->findChildren<SectionTitle*>())
+        if (title->isVisibleTo(&view)) captions.push_back(title->text());
+    EXPECT_EQ(captions, std::vector<QString>{"Claude · ativas"});
+    ASSERT_EQ(view.sessionRows().size(), 1u);
+    EXPECT_EQ(view.sessionRows()[0]->titleLine()->text(), "Fix the login form");
+    // The session row and the row of the server it started are joined while the session has the focus.
+    view.linkFocus().setFocus(AppModel::LinkFocus::session(view.sessionRows()[0]->sessionKey()));
+    auto started = rowOnPort(startedPort);
+    ASSERT_TRUE(started);
+    auto links = view.linkConnectors()->currentLinks();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].id, started->id());
+    EXPECT_EQ(links[0].kind, AppModel::LinkKind::created);
+    view.linkFocus().setFocus(std::nullopt);
 
     // Collapsing the servers: a click on the title; the rows go, the summary shows; the choice is kept.
     QTest::mouseClick(servers->title(), Qt::LeftButton);

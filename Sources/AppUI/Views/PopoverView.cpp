@@ -4,7 +4,11 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionRowView.h"
+#include "AppUI/Views/ClaudeUsageBar.h"
+#include "AppUI/Views/ClaudeViewContext.h"
 #include "AppUI/Views/GroupsSectionView.h"
+#include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/SectionTitle.h"
@@ -78,16 +82,6 @@ private:
     double reveal_ = 0;
 };
 
-// Stands in for a Claude session row until the row view is placed.
-class PendingSessionRow : public TextLine {
-public:
-    explicit PendingSessionRow(const ClaudeSession& session)
-        : TextLine(Look::TextStyle::title, TextLine::Tone::primary) {
-        setContentsMargins(8, 6, 8, 6);
-        setText(session.title.value_or(session.projectName()));
-    }
-};
-
 } // namespace
 
 PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
@@ -158,6 +152,8 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
         updateSessions();
         updateColumns();
     });
+    connect(&model_, &AppModel::claudePlanChanged, this, &PopoverView::updateUsage);
+    connect(&model_, &AppModel::claudeTokensChanged, this, &PopoverView::updateUsage);
     connect(&model_, &AppModel::undoNoticeChanged, this, &PopoverView::updateUndo);
     connect(&model_, &AppModel::suggestionChanged, this, &PopoverView::updateSuggestion);
 
@@ -167,8 +163,12 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     updateSections();
     updateGroupsSection();
     updateSessions();
+    updateUsage();
     updateColumns();
     updateUndo();
+
+    // Over everything, the lines between a focused session and its process rows.
+    connectors_ = new LinkConnectors(model_, *linkFocus_, LinkConnectors::Layout::columns, this);
 }
 
 PopoverView::~PopoverView() { keys_.stop(); }
@@ -224,9 +224,25 @@ void PopoverView::buildProcessColumn() {
 void PopoverView::buildSessionColumn() {
     sessionList_ = new QWidget;
     sessionList_->setObjectName("sessionList");
-    sessionListLayout_ = new QVBoxLayout(sessionList_);
-    sessionListLayout_->setContentsMargins(6, 0, 6, 8);
-    sessionListLayout_->setSpacing(10);
+    auto* list = new QVBoxLayout(sessionList_);
+    list->setContentsMargins(6, 0, 6, 8);
+    list->setSpacing(10);
+    QPointer<AppModel> model(&model_);
+    usageBar_ = new ClaudeUsageBar(model_.language(), [model] { return model ? model->clock()->now() : Date::now(); });
+    list->addWidget(usageBar_);
+    auto makeBox = [&](const char* name, SectionTitle*& title) {
+        auto* box = new QWidget;
+        box->setObjectName(name);
+        auto* rows = new QVBoxLayout(box);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(1);
+        title = new SectionTitle("Claude · ativas", model_.language());
+        rows->addWidget(title);
+        list->addWidget(box);
+        return box;
+    };
+    activeBox_ = makeBox("activeSessions", activeTitle_);
+    recentBox_ = makeBox("recentSessions", recentTitle_);
     sessionScroll_ = new SizedScrollColumn(sessionList_);
     sessionScroll_->setObjectName("sessionScroll");
     sessionScroll_->setFixedWidth(sessionColumnWidth);
@@ -325,33 +341,67 @@ void PopoverView::updateColumns() {
     sessionScroll_->setVisible(hasSessions);
 }
 
+ClaudeSessionRowView* PopoverView::sessionRow(const std::string& id) const {
+    auto found = sessionRows_.find(id);
+    return found == sessionRows_.end() ? nullptr : found->second;
+}
+
+std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const {
+    std::vector<ClaudeSessionRowView*> rows;
+    for (QWidget* box : {activeBox_, recentBox_})
+        for (int i = 0; i < box->layout()->count(); ++i)
+            if (auto* row = qobject_cast<ClaudeSessionRowView*>(box->layout()->itemAt(i)->widget())) rows.push_back(row);
+    return rows;
+}
+
 void PopoverView::updateSessions() {
-    // Rebuilt whole: the session rows keep no state of their own yet.
-    while (QLayoutItem* item = sessionListLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // Rows are kept by session id, so a row keeps its hover and its unfolded details; a session that
+    // ends moves from the active list to the recent one.
     std::vector<const ClaudeSession*> active, recent;
     for (const auto& session : model_.claudeSessions()) (session.isActive() ? active : recent).push_back(&session);
-    Language language = model_.language();
-    auto addList = [&](std::string_view title, const std::vector<const ClaudeSession*>& sessions) {
-        auto* list = new QWidget;
-        auto* rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(1);
-        rows->addWidget(new SectionTitle(title, language));
-        for (const ClaudeSession* session : sessions) {
-            auto* row = new PendingSessionRow(*session);
-            row->setObjectName(QString::fromStdString("session:" + session->id));
-            rows->addWidget(row);
+    std::map<std::string, ClaudeSessionRowView*> kept;
+    QPointer<AppModel> model(&model_);
+    ClaudeViewContext context{model_, *linkFocus_, timeline_, ClaudeSessionContent::Actions::desktop(),
+                              model_.homeDirectory(), [model] { return model ? model->clock()->now() : Date::now(); }};
+    auto place = [&](QWidget* box, const std::vector<const ClaudeSession*>& sessions) {
+        auto* rows = static_cast<QVBoxLayout*>(box->layout());
+        for (std::size_t index = 0; index < sessions.size(); ++index) {
+            const ClaudeSession& session = *sessions[index];
+            if (kept.contains(session.id)) continue;
+            ClaudeSessionRowView* row;
+            if (auto found = sessionRows_.find(session.id); found != sessionRows_.end()) {
+                row = found->second;
+                row->setSession(session);
+                sessionRows_.erase(found);
+            } else {
+                row = new ClaudeSessionRowView(session, context);
+            }
+            kept.emplace(session.id, row);
+            // After the caption.
+            int at = int(index) + 1;
+            if (rows->indexOf(row) != at) {
+                if (QLayout* previous = row->parentWidget() ? row->parentWidget()->layout() : nullptr)
+                    previous->removeWidget(row);
+                rows->insertWidget(at, row);
+            }
+            row->show();
         }
-        sessionListLayout_->addWidget(list);
+        box->setVisible(!sessions.empty());
     };
-    if (!active.empty()) addList("Claude · ativas", active);
-    if (!recent.empty()) addList(active.empty() ? "Claude · recentes" : "Recentes", recent);
+    place(activeBox_, active);
+    place(recentBox_, recent);
+    for (auto& [id, row] : sessionRows_) {
+        if (QLayout* layout = row->parentWidget() ? row->parentWidget()->layout() : nullptr) layout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    sessionRows_ = std::move(kept);
+    recentTitle_->setKey(active.empty() ? "Claude · recentes" : "Recentes");
+}
+
+void PopoverView::updateUsage() {
+    usageBar_->setUsage(model_.claudePlan(), model_.claudeTokens());
+    usageBar_->setVisible(ClaudeUsageBar::isShown(model_.claudePlan(), model_.claudeTokens()));
 }
 
 void PopoverView::updateUndo() {

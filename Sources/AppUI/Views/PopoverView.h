@@ -20,6 +20,10 @@ class QVBoxLayout;
 namespace ruvo {
 
 class AnimationTimeline;
+class ClaudeSessionRowView;
+class ClaudeUsageBar;
+class LinkConnectors;
+class SectionTitle;
 class GroupsSectionView;
 class ProcessSectionView;
 class SizedScrollColumn;
@@ -57,8 +61,15 @@ public:
     UndoBar* undoBar() const { return undoBar_; }
     // How far the undo bar has come in: 0 gone, 1 in place.
     double undoReveal() const { return undoReveal_.value(); }
-    // The session rows' captions and rows, in order (titles first).
+    // The session column's content: the usage bar, then the active and the recent sessions, each
+    // list under its caption.
     QWidget* sessionList() const { return sessionList_; }
+    ClaudeUsageBar* usageBar() const { return usageBar_; }
+    // The row of a session id, or null.
+    ClaudeSessionRowView* sessionRow(const std::string& id) const;
+    // The session rows in the order shown.
+    std::vector<ClaudeSessionRowView*> sessionRows() const;
+    LinkConnectors* linkConnectors() const { return connectors_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,6 +82,7 @@ private:
     void updateGroupsSection();
     void updateColumns();
     void updateSessions();
+    void updateUsage();
     void updateSuggestion();
     void updateUndo();
     void placeUndoBar();
@@ -97,7 +109,14 @@ private:
     QWidget* divider_;
     SizedScrollColumn* sessionScroll_;
     QWidget* sessionList_;
-    QVBoxLayout* sessionListLayout_;
+    ClaudeUsageBar* usageBar_;
+    // The active sessions and the recent ones: a caption, then the rows.
+    QWidget* activeBox_;
+    SectionTitle* activeTitle_;
+    QWidget* recentBox_;
+    SectionTitle* recentTitle_;
+    std::map<std::string, ClaudeSessionRowView*> sessionRows_;
+    LinkConnectors* connectors_;
     QWidget* undoSlot_;
     QPointer<UndoBar> undoBar_;
     AnimatedValue undoReveal_;

@@ -3,6 +3,7 @@
 #include "AppUI/AppModel.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/GroupsSectionView.h"
+#include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/NewGroupCard.h"
 #include "AppUI/Views/PopoverView.h"
 #include "AppUI/Views/ProcessSectionView.h"
@@ -219,6 +220,25 @@ RUVO_RENDER(popoverTypicalHover) {
         popover.sectionView("node")->setHovering(true);
         popover.sectionView("docker")->setHovering(true);
         ViewEnvironment::set(popover.sectionView("docker"), ViewEnvironment::isForcing, true);
+        view.adjustSize();
+    };
+    return state;
+}
+
+// The pointer on the shop session: lines join it to the rows it started, which light up while the
+// others step back.
+RUVO_RENDER(popoverTypicalLinked) {
+    renders::State state{"popover-typical-linked", [](renders::Context& context) {
+                             Scene scene = typicalDay();
+                             scene.collapsed = {"groups", "docker"};
+                             return makeScene(scene, context);
+                         }};
+    state.prepare = [](QWidget& view, renders::Context&) {
+        auto& popover = static_cast<PopoverScene&>(view).popover();
+        ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+        popover.linkFocus().setFocus(AppModel::LinkFocus::session("5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b"));
+        // The lines fade in on their own clock.
+        PopoverScene::waitFor([&] { return !popover.linkConnectors()->isAnimating(); });
         view.adjustSize();
     };
     return state;
