@@ -38,7 +38,6 @@ std::span<const LocalizedText> popoverTexts() {
         {"Escolha o que entra no grupo", "Choose what goes into the group"},
         {"Criar grupo", "Create group"},
         {"Ordem de início", "Start order"},
-        {"%lld", "%lld"},
         {"Desfazer", "Undo"},
     };
     return table;
