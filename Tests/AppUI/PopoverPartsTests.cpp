@@ -44,12 +44,9 @@ TEST(PopoverSummary, CountsRunningRowsAndActiveSessions) {
         const char* expected;
     };
     const Case cases[] = {
-        {0, 0, Language::portuguese, "nada rodando"},
-        {1, 1, Language::portuguese, "1 rodando · 1 sessão"},
-        {2, 3, Language::portuguese, "2 rodando · 3 sessões"},
-        {0, 2, Language::portuguese, "nada rodando · 2 sessões"},
-        {12, 0, Language::portuguese, "12 rodando"},
-        {0, 0, Language::english, "nothing running"},
+        {0, 0, Language::portuguese, "nada rodando"},          {1, 1, Language::portuguese, "1 rodando · 1 sessão"},
+        {2, 3, Language::portuguese, "2 rodando · 3 sessões"}, {0, 2, Language::portuguese, "nada rodando · 2 sessões"},
+        {12, 0, Language::portuguese, "12 rodando"},           {0, 0, Language::english, "nothing running"},
         {2, 1, Language::english, "2 running · 1 session"},
     };
     for (const auto& c : cases)
@@ -71,8 +68,8 @@ TEST(SizedScrollColumnTest, AsTallAsItsContentUpToTheLimit) {
         int column;
         bool scrolls;
     };
-    const Case cases[] = {{0, 1, false}, {1, 1, false}, {300, 300, false}, {460, 460, false},
-                          {461, 460, true}, {1200, 460, true}};
+    const Case cases[] = {{0, 1, false},     {1, 1, false},    {300, 300, false},
+                          {460, 460, false}, {461, 460, true}, {1200, 460, true}};
     for (const auto& c : cases) {
         auto* content = new QWidget;
         auto* layout = new QVBoxLayout(content);

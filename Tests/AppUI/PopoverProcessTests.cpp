@@ -1,12 +1,13 @@
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/CollapsibleTitle.h"
-#include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
+#include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PopoverView.h"
 #include "AppUI/Views/ProcessSectionView.h"
@@ -20,7 +21,6 @@
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
-#include "AppUI/Support/TextLine.h"
 
 #include <QAction>
 #include <QMenu>
@@ -90,8 +90,7 @@ protected:
                 if (row.item.isRunning) {
                     try {
                         processRegistry->stop(row.item, true);
-                    } catch (const std::exception&) {
-                    }
+                    } catch (const std::exception&) {}
                 }
         }
         model.reset();
@@ -155,10 +154,10 @@ protected:
 
     std::unique_ptr<Child> httpServer(const std::string& name, uint16_t port) {
         std::filesystem::create_directories(folder / name);
-        return std::make_unique<Child>(Child::Options{
-            .program = python3,
-            .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
-            .directory = folder / name});
+        return std::make_unique<Child>(
+            Child::Options{.program = python3,
+                           .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
+                           .directory = folder / name});
     }
     // A small listener (lighter than http.server) in a folder of its own.
     std::unique_ptr<Child> smallServer(const std::string& name, uint16_t port) {
@@ -190,13 +189,16 @@ TEST_F(PopoverWithProcesses, SectionsFollowTheStyleTableWithTheirCountsAndAColla
     folder.write("shop/server.js", "require('http').createServer((q, r) => r.end('ok'))"
                                    ".listen(Number(process.env.PORT), '127.0.0.1');\n");
     uint16_t shopPort = freePort();
-    Child shop({.program = npm, .arguments = {"npm", "run", "dev"},
-                .environment = {{"PORT", std::to_string(shopPort)}}, .directory = folder / "shop"});
+    Child shop({.program = npm,
+                .arguments = {"npm", "run", "dev"},
+                .environment = {{"PORT", std::to_string(shopPort)}},
+                .directory = folder / "shop"});
     // A database server, by its name.
     std::filesystem::create_directories(folder / "bin");
     std::filesystem::create_directories(folder / "db");
     std::filesystem::copy_file("/bin/sleep", folder / "bin/redis-server");
-    Child redis({.program = folder / "bin/redis-server", .arguments = {"redis-server", "300"}, .directory = folder / "db"});
+    Child redis(
+        {.program = folder / "bin/redis-server", .arguments = {"redis-server", "300"}, .directory = folder / "db"});
     // Two listening servers.
     uint16_t sitePort = freePort(), docsPort = freePort();
     auto site = httpServer("site", sitePort);
@@ -205,23 +207,30 @@ TEST_F(PopoverWithProcesses, SectionsFollowTheStyleTableWithTheirCountsAndAColla
     std::string project = folder / "work";
     std::string script = folder.write("work/serve.py", serverScript);
     uint16_t claudePort = freePort(), startedPort = freePort();
-    Child claude({.program = python3, .arguments = {"claude", script},
-                  .environment = {{"PORT", std::to_string(claudePort)}, {"CHILD_PORT", std::to_string(startedPort)},
+    Child claude({.program = python3,
+                  .arguments = {"claude", script},
+                  .environment = {{"PORT", std::to_string(claudePort)},
+                                  {"CHILD_PORT", std::to_string(startedPort)},
                                   {"CHILD_PYTHON", python3}},
                   .directory = project});
-    ASSERT_TRUE(eventually([&] {
-        return accepts(shopPort) && accepts(sitePort) && accepts(docsPort) && accepts(claudePort) &&
-               accepts(startedPort);
-    }, patience));
+    ASSERT_TRUE(eventually(
+        [&] {
+            return accepts(shopPort) && accepts(sitePort) && accepts(docsPort) && accepts(claudePort) &&
+                   accepts(startedPort);
+        },
+        patience));
     const std::string sessionID = "5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b";
     folder.write(".claude/projects/" + ClaudeSessionScanner::projectDirectoryName(project) + "/" + sessionID + ".jsonl",
-                 R"({"type":"ai-title","sessionId":")" + sessionID + R"(","aiTitle":"Fix the login form"})" "\n");
+                 R"({"type":"ai-title","sessionId":")" + sessionID +
+                     R"(","aiTitle":"Fix the login form"})"
+                     "\n");
 
     makeLiveModel();
     ASSERT_TRUE(refreshUntil([&] {
         return rowsIn("node") == 1 && rowsIn("database") == 1 && rowsIn("server") == 3 &&
                model->claudeSessions().size() == 1;
-    })) << model->rows().size() << " rows";
+    })) << model->rows().size()
+        << " rows";
     PopoverView& view = makePopover();
 
     // Sections in the order of the style table, whatever order the providers gave.
@@ -281,7 +290,8 @@ TEST_F(PopoverWithProcesses, BulkStopFromTheSectionButtonThenUndoStartsThemAgain
     std::filesystem::create_directories(folder / "bin");
     std::filesystem::create_directories(folder / "db");
     std::filesystem::copy_file("/bin/sleep", folder / "bin/redis-server");
-    Child redis({.program = folder / "bin/redis-server", .arguments = {"redis-server", "300"}, .directory = folder / "db"});
+    Child redis(
+        {.program = folder / "bin/redis-server", .arguments = {"redis-server", "300"}, .directory = folder / "db"});
     ASSERT_TRUE(eventually([&] { return accepts(sitePort) && accepts(docsPort); }, patience));
     makeLiveModel();
     ASSERT_TRUE(refreshUntil([&] { return rowsIn("server") == 2 && rowsIn("database") == 1; }));

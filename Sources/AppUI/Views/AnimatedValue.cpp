@@ -8,7 +8,8 @@ AnimatedValue::AnimatedValue(double initial, QObject* parent)
     : QObject(parent), value_(initial), target_(initial), spring_(Look::rowSpring()) {
     ease_.setDuration(Look::highlightDuration);
     ease_.setEasingCurve(Look::highlightEasing());
-    for (QVariantAnimation* animation : {static_cast<QVariantAnimation*>(&ease_), static_cast<QVariantAnimation*>(&spring_)}) {
+    for (QVariantAnimation* animation :
+         {static_cast<QVariantAnimation*>(&ease_), static_cast<QVariantAnimation*>(&spring_)}) {
         connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { step(v.toDouble()); });
         connect(animation, &QAbstractAnimation::finished, this, [this] {
             step(target_);

@@ -91,7 +91,8 @@ bool GroupsSectionView::isCollapsed() const { return collapsed_; }
 
 QString GroupsSectionView::summary() const {
     const auto& groups = model_.groups();
-    int active = int(std::count_if(groups.begin(), groups.end(), [](const AppModel::GroupRow& row) { return row.isActive; }));
+    int active =
+        int(std::count_if(groups.begin(), groups.end(), [](const AppModel::GroupRow& row) { return row.isActive; }));
     return ProcessSectionView::summary(int(groups.size()), active, model_.language());
 }
 
@@ -104,14 +105,17 @@ void GroupsSectionView::setCreating(bool creating) {
     bool animated = Transition::animates(this);
     creating_ = creating;
     plusAngle_.moveTo(creating ? 45 : 0, animated ? AnimatedValue::Motion::spring : AnimatedValue::Motion::immediate);
-    plus_->setToolTip(QString::fromStdString(Localization::text(creating ? "Cancelar" : "Novo grupo", model_.language())));
+    plus_->setToolTip(
+        QString::fromStdString(Localization::text(creating ? "Cancelar" : "Novo grupo", model_.language())));
     if (creating && !card_) {
         // A new card each time: a cancelled selection is not remembered.
         card_ = new NewGroupCard(model_, [this] { setCreating(false); });
         card_->hide();
         column_->insertWidget(1, card_);
-        if (animated) Transition::appear(card_);
-        else card_->show();
+        if (animated)
+            Transition::appear(card_);
+        else
+            card_->show();
         card_->setFocus(Qt::OtherFocusReason);
     } else if (!creating && card_) {
         QPointer<NewGroupCard> leaving = card_;
@@ -152,11 +156,15 @@ void GroupsSectionView::updateCollapsed(bool animated) {
     animated = animated && Transition::animates(this);
     title_->setCollapsed(collapsed, animated);
     if (collapsed) {
-        if (animated) Transition::disappear(groupsView_);
-        else groupsView_->hide();
+        if (animated)
+            Transition::disappear(groupsView_);
+        else
+            groupsView_->hide();
     } else {
-        if (animated) Transition::appear(groupsView_);
-        else groupsView_->show();
+        if (animated)
+            Transition::appear(groupsView_);
+        else
+            groupsView_->show();
     }
 }
 

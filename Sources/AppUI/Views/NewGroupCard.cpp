@@ -38,7 +38,8 @@ public:
     void setPosition(int position) {
         if (position == position_) return;
         position_ = position;
-        setToolTip(position_ > 0 ? QString::fromStdString(Localization::text("Ordem de início", language_)) : QString());
+        setToolTip(position_ > 0 ? QString::fromStdString(Localization::text("Ordem de início", language_))
+                                 : QString());
         update();
     }
     int position() const { return position_; }
@@ -60,7 +61,8 @@ protected:
             Symbols::paint(painter, "checkmark.square.fill", QPointF(x + checkSide / 2, middle), checkSize,
                            Look::accent(palette()));
         else
-            Symbols::paint(painter, "square", QPointF(x + checkSide / 2, middle), checkSize, Look::secondary(palette()));
+            Symbols::paint(painter, "square", QPointF(x + checkSide / 2, middle), checkSize,
+                           Look::secondary(palette()));
         x += checkSide + spacing;
         const CategoryStyle& style = CategoryStyle::of(category_, language_);
         Symbols::paint(painter, style.symbol, QPointF(x + categoryFrame / 2, middle), 10,
@@ -85,8 +87,9 @@ protected:
             QFontMetricsF numberMetrics(numberFont);
             painter.setFont(numberFont);
             painter.setPen(Look::tertiary(palette()));
-            painter.drawText(QPointF(width() - numberWidth, middle + (numberMetrics.ascent() - numberMetrics.descent()) / 2),
-                             number);
+            painter.drawText(
+                QPointF(width() - numberWidth, middle + (numberMetrics.ascent() - numberMetrics.descent()) / 2),
+                number);
         }
     }
 

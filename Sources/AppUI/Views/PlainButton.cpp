@@ -125,7 +125,8 @@ void PlainButton::paintEvent(QPaintEvent*) {
         painter.save();
         painter.translate(centre);
         painter.rotate(rotation_);
-        Symbols::paint(painter, symbol_, QPointF(0, 0), symbolSize(), ink, Symbols::Variant{symbolWeight_, std::nullopt, false});
+        Symbols::paint(painter, symbol_, QPointF(0, 0), symbolSize(), ink,
+                       Symbols::Variant{symbolWeight_, std::nullopt, false});
         painter.restore();
         x += width + (title_.isEmpty() ? 0 : symbolSpacing);
     }

@@ -72,8 +72,10 @@ void PlainLabel::paintEvent(QPaintEvent*) {
         QString shown = metrics.elidedText(line, Qt::ElideRight, area.width());
         double width = metrics.horizontalAdvance(shown);
         double x = area.left();
-        if (alignment_ & Qt::AlignHCenter) x = area.left() + (area.width() - width) / 2;
-        else if (alignment_ & Qt::AlignRight) x = area.right() - width;
+        if (alignment_ & Qt::AlignHCenter)
+            x = area.left() + (area.width() - width) / 2;
+        else if (alignment_ & Qt::AlignRight)
+            x = area.right() - width;
         painter.drawText(QPointF(x, y + metrics.ascent()), shown);
         y += metrics.height();
     }

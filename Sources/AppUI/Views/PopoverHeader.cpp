@@ -2,9 +2,9 @@
 
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
+#include "AppUI/Views/PlainText.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -63,9 +63,8 @@ PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, Actions a
     menu_->addSeparator();
     dockIcon_ = menu_->addAction(PlainText::menuTitle(Localization::text("Mostrar ícone no Dock", language)));
     dockIcon_->setCheckable(true);
-    connect(dockIcon_, &QAction::triggered, this, [this](bool checked) {
-        preferences_.set(std::string(AppPreferences::showDockIconKey), checked);
-    });
+    connect(dockIcon_, &QAction::triggered, this,
+            [this](bool checked) { preferences_.set(std::string(AppPreferences::showDockIconKey), checked); });
     if (actions_.onOpenSettings) {
         settings_ = menu_->addAction(PlainText::menuTitle(Localization::text("Ajustes…", language)));
         settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -98,7 +97,8 @@ QString PopoverHeader::summary(int running, int activeSessions, Language languag
     std::string text = running == 0   ? Localization::text("nada rodando", language)
                        : running == 1 ? Localization::text("1 rodando", language)
                                       : Localization::format("%lld rodando", language, {std::to_string(running)});
-    if (activeSessions == 1) text += " · " + Localization::text("1 sessão", language);
+    if (activeSessions == 1)
+        text += " · " + Localization::text("1 sessão", language);
     else if (activeSessions > 1)
         text += " · " + Localization::format("%lld sessões", language, {std::to_string(activeSessions)});
     return QString::fromStdString(text);
@@ -124,7 +124,8 @@ QAction* PopoverHeader::action(const std::string& key) const {
 void PopoverHeader::updateMenu() {
     if (addItem_) {
         std::string shortcut = actions_.addItemShortcut ? actions_.addItemShortcut() : std::string();
-        addItem_->setText(PlainText::menuTitle(Localization::format("Adicionar item…  %@", model_.language(), {shortcut})));
+        addItem_->setText(
+            PlainText::menuTitle(Localization::format("Adicionar item…  %@", model_.language(), {shortcut})));
     }
     bool startable = false;
     for (const auto& section : model_.sections())
@@ -137,8 +138,6 @@ void PopoverHeader::updateMenu() {
     dockIcon_->setChecked(AppPreferences::showDockIcon(preferences_));
 }
 
-void PopoverHeader::showMenu() {
-    menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
-}
+void PopoverHeader::showMenu() { menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); }
 
 } // namespace ruvo

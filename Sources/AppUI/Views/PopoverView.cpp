@@ -271,8 +271,10 @@ void PopoverView::showEvent(QShowEvent* event) {
 void PopoverView::updatePresented() {
     bool presented = model_.isPresented();
     // Keys are watched, and glyphs move, only while the popover is on screen.
-    if (presented) keys_.start();
-    else keys_.stop();
+    if (presented)
+        keys_.start();
+    else
+        keys_.stop();
     ViewEnvironment::set(this, ViewEnvironment::glyphAnimationsPaused, !presented);
 }
 
@@ -350,7 +352,8 @@ std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const {
     std::vector<ClaudeSessionRowView*> rows;
     for (QWidget* box : {activeBox_, recentBox_})
         for (int i = 0; i < box->layout()->count(); ++i)
-            if (auto* row = qobject_cast<ClaudeSessionRowView*>(box->layout()->itemAt(i)->widget())) rows.push_back(row);
+            if (auto* row = qobject_cast<ClaudeSessionRowView*>(box->layout()->itemAt(i)->widget()))
+                rows.push_back(row);
     return rows;
 }
 
@@ -361,8 +364,10 @@ void PopoverView::updateSessions() {
     for (const auto& session : model_.claudeSessions()) (session.isActive() ? active : recent).push_back(&session);
     std::map<std::string, ClaudeSessionRowView*> kept;
     QPointer<AppModel> model(&model_);
-    ClaudeViewContext context{model_, *linkFocus_, timeline_, ClaudeSessionContent::Actions::desktop(),
-                              model_.homeDirectory(), [model] { return model ? model->clock()->now() : Date::now(); }};
+    ClaudeViewContext context{
+        model_, *linkFocus_, timeline_, ClaudeSessionContent::Actions::desktop(), model_.homeDirectory(), [model] {
+            return model ? model->clock()->now() : Date::now();
+        }};
     auto place = [&](QWidget* box, const std::vector<const ClaudeSession*>& sessions) {
         auto* rows = static_cast<QVBoxLayout*>(box->layout());
         for (std::size_t index = 0; index < sessions.size(); ++index) {

@@ -177,11 +177,15 @@ void ProcessSectionView::updateCollapsed(bool animated) {
     animated = animated && Transition::animates(this);
     title_->setCollapsed(collapsed, animated);
     if (collapsed) {
-        if (animated) Transition::disappear(rows_);
-        else rows_->hide();
+        if (animated)
+            Transition::disappear(rows_);
+        else
+            rows_->hide();
     } else {
-        if (animated) Transition::appear(rows_);
-        else rows_->show();
+        if (animated)
+            Transition::appear(rows_);
+        else
+            rows_->show();
     }
 }
 

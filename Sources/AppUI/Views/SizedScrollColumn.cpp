@@ -33,9 +33,7 @@ int SizedScrollColumn::clampedHeight(double contentHeight) {
     return int(std::ceil(std::min<double>(height, maximumHeight)));
 }
 
-QSize SizedScrollColumn::sizeHint() const {
-    return QSize(content_->sizeHint().width(), clampedHeight(contentHeight_));
-}
+QSize SizedScrollColumn::sizeHint() const { return QSize(content_->sizeHint().width(), clampedHeight(contentHeight_)); }
 
 QSize SizedScrollColumn::minimumSizeHint() const { return QSize(0, clampedHeight(contentHeight_)); }
 

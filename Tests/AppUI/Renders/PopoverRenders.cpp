@@ -31,7 +31,7 @@ constexpr double now = 1'750'000'000;
 // The world a popover state shows: its items, Claude sessions, stored groups and plan usage.
 struct Scene {
     std::vector<DetectedItem> running;
-    std::vector<DetectedItem> pinned;         // stopped items the user keeps
+    std::vector<DetectedItem> pinned; // stopped items the user keeps
     std::vector<ItemGroup> groups;
     std::vector<ClaudeSession> sessions;
     ClaudeTokenLedger::Totals tokens{};
@@ -39,8 +39,8 @@ struct Scene {
     std::set<std::string> collapsed;
 };
 
-DetectedItem item(const std::string& title, const char* category, const std::string& folder, uint16_t port,
-                  int32_t pid, double age, std::optional<std::string> session = std::nullopt) {
+DetectedItem item(const std::string& title, const char* category, const std::string& folder, uint16_t port, int32_t pid,
+                  double age, std::optional<std::string> session = std::nullopt) {
     ProcessSignature signature{ProcessCategory{category}, {title}, "~/work/" + folder};
     std::vector<uint16_t> ports;
     if (port) ports.push_back(port);
@@ -188,7 +188,8 @@ Scene crowdedDay() {
         scene.running.push_back(
             item(name, categories[i % 5], "fleet/" + name, uint16_t(7000 + i), 600 + i, 3'600.0 * (i + 1)));
     }
-    ClaudeSession ended = session("pid-4711", ClaudeSession::State::ended, "Rename the fixtures", "fleet", false, 3'100);
+    ClaudeSession ended =
+        session("pid-4711", ClaudeSession::State::ended, "Rename the fixtures", "fleet", false, 3'100);
     ended.sessionID.reset();
     scene.sessions.push_back(ended);
     scene.collapsed = {"kubernetes"};
@@ -204,7 +205,8 @@ RUVO_RENDER(popoverEmpty) {
 }
 
 RUVO_RENDER(popoverTypical) {
-    return renders::State{"popover-typical", [](renders::Context& context) { return makeScene(typicalDay(), context); }};
+    return renders::State{"popover-typical",
+                          [](renders::Context& context) { return makeScene(typicalDay(), context); }};
 }
 
 // The pointer over the Node section, and over the Docker section with Alt held; the groups section
@@ -262,8 +264,7 @@ RUVO_RENDER(popoverNewGroup) {
 // Forty-odd items: the process column stops at its limit and scrolls; a collapsed section; the undo
 // bar after a bulk stop.
 RUVO_RENDER(popoverCrowded) {
-    renders::State state{"popover-crowded",
-                         [](renders::Context& context) { return makeScene(crowdedDay(), context); }};
+    renders::State state{"popover-crowded", [](renders::Context& context) { return makeScene(crowdedDay(), context); }};
     state.prepare = [](QWidget& view, renders::Context&) {
         auto& scene = static_cast<PopoverScene&>(view);
         auto stop = scene.model().stopAll(ProcessCategory{"server"}, false);
