@@ -11,6 +11,8 @@ std::vector<std::span<const LocalizedText>> areas() {
     return {
         texts::modelTexts(),
         texts::formatTexts(),
+        texts::itemViewTexts(),
+        texts::popoverTexts(),
         texts::claudeTexts(),
     };
 }

@@ -10,6 +10,8 @@ namespace ruvo::texts {
 
 std::span<const LocalizedText> modelTexts();
 std::span<const LocalizedText> formatTexts();
+std::span<const LocalizedText> itemViewTexts();
+std::span<const LocalizedText> popoverTexts();
 std::span<const LocalizedText> claudeTexts();
 
 } // namespace ruvo::texts
