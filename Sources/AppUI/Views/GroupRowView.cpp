@@ -92,6 +92,41 @@ private:
     ProcessGlyph* glyph_;
 };
 
+// A tertiary hint that wraps onto as many lines as it needs.
+class HintText : public QWidget {
+public:
+    explicit HintText(const QString& text) : text_(text) {
+        setObjectName("emptyHint");
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QString text() const { return text_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QFontMetricsF metrics(hintFont());
+        return int(std::ceil(metrics.boundingRect(QRectF(0, 0, std::max(width, 1), 1e6), Qt::TextWordWrap, text_).height()));
+    }
+    QSize sizeHint() const override {
+        QFontMetricsF metrics(hintFont());
+        int width = std::min(280, int(std::ceil(metrics.horizontalAdvance(text_))));
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(40, int(std::ceil(QFontMetricsF(hintFont()).height()))); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(hintFont());
+        painter.setPen(Look::tertiary(palette()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    }
+
+private:
+    QFont hintFont() const { return Look::font(font(), Look::TextStyle::detail); }
+    QString text_;
+};
+
 } // namespace
 
 GroupRowView::GroupRowView(AppModel::GroupRow row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
@@ -136,6 +171,7 @@ void GroupRowView::build() {
 
     header_ = new QWidget;
     header_->setObjectName("header");
+    header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* line = new QHBoxLayout(header_);
     line->setContentsMargins(8, 6, 8, 6);
     line->setSpacing(10);
@@ -217,14 +253,12 @@ void GroupRowView::applyMembers() {
         delete item;
     }
     if (row_.members.empty()) {
-        auto* hint = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
-        hint->setObjectName("emptyHint");
-        hint->setText(text("Arraste itens para cá, ou use o menu de contexto de cada linha.", model_.language()));
-        hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        layout->addWidget(hint);
+        layout->addWidget(new HintText(text("Arraste itens para cá, ou use o menu de contexto de cada linha.",
+                                            model_.language())));
     }
     for (std::size_t i = 0; i < row_.members.size(); ++i)
         layout->addWidget(new MemberLine(row_.members[i], int(i), timeline_, *this));
+    memberList_->updateGeometry();
     memberPanel_->updateGeometry();
 }
 

@@ -263,6 +263,9 @@ void ItemDetailView::rebuild() {
         buttonLine_->addWidget(action);
     }
     buttonLine_->addStretch(1);
+    // Filling the inner layouts leaves the outer one's measure stale until it is asked again.
+    layout()->invalidate();
+    updateGeometry();
 }
 
 } // namespace ruvo

@@ -231,6 +231,7 @@ void ItemRowView::build() {
 
     mainLine_ = new QWidget;
     mainLine_->setObjectName("mainLine");
+    mainLine_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* line = new QHBoxLayout(mainLine_);
     line->setContentsMargins(8, 6, 8, 6);
     line->setSpacing(10);
@@ -403,9 +404,11 @@ void ItemRowView::applyTitle() {
 }
 
 void ItemRowView::applyMarks() {
-    pinMark_->setVisible(row_.isPinned);
+    // While renaming, the field stands alone.
+    bool renaming = nameField_ != nullptr;
+    pinMark_->setVisible(row_.isPinned && !renaming);
     auto link = model_.session(row_);
-    bool created = link && link->kind == AppModel::LinkKind::created;
+    bool created = link && link->kind == AppModel::LinkKind::created && !renaming;
     claudeMark_->setVisible(created);
     if (created) {
         const ClaudeSession& session = link->session;
@@ -487,11 +490,13 @@ void ItemRowView::applyRenaming() {
         name->insertWidget(0, nameField_, 1, Qt::AlignVCenter);
         title_->hide();
         nameField_->show();
+        applyMarks();
     } else if (!renaming && nameField_) {
         InlineNameField* field = std::exchange(nameField_, nullptr);
         field->hide();
         field->deleteLater();
         title_->show();
+        applyMarks();
     }
 }
 
