@@ -144,6 +144,11 @@ GroupRowView::GroupRowView(AppModel::GroupRow row, AppModel& model, AnimationTim
     applyRenaming();
 }
 
+GroupRowView::~GroupRowView() {
+    // The parts go first; the model must not reach a half-deleted card meanwhile.
+    QObject::disconnect(&model_, nullptr, this, nullptr);
+}
+
 std::string GroupRowView::key(const Uuid& groupID) { return "group:" + groupID.string(); }
 
 std::string GroupRowView::key() const { return key(row_.group.id); }

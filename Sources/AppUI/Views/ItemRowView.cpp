@@ -218,6 +218,10 @@ ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& 
 }
 
 ItemRowView::~ItemRowView() {
+    // Deleting the parts below may move the pointer onto another row, which then changes the shared
+    // focus: this row hears nothing more from here on.
+    disconnect(focusConnection_);
+    QObject::disconnect(&model_, nullptr, this, nullptr);
     if (offerWait_) offerWait_->cancel();
     // A row that goes away under the pointer lets go of its focus.
     if (linkFocus_ && linkFocus_->focus() == AppModel::LinkFocus::item(row_.item.id)) linkFocus_->setFocus(std::nullopt);
@@ -544,9 +548,10 @@ void ItemRowView::applyStepBack(bool animated) {
         stepBack_.setEndValue(target);
         if (isVisible() && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion)) stepBack_.start();
     }
-    double amount = stepBack_.state() == QAbstractAnimation::Running ? stepBack_.currentValue().toDouble() : target;
+    bool moving = stepBack_.state() == QAbstractAnimation::Running;
+    double amount = moving ? stepBack_.currentValue().toDouble() : target;
     auto* effect = dynamic_cast<StepBackEffect*>(graphicsEffect());
-    if (amount <= 0) {
+    if (amount <= 0 && !moving) {
         if (effect) setGraphicsEffect(nullptr);
         return;
     }
@@ -729,9 +734,11 @@ bool ItemRowView::event(QEvent* event) {
     if (event->type() == ViewEnvironment::changeEvent()) {
         applyControl();
     } else if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        // Under another container the shared focus and the forcing flag may differ.
+        // Under another container the shared focus and the forcing flag may differ; shown again, the
+        // uptime is brought up to date.
         findEnvironment();
         applyControl();
+        if (event->type() == QEvent::Show) applyDetail();
     }
     return QWidget::event(event);
 }
