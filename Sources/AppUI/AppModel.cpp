@@ -44,9 +44,11 @@ AppModel::AppModel(std::shared_ptr<ModelRegistry> registry, std::shared_ptr<Stor
       clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
       language_(options.language),
       homeDirectory_(options.homeDirectory ? *options.homeDirectory : Paths::homeDirectory()),
-      fetchPlanUsage_(options.fetchPlanUsage ? options.fetchPlanUsage : [](const std::string& configDirectory) {
-          return ClaudePlanUsageClient::shared().fetch(configDirectory);
-      }),
+      fetchPlanUsage_(options.fetchPlanUsage
+                          ? options.fetchPlanUsage
+                          : AppModelOptions::PlanUsageFetch(
+                                [client = std::make_shared<const ClaudePlanUsageClient>(preferences_)](
+                                    const std::string& configDirectory) { return client->fetch(configDirectory); })),
       collator_(options.language) {
     // Mostly waiting threads: the change listener, stops in their grace period, the plan fetch.
     workers_.setMaxThreadCount(32);

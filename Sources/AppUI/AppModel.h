@@ -16,7 +16,7 @@
 #include "ProcessCore/Model/DetectedItem.h"
 #include "ProcessCore/Model/ProcessCategory.h"
 #include "ProcessCore/Model/ResourceUsage.h"
-#include "ProcessCore/PortOwner.h"
+#include "ProcessCore/Registry/PortOwner.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>

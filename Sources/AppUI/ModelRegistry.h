@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProcessCore/ProcessRegistry.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 
 #include <memory>
 

@@ -1,7 +1,5 @@
 #include "Base/FileIO.h"
 
-#include "Base/UniqueFd.h"
-
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -12,7 +10,7 @@
 
 namespace ruvo {
 
-std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
+std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy links, int folder) {
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (links == LinkPolicy::refuse) flags |= O_NOFOLLOW;
     UniqueFd fd(::openat(folder, path.c_str(), flags));
@@ -20,6 +18,15 @@ std::expected<std::string, int> readRegularFile(const std::string& path, LinkPol
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
     if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
+    return fd;
+}
+
+std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
+    auto opened = openRegularFile(path, links, folder);
+    if (!opened) return std::unexpected(opened.error());
+    const UniqueFd& fd = *opened;
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
@@ -78,8 +85,28 @@ std::expected<void, int> writeFileAtomically(const std::string& path, std::strin
     return writeFileAtomically(path, contents, AtomicWriteOptions{mode, {}});
 }
 
-bool isAtomicWriteTemporary(std::string_view fileName) {
-    return fileName.size() == temporaryFilePrefix.size() + 6 && fileName.starts_with(temporaryFilePrefix);
+bool isAtomicWriteTemporary(std::string_view fileName) { return isTemporaryName(fileName, temporaryFilePrefix); }
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> findOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    const char* value = std::getenv("PATH");
+    std::string path = value ? value : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string folder = path.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder.front() != '/') continue;
+        std::string candidate = folder + "/" + name;
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
 }
 
 bool makeDirectories(const std::string& path, mode_t mode) {
@@ -103,13 +130,11 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
 
 void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isOurs,
                             double minimumAge) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* listing = ::fdopendir(fd);
-    if (listing == nullptr) {
-        ::close(fd);
-        return;
-    }
+    UniqueFd owned(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!owned) return;
+    DIR* listing = ::fdopendir(owned.get());
+    if (listing == nullptr) return;
+    const int fd = owned.release(); // the listing owns it now
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const double cutoff = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - minimumAge;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
+
 #include <functional>
 #include <expected>
 #include <fcntl.h>
@@ -16,6 +18,11 @@ enum class LinkPolicy {
     follow,
     refuse, // a link at the last component fails with ELOOP
 };
+
+// A regular file opened for reading, without blocking (see readRegularFile); EINVAL for anything
+// but a regular file.
+std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy links = LinkPolicy::follow,
+                                             int folder = AT_FDCWD);
 
 // The whole content of a regular file. The open never blocks (a pipe or device put where a file is
 // expected must not hang the reader): anything but a regular file fails with EINVAL. A relative
@@ -45,12 +52,19 @@ std::expected<void, int> writeFileAtomically(const std::string& path, std::strin
 inline constexpr std::string_view temporaryFilePrefix = ".ruvo-write-";
 bool isAtomicWriteTemporary(std::string_view fileName);
 
+// Whether `path` names a regular file (links followed) that this process may execute.
+bool isExecutableFile(const std::string& path);
+
+// The first executable regular file called `name` in an absolute folder of $PATH
+// ("/usr/local/bin:/usr/bin:/bin" when PATH is unset). Empty and relative entries are skipped so that
+// the current folder never supplies the program; a name holding "/" is never looked up.
+std::optional<std::string> findOnPath(const std::string& name);
+
 // Creates the folder and its missing parents with `mode`; true when it exists as a folder afterwards.
 bool makeDirectories(const std::string& path, mode_t mode = 0755);
 
 // Whether `name` is `prefix` followed by the six letters or digits that mkstemp puts in place of
-// "XXXXXX": the temporary files of an atomic write (writeFileAtomically uses "." + the file's
-// name + "." as the prefix).
+// "XXXXXX".
 bool isTemporaryName(std::string_view name, std::string_view prefix);
 
 // Removes the regular files directly in `folder` whose names `isOurs` accepts and that were last

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <type_traits>
 
 namespace ruvo {
 
@@ -9,6 +10,17 @@ namespace ruvo {
 // order give different hashes.
 inline void hashCombine(size_t& seed, size_t value) noexcept {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// Folds the length and every element of `range`, each hashed by its std::hash.
+template <class Range>
+void hashCombineRange(size_t& seed, const Range& range) {
+    size_t count = 0;
+    for (const auto& element : range) {
+        hashCombine(seed, std::hash<std::decay_t<decltype(element)>>{}(element));
+        ++count;
+    }
+    hashCombine(seed, count);
 }
 
 // One hash of several values, each hashed by its std::hash (std::optional has one).

@@ -11,6 +11,7 @@ std::vector<std::span<const LocalizedText>> areas() {
     return {
         texts::modelTexts(),
         texts::formatTexts(),
+        texts::claudeTexts(),
         texts::itemViewTexts(),
     };
 }

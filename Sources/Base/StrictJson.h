@@ -125,6 +125,25 @@ public:
         if (!value) return std::nullopt;
         return number(*value, key);
     }
+
+    // An enumeration written as its raw text; `fromRaw` gives absent for a text it does not know,
+    // which fails like a value of the wrong kind.
+    template <class FromRaw>
+    static auto requiredRawValue(const nlohmann::json& object, const char* key, FromRaw fromRaw) {
+        std::string raw = requiredString(object, key);
+        auto value = fromRaw(raw);
+        if (!value) fail(key, "unknown value \"" + raw + "\"");
+        return *value;
+    }
+    template <class FromRaw>
+    static auto optionalRawValue(const nlohmann::json& object, const char* key, FromRaw fromRaw)
+        -> decltype(fromRaw(std::string_view())) {
+        std::optional<std::string> raw = optionalString(object, key);
+        if (!raw) return std::nullopt;
+        auto value = fromRaw(*raw);
+        if (!value) fail(key, "unknown value \"" + *raw + "\"");
+        return value;
+    }
 };
 
 } // namespace ruvo

@@ -16,6 +16,9 @@ struct ChunkedDecoder {
 
     // The decoded bytes that became available with `input`; possibly none.
     std::string feed(std::string_view input);
+    // The same, appended to `output`. Only an unfinished size line or terminator is kept aside,
+    // so a body is decoded without a second copy of it.
+    void feed(std::string_view input, std::string& output);
 };
 
 } // namespace ruvo

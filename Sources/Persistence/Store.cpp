@@ -64,9 +64,7 @@ void Store::load() {
     const std::string& path = *url_;
     const std::filesystem::path location(path);
     // A save killed half-way leaves its temporary file beside the store file.
-    removeStaleTemporaries(location.parent_path().string(), [&](std::string_view name) {
-        return isTemporaryName(name, "." + location.filename().string() + ".");
-    });
+    removeStaleTemporaries(location.parent_path().string(), isAtomicWriteTemporary);
 
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0) {

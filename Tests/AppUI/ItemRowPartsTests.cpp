@@ -459,9 +459,6 @@ TEST_F(PartsTest, ALongSuggestionIsShortenedInItsMiddleOnOneLine) {
 TEST(PlainTextTest, OutsideTextStaysPlain) {
     EXPECT_EQ(PlainText::menuTitle(QString("Loja & API")), "Loja && API");
     EXPECT_EQ(PlainText::menuTitle(std::string("&&")), "&&&&");
-    EXPECT_EQ(PlainText::toolTip("Iniciar"), "Iniciar");
-    QString escaped = PlainText::toolTip("<b>x</b>");
-    EXPECT_TRUE(escaped.contains("&lt;b&gt;x&lt;/b&gt;")) << escaped.toStdString();
 }
 
 } // namespace

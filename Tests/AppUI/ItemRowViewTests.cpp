@@ -5,7 +5,7 @@
 #include "AppUI/Views/ErrorLine.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemDetailView.h"
-#include "AppUI/Views/LinkAnchor.h"
+#include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/UnfoldingPanel.h"
@@ -454,7 +454,7 @@ TEST_F(ItemRowTest, PointingAtARowFocusesItsLinksAndASessionFocusLightsOrStepsRo
     EXPECT_FALSE(apiRow.findChild<QWidget*>("claudeMark")->isVisibleTo(&apiRow));
 
     // Anchors for the link lines.
-    auto anchors = LinkAnchor::collect(host.get());
+    auto anchors = LinkAnchorKey::collect(host.get(), host.get());
     ASSERT_TRUE(anchors.contains("item:" + web.id));
     EXPECT_EQ(anchors.at("item:" + web.id), QRectF(webRow.mapTo(host.get(), QPoint(0, 0)), QSizeF(webRow.size())));
 

@@ -80,5 +80,25 @@ TEST(StrictJson, ReadersThrowTheGivenErrorNamingTheKey) {
     EXPECT_EQ(Json::optional(json::array(), "name"), nullptr);
 }
 
+enum class Colour { red, blue };
+
+std::optional<Colour> colourFromRaw(std::string_view raw) {
+    if (raw == "red") return Colour::red;
+    if (raw == "blue") return Colour::blue;
+    return std::nullopt;
+}
+
+TEST(StrictJson, EnumerationsByRawTextRefuseUnknownTexts) {
+    json object = json::parse(R"({"known":"blue","unknown":"green","number":1,"gone":null})");
+    EXPECT_EQ(Json::requiredRawValue(object, "known", colourFromRaw), Colour::blue);
+    EXPECT_EQ(Json::optionalRawValue(object, "known", colourFromRaw), Colour::blue);
+    EXPECT_EQ(Json::optionalRawValue(object, "gone", colourFromRaw), std::nullopt);
+    EXPECT_EQ(Json::optionalRawValue(object, "absent", colourFromRaw), std::nullopt);
+    EXPECT_THROW(Json::requiredRawValue(object, "unknown", colourFromRaw), TestError);
+    EXPECT_THROW(Json::optionalRawValue(object, "unknown", colourFromRaw), TestError);
+    EXPECT_THROW(Json::requiredRawValue(object, "number", colourFromRaw), TestError);
+    EXPECT_THROW(Json::requiredRawValue(object, "gone", colourFromRaw), TestError);
+}
+
 } // namespace
 } // namespace ruvo

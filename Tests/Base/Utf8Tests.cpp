@@ -33,6 +33,11 @@ TEST(Utf8, RepairsEachMaximalIllFormedSubpartOnce) {
         {"never a lead", "\xF5\xFF", R + R},
         {"broken by a lead", "\xE2\xC3\xA9", R + "\xC3\xA9"},
         {"highest point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"accented", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"never a byte of UTF-8", "a\xFF" "b", "a" + R + "b"},
+        {"lead then ascii", "\xC3\x28", R + "("},
+        {"cut short before a letter", "\xE2\x82z", R + "z"},
+        {"continuation first", "\x80x", R + "x"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8::repaired(c.bytes), c.repaired) << c.name;

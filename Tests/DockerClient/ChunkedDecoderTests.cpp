@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace ruvo {
 namespace {
 
@@ -67,6 +70,23 @@ TEST(ChunkedDecoder, SizeLines) {
         EXPECT_EQ(decoder.feed(c.input), c.output) << c.input;
         EXPECT_EQ(decoder.finished, c.finished) << c.input;
     }
+}
+
+// A large chunk arriving in reads is appended to the output as it comes; the decoder itself keeps
+// only what it cannot decode yet (a size line cut in two, a terminator).
+TEST(ChunkedDecoder, KeepsOnlyTheUndecodedPieceAside) {
+    ChunkedDecoder decoder;
+    std::string output = "before:";
+    const std::string data(1u << 20, 'd');
+    const std::string body = "100000\r\n" + data + "\r\n3\r\nend\r\n0\r\n\r\n";
+    size_t largestKept = 0;
+    for (size_t at = 0; at < body.size(); at += 65536) {
+        decoder.feed(std::string_view(body).substr(at, 65536), output);
+        largestKept = std::max(largestKept, decoder.buffer.size());
+    }
+    EXPECT_EQ(output, "before:" + data + "end");
+    EXPECT_TRUE(decoder.finished);
+    EXPECT_LE(largestKept, 16u);
 }
 
 TEST(ChunkedDecoder, TheTwoBytesAfterTheDataAreSkippedWhateverTheyAre) {

@@ -1,4 +1,5 @@
 #include "Base/FileIO.h"
+#include "Base/UniqueFd.h"
 #include "Persistence/Store.h"
 #include "Support/TemporaryFolder.h"
 
@@ -136,14 +137,13 @@ TEST_F(StoreTest, ChangeReplacesTheFileAtomicallyAndPrivately) {
     std::string firstText = *readWholeFile(file.string());
 
     // A reader that opened the old file keeps seeing all of it while the new one is put in place.
-    int reader = ::open(file.c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
+    UniqueFd reader(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(reader);
     store.update([](StoredData& data) { data.groups.push_back(ItemGroup(Uuid::random(), "g", {"a"})); });
     umask(oldMask);
 
     std::string seenByReader(firstText.size() + 100, '\0');
-    ssize_t n = ::pread(reader, seenByReader.data(), seenByReader.size(), 0);
-    ::close(reader);
+    ssize_t n = ::pread(reader.get(), seenByReader.data(), seenByReader.size(), 0);
     ASSERT_GE(n, 0);
     seenByReader.resize(static_cast<size_t>(n));
     EXPECT_EQ(seenByReader, firstText);
@@ -328,13 +328,13 @@ TEST_F(StoreTest, LoadRemovesTemporaryFilesThatInterruptedSavesLeft) {
         bool removed;
     };
     const Case files[] = {
-        {".data.json.Ab12Cd", 120, true}, // a save killed two minutes ago
-        {".data.json.zzzzzz", 61, true},
-        {".data.json.Xy34Zw", 0, false},  // a save may be writing it now
-        {".data.json.Qr56St", 30, false},
-        {".data.json.abc", 120, false},   // not what our writer makes
-        {".data.json.Ab12Cd7", 120, false},
-        {".data.json.Ab-2Cd", 120, false},
+        {".ruvo-write-Ab12Cd", 120, true}, // a save killed two minutes ago
+        {".ruvo-write-zzzzzz", 61, true},
+        {".ruvo-write-Xy34Zw", 0, false},  // a save may be writing it now
+        {".ruvo-write-Qr56St", 30, false},
+        {".ruvo-write-abc", 120, false},   // not what our writer makes
+        {".ruvo-write-Ab12Cd7", 120, false},
+        {".ruvo-write-Ab-2Cd", 120, false},
         {".other.json.Ab12Cd", 120, false},
         {"data.json.Ab12Cd", 120, false},
         {"notes.txt", 120, false},
@@ -345,8 +345,8 @@ TEST_F(StoreTest, LoadRemovesTemporaryFilesThatInterruptedSavesLeft) {
         age(file.parent_path() / entry.name, entry.age);
     }
     // Only regular files: a folder or a link of that form stays, and so does what a link points to.
-    fs::path folder = file.parent_path() / ".data.json.Dir123";
-    fs::path link = file.parent_path() / ".data.json.Lnk123";
+    fs::path folder = file.parent_path() / ".ruvo-write-Dir123";
+    fs::path link = file.parent_path() / ".ruvo-write-Lnk123";
     fs::path target = root / "precious";
     fs::create_directory(folder);
     writeFile(target, "keep", 0600);
@@ -365,7 +365,7 @@ TEST_F(StoreTest, LoadRemovesTemporaryFilesThatInterruptedSavesLeft) {
 }
 
 TEST_F(StoreTest, LeftoversAreRemovedAlsoWhenNoStoreFileWasEverWritten) {
-    fs::path leftover = file.parent_path() / ".data.json.Ab12Cd";
+    fs::path leftover = file.parent_path() / ".ruvo-write-Ab12Cd";
     writeFile(leftover, "{\"vers", 0600);
     age(leftover, 120);
     Store store(file.string());

@@ -11,6 +11,7 @@
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 
+#include "Support/EmptyHome.h"
 #include "Support/Population.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace ruvo;
+using bench::emptyHome;
 using Clock = std::chrono::steady_clock;
 
 constexpr int scriptCount = 20;
@@ -45,22 +47,6 @@ public:
     }
 };
 
-// An empty home for the registry and the model's files; removed at exit.
-const std::string& emptyHome() {
-    static const struct Home {
-        std::string path;
-        Home() {
-            path = (std::filesystem::temp_directory_path() / "ruvo-bench-XXXXXX").string();
-            if (mkdtemp(path.data()) == nullptr) std::abort();
-        }
-        ~Home() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } home;
-    return home.path;
-}
-
 QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "ruvo_app_ui_bench";
@@ -70,7 +56,7 @@ QCoreApplication& application() {
 }
 
 std::shared_ptr<ModelRegistry> makeRegistry() {
-    LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(emptyHome() + "/logs")};
+    LocalProcessControl control{ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(emptyHome() + "/logs")};
     auto registry = std::make_shared<ProcessRegistry>(
         std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
                                                       std::make_shared<DatabaseProvider>(control),

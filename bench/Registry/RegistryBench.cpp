@@ -5,16 +5,18 @@
 // do not run), databases, Docker and listening servers. Docker is absent, except in the benchmarks
 // that start a podman engine of 50 containers (skipped without podman).
 #include "DockerClient/DockerClient.h"
+#include "Platform/Preferences.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
-#include "ProcessCore/ProcessRegistry.h"
 #include "ProcessCore/Providers/BrewServicesProvider.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/DockerProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/System/ProcessScanner.h"
 
 #include "Support/CPUTime.h"
+#include "Support/EmptyHome.h"
 #include "Support/PodmanService.h"
 #include "Support/Population.h"
 
@@ -34,6 +36,7 @@
 namespace {
 
 using namespace ruvo;
+using bench::emptyHome;
 
 constexpr int scriptCount = 20;
 constexpr int databaseCount = 10;
@@ -55,22 +58,6 @@ public:
 
 void ensurePopulation() {
     static RegistryPopulation population;
-}
-
-// An empty home, so that the Claude scan finds no transcripts of the machine's user; removed at exit.
-const std::string& emptyHome() {
-    static const struct Home {
-        std::string path;
-        Home() {
-            path = (std::filesystem::temp_directory_path() / "ruvo-bench-XXXXXX").string();
-            if (mkdtemp(path.data()) == nullptr) std::abort();
-        }
-        ~Home() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } home;
-    return home.path;
 }
 
 // A Homebrew prefix beside the home: registered formula services whose programs do not run.
@@ -102,7 +89,8 @@ std::shared_ptr<DockerProvider> dockerAt(std::optional<std::string> socketPath) 
 }
 
 std::unique_ptr<ProcessRegistry> makeRegistry(std::shared_ptr<DockerProvider> docker = dockerAt(std::nullopt)) {
-    LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(emptyHome() + "/logs")};
+    auto preferences = std::make_shared<const Preferences>(emptyHome() + "/preferences.json");
+    LocalProcessControl control{ProcessTerminator(preferences), LoginShellLauncher(emptyHome() + "/logs")};
     return std::make_unique<ProcessRegistry>(
         std::vector<std::shared_ptr<ProcessProvider>>{
             std::make_shared<NodeProvider>(control), std::make_shared<BrewServicesProvider>(emptyHome(), brewPrefix()),

@@ -3,6 +3,7 @@
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
 
@@ -12,12 +13,6 @@
 
 namespace ruvo {
 namespace {
-
-// The system's orange, lighter in the dark.
-QColor orange(const QPalette& palette) {
-    bool dark = palette.color(QPalette::Window).lightness() < 128;
-    return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
-}
 
 QString text(std::string_view key, Language language) { return QString::fromStdString(Localization::text(key, language)); }
 
@@ -33,7 +28,7 @@ ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, AppModel& mode
 
     icon_ = new SymbolLabel("exclamationmark.circle.fill", 11, TextLine::Tone::primary);
     icon_->setObjectName("errorIcon");
-    icon_->setColour(orange(palette()));
+    icon_->setColour(ClaudeLook::orange(palette()));
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
 
     message_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
@@ -96,7 +91,7 @@ void ErrorLine::perform(const AppModel::ErrorAction& action) {
 }
 
 void ErrorLine::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) icon_->setColour(orange(palette()));
+    if (event->type() == QEvent::PaletteChange) icon_->setColour(ClaudeLook::orange(palette()));
     QWidget::changeEvent(event);
 }
 

@@ -8,12 +8,13 @@
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/ErrorLine.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemContextMenu.h"
 #include "AppUI/Views/ItemDetailView.h"
-#include "AppUI/Views/LinkAnchor.h"
+#include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainText.h"
@@ -174,15 +175,15 @@ ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& 
     setObjectName("itemRow");
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    LinkAnchor::publish(this, QString::fromStdString("item:" + row_.item.id));
+    LinkAnchorKey::publish(this, "item:" + row_.item.id);
 
     background_ = new RowBackground(this);
     stepBack_.setDuration(stepBackDuration);
     stepBack_.setEasingCurve(QEasingCurve::OutCubic);
     stepBack_.setStartValue(0.0);
     stepBack_.setEndValue(0.0);
-    connect(&stepBack_, &QVariantAnimation::valueChanged, this, [this] { applyStepBack(false); });
-    connect(&stepBack_, &QAbstractAnimation::finished, this, [this] { applyStepBack(false); });
+    connect(&stepBack_, &QVariantAnimation::valueChanged, this, &ItemRowView::showStepBack);
+    connect(&stepBack_, &QAbstractAnimation::finished, this, &ItemRowView::showStepBack);
     offerFade_.setDuration(offerFadeDuration);
     offerFade_.setEasingCurve(QEasingCurve::OutCubic);
     offerFade_.setStartValue(0.0);
@@ -417,11 +418,9 @@ void ItemRowView::applyMarks() {
     if (created) {
         const ClaudeSession& session = link->session;
         std::string name = session.title ? *session.title : session.projectName();
-        claudeMark_->setToolTip(PlainText::toolTip(
+        claudeMark_->setToolTip(ClaudeLook::plainToolTip(
             QString::fromStdString(Localization::format("Iniciado pela sessão “%@”", model_.language(), {name}))));
-        const Language language = model_.language();
-        claudeMark_->setColour(
-            Look::withOpacity(Look::tint(CategoryStyle::of(claudeSessionCategory, language).tint, palette()), 0.85));
+        claudeMark_->setColour(Look::withOpacity(ClaudeLook::tint(palette(), model_.language()), 0.85));
     }
 }
 
@@ -510,10 +509,11 @@ void ItemRowView::findEnvironment() {
     disconnect(focusConnection_);
     linkFocus_ = found;
     if (linkFocus_) focusConnection_ = connect(linkFocus_, &LinkFocusState::focusChanged, this, [this] { applyLinkLook(); });
-    applyLinkLook();
+    // Arriving under a focus is no change to be seen.
+    applyLinkLook(false);
 }
 
-void ItemRowView::applyLinkLook() {
+void ItemRowView::applyLinkLook(bool animated) {
     bool lit = false;
     bool back = false;
     if (linkFocus_ && linkFocus_->focus() && linkFocus_->focus()->kind == AppModel::LinkFocus::Kind::session) {
@@ -522,32 +522,35 @@ void ItemRowView::applyLinkLook() {
         back = !inRows;
     }
     linkLit_ = lit;
-    applyBackground();
+    applyBackground(animated);
     if (back != stepsBack_) {
         stepsBack_ = back;
-        applyStepBack(true);
+        applyStepBack(animated);
     }
 }
 
-void ItemRowView::applyBackground() {
+void ItemRowView::applyBackground(bool animated) {
     Look::RowFill fill = dropTarget_ ? Look::RowFill::dropTarget
                          : linkLit_  ? Look::RowFill::linked
                          : isExpanded() ? Look::RowFill::expanded
                          : hovering_ ? Look::RowFill::hovered
                                      : Look::RowFill::none;
-    background_->setLinkTint(Look::tint(CategoryStyle::of(claudeSessionCategory, model_.language()).tint, palette()));
-    background_->setFill(fill, !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion));
+    background_->setLinkTint(ClaudeLook::tint(palette(), model_.language()));
+    background_->setFill(fill, animated && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion));
 }
 
 void ItemRowView::applyStepBack(bool animated) {
     double target = stepsBack_ ? 1 : 0;
-    if (animated) {
-        double from = stepBack_.state() == QAbstractAnimation::Running ? stepBack_.currentValue().toDouble() : 1 - target;
-        stepBack_.stop();
-        stepBack_.setStartValue(from);
-        stepBack_.setEndValue(target);
-        if (isVisible() && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion)) stepBack_.start();
-    }
+    double from = stepBack_.state() == QAbstractAnimation::Running ? stepBack_.currentValue().toDouble() : 1 - target;
+    stepBack_.stop();
+    stepBack_.setStartValue(from);
+    stepBack_.setEndValue(target);
+    if (animated && isVisible() && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion)) stepBack_.start();
+    showStepBack();
+}
+
+void ItemRowView::showStepBack() {
+    double target = stepsBack_ ? 1 : 0;
     bool moving = stepBack_.state() == QAbstractAnimation::Running;
     double amount = moving ? stepBack_.currentValue().toDouble() : target;
     auto* effect = dynamic_cast<StepBackEffect*>(graphicsEffect());

@@ -10,6 +10,7 @@ namespace ruvo::texts {
 
 std::span<const LocalizedText> modelTexts();
 std::span<const LocalizedText> formatTexts();
+std::span<const LocalizedText> claudeTexts();
 std::span<const LocalizedText> itemViewTexts();
 
 } // namespace ruvo::texts

@@ -1,5 +1,6 @@
 #include "ProcessCore/Control/LoginShellLauncher.h"
 
+#include "Base/FileIO.h"
 #include "Platform/Paths.h"
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Model/ProcessProvider.h"
@@ -21,11 +22,7 @@ extern char** environ;
 namespace ruvo {
 namespace {
 
-bool isRunnable(const std::string& path) {
-    if (path.empty() || path.front() != '/') return false;
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
+bool isRunnable(const std::string& path) { return !path.empty() && path.front() == '/' && isExecutableFile(path); }
 
 std::optional<std::string> passwordDatabaseShell() {
     long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -115,13 +112,13 @@ std::string LoginShellLauncher::script(const LaunchSpec& spec) {
     return text;
 }
 
-std::string LoginShellLauncher::logURL(const std::string& name) const { return logDirectory + "/" + name + ".log"; }
+std::string LoginShellLauncher::logURL(const std::string& name) const { return logDirectory_ + "/" + name + ".log"; }
 
 void LoginShellLauncher::launch(const LaunchSpec& spec, const std::string& logName) const {
     const std::string body = script(spec);
-    std::filesystem::create_directories(logDirectory);
+    std::filesystem::create_directories(logDirectory_);
     const std::string logPath = logURL(logName);
-    const std::string loginShell = shell ? *shell : userShell();
+    const std::string loginShell = shell_ ? *shell_ : userShell();
 
     // The outer shell puts the login shell in the background and exits at once; the login shell
     // reads the user's profile and replaces itself with a plain shell that runs the script.

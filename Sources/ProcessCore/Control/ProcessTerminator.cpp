@@ -63,8 +63,6 @@ std::vector<ProcessReference> groupProcesses(int32_t group) {
 
 } // namespace
 
-double ProcessTerminator::configuredGracePeriod() { return configuredGracePeriod(Preferences::standard()); }
-
 double ProcessTerminator::configuredGracePeriod(const Preferences& preferences) {
     auto stored = preferences.number(std::string(gracePeriodKey));
     if (!stored) return defaultGracePeriod;
@@ -74,10 +72,10 @@ double ProcessTerminator::configuredGracePeriod(const Preferences& preferences) 
 }
 
 double ProcessTerminator::effectiveGracePeriod() const {
-    if (gracePeriod) {
-        if (auto usable = usableGracePeriod(*gracePeriod)) return *usable;
+    if (gracePeriod_) {
+        if (auto usable = usableGracePeriod(*gracePeriod_)) return *usable;
     }
-    return configuredGracePeriod();
+    return preferences_ ? configuredGracePeriod(*preferences_) : defaultGracePeriod;
 }
 
 bool ProcessTerminator::isAlive(const ProcessReference& reference) {

@@ -100,7 +100,7 @@ void KubernetesProvider::runTool(const DetectedItem& item, LocalCluster::Tool to
     std::vector<std::string> words;
     if (tool == LocalCluster::Tool::k3d) words = {"k3d", "cluster", starting ? "start" : "stop", name};
     else words = {"minikube", starting ? "start" : "stop", "-p", name};
-    ClusterTool::run(words, home, control.launcher.logURL(item.id));
+    ClusterTool::run(words, home, control.launcher().logURL(item.id));
     if (tool == LocalCluster::Tool::minikube) {
         std::lock_guard lock(mutex_);
         profileIndex_.reset();

@@ -20,14 +20,6 @@ std::string joinedArguments(const RawProcess& process) {
     return joined;
 }
 
-std::vector<uint16_t> listeningPorts(const std::vector<RawProcess>& members) {
-    std::vector<uint16_t> ports;
-    for (const auto& member : members) ports.insert(ports.end(), member.listeningPorts.begin(), member.listeningPorts.end());
-    std::sort(ports.begin(), ports.end());
-    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
-    return ports;
-}
-
 // A package manager that retitled itself ("npm run my dev") has its words split again at every
 // space, which turns a script whose name holds one into a script and its arguments. The script
 // that the lifecycle event names is put back together as one word.
@@ -143,15 +135,9 @@ LaunchSpec NodeClassifier::launchSpec(const RawProcess& root, const std::vector<
 }
 
 std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& context, ProjectLocator& locator) {
-    std::map<int32_t, const RawProcess*> roots;
-    std::vector<int32_t> unclaimed(context.unclaimed().begin(), context.unclaimed().end());
-    std::sort(unclaimed.begin(), unclaimed.end());
-    for (int32_t pid : unclaimed) {
-        const RawProcess* process = context.process(pid);
-        if (!process || !isScriptProcess(*process)) continue;
-        const RawProcess& top = root(*process, context);
-        roots.emplace(top.pid, &top);
-    }
+    auto roots = context.unclaimedRoots([&](const RawProcess& process) -> const RawProcess* {
+        return isScriptProcess(process) ? &root(process, context) : nullptr;
+    });
 
     static const std::set<ProjectManifest::Kind> nodeOnly{ProjectManifest::Kind::node};
     std::vector<DetectedItem> items;
@@ -160,10 +146,8 @@ std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& conte
         const RawProcess& top = *rootProcess;
         if (used.contains(pid)) continue;
 
-        std::vector<RawProcess> members{top};
-        auto below = context.descendants(pid);
-        members.insert(members.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
-        std::vector<uint16_t> ports = listeningPorts(members);
+        std::vector<RawProcess> members = context.members(top);
+        std::vector<uint16_t> ports = DetectionContext::listeningPorts(members);
 
         if (DetectionContext::isAppBundleExecutable(top.executablePath)) continue;
         if (const RawProcess* parent = context.parent(top);
@@ -199,9 +183,7 @@ std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& conte
             title = summary ? *summary : top.executableName;
         }
 
-        std::vector<ProcessReference> references;
-        references.reserve(members.size());
-        for (const auto& member : members) references.push_back(member.reference());
+        std::vector<ProcessReference> references = DetectionContext::references(members);
         std::optional<LaunchSpec> launch;
         if (workingDirectory && !CommandNormalizer::hasOverwrittenCommand(top.arguments, top.environment))
             launch = launchSpec(top, members, *workingDirectory, context.homeDirectory());

@@ -3,18 +3,21 @@
 #include "AppUI/AppModel.h"
 #include "AppUI/LinkFocusState.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/ItemRowView.h"
+#include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/SuggestionBar.h"
-#include "ScriptedRegistry.h"
+#include "AppUI/ScriptedRegistry.h"
 #include "Support/TemporaryFolder.h"
-#include "VirtualClock.h"
+#include "AppUI/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QMimeData>
 #include <QVBoxLayout>
 
@@ -334,6 +337,39 @@ RUVO_RENDER(groupRowRenaming) {
             dragOver(*group, QString::fromStdString(stage.row("postgres").item.id));
             stage.model->setRenamingID(group->key());
         });
+}
+
+// Item rows beside the Claude session that started one of them, with the link line of the focused
+// session drawn over both columns.
+RUVO_RENDER(itemRowsWithSessionLines) {
+    return renders::State{"item-rows-with-session-lines", [](renders::Context& context) -> std::unique_ptr<QWidget> {
+                              auto stage = std::make_unique<Stage>(context, rowWidth + 12 + 300);
+                              auto* columns = new QWidget;
+                              auto* both = new QHBoxLayout(columns);
+                              both->setContentsMargins(0, 0, 0, 0);
+                              both->setSpacing(12);
+                              auto* processes = new QVBoxLayout;
+                              processes->setSpacing(2);
+                              for (const char* title : {"postgres", "web", "api & worker <b>"})
+                                  processes->addWidget(
+                                      new ItemRowView(stage->row(title), *stage->model, context.timeline, columns));
+                              processes->addStretch(1);
+                              auto* sessions = new QVBoxLayout;
+                              ClaudeViewContext viewContext{*stage->model, *stage->focus, context.timeline};
+                              viewContext.homeDirectory = "/home/dev";
+                              viewContext.clock = [clock = stage->clock] { return clock->now(); };
+                              sessions->addWidget(
+                                  new ClaudeSessionRowView(stage->model->claudeSessions().front(), viewContext));
+                              sessions->addStretch(1);
+                              both->addLayout(processes, 0);
+                              both->addLayout(sessions, 1);
+                              for (int i = 0; i < processes->count(); ++i)
+                                  if (auto* row = processes->itemAt(i)->widget()) row->setFixedWidth(rowWidth);
+                              stage->addWidget(columns);
+                              new LinkConnectors(*stage->model, *stage->focus, LinkGeometry::Layout::columns, columns);
+                              stage->focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID));
+                              return stage;
+                          }};
 }
 
 HistoryEntry suggested(const std::string& title, std::optional<std::string> customName) {

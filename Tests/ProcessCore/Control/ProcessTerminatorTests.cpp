@@ -175,7 +175,7 @@ TEST(ProcessTerminator, CancellationEndsTheWaitWithoutKilling) {
     ASSERT_TRUE(child.isReady());
     std::stop_source cancel;
     bool cancelled = false;
-    std::thread stopper([&] {
+    std::jthread stopper([&] {
         try {
             ProcessTerminator(30.0).terminate(itemOf({child.reference()}), cancel.get_token());
         } catch (const ProcessTerminator::Cancelled&) {
@@ -212,7 +212,8 @@ TEST_F(GracePeriodTest, OverrideAndStandardPreferences) {
     ruvo::testing::ScopedEnvironment environment;
     environment.set("XDG_CONFIG_HOME", folder / "config");
     ASSERT_TRUE(Preferences::standard().set("stopGracePeriod", 2.5));
-    EXPECT_EQ(ProcessTerminator::configuredGracePeriod(), 2.5);
+    auto standard = std::make_shared<const Preferences>(Preferences::standard());
+    EXPECT_EQ(ProcessTerminator::configuredGracePeriod(*standard), 2.5);
     const std::pair<std::optional<double>, double> cases[] = {
         {std::nullopt, 2.5},
         {0.0, 0.0},
@@ -224,7 +225,7 @@ TEST_F(GracePeriodTest, OverrideAndStandardPreferences) {
         {1e12, 2.5},
     };
     for (const auto& [override, expected] : cases)
-        EXPECT_EQ(ProcessTerminator(override).effectiveGracePeriod(), expected) << override.value_or(-99);
+        EXPECT_EQ(ProcessTerminator(standard, override).effectiveGracePeriod(), expected) << override.value_or(-99);
 }
 
 } // namespace

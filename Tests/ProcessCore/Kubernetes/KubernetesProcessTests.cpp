@@ -1,5 +1,6 @@
 // A kubectl port-forward as a real process: a small listening program copied under the name
 // kubectl, found by a real scan, stopped, and started again from its own command line.
+#include "Platform/Preferences.h"
 #include "ProcessCore/Kubernetes/KubernetesProvider.h"
 
 #include "ProcessCore/Model/DetectionContext.h"
@@ -54,7 +55,7 @@ protected:
     std::string kubectl = home / "bin/kubectl";
     std::string kubeconfig;
     uint16_t port = freePort();
-    KubernetesProvider provider{nullptr, LocalProcessControl(ProcessTerminator(), LoginShellLauncher(home / "logs")),
+    KubernetesProvider provider{nullptr, LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(home / "logs")),
                                 home.path(), {}};
     ProcessScanner scanner;
     std::optional<DetectedItem> relaunched;

@@ -1,5 +1,6 @@
 // The Kubernetes provider over hand-made process tables, files in temporary folders and fake
 // cluster tools; no Docker provider.
+#include "Platform/Preferences.h"
 #include "ProcessCore/Kubernetes/KubernetesProvider.h"
 
 #include "KubernetesTestSupport.h"
@@ -20,7 +21,7 @@ using Tool = LocalCluster::Tool;
 using std::nullopt;
 
 LocalProcessControl controlLoggingTo(const std::string& folder) {
-    return LocalProcessControl(ProcessTerminator(), LoginShellLauncher(folder));
+    return LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(folder));
 }
 
 Words titles(const std::vector<DetectedItem>& items) {

@@ -97,15 +97,7 @@ TEST(NodeClassifier, RuntimeStartedFromATerminalNeedsAPortAProjectOrAScript) {
 }
 
 TEST(NodeClassifier, ApplicationBundlesAndToolingGiveNoItems) {
-    struct Case {
-        const char* name;
-        std::string parentExe;
-        std::string exe;
-        Words args;
-        std::vector<uint16_t> ports;
-        bool expected;
-    };
-    const Case cases[] = {
+    const SeedCase cases[] = {
         {"started by an application", "/Applications/Editor.app/Contents/MacOS/Editor", "/usr/bin/node",
          {"node", "server.js"}, {3000}, false},
         {"runs from an application", "/bin/bash", "/Applications/Editor.app/Contents/Resources/node",
@@ -123,10 +115,7 @@ TEST(NodeClassifier, ApplicationBundlesAndToolingGiveNoItems) {
         {"plain node", "/bin/bash", "/usr/bin/node", {"node", "server.js"}, {3000}, true},
     };
     for (const auto& c : cases) {
-        auto context = contextOf({
-            {.pid = 100, .exe = c.parentExe, .args = {c.parentExe}},
-            {.pid = 200, .parent = 100, .exe = c.exe, .args = c.args, .cwd = "/home/dev/scratch", .ports = c.ports},
-        });
+        auto context = seedContext(c, "/home/dev/scratch");
         auto locator = locatorWith({});
         EXPECT_EQ(NodeClassifier::classify(context, locator).size(), c.expected ? 1u : 0u) << c.name;
     }

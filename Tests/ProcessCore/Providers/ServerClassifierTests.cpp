@@ -10,15 +10,7 @@ using namespace ruvo::testing;
 using Words = std::vector<std::string>;
 
 TEST(ServerClassifier, WhichListeningProcessesSeedAnItem) {
-    struct Case {
-        const char* name;
-        std::string parentExe;
-        std::string exe;
-        Words args;
-        std::vector<uint16_t> ports;
-        bool expected;
-    };
-    const Case cases[] = {
+    const SeedCase cases[] = {
         {"below the home folder", "/bin/zsh", "/home/dev/bin/api", {"api"}, {8080}, true},
         {"not listening", "/bin/zsh", "/home/dev/bin/api", {"api"}, {}, false},
         {"unreadable executable", "/bin/zsh", "", {"api"}, {8080}, false},
@@ -40,10 +32,7 @@ TEST(ServerClassifier, WhichListeningProcessesSeedAnItem) {
         {"lima socket", "/bin/zsh", "/opt/bin/ssh", {"ssh", "-o", "ControlPath=/tmp/_lima/sock"}, {5000}, false},
     };
     for (const auto& c : cases) {
-        auto context = contextOf({
-            {.pid = 100, .exe = c.parentExe, .args = {c.parentExe}},
-            {.pid = 200, .parent = 100, .exe = c.exe, .args = c.args, .cwd = "/tmp", .ports = c.ports},
-        });
+        auto context = seedContext(c, "/tmp");
         auto locator = locatorWith({});
         auto items = ServerClassifier::classify(context, locator);
         ASSERT_EQ(items.size(), c.expected ? 1u : 0u) << c.name;

@@ -1,6 +1,6 @@
 #include "ProcessCore/Control/LoginShellLauncher.h"
 #include "ProcessCore/Kubernetes/KubernetesProvider.h"
-#include "ProcessCore/ProcessRegistry.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Providers/BrewServicesProvider.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/DockerProvider.h"
@@ -40,14 +40,14 @@ TEST(DefaultProviders, SixInDetectionOrderWithOneDockerProvider) {
 
     // Every process-based provider has a control of its own, without a grace-period override.
     const LocalProcessControl* controls[] = {
-        &std::dynamic_pointer_cast<NodeProvider>(providers[0])->control,
-        &std::dynamic_pointer_cast<DatabaseProvider>(providers[2])->control,
+        &std::dynamic_pointer_cast<NodeProvider>(providers[0])->control(),
+        &std::dynamic_pointer_cast<DatabaseProvider>(providers[2])->control(),
         &kubernetes->control,
-        &std::dynamic_pointer_cast<ListeningServerProvider>(providers[5])->control,
+        &std::dynamic_pointer_cast<ListeningServerProvider>(providers[5])->control(),
     };
     for (const LocalProcessControl* control : controls) {
-        EXPECT_EQ(control->terminator.gracePeriod, std::nullopt);
-        EXPECT_EQ(control->launcher.logDirectory, LoginShellLauncher::defaultLogDirectory());
+        EXPECT_EQ(control->terminator().gracePeriodOverride(), std::nullopt);
+        EXPECT_EQ(control->launcher().logDirectory(), LoginShellLauncher::defaultLogDirectory());
     }
 }
 

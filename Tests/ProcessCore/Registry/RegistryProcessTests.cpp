@@ -2,10 +2,10 @@
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
-#include "ProcessCore/ProcessRegistry.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ bool listensOn(const DetectedItem& item, uint16_t port) {
 class RegistryWithProcesses : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(logs)};
+        auto preferences = std::make_shared<const Preferences>(Preferences::defaultPath());
+        LocalProcessControl control{ProcessTerminator(preferences), LoginShellLauncher(logs)};
         registry = std::make_unique<ProcessRegistry>(
             std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
                                                           std::make_shared<DatabaseProvider>(control),
@@ -325,7 +326,7 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
     ASSERT_TRUE(item);
 
     std::atomic<bool> stopped = false;
-    std::thread stopping([&] {
+    std::jthread stopping([&] {
         try {
             registry->stop(*item, false);
         } catch (const std::exception& error) {

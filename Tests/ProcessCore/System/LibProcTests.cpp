@@ -68,7 +68,7 @@ TEST(LibProc, AThreadIsNoProcess) {
     // Thread ids have folders under /proc too, but only whole processes have BSD information.
     std::atomic<pid_t> threadID{0};
     std::atomic<bool> done{false};
-    std::thread worker([&] {
+    std::jthread worker([&] {
         threadID = gettid();
         while (!done) std::this_thread::yield();
     });
@@ -188,22 +188,6 @@ TEST(LibProc, CStringStopsAtTheFirstZeroAndReplacesBadBytes) {
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(LibProc::cString(std::span<const char>(bytes.data(), bytes.size())), text);
-}
-
-TEST(LibProc, DecodingReplacesEachMaximalBadSequence) {
-    const std::string replacement = "\xEF\xBF\xBD";
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain", "plain"},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"\xC3\x28", replacement + "("},
-        {"\xE2\x82", replacement},                                        // cut short at the end
-        {"\xE2\x82z", replacement + "z"},                                 // cut short before a letter
-        {"\xED\xA0\x80", replacement + replacement + replacement},        // a surrogate half
-        {"\xC0\xAF", replacement + replacement},                          // an overlong form
-        {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement}, // beyond U+10FFFF
-        {"\x80x", replacement + "x"},
-    };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(LibProc::decodeUTF8(bytes), text) << bytes;
 }
 
 TEST(ProcFS, BothSocketSourcesAgreeOnAChildsListeners) {

@@ -3,7 +3,7 @@
 #include "ProcessCore/Claude/ClaudeSession.h"
 #include "ProcessCore/Claude/ClaudeTokenLedger.h"
 #include "ProcessCore/Model/DetectedItem.h"
-#include "ProcessCore/PortOwner.h"
+#include "ProcessCore/Registry/PortOwner.h"
 
 #include <chrono>
 #include <cstdint>

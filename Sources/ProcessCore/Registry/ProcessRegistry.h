@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Platform/Preferences.h"
+
 #include "Base/LatestSignal.h"
 #include "ProcessCore/Claude/ClaudeSessionScanner.h"
 #include "ProcessCore/Model/DetectedItem.h"
 #include "ProcessCore/Model/ProcessProvider.h"
 #include "ProcessCore/Model/RawProcess.h"
 #include "ProcessCore/Model/ResourceUsage.h"
-#include "ProcessCore/PortOwner.h"
-#include "ProcessCore/RegistrySnapshot.h"
+#include "ProcessCore/Registry/PortOwner.h"
+#include "ProcessCore/Registry/RegistrySnapshot.h"
 #include "ProcessCore/System/ProcessScanner.h"
 #include "ProcessCore/System/ResourceSampler.h"
 
@@ -55,6 +57,8 @@ public:
     // Kubernetes (over that same Docker provider), listening servers. Each process-based provider
     // has a control of its own; home and environment are this process's at the call.
     static std::vector<std::shared_ptr<ProcessProvider>> defaultProviders();
+    // The same set, reading the stop grace period from `preferences`.
+    static std::vector<std::shared_ptr<ProcessProvider>> defaultProviders(const Preferences& preferences);
 
     // The second item with an id gets "-1" appended, the third "-2", and so on; signatures stay.
     static std::vector<DetectedItem> disambiguated(std::vector<DetectedItem> items);

@@ -1,4 +1,4 @@
-#include "ProcessCore/ProcessRegistry.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 
 #include "Platform/Paths.h"
 #include "ProcessCore/Claude/ClaudeLinks.h"
@@ -189,11 +189,17 @@ std::map<uint16_t, PortOwner> ProcessRegistry::portOwners(const std::vector<RawP
 }
 
 std::vector<std::shared_ptr<ProcessProvider>> ProcessRegistry::defaultProviders() {
+    return defaultProviders(Preferences::standard());
+}
+
+std::vector<std::shared_ptr<ProcessProvider>> ProcessRegistry::defaultProviders(const Preferences& preferences) {
     const std::string home = Paths::homeDirectory();
     // Made first: the Docker provider is listed and also serves the Kubernetes provider.
-    auto docker = std::make_shared<DockerProvider>(home);
-    auto control = [] {
-        return LocalProcessControl(ProcessTerminator(), LoginShellLauncher(LoginShellLauncher::defaultLogDirectory()));
+    auto docker = std::make_shared<DockerProvider>(home, preferences, DockerProvider::Dependencies{});
+    auto shared = std::make_shared<const Preferences>(preferences);
+    auto control = [&] {
+        return LocalProcessControl(ProcessTerminator(shared),
+                                   LoginShellLauncher(LoginShellLauncher::defaultLogDirectory()));
     };
     return {
         std::make_shared<NodeProvider>(control()),
