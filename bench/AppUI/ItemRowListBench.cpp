@@ -7,13 +7,14 @@
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
 
+#include "Support/EmptyHome.h"
+
 #include <QApplication>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,52 +69,47 @@ std::vector<AppModel::Row> rows(Date now) {
 
 void BM_ReconcileRefreshThatChangedTwoRows(benchmark::State& state) {
     application();
-    std::string folder = (std::filesystem::temp_directory_path() / "ruvo-row-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) std::abort();
-    {
-        AppModelOptions options;
-        options.homeDirectory = folder;
-        options.logDirectory = folder + "/logs";
-        options.fetchPlanUsage = [](const std::string&) -> ClaudePlanUsageClient::Result {
-            return std::unexpected(ClaudePlanUsageClient::Failure::noCredentials);
-        };
-        AppModel model(std::make_shared<IdleRegistry>(), std::make_shared<Store>(std::nullopt),
-                       Preferences(folder + "/preferences.json"), options);
-        std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(0));
-        QWidget popover;
-        new LinkFocusState(&popover);
-        auto* column = new QVBoxLayout(&popover);
-        auto* list = new ItemRowList(model, *timeline, &popover);
-        column->addWidget(list);
-        popover.resize(360, 2800);
-        popover.show();
+    const std::string& folder = bench::emptyHome();
+    AppModelOptions options;
+    options.homeDirectory = folder;
+    options.logDirectory = folder + "/logs";
+    options.fetchPlanUsage = [](const std::string&) -> ClaudePlanUsageClient::Result {
+        return std::unexpected(ClaudePlanUsageClient::Failure::noCredentials);
+    };
+    AppModel model(std::make_shared<IdleRegistry>(), std::make_shared<Store>(std::nullopt),
+                   Preferences(folder + "/preferences.json"), options);
+    std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(0));
+    QWidget popover;
+    new LinkFocusState(&popover);
+    auto* column = new QVBoxLayout(&popover);
+    auto* list = new ItemRowList(model, *timeline, &popover);
+    column->addWidget(list);
+    popover.resize(360, 2800);
+    popover.show();
 
-        // Two refreshes that differ in two rows: a port that moved and a stop that began.
-        Date now = model.clock()->now();
-        auto before = rows(now);
-        auto after = before;
-        after[17].item.ports = {9017};
-        after[42].phase = AppModel::Phase::stopping(now);
-        list->setRows(before);
-        QCoreApplication::processEvents();
+    // Two refreshes that differ in two rows: a port that moved and a stop that began.
+    Date now = model.clock()->now();
+    auto before = rows(now);
+    auto after = before;
+    after[17].item.ports = {9017};
+    after[42].phase = AppModel::Phase::stopping(now);
+    list->setRows(before);
+    QCoreApplication::processEvents();
 
-        int64_t touched = 0;
-        int64_t refreshes = 0;
-        bool flip = false;
-        for (auto _ : state) {
-            flip = !flip;
-            touched += list->setRows(flip ? after : before);
-            // The relayout the changed rows asked for, as the event loop would run it next.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            ++refreshes;
-        }
-        state.counters["rows_touched"] = benchmark::Counter(double(touched) / double(refreshes));
-        int widgetsUpdated = 0;
-        for (auto* row : list->rowViews()) widgetsUpdated += row->updateCount() > 0;
-        state.counters["row_widgets_updated"] = widgetsUpdated;
+    int64_t touched = 0;
+    int64_t refreshes = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        touched += list->setRows(flip ? after : before);
+        // The relayout the changed rows asked for, as the event loop would run it next.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ++refreshes;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    state.counters["rows_touched"] = benchmark::Counter(double(touched) / double(refreshes));
+    int widgetsUpdated = 0;
+    for (auto* row : list->rowViews()) widgetsUpdated += row->updateCount() > 0;
+    state.counters["row_widgets_updated"] = widgetsUpdated;
 }
 BENCHMARK(BM_ReconcileRefreshThatChangedTwoRows)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
