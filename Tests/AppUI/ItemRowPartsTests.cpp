@@ -26,7 +26,8 @@ using Phase = AppModel::Phase;
 // The entries of a menu by name, "-" for a divider.
 std::vector<std::string> entries(const QMenu& menu) {
     std::vector<std::string> names;
-    for (QAction* action : menu.actions()) names.push_back(action->isSeparator() ? "-" : action->objectName().toStdString());
+    for (QAction* action : menu.actions())
+        names.push_back(action->isSeparator() ? "-" : action->objectName().toStdString());
     return names;
 }
 
@@ -86,7 +87,8 @@ TEST_F(PartsTest, ContextMenuEntriesFollowTheRowsState) {
     const Case cases[] = {
         {"running", row(api, Phase::running(), false), {"stop", "forceStop", "-", "pin", "rename", "addToGroup"}},
         {"running, cannot start", row(fixed, Phase::running(), false), {"stop", "forceStop", "-"}},
-        {"stopping, pinned", row(api, Phase::stopping(clock->now()), true),
+        {"stopping, pinned",
+         row(api, Phase::stopping(clock->now()), true),
          {"forceStop", "-", "unpin", "rename", "addToGroup"}},
         {"starting", row(api, Phase::starting(clock->now()), false), {"pin", "rename", "addToGroup"}},
         {"stopped", row(api, Phase::stopped(), false), {"start", "-", "pin", "rename", "addToGroup", "-", "forget"}},
@@ -106,8 +108,8 @@ TEST_F(PartsTest, ContextMenuEntriesFollowTheRowsState) {
         return out;
     };
     EXPECT_EQ(titles({"stop", "forceStop", "pin", "rename", "addToGroup", "newGroup"}),
-              (std::vector<std::string>{"Parar", "Forçar encerramento", "Fixar na lista", "Renomear…", "Adicionar ao grupo",
-                                        "Novo grupo…"}));
+              (std::vector<std::string>{"Parar", "Forçar encerramento", "Fixar na lista", "Renomear…",
+                                        "Adicionar ao grupo", "Novo grupo…"}));
     // Without groups the submenu holds only the new group.
     EXPECT_EQ(entries(*entry(menu, "addToGroup")->menu()), std::vector<std::string>{"newGroup"});
 }
@@ -195,7 +197,9 @@ TEST_F(PartsTest, DetailFactsFollowTheRow) {
 
     // No sample yet, then a sample without CPU.
     EXPECT_EQ(ItemDetailView::facts(running, std::nullopt, now, home, locale).back().value, "—");
-    EXPECT_EQ(ItemDetailView::facts(running, ResourceUsage{std::nullopt, 512ull * 1024 * 1024}, now, home, locale).back().value,
+    EXPECT_EQ(ItemDetailView::facts(running, ResourceUsage{std::nullopt, 512ull * 1024 * 1024}, now, home, locale)
+                  .back()
+                  .value,
               "— · 512 MB");
 
     // One process, one port, no start date, no launch spec, no command line.

@@ -356,7 +356,8 @@ TEST_F(ItemRowTest, RenameTakesFocusCommitsOnReturnCancelsOnEscapeOneRowAtATime)
 TEST_F(ItemRowTest, ALossOfFocusBeforeTheFieldHadItEndsNothing) {
     bool cancelled = false;
     QWidget window;
-    InlineNameField field("x", [](const std::string&) {}, [&] { cancelled = true; }, Language::portuguese, &window);
+    InlineNameField field(
+        "x", [](const std::string&) {}, [&] { cancelled = true; }, Language::portuguese, &window);
     QLineEdit other(&window);
     window.show();
     other.setFocus();
@@ -450,7 +451,8 @@ TEST_F(ItemRowTest, PointingAtARowFocusesItsLinksAndASessionFocusLightsOrStepsRo
     // The session that started the row is named on its mark, as plain text.
     auto* mark = webRow.findChild<QWidget*>("claudeMark");
     EXPECT_TRUE(mark->isVisibleTo(&webRow));
-    EXPECT_TRUE(mark->toolTip().contains("Iniciado pela sessão “Sessão &lt;i&gt;&amp;”")) << mark->toolTip().toStdString();
+    EXPECT_TRUE(mark->toolTip().contains("Iniciado pela sessão “Sessão &lt;i&gt;&amp;”"))
+        << mark->toolTip().toStdString();
     EXPECT_FALSE(apiRow.findChild<QWidget*>("claudeMark")->isVisibleTo(&apiRow));
 
     // Anchors for the link lines.
@@ -500,7 +502,8 @@ TEST_F(ItemRowTest, TheSwitchOffersAForcedStopToAssistiveTechnologies) {
 
 TEST_F(ItemRowTest, TheListTouchesOnlyTheRowsThatChanged) {
     std::vector<DetectedItem> items;
-    for (int i = 0; i < 6; ++i) items.push_back(makeItem("item" + std::to_string(i), ProcessCategory::server, 5000 + i));
+    for (int i = 0; i < 6; ++i)
+        items.push_back(makeItem("item" + std::to_string(i), ProcessCategory::server, 5000 + i));
     // One the model will not keep once it stops running.
     items[0].launch.reset();
     show(items);

@@ -111,9 +111,10 @@ protected:
     // A program named `name` on the search path that notes its name and arguments and exits.
     void fake(const std::string& name) {
         // Written aside and moved in, so that a record is whole once it is seen.
-        std::string path = folder.write("bin/" + name, "#!/bin/sh\n"
-                                                       "printf '%s\\n' \"${0##*/}\" \"$@\" > \"$RUVO_FAKE_RECORDS/.$$\"\n"
-                                                       "/bin/mv \"$RUVO_FAKE_RECORDS/.$$\" \"$RUVO_FAKE_RECORDS/$$\"\n");
+        std::string path =
+            folder.write("bin/" + name, "#!/bin/sh\n"
+                                        "printf '%s\\n' \"${0##*/}\" \"$@\" > \"$RUVO_FAKE_RECORDS/.$$\"\n"
+                                        "/bin/mv \"$RUVO_FAKE_RECORDS/.$$\" \"$RUVO_FAKE_RECORDS/$$\"\n");
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
     // The name and arguments of every run of the fake programs so far.

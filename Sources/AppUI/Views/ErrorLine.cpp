@@ -14,7 +14,9 @@
 namespace ruvo {
 namespace {
 
-QString text(std::string_view key, Language language) { return QString::fromStdString(Localization::text(key, language)); }
+QString text(std::string_view key, Language language) {
+    return QString::fromStdString(Localization::text(key, language));
+}
 
 } // namespace
 
@@ -85,7 +87,9 @@ std::string ErrorLine::label(const AppModel::ErrorAction& action, Language langu
 void ErrorLine::perform(const AppModel::ErrorAction& action) {
     switch (action.kind) {
     case AppModel::ErrorAction::Kind::showItem: model_.setExpandedID(action.target); break;
-    case AppModel::ErrorAction::Kind::openLog: DesktopActions::open(QUrl::fromLocalFile(QString::fromStdString(action.target))); break;
+    case AppModel::ErrorAction::Kind::openLog:
+        DesktopActions::open(QUrl::fromLocalFile(QString::fromStdString(action.target)));
+        break;
     case AppModel::ErrorAction::Kind::forceStop: model_.forceStop(action.target); break;
     }
 }

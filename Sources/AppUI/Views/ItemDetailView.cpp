@@ -162,7 +162,8 @@ std::vector<ItemDetailView::Fact> ItemDetailView::facts(const AppModel::Row& row
     auto text = [language](std::string_view key) { return Localization::text(key, language); };
     std::vector<Fact> out;
     out.push_back({text("Comando"), commandText(item), Fact::Kind::command});
-    if (item.launch) out.push_back({text("Pasta"), folderText(item.launch->workingDirectory, home), Fact::Kind::folder});
+    if (item.launch)
+        out.push_back({text("Pasta"), folderText(item.launch->workingDirectory, home), Fact::Kind::folder});
     if (running && item.root) {
         std::string pid = std::to_string(item.root->pid);
         if (item.members.size() >= 2)
@@ -220,7 +221,8 @@ void ItemDetailView::rebuild() {
         }
     }
     const Language language = model_.language();
-    const auto shown = facts(row_, usage_, model_.clock()->now(), model_.homeDirectory(), DisplayLocale::current(language));
+    const auto shown =
+        facts(row_, usage_, model_.clock()->now(), model_.homeDirectory(), DisplayLocale::current(language));
     QFont detail = Look::font(font(), Look::TextStyle::detail);
     int line = 0;
     for (const auto& fact : shown) {

@@ -50,7 +50,9 @@ constexpr double stepBackOpacity = 0.45;
 constexpr int stepBackDuration = 180; // milliseconds
 constexpr int offerFadeDuration = 150;
 
-QString text(std::string_view key, Language language) { return QString::fromStdString(Localization::text(key, language)); }
+QString text(std::string_view key, Language language) {
+    return QString::fromStdString(Localization::text(key, language));
+}
 
 // The system's red, lighter in the dark.
 QColor red(const QPalette& palette) {
@@ -225,7 +227,8 @@ ItemRowView::~ItemRowView() {
     QObject::disconnect(&model_, nullptr, this, nullptr);
     if (offerWait_) offerWait_->cancel();
     // A row that goes away under the pointer lets go of its focus.
-    if (linkFocus_ && linkFocus_->focus() == AppModel::LinkFocus::item(row_.item.id)) linkFocus_->setFocus(std::nullopt);
+    if (linkFocus_ && linkFocus_->focus() == AppModel::LinkFocus::item(row_.item.id))
+        linkFocus_->setFocus(std::nullopt);
 }
 
 void ItemRowView::build() {
@@ -397,9 +400,7 @@ void ItemRowView::toggle() {
 
 void ItemRowView::forceStop() { model_.forceStop(row_.item.id); }
 
-void ItemRowView::toggleExpansion() {
-    model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(row_.item.id));
-}
+void ItemRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(row_.item.id)); }
 
 void ItemRowView::applyTitle() {
     title_->setText(row_.title);
@@ -508,7 +509,8 @@ void ItemRowView::findEnvironment() {
     if (found == linkFocus_) return;
     disconnect(focusConnection_);
     linkFocus_ = found;
-    if (linkFocus_) focusConnection_ = connect(linkFocus_, &LinkFocusState::focusChanged, this, [this] { applyLinkLook(); });
+    if (linkFocus_)
+        focusConnection_ = connect(linkFocus_, &LinkFocusState::focusChanged, this, [this] { applyLinkLook(); });
     // Arriving under a focus is no change to be seen.
     applyLinkLook(false);
 }
@@ -530,11 +532,11 @@ void ItemRowView::applyLinkLook(bool animated) {
 }
 
 void ItemRowView::applyBackground(bool animated) {
-    Look::RowFill fill = dropTarget_ ? Look::RowFill::dropTarget
-                         : linkLit_  ? Look::RowFill::linked
+    Look::RowFill fill = dropTarget_    ? Look::RowFill::dropTarget
+                         : linkLit_     ? Look::RowFill::linked
                          : isExpanded() ? Look::RowFill::expanded
-                         : hovering_ ? Look::RowFill::hovered
-                                     : Look::RowFill::none;
+                         : hovering_    ? Look::RowFill::hovered
+                                        : Look::RowFill::none;
     background_->setLinkTint(ClaudeLook::tint(palette(), model_.language()));
     background_->setFill(fill, animated && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion));
 }
@@ -572,8 +574,10 @@ void ItemRowView::setHovering(bool hovering) {
     applyControl();
     if (!linkFocus_) return;
     auto mine = AppModel::LinkFocus::item(row_.item.id);
-    if (hovering) linkFocus_->setFocus(mine);
-    else if (linkFocus_->focus() == mine) linkFocus_->setFocus(std::nullopt);
+    if (hovering)
+        linkFocus_->setFocus(mine);
+    else if (linkFocus_->focus() == mine)
+        linkFocus_->setFocus(std::nullopt);
 }
 
 void ItemRowView::setDropTarget(bool target) {
@@ -592,9 +596,8 @@ void ItemRowView::setOffersForce(bool offers, bool animated) {
         fade->setOpacity(0);
         forceOffer_->setGraphicsEffect(fade);
         disconnect(&offerFade_, nullptr, this, nullptr);
-        connect(&offerFade_, &QVariantAnimation::valueChanged, this, [fade](const QVariant& value) {
-            fade->setOpacity(value.toDouble());
-        });
+        connect(&offerFade_, &QVariantAnimation::valueChanged, this,
+                [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
         connect(&offerFade_, &QAbstractAnimation::finished, this, [this] { forceOffer_->setGraphicsEffect(nullptr); });
         offerFade_.start();
     }

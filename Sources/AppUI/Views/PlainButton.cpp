@@ -50,8 +50,10 @@ void PlainButton::setTextFont(const QFont& font) {
 
 void PlainButton::setLinkStyle(bool link) {
     setTone(link ? Tone::accent : Tone::primary);
-    if (link) setCursor(Qt::PointingHandCursor);
-    else unsetCursor();
+    if (link)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
 }
 
 double PlainButton::symbolSize() const { return symbolPointSize_ > 0 ? symbolPointSize_ : font_.pixelSize(); }

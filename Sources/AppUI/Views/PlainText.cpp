@@ -1,6 +1,5 @@
 #include "AppUI/Views/PlainText.h"
 
-
 namespace ruvo::PlainText {
 
 QString menuTitle(const QString& text) {

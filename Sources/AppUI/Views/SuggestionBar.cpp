@@ -104,8 +104,10 @@ SuggestionBar::Sentence SuggestionBar::sentence(const QString& before, const QSt
     int tailStart = int(full.size()) - std::max(tail, 0);
     int start = std::min(nameStart, kept);
     int end = nameEnd <= kept ? nameEnd : nameEnd <= tailStart ? kept + 1 : kept + 1 + (nameEnd - tailStart);
-    if (nameStart >= tailStart) start = kept + 1 + (nameStart - tailStart);
-    else if (nameStart >= kept) start = kept;
+    if (nameStart >= tailStart)
+        start = kept + 1 + (nameStart - tailStart);
+    else if (nameStart >= kept)
+        start = kept;
     return {shown, start, std::max(0, end - start)};
 }
 

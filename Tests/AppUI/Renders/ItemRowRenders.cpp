@@ -2,6 +2,7 @@
 
 #include "AppUI/AppModel.h"
 #include "AppUI/LinkFocusState.h"
+#include "AppUI/ScriptedRegistry.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/DragPreview.h"
@@ -9,13 +10,12 @@
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/SuggestionBar.h"
-#include "AppUI/ScriptedRegistry.h"
-#include "Support/TemporaryFolder.h"
 #include "AppUI/VirtualClock.h"
+#include "Support/TemporaryFolder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
@@ -175,8 +175,7 @@ void dragOver(QWidget& widget, const QString& text) {
 
 // Rows in one state, made by `make` on a fresh stage and then changed by `then` at once, before the
 // harness sizes the stage.
-renders::State itemRowState(std::string name, std::function<void(Stage&)> make,
-                            std::function<void(Stage&)> then = {}) {
+renders::State itemRowState(std::string name, std::function<void(Stage&)> make, std::function<void(Stage&)> then = {}) {
     return renders::State{std::move(name), [make, then](renders::Context& context) -> std::unique_ptr<QWidget> {
                               auto stage = std::make_unique<Stage>(context);
                               make(*stage);
@@ -294,8 +293,8 @@ RUVO_RENDER(itemRowsLinked) {
 
 RUVO_RENDER(groupRowCollapsed) {
     return itemRowState("group-row-collapsed", [](Stage& stage) {
-        stage.add(stage.group("Loja & API", {stage.row("web"), stage.stopped("postgres"), stage.stopped("api & worker <b>")},
-                              true));
+        stage.add(stage.group("Loja & API",
+                              {stage.row("web"), stage.stopped("postgres"), stage.stopped("api & worker <b>")}, true));
         stage.add(stage.group("Tudo parado", {stage.stopped("postgres")}, false));
         stage.add(stage.group("Todos", {stage.row("web"), stage.row("postgres")}, true));
     });
@@ -305,8 +304,8 @@ RUVO_RENDER(groupRowExpanded) {
     return itemRowState(
         "group-row-expanded",
         [](Stage& stage) {
-            stage.add(stage.group("Loja & API", {stage.row("web"), stage.stopped("postgres"), stage.row("api & worker <b>")},
-                                  true));
+            stage.add(stage.group("Loja & API",
+                                  {stage.row("web"), stage.stopped("postgres"), stage.row("api & worker <b>")}, true));
         },
         [](Stage& stage) {
             auto* group = stage.findChild<GroupRowView*>();
@@ -317,9 +316,11 @@ RUVO_RENDER(groupRowExpanded) {
 
 RUVO_RENDER(groupRowTransitioning) {
     return itemRowState("group-row-transitioning", [](Stage& stage) {
-        stage.add(stage.group("Loja", {stage.row("web"), stage.inPhase("postgres", AppModel::Phase::starting(stage.clock->now())),
-                                       stage.stopped("api & worker <b>")},
-                              true));
+        stage.add(
+            stage.group("Loja",
+                        {stage.row("web"), stage.inPhase("postgres", AppModel::Phase::starting(stage.clock->now())),
+                         stage.stopped("api & worker <b>")},
+                        true));
     });
 }
 
@@ -342,34 +343,33 @@ RUVO_RENDER(groupRowRenaming) {
 // Item rows beside the Claude session that started one of them, with the link line of the focused
 // session drawn over both columns.
 RUVO_RENDER(itemRowsWithSessionLines) {
-    return renders::State{"item-rows-with-session-lines", [](renders::Context& context) -> std::unique_ptr<QWidget> {
-                              auto stage = std::make_unique<Stage>(context, rowWidth + 12 + 300);
-                              auto* columns = new QWidget;
-                              auto* both = new QHBoxLayout(columns);
-                              both->setContentsMargins(0, 0, 0, 0);
-                              both->setSpacing(12);
-                              auto* processes = new QVBoxLayout;
-                              processes->setSpacing(2);
-                              for (const char* title : {"postgres", "web", "api & worker <b>"})
-                                  processes->addWidget(
-                                      new ItemRowView(stage->row(title), *stage->model, context.timeline, columns));
-                              processes->addStretch(1);
-                              auto* sessions = new QVBoxLayout;
-                              ClaudeViewContext viewContext{*stage->model, *stage->focus, context.timeline};
-                              viewContext.homeDirectory = "/home/dev";
-                              viewContext.clock = [clock = stage->clock] { return clock->now(); };
-                              sessions->addWidget(
-                                  new ClaudeSessionRowView(stage->model->claudeSessions().front(), viewContext));
-                              sessions->addStretch(1);
-                              both->addLayout(processes, 0);
-                              both->addLayout(sessions, 1);
-                              for (int i = 0; i < processes->count(); ++i)
-                                  if (auto* row = processes->itemAt(i)->widget()) row->setFixedWidth(rowWidth);
-                              stage->addWidget(columns);
-                              new LinkConnectors(*stage->model, *stage->focus, LinkGeometry::Layout::columns, columns);
-                              stage->focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID));
-                              return stage;
-                          }};
+    return renders::State{
+        "item-rows-with-session-lines", [](renders::Context& context) -> std::unique_ptr<QWidget> {
+            auto stage = std::make_unique<Stage>(context, rowWidth + 12 + 300);
+            auto* columns = new QWidget;
+            auto* both = new QHBoxLayout(columns);
+            both->setContentsMargins(0, 0, 0, 0);
+            both->setSpacing(12);
+            auto* processes = new QVBoxLayout;
+            processes->setSpacing(2);
+            for (const char* title : {"postgres", "web", "api & worker <b>"})
+                processes->addWidget(new ItemRowView(stage->row(title), *stage->model, context.timeline, columns));
+            processes->addStretch(1);
+            auto* sessions = new QVBoxLayout;
+            ClaudeViewContext viewContext{*stage->model, *stage->focus, context.timeline};
+            viewContext.homeDirectory = "/home/dev";
+            viewContext.clock = [clock = stage->clock] { return clock->now(); };
+            sessions->addWidget(new ClaudeSessionRowView(stage->model->claudeSessions().front(), viewContext));
+            sessions->addStretch(1);
+            both->addLayout(processes, 0);
+            both->addLayout(sessions, 1);
+            for (int i = 0; i < processes->count(); ++i)
+                if (auto* row = processes->itemAt(i)->widget()) row->setFixedWidth(rowWidth);
+            stage->addWidget(columns);
+            new LinkConnectors(*stage->model, *stage->focus, LinkGeometry::Layout::columns, columns);
+            stage->focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID));
+            return stage;
+        }};
 }
 
 HistoryEntry suggested(const std::string& title, std::optional<std::string> customName) {
@@ -388,20 +388,21 @@ RUVO_RENDER(suggestionBar) {
 }
 
 RUVO_RENDER(dragPreview) {
-    return renders::State{"drag-preview", [](renders::Context& context) -> std::unique_ptr<QWidget> {
-                              Stage stage(context);
-                              auto row = stage.inPhase("web", AppModel::Phase::starting(stage.clock->now()));
-                              auto* holder = new QWidget;
-                              auto* column = new QVBoxLayout(holder);
-                              column->setContentsMargins(0, 0, 0, 0);
-                              column->addWidget(new DragPreview(row, GlyphPhase::starting(), "Iniciando…", context.timeline));
-                              auto longer = stage.row("api & worker <b>");
-                              longer.title = "um título muito comprido que não cabe no cartão de arrasto de jeito nenhum";
-                              column->addWidget(new DragPreview(longer, GlyphPhase::running(),
-                                                                ":8080 · 1 d 2 h · e um detalhe que também é comprido demais",
-                                                                context.timeline));
-                              return std::unique_ptr<QWidget>(holder);
-                          }};
+    return renders::State{
+        "drag-preview", [](renders::Context& context) -> std::unique_ptr<QWidget> {
+            Stage stage(context);
+            auto row = stage.inPhase("web", AppModel::Phase::starting(stage.clock->now()));
+            auto* holder = new QWidget;
+            auto* column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(new DragPreview(row, GlyphPhase::starting(), "Iniciando…", context.timeline));
+            auto longer = stage.row("api & worker <b>");
+            longer.title = "um título muito comprido que não cabe no cartão de arrasto de jeito nenhum";
+            column->addWidget(new DragPreview(longer, GlyphPhase::running(),
+                                              ":8080 · 1 d 2 h · e um detalhe que também é comprido demais",
+                                              context.timeline));
+            return std::unique_ptr<QWidget>(holder);
+        }};
 }
 
 } // namespace
