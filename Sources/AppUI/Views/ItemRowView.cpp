@@ -17,7 +17,6 @@
 #include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainButton.h"
-#include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/Spinner.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
