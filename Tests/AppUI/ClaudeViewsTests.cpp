@@ -281,6 +281,22 @@ TEST_F(ClaudeViewTest, DetailsListFactsAndLinkedNamesThatOpenTheirRow) {
     EXPECT_FALSE(row->isExpanded());
 }
 
+TEST_F(ClaudeViewTest, LinkedNamesTakeNoAmpersandForAShortcut) {
+    auto s = session("pid-1", uuid);
+    auto item = makeItem("R&D api");
+    item.claudeSessionID = uuid;
+    RegistrySnapshot snapshot;
+    snapshot.items = {item};
+    snapshot.claudeSessions = {s};
+    registry->setSnapshot(snapshot);
+    refresh();
+    ClaudeSessionDetails details(s, context());
+    auto* name = details.findChild<QAbstractButton*>(QString::fromStdString("linked:" + item.id));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "R&D api");
+    EXPECT_TRUE(name->shortcut().isEmpty());
+}
+
 TEST_F(ClaudeViewTest, ASessionWithoutSubagentsHasNoSubagentColumn) {
     auto s = session("pid-1", std::nullopt, State::ended, std::nullopt);
     publish({s});

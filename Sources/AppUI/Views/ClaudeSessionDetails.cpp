@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -28,6 +29,8 @@ class LinkedNameButton : public QAbstractButton {
 public:
     LinkedNameButton(const AppModel::Row& row, QWidget* parent) : QAbstractButton(parent), running_(row.isRunning()) {
         setText(qt(row.title));
+        // A title's "&" is text, not a mnemonic: setText made one a shortcut of the button.
+        setShortcut(QKeySequence());
         setObjectName(qt("linked:" + row.id()));
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
