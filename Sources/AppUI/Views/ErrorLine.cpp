@@ -3,6 +3,7 @@
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
 
@@ -13,13 +14,9 @@
 namespace ruvo {
 namespace {
 
-// The system's orange, lighter in the dark.
-QColor orange(const QPalette& palette) {
-    bool dark = palette.color(QPalette::Window).lightness() < 128;
-    return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+QString text(std::string_view key, Language language) {
+    return QString::fromStdString(Localization::text(key, language));
 }
-
-QString text(std::string_view key, Language language) { return QString::fromStdString(Localization::text(key, language)); }
 
 } // namespace
 
@@ -33,7 +30,7 @@ ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, AppModel& mode
 
     icon_ = new SymbolLabel("exclamationmark.circle.fill", 11, TextLine::Tone::primary);
     icon_->setObjectName("errorIcon");
-    icon_->setColour(orange(palette()));
+    icon_->setColour(ClaudeLook::orange(palette()));
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
 
     message_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
@@ -90,13 +87,15 @@ std::string ErrorLine::label(const AppModel::ErrorAction& action, Language langu
 void ErrorLine::perform(const AppModel::ErrorAction& action) {
     switch (action.kind) {
     case AppModel::ErrorAction::Kind::showItem: model_.setExpandedID(action.target); break;
-    case AppModel::ErrorAction::Kind::openLog: DesktopActions::open(QUrl::fromLocalFile(QString::fromStdString(action.target))); break;
+    case AppModel::ErrorAction::Kind::openLog:
+        DesktopActions::open(QUrl::fromLocalFile(QString::fromStdString(action.target)));
+        break;
     case AppModel::ErrorAction::Kind::forceStop: model_.forceStop(action.target); break;
     }
 }
 
 void ErrorLine::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) icon_->setColour(orange(palette()));
+    if (event->type() == QEvent::PaletteChange) icon_->setColour(ClaudeLook::orange(palette()));
     QWidget::changeEvent(event);
 }
 

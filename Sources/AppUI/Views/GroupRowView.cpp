@@ -5,6 +5,7 @@
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainText.h"
@@ -32,7 +33,9 @@ namespace {
 constexpr int indexWidth = 10;
 constexpr double memberGlyphSize = 11;
 
-QString text(std::string_view key, Language language) { return QString::fromStdString(Localization::text(key, language)); }
+QString text(std::string_view key, Language language) {
+    return QString::fromStdString(Localization::text(key, language));
+}
 
 // One member: its one-based position, its glyph (lit while it runs) and its title. It takes no clicks
 // but its menu's.
@@ -42,8 +45,8 @@ public:
         : group_(group), index_(index), title_(QString::fromStdString(member.title)), running_(member.isRunning()) {
         setObjectName("memberLine");
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        glyph_ = new ProcessGlyph(member.item.signature.category,
-                                  running_ ? GlyphPhase::idle() : GlyphPhase::stopped(), memberGlyphSize, timeline, this);
+        glyph_ = new ProcessGlyph(member.item.signature.category, running_ ? GlyphPhase::idle() : GlyphPhase::stopped(),
+                                  memberGlyphSize, timeline, this);
     }
 
     QString title() const { return title_; }
@@ -83,13 +86,49 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
 private:
-    QFont titleFont() const { return Look::font(font(), 11.5); }
+    QFont titleFont() const { return ClaudeLook::font(*this, 11.5); }
 
     GroupRowView& group_;
     int index_;
     QString title_;
     bool running_;
     ProcessGlyph* glyph_;
+};
+
+// A tertiary hint that wraps onto as many lines as it needs.
+class HintText : public QWidget {
+public:
+    explicit HintText(const QString& text) : text_(text) {
+        setObjectName("emptyHint");
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QString text() const { return text_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QFontMetricsF metrics(hintFont());
+        return int(
+            std::ceil(metrics.boundingRect(QRectF(0, 0, std::max(width, 1), 1e6), Qt::TextWordWrap, text_).height()));
+    }
+    QSize sizeHint() const override {
+        QFontMetricsF metrics(hintFont());
+        int width = std::min(280, int(std::ceil(metrics.horizontalAdvance(text_))));
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(40, int(std::ceil(QFontMetricsF(hintFont()).height()))); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(hintFont());
+        painter.setPen(Look::tertiary(palette()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    }
+
+private:
+    QFont hintFont() const { return Look::font(font(), Look::TextStyle::detail); }
+    QString text_;
 };
 
 } // namespace
@@ -109,6 +148,11 @@ GroupRowView::GroupRowView(AppModel::GroupRow row, AppModel& model, AnimationTim
     applyRenaming();
 }
 
+GroupRowView::~GroupRowView() {
+    // The parts go first; the model must not reach a half-deleted card meanwhile.
+    QObject::disconnect(&model_, nullptr, this, nullptr);
+}
+
 std::string GroupRowView::key(const Uuid& groupID) { return "group:" + groupID.string(); }
 
 std::string GroupRowView::key() const { return key(row_.group.id); }
@@ -119,10 +163,12 @@ std::string GroupRowView::statusText(const AppModel::GroupRow& row, Language lan
     const auto running = int64_t(row.runningCount());
     const auto count = int64_t(row.members.size());
     auto number = [](int64_t value) { return std::to_string(value); };
-    if (row.isTransitioning()) return Localization::format("%lld de %lld · alterando…", language, {number(running), number(count)});
+    if (row.isTransitioning())
+        return Localization::format("%lld de %lld · alterando…", language, {number(running), number(count)});
     if (running == 0 && count == 1) return Localization::text("1 item · parado", language);
     if (running == 0) return Localization::format("%lld itens · parados", language, {number(count)});
-    if (running != count) return Localization::format("%lld de %lld rodando", language, {number(running), number(count)});
+    if (running != count)
+        return Localization::format("%lld de %lld rodando", language, {number(running), number(count)});
     if (count == 1) return Localization::text("rodando", language);
     return Localization::format("todos os %lld rodando", language, {number(count)});
 }
@@ -136,6 +182,7 @@ void GroupRowView::build() {
 
     header_ = new QWidget;
     header_->setObjectName("header");
+    header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* line = new QHBoxLayout(header_);
     line->setContentsMargins(8, 6, 8, 6);
     line->setSpacing(10);
@@ -194,8 +241,10 @@ bool GroupRowView::setRow(AppModel::GroupRow row) {
 void GroupRowView::applyHeader() {
     const bool active = row_.isActive;
     folder_->setName(active ? "folder.fill" : "folder");
-    if (active) folder_->setColour(Look::accent(palette()));
-    else folder_->setColour(Look::withOpacity(Look::secondary(palette()), 0.6));
+    if (active)
+        folder_->setColour(Look::accent(palette()));
+    else
+        folder_->setColour(Look::withOpacity(Look::secondary(palette()), 0.6));
     name_->setText(row_.group.name);
     name_->setTone(active ? TextLine::Tone::primary : TextLine::Tone::secondary);
     QString shown = status();
@@ -217,14 +266,12 @@ void GroupRowView::applyMembers() {
         delete item;
     }
     if (row_.members.empty()) {
-        auto* hint = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
-        hint->setObjectName("emptyHint");
-        hint->setText(text("Arraste itens para cá, ou use o menu de contexto de cada linha.", model_.language()));
-        hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        layout->addWidget(hint);
+        layout->addWidget(
+            new HintText(text("Arraste itens para cá, ou use o menu de contexto de cada linha.", model_.language())));
     }
     for (std::size_t i = 0; i < row_.members.size(); ++i)
         layout->addWidget(new MemberLine(row_.members[i], int(i), timeline_, *this));
+    memberList_->updateGeometry();
     memberPanel_->updateGeometry();
 }
 
@@ -270,7 +317,7 @@ void GroupRowView::applyRenaming() {
 }
 
 void GroupRowView::applyBackground() {
-    Look::RowFill fill = dropTarget_   ? Look::RowFill::dropTarget
+    Look::RowFill fill = dropTarget_    ? Look::RowFill::dropTarget
                          : isExpanded() ? Look::RowFill::expanded
                          : hovering_    ? Look::RowFill::hovered
                                         : Look::RowFill::none;
@@ -280,13 +327,13 @@ void GroupRowView::applyBackground() {
 void GroupRowView::flip() {
     // Decided by the row as it is now; the switch's own value plays no part.
     Uuid groupID = row_.group.id;
-    if (row_.isActive) model_.stopGroup(groupID);
-    else model_.startGroup(groupID);
+    if (row_.isActive)
+        model_.stopGroup(groupID);
+    else
+        model_.startGroup(groupID);
 }
 
-void GroupRowView::toggleExpansion() {
-    model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(key()));
-}
+void GroupRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(key())); }
 
 bool GroupRowView::acceptsDrop(const QString& text) const {
     QString dropped = text.section(QLatin1Char('\n'), 0, 0);

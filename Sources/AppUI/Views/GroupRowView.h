@@ -25,6 +25,7 @@ class GroupRowView : public QWidget {
     Q_OBJECT
 public:
     GroupRowView(AppModel::GroupRow row, AppModel& model, AnimationTimeline& timeline, QWidget* parent = nullptr);
+    ~GroupRowView() override;
 
     const AppModel::GroupRow& row() const { return row_; }
     // Shows a new value of the group; false when it is the same.

@@ -17,7 +17,8 @@ InlineNameField::InlineNameField(const std::string& initial, Commit commit, Canc
     setFont(Look::font(font(), Look::TextStyle::title));
     setPlaceholderText(QString::fromStdString(Localization::text("Nome", language)));
     setText(QString::fromStdString(initial));
-    setTextMargins(0, 0, 0, 0);
+    // The text starts where the title it replaces started.
+    setTextMargins(-2, 0, 0, 0);
     setContentsMargins(0, 0, 0, 0);
     // No background of its own: the row shows through.
     QPalette transparent = palette();

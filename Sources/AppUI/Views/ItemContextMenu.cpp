@@ -44,8 +44,10 @@ ItemContextMenu::ItemContextMenu(const AppModel::Row& row, AppModel& model, QWid
 
     // Identity and grouping.
     if (row.item.canStart()) {
-        if (row.isPinned) entry(this, "unpin", "Desafixar", [id](AppModel& m) { m.unpin(id); });
-        else entry(this, "pin", "Fixar na lista", [id](AppModel& m) { m.pin(id); });
+        if (row.isPinned)
+            entry(this, "unpin", "Desafixar", [id](AppModel& m) { m.unpin(id); });
+        else
+            entry(this, "pin", "Fixar na lista", [id](AppModel& m) { m.pin(id); });
         entry(this, "rename", "Renomear…", [id](AppModel& m) { m.setRenamingID(id); });
         QMenu* groups = addMenu(PlainText::menuTitle(Localization::text("Adicionar ao grupo", language)));
         groups->setObjectName("addToGroup");

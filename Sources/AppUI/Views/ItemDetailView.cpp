@@ -4,6 +4,7 @@
 #include "AppUI/Support/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/PlainButton.h"
 
 #include <QClipboard>
@@ -161,7 +162,8 @@ std::vector<ItemDetailView::Fact> ItemDetailView::facts(const AppModel::Row& row
     auto text = [language](std::string_view key) { return Localization::text(key, language); };
     std::vector<Fact> out;
     out.push_back({text("Comando"), commandText(item), Fact::Kind::command});
-    if (item.launch) out.push_back({text("Pasta"), folderText(item.launch->workingDirectory, home), Fact::Kind::folder});
+    if (item.launch)
+        out.push_back({text("Pasta"), folderText(item.launch->workingDirectory, home), Fact::Kind::folder});
     if (running && item.root) {
         std::string pid = std::to_string(item.root->pid);
         if (item.members.size() >= 2)
@@ -219,7 +221,8 @@ void ItemDetailView::rebuild() {
         }
     }
     const Language language = model_.language();
-    const auto shown = facts(row_, usage_, model_.clock()->now(), model_.homeDirectory(), DisplayLocale::current(language));
+    const auto shown =
+        facts(row_, usage_, model_.clock()->now(), model_.homeDirectory(), DisplayLocale::current(language));
     QFont detail = Look::font(font(), Look::TextStyle::detail);
     int line = 0;
     for (const auto& fact : shown) {
@@ -230,8 +233,9 @@ void ItemDetailView::rebuild() {
         QWidget* value = nullptr;
         if (fact.kind == Fact::Kind::command) {
             auto* command = new CommandLabel(QString::fromStdString(fact.value));
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPixelSize(11);
+            QFont mono = ClaudeLook::font(*this, 10.5);
+            mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+            mono.setStyleHint(QFont::Monospace);
             command->setFont(mono);
             value = command;
         } else {
@@ -263,6 +267,9 @@ void ItemDetailView::rebuild() {
         buttonLine_->addWidget(action);
     }
     buttonLine_->addStretch(1);
+    // Filling the inner layouts leaves the outer one's measure stale until it is asked again.
+    layout()->invalidate();
+    updateGeometry();
 }
 
 } // namespace ruvo

@@ -8,15 +8,15 @@
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/ErrorLine.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemContextMenu.h"
 #include "AppUI/Views/ItemDetailView.h"
-#include "AppUI/Views/LinkAnchor.h"
+#include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainButton.h"
-#include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/Spinner.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
@@ -49,7 +49,9 @@ constexpr double stepBackOpacity = 0.45;
 constexpr int stepBackDuration = 180; // milliseconds
 constexpr int offerFadeDuration = 150;
 
-QString text(std::string_view key, Language language) { return QString::fromStdString(Localization::text(key, language)); }
+QString text(std::string_view key, Language language) {
+    return QString::fromStdString(Localization::text(key, language));
+}
 
 // The system's red, lighter in the dark.
 QColor red(const QPalette& palette) {
@@ -174,15 +176,15 @@ ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& 
     setObjectName("itemRow");
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    LinkAnchor::publish(this, QString::fromStdString("item:" + row_.item.id));
+    LinkAnchorKey::publish(this, "item:" + row_.item.id);
 
     background_ = new RowBackground(this);
     stepBack_.setDuration(stepBackDuration);
     stepBack_.setEasingCurve(QEasingCurve::OutCubic);
     stepBack_.setStartValue(0.0);
     stepBack_.setEndValue(0.0);
-    connect(&stepBack_, &QVariantAnimation::valueChanged, this, [this] { applyStepBack(false); });
-    connect(&stepBack_, &QAbstractAnimation::finished, this, [this] { applyStepBack(false); });
+    connect(&stepBack_, &QVariantAnimation::valueChanged, this, &ItemRowView::showStepBack);
+    connect(&stepBack_, &QAbstractAnimation::finished, this, &ItemRowView::showStepBack);
     offerFade_.setDuration(offerFadeDuration);
     offerFade_.setEasingCurve(QEasingCurve::OutCubic);
     offerFade_.setStartValue(0.0);
@@ -218,9 +220,14 @@ ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& 
 }
 
 ItemRowView::~ItemRowView() {
+    // Deleting the parts below may move the pointer onto another row, which then changes the shared
+    // focus: this row hears nothing more from here on.
+    disconnect(focusConnection_);
+    QObject::disconnect(&model_, nullptr, this, nullptr);
     if (offerWait_) offerWait_->cancel();
     // A row that goes away under the pointer lets go of its focus.
-    if (linkFocus_ && linkFocus_->focus() == AppModel::LinkFocus::item(row_.item.id)) linkFocus_->setFocus(std::nullopt);
+    if (linkFocus_ && linkFocus_->focus() == AppModel::LinkFocus::item(row_.item.id))
+        linkFocus_->setFocus(std::nullopt);
 }
 
 void ItemRowView::build() {
@@ -231,6 +238,7 @@ void ItemRowView::build() {
 
     mainLine_ = new QWidget;
     mainLine_->setObjectName("mainLine");
+    mainLine_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* line = new QHBoxLayout(mainLine_);
     line->setContentsMargins(8, 6, 8, 6);
     line->setSpacing(10);
@@ -391,9 +399,7 @@ void ItemRowView::toggle() {
 
 void ItemRowView::forceStop() { model_.forceStop(row_.item.id); }
 
-void ItemRowView::toggleExpansion() {
-    model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(row_.item.id));
-}
+void ItemRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(row_.item.id)); }
 
 void ItemRowView::applyTitle() {
     title_->setText(row_.title);
@@ -403,18 +409,18 @@ void ItemRowView::applyTitle() {
 }
 
 void ItemRowView::applyMarks() {
-    pinMark_->setVisible(row_.isPinned);
+    // While renaming, the field stands alone.
+    bool renaming = nameField_ != nullptr;
+    pinMark_->setVisible(row_.isPinned && !renaming);
     auto link = model_.session(row_);
-    bool created = link && link->kind == AppModel::LinkKind::created;
+    bool created = link && link->kind == AppModel::LinkKind::created && !renaming;
     claudeMark_->setVisible(created);
     if (created) {
         const ClaudeSession& session = link->session;
         std::string name = session.title ? *session.title : session.projectName();
-        claudeMark_->setToolTip(PlainText::toolTip(
+        claudeMark_->setToolTip(ClaudeLook::plainToolTip(
             QString::fromStdString(Localization::format("Iniciado pela sessão “%@”", model_.language(), {name}))));
-        const Language language = model_.language();
-        claudeMark_->setColour(
-            Look::withOpacity(Look::tint(CategoryStyle::of(claudeSessionCategory, language).tint, palette()), 0.85));
+        claudeMark_->setColour(Look::withOpacity(ClaudeLook::tint(palette(), model_.language()), 0.85));
     }
 }
 
@@ -487,11 +493,13 @@ void ItemRowView::applyRenaming() {
         name->insertWidget(0, nameField_, 1, Qt::AlignVCenter);
         title_->hide();
         nameField_->show();
+        applyMarks();
     } else if (!renaming && nameField_) {
         InlineNameField* field = std::exchange(nameField_, nullptr);
         field->hide();
         field->deleteLater();
         title_->show();
+        applyMarks();
     }
 }
 
@@ -500,11 +508,13 @@ void ItemRowView::findEnvironment() {
     if (found == linkFocus_) return;
     disconnect(focusConnection_);
     linkFocus_ = found;
-    if (linkFocus_) focusConnection_ = connect(linkFocus_, &LinkFocusState::focusChanged, this, [this] { applyLinkLook(); });
-    applyLinkLook();
+    if (linkFocus_)
+        focusConnection_ = connect(linkFocus_, &LinkFocusState::focusChanged, this, [this] { applyLinkLook(); });
+    // Arriving under a focus is no change to be seen.
+    applyLinkLook(false);
 }
 
-void ItemRowView::applyLinkLook() {
+void ItemRowView::applyLinkLook(bool animated) {
     bool lit = false;
     bool back = false;
     if (linkFocus_ && linkFocus_->focus() && linkFocus_->focus()->kind == AppModel::LinkFocus::Kind::session) {
@@ -513,35 +523,39 @@ void ItemRowView::applyLinkLook() {
         back = !inRows;
     }
     linkLit_ = lit;
-    applyBackground();
+    applyBackground(animated);
     if (back != stepsBack_) {
         stepsBack_ = back;
-        applyStepBack(true);
+        applyStepBack(animated);
     }
 }
 
-void ItemRowView::applyBackground() {
-    Look::RowFill fill = dropTarget_ ? Look::RowFill::dropTarget
-                         : linkLit_  ? Look::RowFill::linked
+void ItemRowView::applyBackground(bool animated) {
+    Look::RowFill fill = dropTarget_    ? Look::RowFill::dropTarget
+                         : linkLit_     ? Look::RowFill::linked
                          : isExpanded() ? Look::RowFill::expanded
-                         : hovering_ ? Look::RowFill::hovered
-                                     : Look::RowFill::none;
-    background_->setLinkTint(Look::tint(CategoryStyle::of(claudeSessionCategory, model_.language()).tint, palette()));
-    background_->setFill(fill, !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion));
+                         : hovering_    ? Look::RowFill::hovered
+                                        : Look::RowFill::none;
+    background_->setLinkTint(ClaudeLook::tint(palette(), model_.language()));
+    background_->setFill(fill, animated && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion));
 }
 
 void ItemRowView::applyStepBack(bool animated) {
     double target = stepsBack_ ? 1 : 0;
-    if (animated) {
-        double from = stepBack_.state() == QAbstractAnimation::Running ? stepBack_.currentValue().toDouble() : 1 - target;
-        stepBack_.stop();
-        stepBack_.setStartValue(from);
-        stepBack_.setEndValue(target);
-        if (isVisible() && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion)) stepBack_.start();
-    }
-    double amount = stepBack_.state() == QAbstractAnimation::Running ? stepBack_.currentValue().toDouble() : target;
+    double from = stepBack_.state() == QAbstractAnimation::Running ? stepBack_.currentValue().toDouble() : 1 - target;
+    stepBack_.stop();
+    stepBack_.setStartValue(from);
+    stepBack_.setEndValue(target);
+    if (animated && isVisible() && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion)) stepBack_.start();
+    showStepBack();
+}
+
+void ItemRowView::showStepBack() {
+    double target = stepsBack_ ? 1 : 0;
+    bool moving = stepBack_.state() == QAbstractAnimation::Running;
+    double amount = moving ? stepBack_.currentValue().toDouble() : target;
     auto* effect = dynamic_cast<StepBackEffect*>(graphicsEffect());
-    if (amount <= 0) {
+    if (amount <= 0 && !moving) {
         if (effect) setGraphicsEffect(nullptr);
         return;
     }
@@ -559,8 +573,10 @@ void ItemRowView::setHovering(bool hovering) {
     applyControl();
     if (!linkFocus_) return;
     auto mine = AppModel::LinkFocus::item(row_.item.id);
-    if (hovering) linkFocus_->setFocus(mine);
-    else if (linkFocus_->focus() == mine) linkFocus_->setFocus(std::nullopt);
+    if (hovering)
+        linkFocus_->setFocus(mine);
+    else if (linkFocus_->focus() == mine)
+        linkFocus_->setFocus(std::nullopt);
 }
 
 void ItemRowView::setDropTarget(bool target) {
@@ -579,9 +595,8 @@ void ItemRowView::setOffersForce(bool offers, bool animated) {
         fade->setOpacity(0);
         forceOffer_->setGraphicsEffect(fade);
         disconnect(&offerFade_, nullptr, this, nullptr);
-        connect(&offerFade_, &QVariantAnimation::valueChanged, this, [fade](const QVariant& value) {
-            fade->setOpacity(value.toDouble());
-        });
+        connect(&offerFade_, &QVariantAnimation::valueChanged, this,
+                [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
         connect(&offerFade_, &QAbstractAnimation::finished, this, [this] { forceOffer_->setGraphicsEffect(nullptr); });
         offerFade_.start();
     }
@@ -724,9 +739,11 @@ bool ItemRowView::event(QEvent* event) {
     if (event->type() == ViewEnvironment::changeEvent()) {
         applyControl();
     } else if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        // Under another container the shared focus and the forcing flag may differ.
+        // Under another container the shared focus and the forcing flag may differ; shown again, the
+        // uptime is brought up to date.
         findEnvironment();
         applyControl();
+        if (event->type() == QEvent::Show) applyDetail();
     }
     return QWidget::event(event);
 }

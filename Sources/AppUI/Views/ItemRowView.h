@@ -118,9 +118,10 @@ private:
     void applyError(bool animated);
     void applyExpansion(bool animated);
     void applyRenaming();
-    void applyLinkLook();
-    void applyBackground();
+    void applyLinkLook(bool animated = true);
+    void applyBackground(bool animated = true);
     void applyStepBack(bool animated);
+    void showStepBack();
     void findEnvironment();
     void setHovering(bool hovering);
     void setDropTarget(bool target);

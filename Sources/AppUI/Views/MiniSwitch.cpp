@@ -97,11 +97,14 @@ void MiniSwitch::paintEvent(QPaintEvent*) {
 
     QColor offColour = Look::withOpacity(Look::primary(palette()), 0.1);
     QColor onColour = tint_ ? *tint_ : Look::accent(palette());
-    QColor fill = position >= 1 ? onColour : position <= 0 ? offColour : QColor::fromRgbF(
-        float(offColour.redF() + (onColour.redF() - offColour.redF()) * position),
-        float(offColour.greenF() + (onColour.greenF() - offColour.greenF()) * position),
-        float(offColour.blueF() + (onColour.blueF() - offColour.blueF()) * position),
-        float(offColour.alphaF() + (onColour.alphaF() - offColour.alphaF()) * position));
+    QColor fill =
+        position >= 1 ? onColour
+        : position <= 0
+            ? offColour
+            : QColor::fromRgbF(float(offColour.redF() + (onColour.redF() - offColour.redF()) * position),
+                               float(offColour.greenF() + (onColour.greenF() - offColour.greenF()) * position),
+                               float(offColour.blueF() + (onColour.blueF() - offColour.blueF()) * position),
+                               float(offColour.alphaF() + (onColour.alphaF() - offColour.alphaF()) * position));
     double radius = track.height() / 2;
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);

@@ -50,8 +50,10 @@ void PlainButton::setTextFont(const QFont& font) {
 
 void PlainButton::setLinkStyle(bool link) {
     setTone(link ? Tone::accent : Tone::primary);
-    if (link) setCursor(Qt::PointingHandCursor);
-    else unsetCursor();
+    if (link)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
 }
 
 void PlainButton::setColour(std::optional<QColor> colour) {

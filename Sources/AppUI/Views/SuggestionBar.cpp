@@ -1,6 +1,7 @@
 #include "AppUI/Views/SuggestionBar.h"
 
 #include "AppUI/Support/Look.h"
+#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
 
@@ -25,8 +26,8 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    QFont regular() const { return Look::font(font(), barFontSize); }
-    QFont semibold() const { return Look::font(font(), barFontSize, QFont::DemiBold); }
+    QFont regular() const { return ClaudeLook::font(*this, barFontSize); }
+    QFont semibold() const { return ClaudeLook::font(*this, barFontSize, QFont::DemiBold); }
 
     QSize sizeHint() const override { return QSize(40, int(std::ceil(QFontMetricsF(regular()).height()))); }
     QSize minimumSizeHint() const override { return QSize(20, sizeHint().height()); }
@@ -69,11 +70,11 @@ SuggestionBar::SuggestionBar(HistoryEntry suggestion, AppModel& model, QWidget* 
     line->addWidget(sentence_, 1, Qt::AlignVCenter);
     line->addSpacing(4);
     auto* pin = new PlainButton(QString::fromStdString(Localization::text("Fixar", language)),
-                                Look::font(font(), barFontSize, QFont::Medium), PlainButton::Tone::accent);
+                                ClaudeLook::font(*this, barFontSize, QFont::Medium), PlainButton::Tone::accent);
     pin->setObjectName("acceptSuggestion");
     connect(pin, &QAbstractButton::clicked, this, &SuggestionBar::accept);
     line->addWidget(pin, 0, Qt::AlignVCenter);
-    auto* close = new PlainButton(QString(), Look::font(font(), barFontSize), PlainButton::Tone::tertiary);
+    auto* close = new PlainButton(QString(), ClaudeLook::font(*this, barFontSize), PlainButton::Tone::tertiary);
     close->setObjectName("dismissSuggestion");
     close->setSymbol("xmark", 8, Symbols::Weight::bold);
     connect(close, &QAbstractButton::clicked, this, &SuggestionBar::dismiss);
@@ -103,8 +104,10 @@ SuggestionBar::Sentence SuggestionBar::sentence(const QString& before, const QSt
     int tailStart = int(full.size()) - std::max(tail, 0);
     int start = std::min(nameStart, kept);
     int end = nameEnd <= kept ? nameEnd : nameEnd <= tailStart ? kept + 1 : kept + 1 + (nameEnd - tailStart);
-    if (nameStart >= tailStart) start = kept + 1 + (nameStart - tailStart);
-    else if (nameStart >= kept) start = kept;
+    if (nameStart >= tailStart)
+        start = kept + 1 + (nameStart - tailStart);
+    else if (nameStart >= kept)
+        start = kept;
     return {shown, start, std::max(0, end - start)};
 }
 
