@@ -2,8 +2,8 @@
 
 #include "App/AppLog.h"
 #include "App/PopoverPlacement.h"
-#include "App/SectionsListView.h"
 #include "App/StatusIcon.h"
+#include "AppUI/Views/PopoverView.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -24,15 +24,20 @@ long milliseconds(SteadyClock::duration duration) {
 
 } // namespace
 
-std::unique_ptr<QWidget> makeSectionsList(AppModel& model, PopoverActions) {
-    return std::make_unique<SectionsListView>(model);
-}
-
-AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, AppDelegateOptions options, QObject* parent)
-    : QObject(parent), model_(std::move(model)), widgetStore_(std::move(options.widgetStore)),
-      bridgeOptions_(std::move(options.bridge)), clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
-      makeContent_(options.makeContent ? std::move(options.makeContent) : PopoverContentFactory(makeSectionsList)) {
+AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preferences, AppDelegateOptions options,
+                         QObject* parent)
+    : QObject(parent), model_(std::move(model)), preferences_(std::move(preferences)),
+      widgetStore_(std::move(options.widgetStore)), bridgeOptions_(std::move(options.bridge)),
+      clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
+      makeContent_(std::move(options.makeContent)) {
     if (!bridgeOptions_.clock) bridgeOptions_.clock = clock_;
+    if (!makeContent_)
+        makeContent_ = [this](AppModel& model, PopoverActions actions) -> std::unique_ptr<QWidget> {
+            // The add-item panel and the settings window are not built yet: their entries stay out.
+            PopoverView::Actions popover;
+            popover.onQuit = std::move(actions.quit);
+            return std::make_unique<PopoverView>(model, preferences_, timeline_, std::move(popover));
+        };
 }
 
 AppDelegate::~AppDelegate() {

@@ -5,6 +5,8 @@
 #include "App/WidgetBridge.h"
 #include "AppUI/AppModel.h"
 #include "AppUI/ModelClock.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "Platform/Preferences.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,13 +30,10 @@ struct PopoverActions {
 // Builds the popover's content for the model; called again after the content was released.
 using PopoverContentFactory = std::function<std::unique_ptr<QWidget>(AppModel& model, PopoverActions actions)>;
 
-// The content until the popover's own view exists.
-std::unique_ptr<QWidget> makeSectionsList(AppModel& model, PopoverActions actions);
-
 struct AppDelegateOptions {
     std::shared_ptr<ModelClock> clock;      // the release pause; the model's clock in the application
     std::optional<SharedStore> widgetStore; // the shared container; absent: the widget link stays off
-    PopoverContentFactory makeContent;      // default: makeSectionsList
+    PopoverContentFactory makeContent;      // default: the popover view
     WidgetBridgeOptions bridge;             // the bridge's clock defaults to `clock`
 };
 
@@ -46,7 +45,9 @@ class AppDelegate : public QObject {
 public:
     static constexpr double contentReleaseDelay = 20;
 
-    AppDelegate(std::unique_ptr<AppModel> model, AppDelegateOptions options, QObject* parent = nullptr);
+    // `preferences` are those the popover's menu reads and writes.
+    AppDelegate(std::unique_ptr<AppModel> model, Preferences preferences, AppDelegateOptions options,
+                QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The start-up after the event loop exists: status item, popover, change hook, widget link,
@@ -80,6 +81,9 @@ private:
     void modelChanged(const std::vector<AppModel::Row>& rows);
 
     std::unique_ptr<AppModel> model_;
+    // The popover view's animations run on it; it outlives every content built.
+    AnimationTimeline timeline_;
+    const Preferences preferences_;
     std::unique_ptr<WidgetBridge> bridge_;
     std::optional<SharedStore> widgetStore_;
     WidgetBridgeOptions bridgeOptions_;
@@ -90,7 +94,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> showRequestedAt_;
     std::shared_ptr<Cancellation> releaseTask_;
     const std::shared_ptr<ModelClock> clock_;
-    const PopoverContentFactory makeContent_;
+    PopoverContentFactory makeContent_;
 };
 
 } // namespace ruvo

@@ -99,14 +99,14 @@ int run(int argc, char** argv) {
     auto store = std::make_shared<Store>(Store::defaultURL(), BackgroundWriter::executor(writer));
     AppModelOptions modelOptions;
     modelOptions.clock = clock;
-    modelOptions.language = interfaceLanguage(AppLanguageSetting(Preferences::standard()).atLaunch());
-    auto model = std::make_unique<AppModel>(std::make_shared<LiveRegistry>(registry), store, Preferences::standard(),
-                                            modelOptions);
+    Preferences preferences = Preferences::standard();
+    modelOptions.language = interfaceLanguage(AppLanguageSetting(preferences).atLaunch());
+    auto model = std::make_unique<AppModel>(std::make_shared<LiveRegistry>(registry), store, preferences, modelOptions);
 
     AppDelegateOptions options;
     options.clock = clock;
     options.widgetStore = SharedStore::appGroup(SharedConstants::appGroupIdentifier);
-    AppDelegate delegate(std::move(model), std::move(options));
+    AppDelegate delegate(std::move(model), preferences, std::move(options));
     delegate.applicationDidFinishLaunching();
 
     LinkServer server(std::move((*claim)->listener), [&delegate](const std::vector<std::string>& texts) {

@@ -1,7 +1,7 @@
 #include "App/WidgetBridge.h"
 
 #include "App/AppLog.h"
-#include "App/WindowActivation.h"
+#include "AppUI/Support/WindowActivation.h"
 #include "SharedState/DarwinNotification.h"
 #include "SharedState/SharedConstants.h"
 
@@ -49,7 +49,7 @@ WidgetBridge::WidgetBridge(AppModel& model, std::optional<SharedStore> store, Wi
                            QObject* parent)
     : QObject(parent), model_(model), store_(std::move(store)),
       clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
-      activate_(options.activate ? options.activate : WindowActivation::activateApplication),
+      activate_(options.activate ? options.activate : WindowActivation::activateProcess),
       reloadTimelines_(options.reloadTimelines ? options.reloadTimelines
                                                : [] { DarwinNotification::post(SharedConstants::widgetKind); }) {}
 

@@ -12,20 +12,19 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the application model and its event loop; the core libraries link no Qt
   qt6-base-dev qcoro-qt6-dev
-  # the views: Qt's xcb connection for the Alt monitor, and the one font that renders pin
+  # the views: Qt's xcb connection for the Alt monitor and the system-wide hot key, and the one
+  # font that renders pin
   libxcb1-dev libxcb-keysyms1-dev libxcb-xinput-dev fonts-inter
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
-  # a real X server and keyboard for the view tests
-  xvfb xdotool
+  # a real X server, keyboard and window manager for the view tests (Alt monitor, hot key, window activation)
+  xvfb xdotool openbox xterm
   # the keychain stand-in asks the Secret Service through it
   libsecret-tools
-  # the system-wide hot key grabs through xcb; its tests run a real X server and press keys there
-  libxcb1-dev libxcb-keysyms1-dev xvfb xdotool
   # files, folders and URLs open through the desktop's handler; ruvo: links reach the application
   xdg-utils
   # the application's tests and benchmark run it on a real X server with a window manager and a tray
-  xvfb openbox trayer xdotool
+  trayer
 )
 # node and npm run the tests' node projects; keep an installed Node.js when there is one.
 command -v node >/dev/null || packages+=(nodejs)

@@ -209,6 +209,9 @@ public:
 
     Language language() const { return language_; }
     const std::string& logDirectory() const { return logDirectory_; }
+    const std::string& homeDirectory() const { return homeDirectory_; }
+    // "Now" and the pauses of everything that shows the model, so that views run on the model's time.
+    const std::shared_ptr<ModelClock>& clock() const { return clock_; }
     // The launch log of an item: the id plus ".log" in the launch-log folder.
     std::string logURL(const std::string& id) const;
 

@@ -1,5 +1,7 @@
 #include "AppUI/ModelClock.h"
 
+#include "Base/UniqueFd.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -84,22 +86,18 @@ double seconds(const timespec& time) { return static_cast<double>(time.tv_sec) +
 
 // One timer descriptor on the boot-time clock, armed for the earliest pause.
 struct BootClock::Timer {
-    int fd = -1;
+    UniqueFd fd;
+    // Declared after the descriptor, so it goes first.
     std::unique_ptr<QSocketNotifier> notifier;
-
-    ~Timer() {
-        notifier.reset();
-        if (fd >= 0) ::close(fd);
-    }
 };
 
 BootClock::BootClock() : timer_(std::make_unique<Timer>()) {
-    timer_->fd = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timer_->fd < 0) return;
-    timer_->notifier = std::make_unique<QSocketNotifier>(timer_->fd, QSocketNotifier::Read);
+    timer_->fd.reset(::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!timer_->fd) return;
+    timer_->notifier = std::make_unique<QSocketNotifier>(timer_->fd.get(), QSocketNotifier::Read);
     QObject::connect(timer_->notifier.get(), &QSocketNotifier::activated, [this] {
         uint64_t expirations = 0;
-        while (::read(timer_->fd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+        while (::read(timer_->fd.get(), &expirations, sizeof expirations) < 0 && errno == EINTR) {
         }
         resumeDuePauses();
     });
@@ -116,7 +114,7 @@ double BootClock::uptime() const {
 }
 
 void BootClock::earliestEndChanged(std::optional<double> end) {
-    if (timer_->fd < 0) return;
+    if (!timer_->fd) return;
     itimerspec setting{};
     if (end) {
         // Zero would disarm the timer: a due end fires after the smallest step instead.
@@ -125,7 +123,7 @@ void BootClock::earliestEndChanged(std::optional<double> end) {
         setting.it_value.tv_nsec = static_cast<long>((at - static_cast<double>(setting.it_value.tv_sec)) * 1e9);
         if (setting.it_value.tv_sec == 0 && setting.it_value.tv_nsec == 0) setting.it_value.tv_nsec = 1;
     }
-    ::timerfd_settime(timer_->fd, TFD_TIMER_ABSTIME, &setting, nullptr);
+    ::timerfd_settime(timer_->fd.get(), TFD_TIMER_ABSTIME, &setting, nullptr);
 }
 
 } // namespace ruvo

@@ -87,6 +87,28 @@ std::expected<void, int> writeFileAtomically(const std::string& path, std::strin
 
 bool isAtomicWriteTemporary(std::string_view fileName) { return isTemporaryName(fileName, temporaryFilePrefix); }
 
+bool isExecutableFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> findOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    const char* value = std::getenv("PATH");
+    std::string path = value ? value : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string folder = path.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder.front() != '/') continue;
+        std::string candidate = folder + "/" + name;
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
 bool makeDirectories(const std::string& path, mode_t mode) {
     if (path.empty()) return false;
     struct stat st{};

@@ -52,6 +52,14 @@ std::expected<void, int> writeFileAtomically(const std::string& path, std::strin
 inline constexpr std::string_view temporaryFilePrefix = ".ruvo-write-";
 bool isAtomicWriteTemporary(std::string_view fileName);
 
+// Whether `path` names a regular file (links followed) that this process may execute.
+bool isExecutableFile(const std::string& path);
+
+// The first executable regular file called `name` in an absolute folder of $PATH
+// ("/usr/local/bin:/usr/bin:/bin" when PATH is unset). Empty and relative entries are skipped so that
+// the current folder never supplies the program; a name holding "/" is never looked up.
+std::optional<std::string> findOnPath(const std::string& name);
+
 // Creates the folder and its missing parents with `mode`; true when it exists as a folder afterwards.
 bool makeDirectories(const std::string& path, mode_t mode = 0755);
 

@@ -11,6 +11,9 @@ std::vector<std::span<const LocalizedText>> areas() {
     return {
         texts::modelTexts(),
         texts::formatTexts(),
+        texts::itemViewTexts(),
+        texts::popoverTexts(),
+        texts::claudeTexts(),
         texts::shellTexts(),
     };
 }

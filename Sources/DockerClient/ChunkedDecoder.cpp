@@ -1,17 +1,13 @@
 #include "DockerClient/ChunkedDecoder.h"
 
+#include "Base/LineText.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
 
 namespace ruvo {
 namespace {
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 // Hexadecimal with an optional sign; absent when empty, not hexadecimal or out of range.
 std::optional<int64_t> parseHex(std::string_view text) {
@@ -78,7 +74,7 @@ void ChunkedDecoder::feed(std::string_view input, std::string& output) {
             if (lineEnd == std::string_view::npos) break;
             std::string_view line = data.substr(at, lineEnd - at);
             at = lineEnd + 2;
-            std::optional<int64_t> size = parseHex(trimSpacesAndTabs(sizeText(line)));
+            std::optional<int64_t> size = parseHex(trimmingSpacesAndTabs(sizeText(line)));
             if (!size || *size <= 0) {
                 finished = true;
                 break;

@@ -1,5 +1,6 @@
 #include "DockerClient/UnixSocketHTTP.h"
 
+#include "Base/LineText.h"
 #include "Base/Utf8.h"
 #include "DockerClient/ChunkedDecoder.h"
 #include "DockerClient/DockerClientError.h"
@@ -21,12 +22,6 @@ namespace ruvo {
 namespace {
 
 constexpr std::string_view headEnd = "\r\n\r\n";
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 std::string lowercased(std::string_view text) {
     std::string result(text);
@@ -186,7 +181,7 @@ UnixSocketHTTP::Head UnixSocketHTTP::parseHead(std::string_view bytes) {
         size_t colon = lines[i].find(':');
         if (colon == std::string_view::npos) continue;
         head.headers[lowercased(lines[i].substr(0, colon))] =
-            std::string(trimSpacesAndTabs(lines[i].substr(colon + 1)));
+            std::string(trimmingSpacesAndTabs(lines[i].substr(colon + 1)));
     }
     return head;
 }

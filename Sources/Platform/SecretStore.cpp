@@ -1,5 +1,6 @@
 #include "Platform/SecretStore.h"
 
+#include "Base/FileIO.h"
 #include "Base/UniqueFd.h"
 
 #include <cerrno>
@@ -73,25 +74,6 @@ void wipe(std::string& text) {
 }
 
 } // namespace
-
-std::optional<std::string> findOnPath(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-    const char* value = std::getenv("PATH");
-    std::string path = value ? value : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        std::string folder = path.substr(start, end - start);
-        start = end + 1;
-        if (folder.empty() || folder.front() != '/') continue;
-        std::string candidate = folder + "/" + name;
-        struct stat st{};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> genericPassword(const std::string& service, const std::optional<std::string>& account,
                                            std::chrono::milliseconds timeLimit) {

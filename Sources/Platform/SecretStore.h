@@ -18,8 +18,4 @@ std::optional<std::string> genericPassword(const std::string& service,
                                            const std::optional<std::string>& account = std::nullopt,
                                            std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
-// The first executable regular file called `name` in an absolute folder of $PATH. Empty and
-// relative entries are skipped so that the current folder never supplies the program.
-std::optional<std::string> findOnPath(const std::string& name);
-
 } // namespace ruvo::SecretStore

@@ -1,5 +1,5 @@
 #include "App/AppDelegate.h"
-#include "App/SectionsListView.h"
+#include "AppUI/Views/PopoverView.h"
 
 #include "AppTestSupport.h"
 
@@ -17,16 +17,13 @@ protected:
         AppDelegateOptions options;
         options.clock = clock;
         options.widgetStore = SharedStore(folder / "container");
-        options.makeContent = [this](AppModel& model, PopoverActions actions) {
-            ++contentsMade;
-            return makeSectionsList(model, std::move(actions));
-        };
         options.bridge.reloadTimelines = [] {};
         options.bridge.activate = [this](int32_t pid) {
             activated.push_back(pid);
             return true;
         };
-        delegate = std::make_unique<AppDelegate>(newModel(), std::move(options));
+        delegate = std::make_unique<AppDelegate>(newModel(), Preferences(folder / "config/Ruvo/preferences.json"),
+                                                 std::move(options));
         delegate->applicationDidFinishLaunching();
     }
 
@@ -45,7 +42,6 @@ protected:
 
     testing::LogCapture log;
     std::unique_ptr<AppDelegate> delegate;
-    int contentsMade = 0;
     std::vector<int32_t> activated;
 };
 
@@ -59,7 +55,7 @@ TEST_F(AppDelegateTest, WithoutATraySaysSoAndOpensThePopoverAsAWindow) {
     EXPECT_TRUE(
         testing::runUntil([&] { return log.countContaining("com.kesp.ruvo.popover", "popover shown in") == 1; }));
     EXPECT_EQ(log.countContaining("com.kesp.ruvo.popover", "popover activate "), 1);
-    EXPECT_EQ(contentsMade, 1);
+    EXPECT_NE(dynamic_cast<PopoverView*>(popover().content()), nullptr);
 }
 
 TEST_F(AppDelegateTest, ContentIsReleasedTwentySecondsAfterClosingUnlessShownAgain) {
@@ -92,9 +88,7 @@ TEST_F(AppDelegateTest, ContentIsReleasedTwentySecondsAfterClosingUnlessShownAga
 
     // The next opening builds new content.
     delegate->showPopover();
-    ASSERT_NE(popover().content(), nullptr);
-    EXPECT_EQ(contentsMade, 2);
-    EXPECT_NE(dynamic_cast<SectionsListView*>(popover().content()), nullptr);
+    EXPECT_NE(dynamic_cast<PopoverView*>(popover().content()), nullptr);
 }
 
 TEST_F(AppDelegateTest, LinksOpenThePopoverOrFocusASessionsTerminal) {
@@ -142,14 +136,17 @@ TEST_F(AppDelegateTest, TheIconShowsWhetherSomethingRunsOnlyForRunningRows) {
     EXPECT_FALSE(delegate->isAnythingRunning());
 }
 
-TEST_F(AppDelegateTest, ThePopoverContentListsTheModelsSections) {
+TEST_F(AppDelegateTest, ThePopoverHostsThePopoverViewOverTheModel) {
     registry->setItems({makeItem("api"), makeItem("web", ProcessCategory::node)});
     launch();
     ASSERT_TRUE(testing::finish(delegate->model().refresh()));
-    auto* list = dynamic_cast<SectionsListView*>(popover().content());
-    ASSERT_NE(list, nullptr);
-    EXPECT_NE(list->text().indexOf("Node (1)\n    web"), -1) << list->text().toStdString();
-    EXPECT_NE(list->text().indexOf("Servidores (1)\n    api"), -1) << list->text().toStdString();
+    auto* view = dynamic_cast<PopoverView*>(popover().content());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(&view->model(), &delegate->model());
+    EXPECT_NE(view->sectionView("node"), nullptr);
+    EXPECT_NE(view->sectionView("server"), nullptr);
+    // The window takes the view's size.
+    EXPECT_EQ(popover().size(), view->size());
 }
 
 } // namespace

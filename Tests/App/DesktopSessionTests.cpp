@@ -1,8 +1,6 @@
 // The real program on a real X server with a window manager and a system tray: the icon embeds, a
 // click opens the popover beside it, focus elsewhere closes it, and a second start (also through
 // xdg-open) opens it in the first. Skipped when Xvfb, openbox, trayer or xdotool is missing.
-#include "App/WindowActivation.h"
-
 #include "AppTestSupport.h"
 #include "Support/XSession.h"
 
@@ -140,24 +138,6 @@ TEST_F(DesktopSessionTest, ASecondStartWithALinkOpensThePopoverOfTheFirstAndEnds
         return testing::readFile(folder / "ruvo.log").find("com.kesp.ruvo.popover: refused link") != std::string::npos;
     })) << testing::readFile(folder / "ruvo.log");
     EXPECT_EQ(ruvo.state(), QProcess::Running);
-}
-
-TEST_F(DesktopSessionTest, ActivatingAProcessBringsItsWindowToTheFront) {
-    // A terminal's window stands for another process's.
-    constexpr uint32_t terminalPID = 424242;
-    xcb_window_t terminal = session->openWindow({40, 40, 300, 200}, "terminal", terminalPID);
-    xcb_window_t other = session->openWindow({400, 40, 300, 200}, "other");
-    ASSERT_NE(terminal, xcb_window_t(XCB_WINDOW_NONE));
-    ASSERT_NE(other, xcb_window_t(XCB_WINDOW_NONE));
-    ASSERT_TRUE(clickOn(other));
-    ASSERT_TRUE(testing::XSession::eventually([&] { return session->activeWindow() == other; }));
-
-    xcb_connection_t* connection = session->connection();
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    EXPECT_TRUE(WindowActivation::activate(connection, root, terminalPID));
-    EXPECT_TRUE(testing::XSession::eventually([&] { return session->activeWindow() == terminal; }));
-    EXPECT_FALSE(WindowActivation::activate(connection, root, 424243)) << "no window of that process";
-    EXPECT_FALSE(WindowActivation::activate(nullptr, root, terminalPID));
 }
 
 } // namespace

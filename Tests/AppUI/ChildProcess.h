@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,14 +25,13 @@ namespace ruvo::testing {
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {}) {
-        int toChild[2];
-        int fromChild[2];
-        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
+        auto toChild = makePipe(O_CLOEXEC);
+        auto fromChild = makePipe(O_CLOEXEC);
+        if (!toChild || !fromChild) throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, toChild->readEnd.get(), 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild->writeEnd.get(), 1);
         std::vector<std::string> variables;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
@@ -45,10 +46,8 @@ public:
         envp.push_back(nullptr);
         int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        in_ = toChild[1];
-        out_ = fromChild[0];
+        in_ = std::move(toChild->writeEnd);
+        out_ = std::move(fromChild->readEnd);
         if (error != 0) {
             pid_ = -1;
             throw std::runtime_error("could not start " + arguments[0]);
@@ -59,18 +58,17 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        ::close(in_);
-        ::close(out_);
     }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return pid_; }
-    int output() const { return out_; }
+    int output() const { return out_.get(); }
 
     void send(const std::string& line) {
         std::string text = line + "\n";
-        if (::write(in_, text.data(), text.size()) != ssize_t(text.size())) throw std::runtime_error("write failed");
+        if (::write(in_.get(), text.data(), text.size()) != ssize_t(text.size()))
+            throw std::runtime_error("write failed");
     }
 
     // The next line of output, or nothing when none came within `limit` or the output ended.
@@ -85,10 +83,10 @@ public:
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
-            pollfd p{out_, POLLIN, 0};
+            pollfd p{out_.get(), POLLIN, 0};
             if (::poll(&p, 1, int(left.count())) <= 0) return std::nullopt;
             char chunk[512];
-            ssize_t n = ::read(out_, chunk, sizeof chunk);
+            ssize_t n = ::read(out_.get(), chunk, sizeof chunk);
             if (n <= 0) return std::nullopt;
             buffer_.append(chunk, std::size_t(n));
         }
@@ -104,8 +102,8 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
+    UniqueFd in_;
+    UniqueFd out_;
     bool collected_ = false;
     std::string buffer_;
 };

@@ -169,11 +169,11 @@ TEST_F(DesktopActionsTest, EachTerminalIsStartedItsOwnWay) {
 
 TEST_F(DesktopActionsTest, WarpOpensItsWindowThroughItsAddress) {
     fake("warp-terminal");
-    const std::string folder = tmp_.makeFolder("a b&c");
+    const std::string folder = tmp_.makeFolder("a b&c\xC3\xA9%~");
     DesktopActions::openTerminal(folder);
     Record opened = onlyRecord();
     EXPECT_EQ(opened.arguments,
-              std::vector<std::string>{"warp://action/new_window?path=" + tmp_.path() + "/a%20b%26c"});
+              std::vector<std::string>{"warp://action/new_window?path=" + tmp_.path() + "/a%20b%26c%C3%A9%25~"});
     EXPECT_EQ(opened.folder, folder);
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppUI/AppModel.h"
 #include "AppUI/BackgroundWriter.h"
+#include "QtApplication.h"
 #include "ScriptedRegistry.h"
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
@@ -37,14 +38,6 @@ struct AppModelProbe {
 };
 
 namespace testing {
-
-inline QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "ruvo_app_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 // Runs the event loop until `done` holds or `limit` has passed; true when it held. Between rounds it
 // waits a millisecond for the workers.

@@ -1,5 +1,6 @@
 #include "Base/FileIO.h"
 #include "Base/UniqueFd.h"
+#include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,33 @@ TEST(FileIO, AtomicWriteStagesWhereToldAndReturnsTheError) {
     EXPECT_FALSE(writeFileAtomically(temporary / "target/folder", "three", {0600, staging}));
     EXPECT_TRUE(fs::is_empty(staging));
     EXPECT_EQ(readWholeFile(temporary / "target/folder/inside"), "x");
+}
+
+TEST(FileIO, OnlyExecutablesInAbsoluteFoldersOfThePathAreFound) {
+    testing::TemporaryFolder temporary;
+    const std::string plain = temporary.makeFolder("plain");
+    const std::string tools = temporary.makeFolder("tools");
+    ::chmod(temporary.write("plain/tool", "#!/bin/sh\n").c_str(), 0644);
+    ::chmod(temporary.write("tools/tool", "#!/bin/sh\n").c_str(), 0755);
+    temporary.makeFolder("folders/tool");
+    ::chmod((temporary / "folders/tool").c_str(), 0755);
+
+    const std::pair<std::string, std::optional<std::string>> paths[] = {
+        {plain + ":" + tools, tools + "/tool"},
+        {temporary / "folders" + ":" + tools, tools + "/tool"}, // a folder is no program
+        {"::relative/tools:" + plain, std::nullopt},
+        {"", std::nullopt},
+    };
+    testing::ScopedEnvironment environment;
+    for (const auto& [path, found] : paths) {
+        environment.set("PATH", path);
+        EXPECT_EQ(findOnPath("tool"), found) << path;
+    }
+    EXPECT_EQ(findOnPath("tools/tool"), std::nullopt);
+    EXPECT_EQ(findOnPath(""), std::nullopt);
+    EXPECT_TRUE(isExecutableFile(tools + "/tool"));
+    EXPECT_FALSE(isExecutableFile(plain + "/tool"));
+    EXPECT_FALSE(isExecutableFile(temporary / "folders/tool"));
 }
 
 TEST(FileIO, TemporaryFilesAreRecognisable) {

@@ -4,13 +4,13 @@
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/DockerEventStream.h"
 
+#include "Support/Deadline.h"
 #include "Support/Eventually.h"
 #include "Support/PodmanEngine.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
 #include <functional>
 #include <set>
 #include <unistd.h>
@@ -23,17 +23,8 @@ using testing::PodmanEngine;
 
 const char* const imageName = PodmanEngine::imageName;
 
-class DockerEngine : public ::testing::Test {
+class DockerEngine : public testing::PodmanEngineTest {
 protected:
-    static void SetUpTestSuite() { PodmanEngine::shared().start(); }
-    static void TearDownTestSuite() { PodmanEngine::shared().stop(); }
-
-    void SetUp() override {
-        if (!PodmanEngine::shared().skipReason().empty()) GTEST_SKIP() << PodmanEngine::shared().skipReason();
-        ASSERT_TRUE(PodmanEngine::shared().failure().empty()) << PodmanEngine::shared().failure();
-    }
-
-    PodmanEngine& engine() { return PodmanEngine::shared(); }
     DockerClient client() { return engine().client(); }
 
     // A new container of the test image running `command`; removed when the engine stops.
@@ -50,15 +41,8 @@ protected:
 
 // The next event within `limit`, or absent.
 std::optional<DockerEvent> nextWithin(DockerEventStream& stream, std::chrono::seconds limit) {
-    std::stop_source stop;
-    std::jthread timer([&stop, limit](std::stop_token own) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, own, limit, [] { return false; });
-        stop.request_stop();
-    });
-    return stream.next(stop.get_token());
+    testing::Deadline deadline(limit);
+    return stream.next(deadline.token());
 }
 
 bool awaitEvent(DockerEventStream& stream, const std::string& id, const std::set<std::string>& actions,

@@ -3,15 +3,16 @@
 #include "DockerClient/DockerEventStream.h"
 
 #include "FakeEngine.h"
+#include "Support/Deadline.h"
 #include "Support/Eventually.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <filesystem>
 #include <sys/socket.h>
+#include <thread>
 
 namespace ruvo {
 namespace {
@@ -36,18 +37,9 @@ size_t countEntries(const char* folder) {
 }
 
 // Cancels the stream when a test would otherwise wait for ever.
-class Watchdog {
+class Watchdog : public testing::Deadline {
 public:
-    explicit Watchdog(DockerEventStream& stream, std::chrono::seconds limit = std::chrono::seconds(10))
-        : thread_([&stream, limit](std::stop_token stop) {
-              std::mutex mutex;
-              std::condition_variable_any wake;
-              std::unique_lock lock(mutex);
-              if (!wake.wait_for(lock, stop, limit, [] { return false; }) && !stop.stop_requested()) stream.cancel();
-          }) {}
-
-private:
-    std::jthread thread_;
+    explicit Watchdog(DockerEventStream& stream) : Deadline(std::chrono::seconds(10), [&stream] { stream.cancel(); }) {}
 };
 
 struct Drained {
@@ -265,6 +257,22 @@ TEST(DockerEventStream, AConnectNeverAnsweredEndsAtTheTimeOut) {
     for (int i = 0; i < 3; ++i) DockerEventStream stream(engine.path(), limits);
     EXPECT_EQ(countEntries("/proc/self/task"), threads);
     EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
+}
+
+// The time-out bounds only the connect: an engine silent for longer than it keeps the stream open.
+TEST(DockerEventStream, AnEngineSilentPastTheConnectTimeOutKeepsTheStream) {
+    FakeEngine engine([](FakeConnection& connection, const std::string&) {
+        connection.send(eventsHead + chunk("{\"Action\":\"start\",\"id\":\"a\"}\n"));
+        // The silence itself is what is tested: three connect time-outs long.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        connection.send(chunk("{\"Action\":\"die\",\"id\":\"a\"}\n") + "0\r\n\r\n");
+    });
+    DockerEventStream::Limits limits;
+    limits.connectTimeout = 0.05;
+    DockerEventStream stream(engine.socketPath(), limits);
+    Drained drained = drain(stream);
+    EXPECT_FALSE(drained.error);
+    EXPECT_EQ(drained.events, (Events{{"start", "a"}, {"die", "a"}}));
 }
 
 // Each event line, and the response head, is bounded; past the bound the stream ends with an error

@@ -3,13 +3,13 @@
 #include "SharedState/WidgetJson.h"
 
 #include "SharedState/TestSupport.h"
+#include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fcntl.h>
-#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -20,12 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using Status = SharedStore::AppStatus;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing::readFile;
+using testing::writeFile;
 
 mode_t modeOf(const fs::path& path) {
     struct stat st{};
@@ -69,8 +65,8 @@ TEST_F(SharedStoreTest, MissingContainerGivesNeutralResultsAndCreatesNothingUnti
 TEST_F(SharedStoreTest, SnapshotIsOneCompactPrivateFileReplacedWhole) {
     store.writeSnapshot(sample(1000));
     store.writeSnapshot(sample(2000));
-    EXPECT_EQ(contents(root / "snapshot.json"), WidgetJson::dump(sample(2000)));
-    EXPECT_EQ(contents(root / "snapshot.json").find('\n'), std::string::npos);
+    EXPECT_EQ(readFile(root / "snapshot.json"), WidgetJson::dump(sample(2000)));
+    EXPECT_EQ(readFile(root / "snapshot.json").find('\n'), std::string::npos);
     EXPECT_EQ(modeOf(root / "snapshot.json"), 0600u | S_IFREG);
     // Only the snapshot itself: no temporary files left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
@@ -85,13 +81,13 @@ TEST_F(SharedStoreTest, UnreadableSnapshotsReadAsEmpty) {
         {"bad enumeration", R"({"items":[{"id":"a","title":"t","category":"c","isRunning":true,"transition":"x"}],"updatedAt":1})"},
     };
     for (const auto& [name, text] : cases) {
-        write(root / "snapshot.json", text);
+        writeFile(root / "snapshot.json", text);
         EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty()) << name;
     }
 
     // A link is not followed, even to a good snapshot.
     fs::remove(root / "snapshot.json");
-    write(temporary / "elsewhere.json", WidgetJson::dump(sample()));
+    writeFile(temporary / "elsewhere.json", WidgetJson::dump(sample()));
     fs::create_symlink(temporary / "elsewhere.json", root / "snapshot.json");
     EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty());
 
@@ -101,7 +97,7 @@ TEST_F(SharedStoreTest, UnreadableSnapshotsReadAsEmpty) {
 }
 
 TEST_F(SharedStoreTest, SnapshotWriteReportsTheFailingStep) {
-    write(root, "a file where the container should be");
+    writeFile(root, "a file where the container should be");
     try {
         store.writeSnapshot(sample());
         FAIL() << "no error";
@@ -142,7 +138,7 @@ TEST_F(SharedStoreTest, HeartbeatIsPlainDecimalText) {
     };
     for (const auto& [seconds, text] : cases) {
         store.touchHeartbeat(Date{seconds});
-        EXPECT_EQ(contents(root / "heartbeat"), text) << seconds;
+        EXPECT_EQ(readFile(root / "heartbeat"), text) << seconds;
     }
 }
 
@@ -162,14 +158,14 @@ TEST_F(SharedStoreTest, HeartbeatThatIsNotANumberMeansNotRunning) {
     fs::create_directories(root);
     for (const char* text : {"", "soon", "1700000000.0\n", " 1700000000.0", "1700000000.0s", "0x10", "inf", "+inf",
                              "-inf", "infinity", "INF", "nan", "-nan", "NaN", "1e400"}) {
-        write(root / "heartbeat", text);
+        writeFile(root / "heartbeat", text);
         EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning) << '"' << text << '"';
     }
-    write(root / "heartbeat", "+1700000000");
+    writeFile(root / "heartbeat", "+1700000000");
     EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::running);
 
     fs::remove(root / "heartbeat");
-    write(temporary / "beat", "1700000000.0");
+    writeFile(temporary / "beat", "1700000000.0");
     fs::create_symlink(temporary / "beat", root / "heartbeat");
     EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning);
 }
@@ -194,7 +190,7 @@ TEST_F(SharedStoreTest, EnqueuedCommandIsOneFileNamedByItsId) {
     store.enqueue(command);
     fs::path file = root / "commands" / "A1B2C3D4-0000-4000-8000-00000000ABCD.json";
     ASSERT_TRUE(fs::is_regular_file(file));
-    EXPECT_EQ(WidgetJson::decode<WidgetCommand>(contents(file)), command);
+    EXPECT_EQ(WidgetJson::decode<WidgetCommand>(readFile(file)), command);
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "commands"), fs::directory_iterator()), 1);
     EXPECT_EQ(modeOf(root / "commands"), 0700u | S_IFDIR);
 }
@@ -226,7 +222,7 @@ TEST_F(SharedStoreTest, DrainKeepsTheListingOrderForEqualTimes) {
         store.enqueue(WidgetCommand("item-" + std::to_string(i), WidgetCommand::Action::start, Uuid::random(), Date{5}));
     std::vector<std::string> listed;
     for (const auto& entry : fs::directory_iterator(root / "commands")) {
-        auto command = WidgetJson::decode<WidgetCommand>(contents(entry.path()));
+        auto command = WidgetJson::decode<WidgetCommand>(readFile(entry.path()));
         listed.push_back(command.itemID);
     }
     std::vector<std::string> drained;
@@ -238,16 +234,16 @@ TEST_F(SharedStoreTest, DrainConsumesEverythingButReadsOnlyRegularCommandFiles) 
     fs::path commands = root / "commands";
     WidgetCommand good("good", WidgetCommand::Action::start, Uuid::random(), Date{10});
     store.enqueue(good);
-    write(commands / "broken.json", "{\"id\":");
-    write(commands / "notes.txt", "not a command");
-    write(commands / ".hidden", "");
+    writeFile(commands / "broken.json", "{\"id\":");
+    writeFile(commands / "notes.txt", "not a command");
+    writeFile(commands / ".hidden", "");
     // A link to a valid command outside the folder is removed, never read, and its target survives.
     fs::path outside = temporary / "outside.json";
-    write(outside, WidgetJson::dump(WidgetCommand("linked", WidgetCommand::Action::stop, Uuid::random(), Date{5})));
+    writeFile(outside, WidgetJson::dump(WidgetCommand("linked", WidgetCommand::Action::stop, Uuid::random(), Date{5})));
     fs::create_symlink(outside, commands / "linked.json");
     ASSERT_EQ(::mkfifo((commands / "pipe.json").c_str(), 0600), 0);
     fs::create_directories(commands / "folder" / "inner");
-    write(commands / "folder" / "inner" / "x.json", "{}");
+    writeFile(commands / "folder" / "inner" / "x.json", "{}");
 
     auto drained = store.drainCommands();
     ASSERT_EQ(drained.size(), 1u);
@@ -260,7 +256,7 @@ TEST_F(SharedStoreTest, DrainIgnoresACommandsFolderThatIsALink) {
     fs::create_directories(root);
     fs::path other = temporary / "other";
     fs::create_directories(other);
-    write(other / "x.json", WidgetJson::dump(WidgetCommand("a", WidgetCommand::Action::start)));
+    writeFile(other / "x.json", WidgetJson::dump(WidgetCommand("a", WidgetCommand::Action::start)));
     fs::create_directory_symlink(other, root / "commands");
     EXPECT_TRUE(store.drainCommands().empty());
     EXPECT_TRUE(fs::exists(other / "x.json"));
@@ -293,12 +289,12 @@ TEST_F(SharedStoreTest, PendingKeepsTheLatestCommandPerTarget) {
     store.markPending(startA);
     store.markPending(startGroup);
     store.markPending(stopA);
-    auto file = nlohmann::json::parse(contents(root / "pending.json"));
+    auto file = nlohmann::json::parse(readFile(root / "pending.json"));
     ASSERT_EQ(file.size(), 2u);
     EXPECT_EQ(file["A"].get<WidgetCommand>(), stopA);
     EXPECT_EQ(file["group:G"].get<WidgetCommand>(), startGroup);
 
-    write(root / "pending.json", "{\"A\": 42}");
+    writeFile(root / "pending.json", "{\"A\": 42}");
     EXPECT_TRUE(store.pendingCommands(WidgetSnapshot::empty(), Date{100}, 20).empty());
     store.markPending(startGroup);
     auto fresh = store.pendingCommands(WidgetSnapshot::empty(), Date{100}, 20);
@@ -363,7 +359,7 @@ TEST_F(AppGroupTest, RefusesLinksFilesAndNamesThatAreNotOneFolder) {
     fs::create_directory_symlink(temporary / "elsewhere", container);
     EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
     fs::remove(container);
-    write(container, "");
+    writeFile(container, "");
     EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
     for (std::string_view name : {"", ".", "..", "a/b", "../escape"}) EXPECT_FALSE(SharedStore::appGroup(name)) << name;
     EXPECT_FALSE(fs::exists(temporary / "escape"));
@@ -433,11 +429,11 @@ TEST_F(AppGroupTest, OpeningRemovesTemporaryFilesThatInterruptedWritesLeft) {
     };
     fs::create_directories(container / "commands");
     for (const auto& entry : files) {
-        write(container / entry.name, "{");
+        writeFile(container / entry.name, "{");
         age(container / entry.name, entry.age);
     }
     fs::path target = temporary / "precious";
-    write(target, "keep");
+    writeFile(target, "keep");
     age(target, 120);
     fs::create_symlink(target, container / ".ruvo-write-Lnk123");
     fs::create_directory(container / ".ruvo-write-Dir123");

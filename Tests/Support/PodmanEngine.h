@@ -4,6 +4,8 @@
 // own configuration (host network, no cgroup limits), as /work/shared/tools/docker-engine sets it up.
 // Test programs that include this link the Docker client.
 
+#include "Base/FileIO.h"
+#include "Base/UniqueFd.h"
 #include "DockerClient/DockerClient.h"
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/UnixSocketHTTP.h"
@@ -35,18 +37,6 @@ struct CommandResult {
     std::string output; // standard output and error together
 };
 
-inline bool onPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path ? path : "/usr/bin:/bin";
-    while (true) {
-        size_t end = rest.find(':');
-        std::string folder(rest.substr(0, end));
-        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
-        if (end == std::string_view::npos) return false;
-        rest.remove_prefix(end + 1);
-    }
-}
-
 // Our environment with the extra "NAME=value" entries ahead, so that they win.
 inline std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
     std::vector<std::string> environment(extra);
@@ -68,27 +58,25 @@ inline CommandResult runCommand(const std::vector<std::string>& arguments,
     std::vector<std::string> words(arguments), environment = environmentWith(extraEnvironment);
     std::vector<char*> argv = pointersInto(words), envp = pointersInto(environment);
 
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    auto pipe = makePipe(O_CLOEXEC);
+    if (!pipe) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, pipe->writeEnd.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe->writeEnd.get(), 2);
     pid_t pid;
     int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    pipe->writeEnd.reset();
     CommandResult result;
     if (spawned != 0) {
-        ::close(pipeFds[0]);
         result.output = "cannot start " + arguments[0];
         return result;
     }
     char buffer[4096];
-    for (ssize_t count; (count = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t count; (count = ::read(pipe->readEnd.get(), buffer, sizeof buffer)) > 0;)
         result.output.append(buffer, static_cast<size_t>(count));
-    ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -110,7 +98,7 @@ public:
     void start() {
         if (!prepared_) {
             prepared_ = true;
-            if (!onPath("podman")) {
+            if (!findOnPath("podman")) {
                 skipReason_ = "podman is not installed; the tests against a real engine are skipped";
                 return;
             }
@@ -270,6 +258,25 @@ private:
     std::vector<std::string> environment_;
     pid_t servicePid_ = -1;
     std::vector<std::string> created_;
+};
+
+// The fixture of tests against the real engine: the service runs for the whole suite, and every
+// test is skipped with the reason when podman cannot be had. A derived SetUp calls this one first
+// and returns when it skipped or failed.
+class PodmanEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { PodmanEngine::shared().start(); }
+    static void TearDownTestSuite() { PodmanEngine::shared().stop(); }
+
+    void SetUp() override {
+        if (!engine().skipReason().empty()) GTEST_SKIP() << engine().skipReason();
+        ASSERT_TRUE(engine().failure().empty()) << engine().failure();
+        // A test before may have left the service stopped.
+        engine().start();
+    }
+    bool setUpFailedOrSkipped() const { return IsSkipped() || HasFatalFailure(); }
+
+    static PodmanEngine& engine() { return PodmanEngine::shared(); }
 };
 
 } // namespace ruvo::testing

@@ -11,6 +11,7 @@
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 
+#include "Support/EmptyHome.h"
 #include "Support/Population.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace ruvo;
+using bench::emptyHome;
 using Clock = std::chrono::steady_clock;
 
 constexpr int scriptCount = 20;
@@ -44,22 +46,6 @@ public:
         std::this_thread::sleep_for(std::chrono::duration<double>(AppModel::settleAge + 0.5));
     }
 };
-
-// An empty home for the registry and the model's files; removed at exit.
-const std::string& emptyHome() {
-    static const struct Home {
-        std::string path;
-        Home() {
-            path = (std::filesystem::temp_directory_path() / "ruvo-bench-XXXXXX").string();
-            if (mkdtemp(path.data()) == nullptr) std::abort();
-        }
-        ~Home() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } home;
-    return home.path;
-}
 
 QCoreApplication& application() {
     static int argc = 1;

@@ -16,6 +16,7 @@
 #include "ProcessCore/System/ProcessScanner.h"
 
 #include "Support/CPUTime.h"
+#include "Support/EmptyHome.h"
 #include "Support/PodmanService.h"
 #include "Support/Population.h"
 
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace ruvo;
+using bench::emptyHome;
 
 constexpr int scriptCount = 20;
 constexpr int databaseCount = 10;
@@ -56,22 +58,6 @@ public:
 
 void ensurePopulation() {
     static RegistryPopulation population;
-}
-
-// An empty home, so that the Claude scan finds no transcripts of the machine's user; removed at exit.
-const std::string& emptyHome() {
-    static const struct Home {
-        std::string path;
-        Home() {
-            path = (std::filesystem::temp_directory_path() / "ruvo-bench-XXXXXX").string();
-            if (mkdtemp(path.data()) == nullptr) std::abort();
-        }
-        ~Home() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } home;
-    return home.path;
 }
 
 // A Homebrew prefix beside the home: registered formula services whose programs do not run.

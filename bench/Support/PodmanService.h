@@ -3,6 +3,7 @@
 // A real Docker-compatible engine for a benchmark: podman's API service on a socket of its own,
 // with host networking and no cgroup limits, holding containers made from a busybox image.
 
+#include "Base/FileIO.h"
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/UnixSocketHTTP.h"
 #include "ProcessCore/System/Subprocess.h"
@@ -29,7 +30,7 @@ public:
 
     // Starts the service; `error()` says why when it could not.
     PodmanService() {
-        podman_ = onPath("podman");
+        podman_ = findOnPath("podman");
         if (!podman_) {
             error_ = "podman is not installed";
             return;
@@ -126,19 +127,6 @@ public:
     }
 
 private:
-    static std::optional<std::string> onPath(const std::string& name) {
-        const char* path = std::getenv("PATH");
-        std::string folders = path ? path : "/usr/bin:/bin";
-        for (size_t start = 0; start <= folders.size();) {
-            size_t end = folders.find(':', start);
-            if (end == std::string::npos) end = folders.size();
-            std::string candidate = folders.substr(start, end - start) + "/" + name;
-            if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-            start = end + 1;
-        }
-        return std::nullopt;
-    }
-
     std::vector<std::string> environmentEntries() const {
         std::vector<std::string> entries;
         auto environment = Subprocess::currentEnvironment();

@@ -1,6 +1,7 @@
 #include "AppUI/Support/DesktopActions.h"
 
 #include "Base/FileIO.h"
+#include "Base/PercentEncoding.h"
 #include "Platform/Paths.h"
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Control/LoginShellLauncher.h"
@@ -8,7 +9,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -40,14 +40,10 @@ std::optional<std::string> findProgram(const std::string& name) {
     if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string::npos) {
         // A path is taken as it stands, as exec would, but only an absolute one.
-        if (name.front() != '/') return std::nullopt;
-        struct stat st{};
-        if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(name.c_str(), X_OK) == 0) return name;
-        return std::nullopt;
+        if (name.front() != '/' || !isExecutableFile(name)) return std::nullopt;
+        return name;
     }
-    QString found = QStandardPaths::findExecutable(QString::fromStdString(name));
-    if (found.isEmpty()) return std::nullopt;
-    return found.toStdString();
+    return findOnPath(name);
 }
 
 bool isFolder(const std::string& path) {
@@ -103,8 +99,8 @@ Launch openFolderLaunch(const std::string& terminal, const std::string& folder) 
         launch.arguments = {"--working-directory=" + folder};
         break;
     case Way::warp: {
-        QByteArray path = QUrl::toPercentEncoding(QString::fromStdString(folder), "/");
-        launch.arguments = {"warp://action/new_window?path=" + path.toStdString()};
+        const std::string kept = std::string(PercentEncoding::unreservedPunctuation) + "/";
+        launch.arguments = {"warp://action/new_window?path=" + PercentEncoding::encoded(folder, kept)};
         break;
     }
     case Way::kitty:

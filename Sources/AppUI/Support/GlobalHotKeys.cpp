@@ -10,7 +10,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(hotKeyLog, "com.kesp.ruvo.popover")
 
-bool isModifierKey(Qt::Key key) {
+} // namespace
+
+bool GlobalHotKeys::isModifierOnly(int key) {
     switch (key) {
     case Qt::Key_Shift:
     case Qt::Key_Control:
@@ -24,13 +26,12 @@ bool isModifierKey(Qt::Key key) {
     case Qt::Key_CapsLock:
     case Qt::Key_NumLock:
     case Qt::Key_unknown:
+    case 0:
         return true;
     default:
         return false;
     }
 }
-
-} // namespace
 
 GlobalHotKeys::GlobalHotKeys(Preferences preferences, std::unique_ptr<X11KeyGrabber> grabber, QObject* parent)
     : QObject(parent), preferences_(std::move(preferences)), grabber_(std::move(grabber)) {
@@ -51,7 +52,7 @@ std::optional<QKeyCombination> GlobalHotKeys::fromStoredText(const std::string& 
     const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(text), QKeySequence::PortableText);
     if (sequence.count() != 1) return std::nullopt;
     const QKeyCombination combination = sequence[0];
-    if (combination.key() == Qt::Key(0) || isModifierKey(combination.key())) return std::nullopt;
+    if (isModifierOnly(combination.key())) return std::nullopt;
     return combination;
 }
 

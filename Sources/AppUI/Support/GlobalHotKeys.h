@@ -58,6 +58,8 @@ public:
     // The stored form of a binding, and back; absent for text that names no usable combination.
     static std::string storedText(QKeyCombination binding);
     static std::optional<QKeyCombination> fromStoredText(const std::string& text);
+    // A key that only modifies others (Shift, Ctrl, the lock keys), or none: never a binding's key.
+    static bool isModifierOnly(int key);
 
 signals:
     // The stored binding of `name` changed.

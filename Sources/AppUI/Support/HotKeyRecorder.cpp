@@ -13,27 +13,6 @@ namespace {
 constexpr Qt::KeyboardModifiers recordedModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-bool isModifierOnly(int key) {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_unknown:
-    case 0:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 HotKeyRecorder::HotKeyRecorder(GlobalHotKeys& hotKeys, const HotKeyName& name, QWidget* parent)
@@ -97,7 +76,7 @@ void HotKeyRecorder::focusOutEvent(QFocusEvent* event) {
 
 void HotKeyRecorder::record(const QKeyEvent& event) {
     const int key = event.key();
-    if (isModifierOnly(key)) return;
+    if (GlobalHotKeys::isModifierOnly(key)) return;
     const Qt::KeyboardModifiers modifiers = event.modifiers() & recordedModifiers;
     if (modifiers == Qt::NoModifier && key == Qt::Key_Escape) {
         stopRecording();

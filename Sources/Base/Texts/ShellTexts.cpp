@@ -2,11 +2,10 @@
 
 namespace ruvo::texts {
 
-// The status item and its menu.
+// The status item.
 std::span<const LocalizedText> shellTexts() {
     static constexpr LocalizedText table[] = {
         {"Ruvo, com itens rodando", "Ruvo, with items running"},
-        {"Sair do Ruvo", "Quit Ruvo"},
     };
     return table;
 }

@@ -10,6 +10,9 @@ namespace ruvo::texts {
 
 std::span<const LocalizedText> modelTexts();
 std::span<const LocalizedText> formatTexts();
+std::span<const LocalizedText> itemViewTexts();
+std::span<const LocalizedText> popoverTexts();
+std::span<const LocalizedText> claudeTexts();
 std::span<const LocalizedText> shellTexts();
 
 } // namespace ruvo::texts

@@ -1,5 +1,6 @@
 #include "ProcessCore/Control/LoginShellLauncher.h"
 
+#include "Base/FileIO.h"
 #include "Platform/Paths.h"
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Model/ProcessProvider.h"
@@ -21,11 +22,7 @@ extern char** environ;
 namespace ruvo {
 namespace {
 
-bool isRunnable(const std::string& path) {
-    if (path.empty() || path.front() != '/') return false;
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
+bool isRunnable(const std::string& path) { return !path.empty() && path.front() == '/' && isExecutableFile(path); }
 
 std::optional<std::string> passwordDatabaseShell() {
     long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);

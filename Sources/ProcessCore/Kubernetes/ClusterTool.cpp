@@ -1,10 +1,10 @@
 #include "ProcessCore/Kubernetes/ClusterTool.h"
 
+#include "Base/LineText.h"
 #include "Base/UniqueFd.h"
 #include "Base/Utf8.h"
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Control/LoginShellLauncher.h"
-#include "ProcessCore/Kubernetes/LineText.h"
 #include "ProcessCore/Model/ProcessProvider.h"
 #include "ProcessCore/System/Subprocess.h"
 

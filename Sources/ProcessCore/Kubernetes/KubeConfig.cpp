@@ -1,7 +1,7 @@
 #include "ProcessCore/Kubernetes/KubeConfig.h"
 
+#include "Base/LineText.h"
 #include "ProcessCore/Classification/UnicodeText.h"
-#include "ProcessCore/Kubernetes/LineText.h"
 
 #include <set>
 

@@ -6,9 +6,6 @@
 #include "ProcessCore/Model/ProcessSignature.h"
 #include "ProcessCore/System/Subprocess.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -88,10 +85,7 @@ const std::vector<std::string>& BrewServicesProvider::prefixCandidates() {
 
 std::optional<std::string> BrewServicesProvider::findPrefix(const std::vector<std::string>& candidates) {
     for (const auto& candidate : candidates) {
-        std::string brew = candidate + "/bin/brew";
-        struct stat info {};
-        if (::stat(brew.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(brew.c_str(), X_OK) == 0)
-            return candidate;
+        if (isExecutableFile(candidate + "/bin/brew")) return candidate;
     }
     return std::nullopt;
 }

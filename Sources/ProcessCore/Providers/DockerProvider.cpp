@@ -33,8 +33,6 @@ DockerProvider::Dependencies completed(DockerProvider::Dependencies dependencies
 
 } // namespace
 
-DockerProvider::DockerProvider(std::string home) : DockerProvider(std::move(home), Preferences::standard(), {}) {}
-
 DockerProvider::DockerProvider(std::string home, Preferences preferences, Dependencies dependencies)
     : home_(std::move(home)), preferences_(std::move(preferences)),
       dependencies_(completed(std::move(dependencies), home_)), events_(std::make_shared<ProviderEvents>()) {}

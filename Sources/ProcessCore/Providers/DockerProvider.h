@@ -52,8 +52,7 @@ public:
     static constexpr std::chrono::milliseconds longestPause{20000};
     static constexpr std::chrono::milliseconds resetAfter{2000};
 
-    // The stop grace period preference is read from the user's standard preferences.
-    explicit DockerProvider(std::string home);
+    // The stop grace period is read from `preferences` at every stop.
     DockerProvider(std::string home, Preferences preferences, Dependencies dependencies);
     // Ends the monitor and finishes `events`.
     ~DockerProvider() override;

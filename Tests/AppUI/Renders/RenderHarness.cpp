@@ -71,6 +71,10 @@ void paintState(const renders::State& state, renders::Appearance appearance) {
     canvas.show();
     QCoreApplication::processEvents();
     if (state.prepare) state.prepare(*view, context);
+    // Laying out on screen, or what was prepared, may have changed the view's size; a change of size
+    // inside may take a few turns to reach the top.
+    for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
+    canvas.resize(view->size() + QSize(2 * state.margin, 2 * state.margin));
 
     const char* suffix = appearance == renders::Appearance::light ? "light" : "dark";
     for (std::size_t i = 0; i < state.frames.size(); ++i) {

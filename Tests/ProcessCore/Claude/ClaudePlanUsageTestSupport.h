@@ -5,6 +5,7 @@
 
 #include "Base/UniqueFd.h"
 #include "ProcessCore/Claude/ClaudePlanUsageClient.h"
+#include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 
@@ -22,7 +23,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <netinet/in.h>
 #include <ostream>
@@ -295,7 +295,7 @@ protected:
     }
 
     void writeFile(const std::filesystem::path& path, const std::string& contents) const {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+        testing::writeFile(path, contents);
     }
 
     void writeCredentials(const std::string& contents) const {

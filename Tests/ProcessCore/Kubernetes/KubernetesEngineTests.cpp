@@ -18,14 +18,11 @@ namespace {
 
 using namespace ruvo::testing;
 
-class KindOnRealEngine : public ::testing::Test {
+class KindOnRealEngine : public PodmanEngineTest {
 protected:
-    static void SetUpTestSuite() { PodmanEngine::shared().start(); }
-    static void TearDownTestSuite() { PodmanEngine::shared().stop(); }
-
     void SetUp() override {
-        if (!engine().skipReason().empty()) GTEST_SKIP() << engine().skipReason();
-        ASSERT_TRUE(engine().failure().empty()) << engine().failure();
+        PodmanEngineTest::SetUp();
+        if (setUpFailedOrSkipped()) return;
         Preferences(home.path() + "/preferences.json").set("stopGracePeriod", 1);
         const std::string socket = engine().socketPath();
         docker = std::make_shared<DockerProvider>(
@@ -35,8 +32,6 @@ protected:
             docker, LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(home / "logs")), home.path(),
             std::map<std::string, std::string>{{"MINIKUBE_HOME", home / "no-minikube"}});
     }
-
-    static PodmanEngine& engine() { return PodmanEngine::shared(); }
 
     // A node container of the cluster, made but not started.
     std::string node(const std::string& cluster, const std::string& role) {

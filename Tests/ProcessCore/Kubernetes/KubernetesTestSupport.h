@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessCore/Model/ProcessProvider.h"
+#include "ProcessCore/Providers/ProviderTestSupport.h"
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
@@ -36,16 +37,5 @@ public:
 private:
     ScopedEnvironment environment_;
 };
-
-// The ProviderError the action throws; a failure of the test when it throws none.
-inline ProviderError providerErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ProviderError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ProviderError";
-    return ProviderError::unsupported();
-}
 
 } // namespace ruvo::testing

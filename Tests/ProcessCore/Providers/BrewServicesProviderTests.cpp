@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 using testing::contextOf;
 using testing::pidsOf;
 using testing::Proc;
+using testing::providerErrorOf;
 using testing::readFile;
 using testing::ScopedEnvironment;
 using testing::TemporaryFolder;
@@ -255,16 +256,6 @@ protected:
         return lines;
     }
 
-    ProviderError errorOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const ProviderError& error) {
-            return error;
-        }
-        ADD_FAILURE() << "no ProviderError";
-        return ProviderError::unsupported();
-    }
-
     static std::vector<std::string> titles(const std::vector<DetectedItem>& items) {
         std::vector<std::string> out;
         for (const auto& item : items) out.push_back(item.title + (item.isRunning ? " running" : " stopped"));
@@ -350,7 +341,7 @@ TEST_F(BrewPrefix, TheServiceIndexIsReadAgainAfterAMinuteOrAStartOrStop) {
 
     // A failing brew leaves the index as it is.
     folder_.write("brew.status", "1");
-    EXPECT_EQ(errorOf([&] { brew.start(items[0]); }), ProviderError::launchFailed("brew exited with 1"));
+    EXPECT_EQ(providerErrorOf([&] { brew.start(items[0]); }), ProviderError::launchFailed("brew exited with 1"));
     EXPECT_EQ(brew.detect(scanned()).size(), 1u);
 
     std::filesystem::remove(record_ + ".status");
@@ -370,11 +361,11 @@ TEST_F(BrewPrefix, AFailingBrewGivesItsFirstErrorLine) {
     item.handle = "redis";
     folder_.write("brew.status", "1");
     folder_.write("brew.stderr", "\n\nError: Formula `redis' is not installed. \xff\nmore\n");
-    EXPECT_EQ(errorOf([&] { brew.stop(item, false); }),
+    EXPECT_EQ(providerErrorOf([&] { brew.stop(item, false); }),
               ProviderError::launchFailed("Error: Formula `redis' is not installed. \xef\xbf\xbd"));
     folder_.write("brew.stderr", "");
     folder_.write("brew.status", "3");
-    EXPECT_EQ(errorOf([&] { brew.start(item); }), ProviderError::launchFailed("brew exited with 3"));
+    EXPECT_EQ(providerErrorOf([&] { brew.start(item); }), ProviderError::launchFailed("brew exited with 3"));
 }
 
 TEST_F(BrewPrefix, ABrewThatNeverEndsIsEndedAtTheLimit) {
@@ -383,15 +374,15 @@ TEST_F(BrewPrefix, ABrewThatNeverEndsIsEndedAtTheLimit) {
     item.handle = "redis";
     folder_.write("brew.hang", "");
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([&] { brew.start(item); }), ProviderError::launchFailed("brew did not finish in 0.3 s"));
+    EXPECT_EQ(providerErrorOf([&] { brew.start(item); }), ProviderError::launchFailed("brew did not finish in 0.3 s"));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
 }
 
 TEST_F(BrewPrefix, WithoutAHandleOrAPrefixNothingRuns) {
     DetectedItem pinned;
     auto brew = provider();
-    EXPECT_EQ(errorOf([&] { brew.start(pinned); }), ProviderError::missingLaunchSpec());
-    EXPECT_EQ(errorOf([&] { brew.stop(pinned, true); }), ProviderError::notRunning());
+    EXPECT_EQ(providerErrorOf([&] { brew.start(pinned); }), ProviderError::missingLaunchSpec());
+    EXPECT_EQ(providerErrorOf([&] { brew.stop(pinned, true); }), ProviderError::notRunning());
     EXPECT_FALSE(std::filesystem::exists(record_ + ".args"));
 
     addFormula("redis", "homebrew.mxcl.redis.plist");
@@ -399,8 +390,8 @@ TEST_F(BrewPrefix, WithoutAHandleOrAPrefixNothingRuns) {
     BrewServicesProvider none(home_.path(), std::nullopt);
     EXPECT_TRUE(none.detect(scanned()).empty());
     pinned.handle = "redis";
-    EXPECT_EQ(errorOf([&] { none.start(pinned); }), ProviderError::unsupported());
-    EXPECT_EQ(errorOf([&] { none.stop(pinned, false); }), ProviderError::unsupported());
+    EXPECT_EQ(providerErrorOf([&] { none.start(pinned); }), ProviderError::unsupported());
+    EXPECT_EQ(providerErrorOf([&] { none.stop(pinned, false); }), ProviderError::unsupported());
     EXPECT_EQ(none.category(), ProcessCategory::database);
     EXPECT_EQ(none.typeName(), "BrewServicesProvider");
 }

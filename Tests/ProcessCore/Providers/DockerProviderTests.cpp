@@ -6,6 +6,7 @@
 #include "ProcessCore/Model/DetectionContext.h"
 
 #include "FakeDockerEngine.h"
+#include "Support/Deadline.h"
 #include "Support/Eventually.h"
 #include "Support/TemporaryFolder.h"
 
@@ -56,15 +57,8 @@ std::vector<std::string> handlesOf(const std::vector<DetectedItem>& items) {
 
 // The next element of the stream within a few seconds.
 bool awaitChange(ProviderEvents& events) {
-    std::stop_source stop;
-    std::jthread timer([&stop](std::stop_token own) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, own, 10s, [] { return false; });
-        stop.request_stop();
-    });
-    return events.next(stop.get_token()).has_value();
+    testing::Deadline deadline(10s);
+    return events.next(deadline.token()).has_value();
 }
 
 // Where the provider finds the engine, switchable by the test.

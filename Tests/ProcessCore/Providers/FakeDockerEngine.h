@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
 #include "Support/Eventually.h"
 #include "Support/TemporaryFolder.h"
 
@@ -27,13 +28,14 @@ namespace ruvo::testing {
 class FakeDockerEngine {
 public:
     FakeDockerEngine() : folder_("ruvo-fde", "/tmp"), socketPath_(folder_ / "engine.sock") {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::copy(socketPath_.begin(), socketPath_.end(), address.sun_path);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0)
+        if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_.get(), 16) != 0)
             throw std::runtime_error("fake engine cannot listen");
-        acceptor_ = std::thread([this] { serve(); });
+        acceptor_ = std::jthread([this] { serve(); });
     }
 
     ~FakeDockerEngine() {
@@ -44,10 +46,9 @@ public:
             for (int fd : eventStreams_) ::shutdown(fd, SHUT_RDWR);
         }
         released_.notify_all();
-        ::shutdown(listener_, SHUT_RDWR);
+        ::shutdown(listener_.get(), SHUT_RDWR);
         acceptor_.join();
         for (auto& connection : connections_) connection.join();
-        ::close(listener_);
     }
 
     const std::string& socketPath() const { return socketPath_; }
@@ -114,17 +115,15 @@ public:
 private:
     void serve() {
         while (true) {
-            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
+            UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!connection) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
                 return;
             }
             std::lock_guard lock(mutex_);
-            if (closing_) {
-                ::close(fd);
-                return;
-            }
-            connections_.emplace_back([this, fd] { handle(fd); });
+            if (closing_) return;
+            connections_.emplace_back(
+                [this, connection = std::move(connection)]() mutable { handle(std::move(connection)); });
         }
     }
 
@@ -143,7 +142,8 @@ private:
                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
-    void handle(int fd) {
+    void handle(UniqueFd connection) {
+        const int fd = connection.get();
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos) {
@@ -157,10 +157,7 @@ private:
             std::unique_lock lock(mutex_);
             requests_.push_back(line);
             if (line.starts_with("GET /events")) {
-                if (closing_) {
-                    ::close(fd);
-                    return;
-                }
+                if (closing_) return;
                 eventStreams_.push_back(fd);
             } else if (line.starts_with("GET /containers/json")) {
                 released_.wait(lock, [&] { return !holdListings_; });
@@ -180,7 +177,6 @@ private:
         }
         if (!answer.empty()) {
             sendAll(fd, answer);
-            ::close(fd);
             return;
         }
         sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
@@ -191,12 +187,11 @@ private:
             std::lock_guard lock(mutex_);
             std::erase(eventStreams_, fd);
         }
-        ::close(fd);
     }
 
     TemporaryFolder folder_;
     std::string socketPath_;
-    int listener_ = -1;
+    UniqueFd listener_;
     mutable std::mutex mutex_;
     bool closing_ = false;
     nlohmann::json containers_ = nlohmann::json::array();
@@ -206,8 +201,8 @@ private:
     std::map<std::string, std::string> startedAt_;
     std::vector<std::string> requests_;
     std::vector<int> eventStreams_;
-    std::thread acceptor_;
-    std::list<std::thread> connections_;
+    std::jthread acceptor_;
+    std::list<std::jthread> connections_;
 };
 
 } // namespace ruvo::testing

@@ -3,9 +3,13 @@
 #include "ProcessCore/Classification/FileReading.h"
 #include "ProcessCore/Classification/ProjectLocator.h"
 #include "ProcessCore/Model/DetectionContext.h"
+#include "ProcessCore/Model/ProcessProvider.h"
 #include "ProcessCore/Model/RawProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -88,6 +92,17 @@ std::vector<int32_t> rootsOf(const Items& items) {
     std::vector<int32_t> pids;
     for (const auto& item : items) pids.push_back(item.root ? item.root->pid : -1);
     return pids;
+}
+
+// The ProviderError the action throws; a failure of the test when it throws none.
+inline ProviderError providerErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ProviderError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no ProviderError";
+    return ProviderError::unsupported();
 }
 
 } // namespace ruvo::testing

@@ -6,6 +6,7 @@
 #include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Providers/DockerProvider.h"
 
+#include "Support/Deadline.h"
 #include "Support/Eventually.h"
 #include "Support/PodmanEngine.h"
 #include "Support/TemporaryFolder.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
 #include <mutex>
 
 namespace ruvo {
@@ -26,15 +26,8 @@ using testing::TemporaryFolder;
 
 // The next change within `limit`.
 bool awaitChange(ProcessRegistry::Changes& changes, std::chrono::seconds limit = 20s) {
-    std::stop_source stop;
-    std::jthread timer([&stop, limit](std::stop_token own) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, own, limit, [] { return false; });
-        stop.request_stop();
-    });
-    return changes.next(stop.get_token()).has_value();
+    testing::Deadline deadline(limit);
+    return changes.next(deadline.token()).has_value();
 }
 
 // The monitor's pauses, recorded and waited out at a twentieth of their length, and its clock,
@@ -70,24 +63,17 @@ private:
     std::vector<std::chrono::milliseconds> pauses_;
 };
 
-class RegistryWithDocker : public ::testing::Test {
+class RegistryWithDocker : public testing::PodmanEngineTest {
 protected:
-    static void SetUpTestSuite() { PodmanEngine::shared().start(); }
-    static void TearDownTestSuite() { PodmanEngine::shared().stop(); }
-
     void SetUp() override {
-        if (!engine().skipReason().empty()) GTEST_SKIP() << engine().skipReason();
-        ASSERT_TRUE(engine().failure().empty()) << engine().failure();
-        // A test before may have left the service stopped.
-        engine().start();
+        PodmanEngineTest::SetUp();
+        if (setUpFailedOrSkipped()) return;
         Preferences(home_ / "preferences.json").set("stopGracePeriod", 1);
         docker_ = std::make_shared<DockerProvider>(home_.path(), Preferences(home_ / "preferences.json"),
                                                    monitor_.dependencies(engine().socketPath()));
         registry_ = std::make_unique<ProcessRegistry>(std::vector<std::shared_ptr<ProcessProvider>>{docker_},
                                                       home_.path());
     }
-
-    static PodmanEngine& engine() { return PodmanEngine::shared(); }
 
     // This test's container among the refresh's items.
     std::optional<DetectedItem> itemOf(const std::string& id) {

@@ -29,7 +29,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    pid_t pid() const { return processID; }
+    pid_t pid() const { return pid_; }
     // Sends one command and returns the answer line; fails the test when none comes in time.
     std::string request(const std::string& command);
     // The port of an answer "port N".
@@ -42,11 +42,11 @@ public:
 private:
     std::string readLine();
 
-    pid_t processID = -1;
-    UniqueFd input;
-    UniqueFd output;
-    std::string pending;
-    bool reaped = false;
+    pid_t pid_ = -1;
+    UniqueFd input_;
+    UniqueFd output_;
+    std::string pending_;
+    bool reaped_ = false;
 };
 
 } // namespace ruvo::test

@@ -1,4 +1,4 @@
-#include "ProcessCore/Kubernetes/LineText.h"
+#include "Base/LineText.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -66,6 +66,12 @@ std::string_view trimmingBlanks(std::string_view text) {
         end = previous;
     }
     return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+std::string_view trimmingSpacesAndTabs(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
 }
 
 } // namespace ruvo

@@ -12,4 +12,7 @@ std::vector<std::string_view> nonEmptyLines(std::string_view text);
 // The text without tabs and space separators (Unicode category Zs) at either end; line breaks stay.
 std::string_view trimmingBlanks(std::string_view text);
 
+// The text without ASCII spaces and tabs at either end, as HTTP and manifest lines are trimmed.
+std::string_view trimmingSpacesAndTabs(std::string_view text);
+
 } // namespace ruvo
