@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libicu-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing (scripts/fuzz.sh)
+  afl++
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
   # the keychain stand-in asks the Secret Service through it
