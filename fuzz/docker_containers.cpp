@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         for (const DockerContainer& container : decodeContainerList(nlohmann::json::parse(bytes))) {
             std::string name = container.name();
-            fuzz::require(name.size() <= std::max(container.id.size(), container.names.empty() ? 0 : container.names.front().size()),
+            size_t firstName = container.names.empty() ? 0 : container.names.front().size();
+            fuzz::require(name.size() <= std::max(container.id.size(), firstName),
                           "the name comes from the names or the id");
             (void)container.isRunning();
             (void)container.composeProject();
