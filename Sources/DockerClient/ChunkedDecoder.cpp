@@ -68,7 +68,15 @@ std::string ChunkedDecoder::feed(std::string_view input) {
         }
         if (remaining == 0) {
             size_t lineEnd = buffer.find("\r\n", at);
-            if (lineEnd == std::string::npos) break;
+            if (lineEnd == std::string::npos) {
+                // Bytes that never end a size line would otherwise be held without limit.
+                if (buffer.size() - at > maximumSizeLineLength + 1) finished = true;
+                break;
+            }
+            if (lineEnd - at > maximumSizeLineLength) {
+                finished = true;
+                break;
+            }
             std::string_view line(buffer.data() + at, lineEnd - at);
             at = lineEnd + 2;
             std::optional<int64_t> size = parseHex(trimSpacesAndTabs(sizeText(line)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@ namespace ruvo {
 // Incremental decoder of the chunked transfer coding, one per body. It never fails: an unreadable
 // size line ends the body like the last chunk does, and everything after the end is ignored.
 struct ChunkedDecoder {
+    // Longer than any size line with its extensions; a longer one is unreadable, not kept waiting for.
+    static constexpr size_t maximumSizeLineLength = 4096;
+
     std::string buffer;               // received, not yet consumed
     int64_t remaining = 0;            // data bytes of the current chunk still to copy; 0: a size line is due
     bool expectingTerminator = false; // the two bytes after a chunk's data are still to skip

@@ -83,5 +83,22 @@ TEST(ChunkedDecoder, WaitsForACompleteSizeLine) {
     EXPECT_TRUE(decoder.finished);
 }
 
+// A size line that never ends is not held without limit: past the longest size line, the body ends.
+TEST(ChunkedDecoder, EndsAtASizeLineLongerThanAnyRealOne) {
+    const size_t longest = ChunkedDecoder::maximumSizeLineLength;
+    ChunkedDecoder atTheLimit;
+    EXPECT_EQ(atTheLimit.feed("5;" + std::string(longest - 2, 'x') + "\r\nhello"), "hello");
+    EXPECT_FALSE(atTheLimit.finished);
+
+    ChunkedDecoder unended;
+    for (int i = 0; i < 64 && !unended.finished; ++i) EXPECT_EQ(unended.feed(std::string(256, 'a')), "");
+    EXPECT_TRUE(unended.finished);
+    EXPECT_TRUE(unended.buffer.empty());
+
+    ChunkedDecoder tooLong;
+    EXPECT_EQ(tooLong.feed("5;" + std::string(longest, 'x') + "\r\nhello"), "");
+    EXPECT_TRUE(tooLong.finished);
+}
+
 } // namespace
 } // namespace ruvo
