@@ -1,5 +1,6 @@
 // The argument block of a process, and /proc/<pid>/cmdline and environ, read from any bytes.
 
+#include "Base/Utf8.h"
 #include "FuzzSupport.h"
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcArgs.h"
@@ -8,10 +9,7 @@ using namespace ruvo;
 
 namespace {
 
-// Every string that leaves the parser is UTF-8 already: decoding it again changes nothing.
-void requireUtf8(const std::string& text) {
-    fuzz::require(LibProc::decodeUTF8(text) == text, "decoded text is UTF-8");
-}
+void requireUtf8(const std::string& text) { fuzz::require(Utf8::isValid(text), "decoded text is UTF-8"); }
 
 } // namespace
 

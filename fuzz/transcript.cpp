@@ -1,17 +1,17 @@
 // The last bytes of a Claude Code transcript, and the project folder name made from the working
 // directory it names.
 
+#include "Base/Utf8.h"
 #include "FuzzSupport.h"
 #include "ProcessCore/Claude/ClaudeSessionLog.h"
 #include "ProcessCore/Claude/ClaudeSessionScanner.h"
-#include "ProcessCore/Claude/LossyUtf8.h"
 
 using namespace ruvo;
 
 namespace {
 
 void requireUtf8(const std::optional<std::string>& text) {
-    if (text) fuzz::require(decodeUtf8Lossy(*text) == *text, "texts from a transcript are UTF-8");
+    if (text) fuzz::require(Utf8::isValid(*text), "texts from a transcript are UTF-8");
 }
 
 } // namespace
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (log.lastTurn) (void)toString(*log.lastTurn);
 
     // Line by line it reads the same, once the bytes are UTF-8.
-    std::string text = decodeUtf8Lossy(bytes);
+    std::string text = Utf8::repaired(bytes);
     fuzz::require(ClaudeSessionLog::parseLines(fuzz::split(text, "\n")) == log, "lines read like the tail");
 
     std::string folder = ClaudeSessionScanner::projectDirectoryName(bytes);

@@ -9,12 +9,21 @@ packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libicu-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the application model and its event loop; the core libraries link no Qt
+  qt6-base-dev qcoro-qt6-dev
+  # the views: Qt's xcb connection for the Alt monitor and the system-wide hot key, and the one
+  # font that renders pin
+  libxcb1-dev libxcb-keysyms1-dev libxcb-xinput-dev fonts-inter
   # fuzzing (scripts/fuzz.sh)
   afl++
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
+  # a real X server, keyboard and window manager for the view tests (Alt monitor, hot key, window activation)
+  xvfb xdotool openbox xterm
   # the keychain stand-in asks the Secret Service through it
   libsecret-tools
+  # files, folders and URLs open through the desktop's handler
+  xdg-utils
 )
 # node and npm run the tests' node projects; keep an installed Node.js when there is one.
 command -v node >/dev/null || packages+=(nodejs)

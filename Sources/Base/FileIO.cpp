@@ -1,67 +1,112 @@
 #include "Base/FileIO.h"
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ruvo {
 
-bool writeFileAtomically(const std::string& path, const std::string& contents, mode_t mode) {
-    std::string folder = ".";
-    if (auto slash = path.rfind('/'); slash != std::string::npos) folder = slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    // mkstemp creates the file 0600, so no other user can read it before the rename.
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0;
-    const char* data = contents.data();
-    size_t left = contents.size();
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy links, int folder) {
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (links == LinkPolicy::refuse) flags |= O_NOFOLLOW;
+    UniqueFd fd(::openat(folder, path.c_str(), flags));
+    if (!fd) return std::unexpected(errno);
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
+    if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
+    return fd;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    // Non-blocking open and a check on the open file: a pipe or device put where a file is
-    // expected must not hang the reader.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
+    auto opened = openRegularFile(path, links, folder);
+    if (!opened) return std::unexpected(opened.error());
+    const UniqueFd& fd = *opened;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return std::unexpected(errno);
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
     return out;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    auto contents = readRegularFile(path);
+    if (!contents) return std::nullopt;
+    return std::move(*contents);
+}
+
+std::expected<void, int> writeFileAtomically(const std::string& path, std::string_view contents,
+                                             const AtomicWriteOptions& options) {
+    std::string staging = options.stagingFolder;
+    if (staging.empty()) {
+        auto slash = path.rfind('/');
+        staging = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    }
+    std::string temporary = staging + "/" + std::string(temporaryFilePrefix) + "XXXXXX";
+    // mkstemp creates the file 0600, so no other user can read it before the mode is set.
+    UniqueFd fd(::mkstemp(temporary.data()));
+    if (!fd) return std::unexpected(errno);
+    int error = ::fchmod(fd.get(), options.mode) == 0 ? 0 : errno;
+    const char* data = contents.data();
+    size_t left = contents.size();
+    while (error == 0 && left > 0) {
+        ssize_t n = ::write(fd.get(), data, left);
+        if (n < 0) {
+            if (errno != EINTR) error = errno;
+            continue;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (int closed = fd.close(); error == 0) error = closed;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return std::unexpected(error);
+    }
+    return {};
+}
+
+std::expected<void, int> writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
+    return writeFileAtomically(path, contents, AtomicWriteOptions{mode, {}});
+}
+
+bool isAtomicWriteTemporary(std::string_view fileName) { return isTemporaryName(fileName, temporaryFilePrefix); }
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> findOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    const char* value = std::getenv("PATH");
+    std::string path = value ? value : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string folder = path.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder.front() != '/') continue;
+        std::string candidate = folder + "/" + name;
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
 }
 
 bool makeDirectories(const std::string& path, mode_t mode) {
@@ -73,6 +118,35 @@ bool makeDirectories(const std::string& path, mode_t mode) {
     }
     if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return false;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+    constexpr size_t uniquePart = 6;
+    if (name.size() != prefix.size() + uniquePart || !name.starts_with(prefix)) return false;
+    for (char c : name.substr(prefix.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+void removeStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isOurs,
+                            double minimumAge) {
+    UniqueFd owned(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!owned) return;
+    DIR* listing = ::fdopendir(owned.get());
+    if (listing == nullptr) return;
+    const int fd = owned.release(); // the listing owns it now
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double cutoff = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - minimumAge;
+    while (dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (!isOurs(name)) continue;
+        struct stat st{};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+        if (modified <= cutoff) ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(listing); // closes fd too
 }
 
 } // namespace ruvo

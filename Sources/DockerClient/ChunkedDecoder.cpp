@@ -1,17 +1,13 @@
 #include "DockerClient/ChunkedDecoder.h"
 
+#include "Base/LineText.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
 
 namespace ruvo {
 namespace {
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 // Hexadecimal with an optional sign; absent when empty, not hexadecimal or out of range.
 std::optional<int64_t> parseHex(std::string_view text) {
@@ -52,52 +48,51 @@ std::string_view sizeText(std::string_view line) {
 } // namespace
 
 std::string ChunkedDecoder::feed(std::string_view input) {
-    buffer.append(input);
     std::string output;
+    feed(input, output);
+    return output;
+}
+
+void ChunkedDecoder::feed(std::string_view input, std::string& output) {
     if (finished) {
         buffer.clear();
-        return output;
+        return;
     }
-    // Consumed bytes are dropped once at the end, so a large buffer is not shifted per chunk.
+    // Input goes through `buffer` only when an unfinished piece waits there.
+    bool buffered = !buffer.empty();
+    if (buffered) buffer.append(input);
+    std::string_view data = buffered ? std::string_view(buffer) : input;
     size_t at = 0;
     while (true) {
         if (expectingTerminator) {
-            if (buffer.size() - at < 2) break;
+            if (data.size() - at < 2) break;
             at += 2;
             expectingTerminator = false;
         }
         if (remaining == 0) {
-            size_t lineEnd = buffer.find("\r\n", at);
-            if (lineEnd == std::string::npos) {
-                // Bytes that never end a size line would otherwise be held without limit.
-                if (buffer.size() - at > maximumSizeLineLength + 1) finished = true;
-                break;
-            }
-            if (lineEnd - at > maximumSizeLineLength) {
-                finished = true;
-                break;
-            }
-            std::string_view line(buffer.data() + at, lineEnd - at);
+            size_t lineEnd = data.find("\r\n", at);
+            if (lineEnd == std::string_view::npos) break;
+            std::string_view line = data.substr(at, lineEnd - at);
             at = lineEnd + 2;
-            std::optional<int64_t> size = parseHex(trimSpacesAndTabs(sizeText(line)));
+            std::optional<int64_t> size = parseHex(trimmingSpacesAndTabs(sizeText(line)));
             if (!size || *size <= 0) {
                 finished = true;
                 break;
             }
             remaining = *size;
         }
-        if (at == buffer.size()) break;
-        size_t available = buffer.size() - at;
+        if (at == data.size()) break;
+        size_t available = data.size() - at;
         size_t count = static_cast<uint64_t>(remaining) < available ? static_cast<size_t>(remaining) : available;
-        output.append(buffer, at, count);
+        output.append(data.substr(at, count));
         at += count;
         remaining -= static_cast<int64_t>(count);
         if (remaining > 0) break;
         expectingTerminator = true;
     }
     if (finished) buffer.clear();
-    else buffer.erase(0, at);
-    return output;
+    else if (buffered) buffer.erase(0, at);
+    else buffer.assign(input.substr(at));
 }
 
 } // namespace ruvo

@@ -2,6 +2,8 @@
 
 #include "Base/FileIO.h"
 #include "Base/Iso8601.h"
+#include "Base/PercentEncoding.h"
+#include "Base/StrictJson.h"
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/DockerEventStream.h"
 #include "DockerClient/UnixSocketHTTP.h"
@@ -10,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <sys/stat.h>
 
 namespace ruvo {
@@ -22,7 +25,7 @@ constexpr std::string_view unixScheme = "unix://";
 // as well, so "." or ".." cannot climb out of /containers/.
 std::string encodePathSegment(std::string_view segment) {
     bool onlyDots = !segment.empty() && segment.find_first_not_of('.') == std::string_view::npos;
-    return UnixSocketHTTP::percentEncoded(segment, onlyDots ? "-_~" : "-._~");
+    return PercentEncoding::encoded(segment, onlyDots ? "-_~" : PercentEncoding::unreservedPunctuation);
 }
 
 std::string containerPath(std::string_view id, std::string_view suffix) {
@@ -43,6 +46,17 @@ std::optional<nlohmann::json> readJsonFile(const std::string& path) {
     nlohmann::json document = nlohmann::json::parse(*contents, nullptr, false);
     if (document.is_discarded()) return std::nullopt;
     return document;
+}
+
+// The text at the end of a path of object keys; absent when a step is missing or of another kind.
+std::optional<std::string> textAt(const nlohmann::json& document, std::initializer_list<const char*> keys) {
+    const nlohmann::json* node = &document;
+    for (const char* key : keys) {
+        node = StrictJsonRules::member(*node, key);
+        if (!node) return std::nullopt;
+    }
+    if (!node->is_string()) return std::nullopt;
+    return node->get<std::string>();
 }
 
 std::optional<std::string> sha256Hex(std::string_view text) {
@@ -86,13 +100,8 @@ UnixSocketHTTP::Response DockerClient::perform(const Request& request) const {
     UnixSocketHTTP::Response response =
         UnixSocketHTTP::perform(request.method, request.path, socketPath, request.timeout);
     if (request.accepted.contains(response.status)) return response;
-    std::string message;
-    nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
-    if (body.is_object()) {
-        auto found = body.find("message");
-        if (found != body.end() && found->is_string()) message = found->get<std::string>();
-    }
-    throw DockerClientError::http(response.status, std::move(message));
+    const nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
+    throw DockerClientError::http(response.status, textAt(body, {"message"}).value_or(""));
 }
 
 std::vector<DockerContainer> DockerClient::containers(bool all) const {
@@ -100,13 +109,10 @@ std::vector<DockerContainer> DockerClient::containers(bool all) const {
 }
 
 std::optional<Date> DockerClient::startedAt(std::string_view id) const {
-    nlohmann::json body = nlohmann::json::parse(perform(startedAtRequest(id)).body);
-    if (!body.is_object()) return std::nullopt;
-    auto state = body.find("State");
-    if (state == body.end() || !state->is_object()) return std::nullopt;
-    auto started = state->find("StartedAt");
-    if (started == state->end() || !started->is_string()) return std::nullopt;
-    return parseTimestamp(started->get<std::string>());
+    std::optional<std::string> started = textAt(nlohmann::json::parse(perform(startedAtRequest(id)).body),
+                                                {"State", "StartedAt"});
+    if (!started) return std::nullopt;
+    return parseTimestamp(*started);
 }
 
 void DockerClient::start(std::string_view id) const {
@@ -122,7 +128,9 @@ void DockerClient::kill(std::string_view id) const {
 }
 
 std::unique_ptr<DockerEventStream> DockerClient::events() const {
-    return std::make_unique<DockerEventStream>(socketPath);
+    DockerEventStream::Limits limits;
+    limits.connectTimeout = requestTimeout;
+    return std::make_unique<DockerEventStream>(socketPath, limits);
 }
 
 std::vector<std::string> DockerClient::fixedSocketPaths(const std::string& home) {
@@ -160,28 +168,16 @@ std::optional<std::string> DockerClient::discoverSocket(const std::string& home,
 
 std::optional<std::string> DockerClient::currentContextSocket(const std::string& home) {
     std::optional<nlohmann::json> config = readJsonFile(home + "/.docker/config.json");
-    if (!config || !config->is_object()) return std::nullopt;
-    auto current = config->find("currentContext");
-    if (current == config->end() || !current->is_string()) return std::nullopt;
-    std::string context = current->get<std::string>();
-    if (context == "default") return std::nullopt;
+    std::optional<std::string> context = config ? textAt(*config, {"currentContext"}) : std::nullopt;
+    if (!context || *context == "default") return std::nullopt;
 
     // The docker command names each context's folder after the SHA-256 of the context name.
-    std::optional<std::string> digest = sha256Hex(context);
+    std::optional<std::string> digest = sha256Hex(*context);
     if (!digest) return std::nullopt;
     std::optional<nlohmann::json> meta = readJsonFile(home + "/.docker/contexts/meta/" + *digest + "/meta.json");
-    if (!meta || !meta->is_object()) return std::nullopt;
-    const nlohmann::json* node = &*meta;
-    for (const char* key : {"Endpoints", "docker"}) {
-        auto next = node->find(key);
-        if (next == node->end() || !next->is_object()) return std::nullopt;
-        node = &*next;
-    }
-    auto host = node->find("Host");
-    if (host == node->end() || !host->is_string()) return std::nullopt;
-    std::string value = host->get<std::string>();
-    if (!value.starts_with(unixScheme)) return std::nullopt;
-    return value.substr(unixScheme.size());
+    std::optional<std::string> host = meta ? textAt(*meta, {"Endpoints", "docker", "Host"}) : std::nullopt;
+    if (!host || !host->starts_with(unixScheme)) return std::nullopt;
+    return host->substr(unixScheme.size());
 }
 
 std::optional<Date> DockerClient::parseTimestamp(std::string_view text) {

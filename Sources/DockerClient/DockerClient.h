@@ -33,7 +33,7 @@ struct DockerClient {
         std::string method;
         std::string path;
         std::set<int> accepted;
-        double timeout = 0; // seconds, per read and write
+        double timeout = 0; // seconds, per read and write; the whole exchange gets twice that
 
         bool operator==(const Request&) const = default;
     };

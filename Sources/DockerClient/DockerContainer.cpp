@@ -1,9 +1,11 @@
 #include "DockerClient/DockerContainer.h"
 
+#include "Base/HashCombine.h"
+#include "Base/StrictJson.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace ruvo {
@@ -11,55 +13,18 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void typeMismatch(const std::string& key, const json& value) {
-    throw json::type_error::create(302, "\"" + key + "\" has the wrong type " + value.type_name(), nullptr);
-}
-
-// Null and missing read the same; present values must have the expected type.
-const json* optionalValue(const json& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return nullptr;
-    return &*found;
-}
-
-const json& requiredValue(const json& object, const char* key) {
-    const json* value = optionalValue(object, key);
-    if (!value) throw json::out_of_range::create(403, std::string("key \"") + key + "\" not found", nullptr);
-    return *value;
-}
-
-// Only whole numbers that fit, though a writer may spell one as 80.0 or 8e1.
-int64_t integer(const json& value, const std::string& key) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
-            typeMismatch(key, value);
-        return value.get<int64_t>();
-    }
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (std::isfinite(number) && number == std::trunc(number) && number >= -0x1p63 && number < 0x1p63)
-            return static_cast<int64_t>(number);
-    }
-    typeMismatch(key, value);
-}
-
-std::string text(const json& value, const std::string& key) {
-    if (!value.is_string()) typeMismatch(key, value);
-    return value.get<std::string>();
-}
-
-void requireObject(const json& value, const char* what) {
-    if (!value.is_object()) typeMismatch(what, value);
-}
+// The decoder's error is a JSON exception, as callers of the container list expect.
+class ContainerDecodingError : public json::exception {
+public:
+    explicit ContainerDecodingError(const std::string& message)
+        : json::exception(302, ("docker container: " + message).c_str()) {}
+};
+using Json = StrictJson<ContainerDecodingError>;
 
 std::optional<std::string> label(const std::map<std::string, std::string>& labels, const char* key) {
     auto found = labels.find(key);
     if (found == labels.end()) return std::nullopt;
     return found->second;
-}
-
-void combine(size_t& seed, size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
 } // namespace
@@ -111,36 +76,32 @@ std::vector<uint16_t> DockerContainer::publishedPorts() const {
 }
 
 void from_json(const json& object, DockerContainer::Port& port) {
-    requireObject(object, "Ports");
-    port.privatePort = integer(requiredValue(object, "PrivatePort"), "PrivatePort");
-    const json* publicPort = optionalValue(object, "PublicPort");
-    port.publicPort = publicPort ? std::optional<int64_t>(integer(*publicPort, "PublicPort")) : std::nullopt;
-    port.type = text(requiredValue(object, "Type"), "Type");
+    Json::object(object, "Ports");
+    port.privatePort = Json::requiredInteger(object, "PrivatePort");
+    port.publicPort = Json::optionalInteger(object, "PublicPort");
+    port.type = Json::requiredString(object, "Type");
 }
 
 void from_json(const json& object, DockerContainer& container) {
-    requireObject(object, "container");
+    Json::object(object, "container");
     container = DockerContainer{};
-    container.id = text(requiredValue(object, "Id"), "Id");
-    if (const json* names = optionalValue(object, "Names")) {
-        if (!names->is_array()) typeMismatch("Names", *names);
-        for (const json& name : *names) container.names.push_back(text(name, "Names"));
-    }
-    if (const json* image = optionalValue(object, "Image")) container.image = text(*image, "Image");
-    if (const json* state = optionalValue(object, "State")) container.state = text(*state, "State");
-    if (const json* created = optionalValue(object, "Created")) container.created = integer(*created, "Created");
-    if (const json* ports = optionalValue(object, "Ports")) {
-        if (!ports->is_array()) typeMismatch("Ports", *ports);
+    container.id = Json::requiredString(object, "Id");
+    if (const json* names = Json::optional(object, "Names")) container.names = Json::strings(*names, "Names");
+    container.image = Json::optionalString(object, "Image").value_or("");
+    container.state = Json::optionalString(object, "State").value_or("");
+    container.created = Json::optionalInteger(object, "Created").value_or(0);
+    if (const json* ports = Json::optional(object, "Ports")) {
+        if (!ports->is_array()) Json::fail("Ports", "not an array");
         for (const json& port : *ports) container.ports.push_back(port.get<DockerContainer::Port>());
     }
-    if (const json* labels = optionalValue(object, "Labels")) {
-        requireObject(*labels, "Labels");
-        for (const auto& [key, value] : labels->items()) container.labels[key] = text(value, "Labels");
+    if (const json* labels = Json::optional(object, "Labels")) {
+        for (const auto& [key, value] : Json::object(*labels, "Labels").items())
+            container.labels[key] = Json::string(value, "Labels");
     }
 }
 
 std::vector<DockerContainer> decodeContainerList(const json& list) {
-    if (!list.is_array()) typeMismatch("containers", list);
+    if (!list.is_array()) Json::fail("containers", "not an array");
     std::vector<DockerContainer> result;
     result.reserve(list.size());
     for (const json& element : list) result.push_back(element.get<DockerContainer>());
@@ -150,23 +111,17 @@ std::vector<DockerContainer> decodeContainerList(const json& list) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::DockerContainer::Port>::operator()(const ruvo::DockerContainer::Port& port) const noexcept {
-    size_t seed = std::hash<int64_t>{}(port.privatePort);
-    ruvo::combine(seed, port.publicPort ? std::hash<int64_t>{}(*port.publicPort) : 0x51);
-    ruvo::combine(seed, std::hash<std::string>{}(port.type));
-    return seed;
+    return ruvo::hashValues(port.privatePort, port.publicPort, port.type);
 }
 
 size_t std::hash<ruvo::DockerContainer>::operator()(const ruvo::DockerContainer& container) const noexcept {
     std::hash<std::string> text;
-    size_t seed = text(container.id);
-    for (const auto& name : container.names) ruvo::combine(seed, text(name));
-    ruvo::combine(seed, text(container.image));
-    ruvo::combine(seed, text(container.state));
-    ruvo::combine(seed, std::hash<int64_t>{}(container.created));
-    for (const auto& port : container.ports) ruvo::combine(seed, std::hash<ruvo::DockerContainer::Port>{}(port));
+    size_t seed = ruvo::hashValues(container.id, container.image, container.state, container.created);
+    for (const auto& name : container.names) ruvo::hashCombine(seed, text(name));
+    for (const auto& port : container.ports) ruvo::hashCombine(seed, std::hash<ruvo::DockerContainer::Port>{}(port));
     for (const auto& [key, value] : container.labels) {
-        ruvo::combine(seed, text(key));
-        ruvo::combine(seed, text(value));
+        ruvo::hashCombine(seed, text(key));
+        ruvo::hashCombine(seed, text(value));
     }
     return seed;
 }

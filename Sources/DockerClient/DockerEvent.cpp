@@ -1,5 +1,7 @@
 #include "DockerClient/DockerEvent.h"
 
+#include "Base/StrictJson.h"
+
 #include <nlohmann/json.hpp>
 
 namespace ruvo {
@@ -7,8 +9,8 @@ namespace {
 
 // False when the key holds something other than text or null.
 bool readOptionalText(const nlohmann::json& object, const char* key, std::optional<std::string>& out) {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return true;
+    const nlohmann::json* found = StrictJsonRules::member(object, key);
+    if (!found) return true;
     if (!found->is_string()) return false;
     out = found->get<std::string>();
     return true;

@@ -3,6 +3,7 @@
 #include "Base/Channel.h"
 #include "DockerClient/DockerEvent.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -18,8 +19,18 @@ namespace ruvo {
 // malformed, or the status is not 200 (http with the message "events").
 class DockerEventStream {
 public:
+    // Bounds against an engine that never accepts or sends without end.
+    struct Limits {
+        // Seconds the connect may wait; once connected, reads wait without limit.
+        double connectTimeout = 5;
+        // The longest event line, and the longest response head; past it the stream ends with
+        // malformedResponse.
+        size_t maximumEventSize = 1u << 20;
+    };
+
     explicit DockerEventStream(std::string socketPath);
-    // Cancels and waits for the connection thread.
+    DockerEventStream(std::string socketPath, Limits limits);
+    // Cancels and waits for the connection thread, which is at most the connect time-out away.
     ~DockerEventStream();
     DockerEventStream(const DockerEventStream&) = delete;
     DockerEventStream& operator=(const DockerEventStream&) = delete;
@@ -40,7 +51,7 @@ private:
 
     std::shared_ptr<Channel<DockerEvent>> channel_;
     std::unique_ptr<Connection> connection_;
-    std::thread thread_;
+    std::jthread thread_;
 };
 
 } // namespace ruvo

@@ -1,11 +1,17 @@
 #include "DockerClient/UnixSocketHTTP.h"
 
+#include "Base/LineText.h"
+#include "Base/Utf8.h"
 #include "DockerClient/ChunkedDecoder.h"
 #include "DockerClient/DockerClientError.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -16,56 +22,6 @@ namespace ruvo {
 namespace {
 
 constexpr std::string_view headEnd = "\r\n\r\n";
-
-// Invalid UTF-8 becomes U+FFFD, one per maximal ill-formed subpart.
-std::string decodeUtf8(std::string_view bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string text;
-    text.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            text.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        if (length == 0) {
-            text.append(replacement);
-            ++i;
-            continue;
-        }
-        size_t valid = 1;
-        while (valid < length && i + valid < bytes.size()) {
-            unsigned char next = static_cast<unsigned char>(bytes[i + valid]);
-            unsigned char min = valid == 1 ? low : 0x80, max = valid == 1 ? high : 0xBF;
-            if (next < min || next > max) break;
-            ++valid;
-        }
-        if (valid == length) text.append(bytes.substr(i, length));
-        else text.append(replacement);
-        i += valid;
-    }
-    return text;
-}
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 std::string lowercased(std::string_view text) {
     std::string result(text);
@@ -102,64 +58,75 @@ void appendHeadSafe(std::string& head, std::string_view text) {
     }
 }
 
-class Descriptor {
+// Takes a response as it arrives: the head until its empty line, then the body, decoded at once when
+// chunked, so nothing is held twice. Past `maximumSize` received bytes it throws malformedResponse.
+class ResponseAssembler {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
+    explicit ResponseAssembler(size_t maximumSize) : maximumSize_(maximumSize) {}
+
+    void add(std::string_view bytes) {
+        if (bytes.size() > maximumSize_ - received_) throw DockerClientError::malformedResponse();
+        received_ += bytes.size();
+        if (!head_) {
+            size_t searchFrom = headBytes_.size() < 3 ? 0 : headBytes_.size() - 3;
+            headBytes_.append(bytes);
+            size_t end = headBytes_.find(headEnd, searchFrom);
+            if (end == std::string::npos) return;
+            head_ = UnixSocketHTTP::parseHead(std::string_view(headBytes_).substr(0, end));
+            auto encoding = head_->headers.find("transfer-encoding");
+            chunked_ = encoding != head_->headers.end() &&
+                       lowercased(encoding->second).find("chunked") != std::string::npos;
+            std::string rest = headBytes_.substr(end + headEnd.size());
+            headBytes_ = std::string();
+            addBody(rest);
+            return;
+        }
+        addBody(bytes);
+    }
+
+    // The response as it stands when the peer has stopped sending.
+    UnixSocketHTTP::Response finish() {
+        if (!head_) throw DockerClientError::malformedResponse();
+        return {head_->status, std::move(head_->headers), std::move(body_)};
+    }
 
 private:
-    int fd_;
+    void addBody(std::string_view bytes) {
+        if (chunked_) decoder_.feed(bytes, body_);
+        else body_.append(bytes);
+    }
+
+    size_t maximumSize_;
+    size_t received_ = 0;
+    std::string headBytes_;
+    std::optional<UnixSocketHTTP::Head> head_;
+    bool chunked_ = false;
+    ChunkedDecoder decoder_;
+    std::string body_;
 };
 
 } // namespace
 
-std::string UnixSocketHTTP::percentEncoded(std::string_view text, std::string_view keptPunctuation) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    keptPunctuation.find(c) != std::string_view::npos;
-        if (kept) {
-            encoded.push_back(c);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(hex[byte >> 4]);
-            encoded.push_back(hex[byte & 0xF]);
-        }
-    }
-    return encoded;
-}
-
-int UnixSocketHTTP::connect(const std::string& socketPath, std::optional<double> timeout) {
+UniqueFd UnixSocketHTTP::connect(const std::string& socketPath, std::optional<double> timeout) {
     // Close-on-exec, so processes we start never inherit a connection to the engine.
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw DockerClientError::connectionFailed(errno);
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket) throw DockerClientError::connectionFailed(errno);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (socketPath.size() > maximumPathLength) {
-        ::close(fd);
-        throw DockerClientError::socketUnavailable(socketPath);
-    }
+    if (socketPath.size() > maximumPathLength) throw DockerClientError::socketUnavailable(socketPath);
     std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
     if (timeout) {
         timeval interval{};
         double whole = std::trunc(*timeout);
         interval.tv_sec = static_cast<time_t>(whole);
         interval.tv_usec = static_cast<suseconds_t>((*timeout - whole) * 1000000.0);
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &interval, sizeof interval);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &interval, sizeof interval);
+        // The send time-out also bounds a connect that the listener does not take up.
+        setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &interval, sizeof interval);
+        setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &interval, sizeof interval);
     }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        int error = errno;
-        ::close(fd);
-        throw DockerClientError::connectionFailed(error);
-    }
-    return fd;
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw DockerClientError::connectionFailed(errno);
+    return socket;
 }
 
 std::string UnixSocketHTTP::requestHead(std::string_view method, std::string_view path, bool keepAlive) {
@@ -184,7 +151,7 @@ void UnixSocketHTTP::write(std::string_view bytes, int fd) {
 }
 
 UnixSocketHTTP::Head UnixSocketHTTP::parseHead(std::string_view bytes) {
-    std::string text = decodeUtf8(bytes);
+    std::string text = Utf8::repaired(bytes);
     std::vector<std::string_view> lines;
     std::string_view rest(text);
     while (true) {
@@ -213,37 +180,50 @@ UnixSocketHTTP::Head UnixSocketHTTP::parseHead(std::string_view bytes) {
     for (size_t i = 1; i < lines.size(); ++i) {
         size_t colon = lines[i].find(':');
         if (colon == std::string_view::npos) continue;
-        head.headers[lowercased(lines[i].substr(0, colon))] = std::string(trimSpacesAndTabs(lines[i].substr(colon + 1)));
+        head.headers[lowercased(lines[i].substr(0, colon))] =
+            std::string(trimmingSpacesAndTabs(lines[i].substr(colon + 1)));
     }
     return head;
 }
 
 UnixSocketHTTP::Response UnixSocketHTTP::parseResponse(std::string_view bytes) {
-    size_t end = bytes.find(headEnd);
-    if (end == std::string_view::npos) throw DockerClientError::malformedResponse();
-    Head head = parseHead(bytes.substr(0, end));
-    Response response{head.status, std::move(head.headers), std::string(bytes.substr(end + headEnd.size()))};
-    auto encoding = response.headers.find("transfer-encoding");
-    if (encoding != response.headers.end() && lowercased(encoding->second).find("chunked") != std::string::npos) {
-        ChunkedDecoder decoder;
-        response.body = decoder.feed(response.body);
-    }
-    return response;
+    ResponseAssembler assembler(std::numeric_limits<size_t>::max());
+    assembler.add(bytes);
+    return assembler.finish();
 }
 
 UnixSocketHTTP::Response UnixSocketHTTP::perform(std::string_view method, std::string_view path,
                                                  const std::string& socketPath, double timeout) {
-    Descriptor socket(connect(socketPath, timeout));
+    return perform(method, path, socketPath, timeout, Limits{2 * timeout, defaultMaximumResponseSize});
+}
+
+UnixSocketHTTP::Response UnixSocketHTTP::perform(std::string_view method, std::string_view path,
+                                                 const std::string& socketPath, double timeout,
+                                                 const Limits& limits) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(limits.deadline));
+    const auto readWait = std::chrono::duration<double>(timeout);
+    UniqueFd socket = connect(socketPath, timeout);
     write(requestHead(method, path, false), socket.get());
-    std::string received;
+    ResponseAssembler assembler(limits.maximumSize);
     std::vector<char> buffer(65536);
     while (true) {
+        auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) throw DockerClientError::connectionFailed(ETIMEDOUT);
+        bool deadlineFirst = left <= readWait;
+        auto wait = deadlineFirst ? std::chrono::duration<double>(left) : readWait;
+        pollfd entry{socket.get(), POLLIN, 0};
+        int ready = ::poll(&entry, 1, static_cast<int>(std::ceil(wait.count() * 1000.0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0 && deadlineFirst) continue; // the check above reports it
         // An error or a time-out ends the response like the peer closing it; what came is parsed.
+        if (ready <= 0) break;
         ssize_t count = ::read(socket.get(), buffer.data(), buffer.size());
         if (count <= 0) break;
-        received.append(buffer.data(), static_cast<size_t>(count));
+        assembler.add(std::string_view(buffer.data(), static_cast<size_t>(count)));
     }
-    return parseResponse(received);
+    return assembler.finish();
 }
 
 } // namespace ruvo

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
+
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,8 +11,8 @@
 namespace ruvo {
 
 // A minimal HTTP/1.1 client over a unix-domain stream socket: one request without a body per
-// connection, the response read until the peer closes. Bytes are held in std::string.
-// Every failure is a DockerClientError.
+// connection, the response read until the peer closes. It sends paths as its callers built them.
+// Bytes are held in std::string. Every failure is a DockerClientError.
 class UnixSocketHTTP {
 public:
     UnixSocketHTTP() = delete;
@@ -32,16 +35,13 @@ public:
     // Paths longer than this many bytes do not fit the socket address on every platform we serve.
     static constexpr size_t maximumPathLength = 103;
 
-    // A connected socket the caller owns and closes. Without a time-out reads and writes block
-    // without limit; with one (seconds, finite, not negative) each read and write waits at most that.
-    static int connect(const std::string& socketPath, std::optional<double> timeout);
+    // A connected socket. Without a time-out the connect, reads and writes block without limit; with
+    // one (seconds, finite, not negative) each of them waits at most that.
+    static UniqueFd connect(const std::string& socketPath, std::optional<double> timeout);
 
     // The request head, ready to write. A CR or LF in the method or path is written as %0D or %0A,
     // so no input can end the request line or add a header.
     static std::string requestHead(std::string_view method, std::string_view path, bool keepAlive);
-
-    // Letters and digits stay, as do the given punctuation characters; every other byte is %XX.
-    static std::string percentEncoded(std::string_view text, std::string_view keptPunctuation);
 
     // Writes every byte; a failed, interrupted or timed-out write throws connectionFailed.
     static void write(std::string_view bytes, int fd);
@@ -50,9 +50,21 @@ public:
     static Head parseHead(std::string_view bytes);
     static Response parseResponse(std::string_view bytes);
 
-    // One complete exchange; blocks the calling thread for at most the time-out per read and write.
+    // Bounds on one exchange, against an engine that trickles, floods or never ends.
+    struct Limits {
+        // Seconds for the whole exchange; past it the exchange fails with connectionFailed(ETIMEDOUT).
+        double deadline = 10;
+        // Bytes received, head and body as sent; past it the exchange fails with malformedResponse.
+        size_t maximumSize = defaultMaximumResponseSize;
+    };
+    static constexpr size_t defaultMaximumResponseSize = 32u << 20;
+
+    // One complete exchange; each read and write waits at most the time-out, the whole exchange at
+    // most twice that.
     static Response perform(std::string_view method, std::string_view path, const std::string& socketPath,
                             double timeout);
+    static Response perform(std::string_view method, std::string_view path, const std::string& socketPath,
+                            double timeout, const Limits& limits);
 };
 
 } // namespace ruvo

@@ -1,5 +1,6 @@
 #include "Persistence/HistoryEntry.h"
 
+#include "Base/HashCombine.h"
 #include "Persistence/StoreJson.h"
 
 #include <nlohmann/json.hpp>
@@ -15,19 +16,18 @@ nlohmann::json toJson(const HistoryEntry& entry) {
 }
 
 HistoryEntry historyEntryFromJson(const nlohmann::json& json) {
-    StoreJson::object(json, "history entry");
+    StoreFields::object(json, "history entry");
     HistoryEntry entry;
-    entry.item = pinnedItemFromJson(StoreJson::required(json, "item"));
-    entry.days = StoreJson::strings(StoreJson::required(json, "days"), "days");
-    entry.lastSeen = StoreJson::date(StoreJson::required(json, "lastSeen"), "lastSeen");
+    entry.item = pinnedItemFromJson(StoreFields::required(json, "item"));
+    entry.days = StoreFields::strings(StoreFields::required(json, "days"), "days");
+    entry.lastSeen = StoreJson::date(StoreFields::required(json, "lastSeen"), "lastSeen");
     return entry;
 }
 
 } // namespace ruvo
 
 size_t std::hash<ruvo::HistoryEntry>::operator()(const ruvo::HistoryEntry& entry) const noexcept {
-    std::hash<std::string> h;
-    size_t seed = std::hash<ruvo::PinnedItem>{}(entry.item);
-    for (const auto& day : entry.days) seed = seed * 31 + h(day);
-    return seed * 31 + std::hash<double>{}(entry.lastSeen.secondsSince1970);
+    size_t seed = ruvo::hashValues(entry.item, entry.lastSeen.secondsSince1970);
+    ruvo::hashCombineRange(seed, entry.days);
+    return seed;
 }

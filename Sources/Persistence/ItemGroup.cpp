@@ -1,5 +1,6 @@
 #include "Persistence/ItemGroup.h"
 
+#include "Base/HashCombine.h"
 #include "Persistence/StoreJson.h"
 
 #include <nlohmann/json.hpp>
@@ -11,20 +12,18 @@ nlohmann::json toJson(const ItemGroup& group) {
 }
 
 ItemGroup itemGroupFromJson(const nlohmann::json& json) {
-    StoreJson::object(json, "group");
-    std::optional<Uuid> id = Uuid::parse(StoreJson::string(StoreJson::required(json, "id"), "id"));
+    StoreFields::object(json, "group");
+    std::optional<Uuid> id = Uuid::parse(StoreFields::string(StoreFields::required(json, "id"), "id"));
     if (!id) throw StoreDecodingError("\"id\": not a UUID");
-    std::string name = StoreJson::string(StoreJson::required(json, "name"), "name");
-    std::vector<std::string> members = StoreJson::strings(StoreJson::required(json, "memberIDs"), "memberIDs");
+    std::string name = StoreFields::string(StoreFields::required(json, "name"), "name");
+    std::vector<std::string> members = StoreFields::strings(StoreFields::required(json, "memberIDs"), "memberIDs");
     return ItemGroup(*id, std::move(name), std::move(members));
 }
 
 } // namespace ruvo
 
 size_t std::hash<ruvo::ItemGroup>::operator()(const ruvo::ItemGroup& group) const noexcept {
-    std::hash<std::string> h;
-    size_t seed = std::hash<ruvo::Uuid>{}(group.id);
-    seed = seed * 31 + h(group.name);
-    for (const auto& member : group.memberIDs) seed = seed * 31 + h(member);
+    size_t seed = ruvo::hashValues(group.id, group.name);
+    ruvo::hashCombineRange(seed, group.memberIDs);
     return seed;
 }

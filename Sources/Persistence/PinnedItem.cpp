@@ -1,5 +1,6 @@
 #include "Persistence/PinnedItem.h"
 
+#include "Base/HashCombine.h"
 #include "Persistence/StoreJson.h"
 
 #include <nlohmann/json.hpp>
@@ -36,40 +37,33 @@ nlohmann::json toJson(const PinnedItem& item) {
 }
 
 PinnedItem pinnedItemFromJson(const nlohmann::json& json) {
-    StoreJson::object(json, "pinned item");
+    StoreFields::object(json, "pinned item");
     PinnedItem item;
     try {
-        item.signature = StoreJson::required(json, "signature").get<ProcessSignature>();
+        item.signature = StoreFields::required(json, "signature").get<ProcessSignature>();
     } catch (const nlohmann::json::exception& error) {
         throw StoreDecodingError(std::string("\"signature\": ") + error.what());
     }
-    item.title = StoreJson::string(StoreJson::required(json, "title"), "title");
-    item.customName = StoreJson::optionalString(json, "customName");
-    if (const nlohmann::json* launch = StoreJson::optional(json, "launch")) {
+    item.title = StoreFields::string(StoreFields::required(json, "title"), "title");
+    item.customName = StoreFields::optionalString(json, "customName");
+    if (const nlohmann::json* launch = StoreFields::optional(json, "launch")) {
         try {
             item.launch = launch->get<LaunchSpec>();
         } catch (const nlohmann::json::exception& error) {
             throw StoreDecodingError(std::string("\"launch\": ") + error.what());
         }
     }
-    item.handle = StoreJson::optionalString(json, "handle");
-    item.providerID = StoreJson::optionalString(json, "providerID");
-    item.pinnedAt = StoreJson::date(StoreJson::required(json, "pinnedAt"), "pinnedAt");
-    const nlohmann::json* listed = StoreJson::optional(json, "isListed");
-    item.isListed = listed ? StoreJson::boolean(*listed, "isListed") : true;
+    item.handle = StoreFields::optionalString(json, "handle");
+    item.providerID = StoreFields::optionalString(json, "providerID");
+    item.pinnedAt = StoreJson::date(StoreFields::required(json, "pinnedAt"), "pinnedAt");
+    const nlohmann::json* listed = StoreFields::optional(json, "isListed");
+    item.isListed = listed ? StoreFields::boolean(*listed, "isListed") : true;
     return item;
 }
 
 } // namespace ruvo
 
 size_t std::hash<ruvo::PinnedItem>::operator()(const ruvo::PinnedItem& item) const noexcept {
-    auto mix = [](size_t seed, size_t value) { return seed * 31 + value; };
-    size_t seed = std::hash<ruvo::ProcessSignature>{}(item.signature);
-    seed = mix(seed, std::hash<std::string>{}(item.title));
-    seed = mix(seed, std::hash<std::optional<std::string>>{}(item.customName));
-    seed = mix(seed, std::hash<std::optional<ruvo::LaunchSpec>>{}(item.launch));
-    seed = mix(seed, std::hash<std::optional<std::string>>{}(item.handle));
-    seed = mix(seed, std::hash<std::optional<std::string>>{}(item.providerID));
-    seed = mix(seed, std::hash<double>{}(item.pinnedAt.secondsSince1970));
-    return mix(seed, item.isListed ? 1 : 0);
+    return ruvo::hashValues(item.signature, item.title, item.customName, item.launch, item.handle, item.providerID,
+                            item.pinnedAt.secondsSince1970, item.isListed);
 }

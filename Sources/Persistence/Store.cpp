@@ -47,7 +47,8 @@ std::optional<std::string> Store::defaultURL() {
     return (std::filesystem::path(folder) / "Ruvo" / "data.json").string();
 }
 
-Store::Store(std::optional<std::string> url) : url_(std::move(url)) {
+Store::Store(std::optional<std::string> url, WriteExecutor writeExecutor)
+    : url_(std::move(url)), writeExecutor_(std::move(writeExecutor)) {
     try {
         load();
     } catch (const std::exception&) {
@@ -61,6 +62,9 @@ void Store::load() {
     data_ = StoredData();
     if (!url_) return;
     const std::string& path = *url_;
+    const std::filesystem::path location(path);
+    // A save killed half-way leaves its temporary file beside the store file.
+    removeStaleTemporaries(location.parent_path().string(), isAtomicWriteTemporary);
 
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0) {
@@ -110,13 +114,21 @@ void Store::save() {
             if (!keepUnreadableFileAside()) return;
             unreadableFileInPlace_ = false;
         }
-        const std::string& path = *url_;
-        // XDG asks for 0700 on data folders it has to create.
-        if (!makeDirectories(std::filesystem::path(path).parent_path().string(), 0700)) return;
-        // Created 0600 from the start and renamed over the old file.
-        writeFileAtomically(path, encode(data_), 0600);
+        // The write owns what it needs, so it may run on another thread after later updates.
+        auto write = [path = *url_, data = data_] {
+            try {
+                // XDG asks for 0700 on data folders it has to create.
+                if (!makeDirectories(std::filesystem::path(path).parent_path().string(), 0700)) return;
+                // Created 0600 from the start and renamed over the old file.
+                writeFileAtomically(path, encode(data), 0600);
+            } catch (const std::exception&) {
+                // A failed save leaves the change in memory; the next changing update writes everything again.
+            }
+        };
+        if (writeExecutor_) writeExecutor_(std::move(write));
+        else write();
     } catch (const std::exception&) {
-        // A failed save leaves the change in memory; the next changing update writes everything again.
+        // As a failed save: the change stays in memory.
     }
 }
 

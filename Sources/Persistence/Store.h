@@ -18,17 +18,22 @@ public:
     // "Ruvo/data.json" under the user's data folder ($XDG_DATA_HOME); absent when there is none.
     static std::optional<std::string> defaultURL();
 
+    // Runs one file write. The default runs it at once; a caller that must not wait for the disk (the
+    // application's main thread) passes one that hands it to a worker, which runs writes in order.
+    using WriteExecutor = std::function<void(std::function<void()> write)>;
+
     // An absent url keeps the data in memory only. A file that exists but cannot be read or decoded is
     // moved aside to "<file>.unreadable-<UTC time>" and the store starts empty. Never fails.
-    explicit Store(std::optional<std::string> url);
+    explicit Store(std::optional<std::string> url, WriteExecutor writeExecutor = {});
 
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    StoredData data() const { return data_; }
+    const StoredData& data() const { return data_; }
 
-    // Runs the mutation once on a copy; saves only when the copy differs. Save failures are ignored:
-    // the change stays in memory and goes out with the next saved change.
+    // Runs the mutation once on a copy; saves only when the copy differs. The data is current at once;
+    // the file is written through the write executor. Save failures are ignored: the change stays in
+    // memory and goes out with the next saved change.
     void update(const std::function<void(StoredData&)>& mutation);
 
     // The file's text: pretty-printed, every object's keys sorted, dates in seconds since 2001.
@@ -41,6 +46,7 @@ private:
     bool keepUnreadableFileAside();
 
     std::optional<std::string> url_;
+    WriteExecutor writeExecutor_;
     StoredData data_;
     // Set while an unreadable file still sits at the url; no save may replace it.
     bool unreadableFileInPlace_ = false;

@@ -25,22 +25,22 @@ nlohmann::json toJson(const StoredData& data) {
 }
 
 StoredData storedDataFromJson(const nlohmann::json& json) {
-    StoreJson::object(json, "document");
+    StoreFields::object(json, "document");
     StoredData data;
-    data.version = StoreJson::integer(StoreJson::required(json, "version"), "version");
+    data.version = StoreFields::integer(StoreFields::required(json, "version"), "version");
 
-    const nlohmann::json& pinned = StoreJson::required(json, "pinned");
+    const nlohmann::json& pinned = StoreFields::required(json, "pinned");
     if (!pinned.is_array()) throw StoreDecodingError("\"pinned\": not an array");
     for (const auto& item : pinned) data.pinned.push_back(pinnedItemFromJson(item));
 
-    const nlohmann::json& groups = StoreJson::required(json, "groups");
+    const nlohmann::json& groups = StoreFields::required(json, "groups");
     if (!groups.is_array()) throw StoreDecodingError("\"groups\": not an array");
     for (const auto& group : groups) data.groups.push_back(itemGroupFromJson(group));
 
-    const nlohmann::json& history = StoreJson::object(StoreJson::required(json, "history"), "history");
+    const nlohmann::json& history = StoreFields::object(StoreFields::required(json, "history"), "history");
     for (const auto& [id, entry] : history.items()) data.history.emplace(id, historyEntryFromJson(entry));
 
-    for (auto& id : StoreJson::strings(StoreJson::required(json, "dismissedSuggestions"), "dismissedSuggestions"))
+    for (auto& id : StoreFields::strings(StoreFields::required(json, "dismissedSuggestions"), "dismissedSuggestions"))
         data.dismissedSuggestions.insert(std::move(id));
     return data;
 }

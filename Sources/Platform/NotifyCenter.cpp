@@ -1,51 +1,46 @@
 #include "Platform/NotifyCenter.h"
 
+#include "Base/PercentEncoding.h"
+#include "Base/UniqueFd.h"
 #include "Platform/Paths.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <stop_token>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
-namespace ruvo {
+namespace ruvo::NotifyCenter {
 
-struct NotifyCenter::Observation::State {
+struct Observation::State {
     std::string file;
     std::function<void()> handler;
-    int inotifyFd = -1;
-    int wakeFd = -1;
+    UniqueFd inotifyFd;
+    UniqueFd wakeFd;
     int watch = -1;
-    std::atomic<bool> stopped{false};
-    std::thread thread;
-
-    ~State() {
-        if (inotifyFd >= 0) ::close(inotifyFd);
-        if (wakeFd >= 0) ::close(wakeFd);
-    }
+    std::jthread thread;
 };
 
 namespace {
 
 // Creates the folder when missing and opens it without following a link. Refused unless it is a
 // folder of ours; loose permissions are tightened, since any writer there could fake posts.
-int openFolder(std::string& path) {
-    path = NotifyCenter::folderPath();
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
+UniqueFd openFolder(std::string& path) {
+    path = folderPath();
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return {};
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0)) {
         errno = EPERM;
-        return -1;
+        return {};
     }
     return fd;
 }
@@ -60,27 +55,26 @@ int addWatch(int inotifyFd, int folderFd, const std::string& path) {
 }
 
 // The folder went away (a temporary-files cleaner, say): make it anew so later posts still arrive.
-void rewatch(NotifyCenter::Observation::State& state) {
+void rewatch(Observation::State& state) {
     std::string path;
-    int folder = openFolder(path);
-    state.watch = folder < 0 ? -1 : addWatch(state.inotifyFd, folder, path);
-    if (folder >= 0) ::close(folder);
+    UniqueFd folder = openFolder(path);
+    state.watch = folder ? addWatch(state.inotifyFd.get(), folder.get(), path) : -1;
 }
 
-void run(const std::shared_ptr<NotifyCenter::Observation::State>& state) {
+void run(const std::shared_ptr<Observation::State>& state, const std::stop_token& stop) {
     alignas(inotify_event) char buffer[8192];
     for (;;) {
-        pollfd fds[2] = {{state->wakeFd, POLLIN, 0}, {state->inotifyFd, POLLIN, 0}};
+        pollfd fds[2] = {{state->wakeFd.get(), POLLIN, 0}, {state->inotifyFd.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (state->stopped || fds[0].revents != 0) return;
+        if (stop.stop_requested() || fds[0].revents != 0) return;
         if ((fds[1].revents & POLLIN) == 0) {
             if (fds[1].revents != 0) return;
             continue;
         }
-        ssize_t length = ::read(state->inotifyFd, buffer, sizeof buffer);
+        ssize_t length = ::read(state->inotifyFd.get(), buffer, sizeof buffer);
         if (length < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return;
@@ -92,7 +86,7 @@ void run(const std::shared_ptr<NotifyCenter::Observation::State>& state) {
                            ((event->mask & IN_CLOSE_WRITE) != 0 && event->len > 0 &&
                             std::strcmp(event->name, state->file.c_str()) == 0);
             if ((event->mask & IN_IGNORED) != 0 && event->wd == state->watch) rewatch(*state);
-            if (state->stopped) return;
+            if (stop.stop_requested()) return;
             if (deliver && state->handler) {
                 try {
                     state->handler();
@@ -106,69 +100,54 @@ void run(const std::shared_ptr<NotifyCenter::Observation::State>& state) {
 
 } // namespace
 
-std::string NotifyCenter::folderPath() {
+std::string folderPath() {
     std::string runtime = Paths::runtimeDirectory();
     if (!runtime.empty()) return runtime + "/ruvo-notify";
     return "/tmp/ruvo-notify-" + std::to_string(::geteuid());
 }
 
-std::string NotifyCenter::fileName(std::string_view name) {
-    static constexpr char hex[] = "0123456789ABCDEF";
+std::string fileName(std::string_view name) {
     if (name.empty()) return "%";
-    std::string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        auto c = static_cast<unsigned char>(name[i]);
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '_' || (c == '.' && i > 0);
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
+    // A leading dot would hide the file, or name the folder itself.
+    if (name.front() == '.') return "%2E" + PercentEncoding::encoded(name.substr(1), "-._");
+    return PercentEncoding::encoded(name, "-._");
 }
 
-bool NotifyCenter::post(std::string_view name) {
+bool post(std::string_view name) {
     std::string path;
-    int folder = openFolder(path);
-    if (folder < 0) return false;
-    int fd = ::openat(folder, fileName(name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    ::close(folder);
-    if (fd < 0) return false;
+    UniqueFd folder = openFolder(path);
+    if (!folder) return false;
+    UniqueFd fd(
+        ::openat(folder.get(), fileName(name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd) return false;
     struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
         // Always at offset 0: the file stays one byte however often it is posted.
         ssize_t written;
-        do written = ::pwrite(fd, "1", 1, 0);
+        do written = ::pwrite(fd.get(), "1", 1, 0);
         while (written < 0 && errno == EINTR);
         ok = written == 1;
     }
-    if (::close(fd) != 0) ok = false;
-    return ok;
+    return fd.close() == 0 && ok;
 }
 
-std::unique_ptr<NotifyCenter::Observation> NotifyCenter::observe(std::string name, std::function<void()> handler) {
+std::unique_ptr<Observation> observe(std::string name, std::function<void()> handler) {
     auto state = std::make_shared<Observation::State>();
     state->file = fileName(name);
     state->handler = std::move(handler);
-    state->inotifyFd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    state->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (state->inotifyFd < 0 || state->wakeFd < 0) return nullptr;
+    state->inotifyFd.reset(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    state->wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!state->inotifyFd || !state->wakeFd) return nullptr;
     std::string path;
-    int folder = openFolder(path);
-    if (folder < 0) return nullptr;
-    state->watch = addWatch(state->inotifyFd, folder, path);
-    ::close(folder);
+    UniqueFd folder = openFolder(path);
+    if (!folder) return nullptr;
+    state->watch = addWatch(state->inotifyFd.get(), folder.get(), path);
     if (state->watch < 0) return nullptr;
     try {
-        state->thread = std::thread([state] {
+        state->thread = std::jthread([state](std::stop_token stop) {
             try {
-                run(state);
+                run(state, stop);
             } catch (...) {
                 // Nothing may leave the thread; the observation simply ends.
             }
@@ -179,16 +158,16 @@ std::unique_ptr<NotifyCenter::Observation> NotifyCenter::observe(std::string nam
     return std::unique_ptr<Observation>(new Observation(std::move(state)));
 }
 
-NotifyCenter::Observation::Observation(std::shared_ptr<State> state) : state_(std::move(state)) {}
+Observation::Observation(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-NotifyCenter::Observation::~Observation() {
-    state_->stopped = true;
+Observation::~Observation() {
+    state_->thread.request_stop();
     uint64_t one = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(state_->wakeFd, &one, sizeof one);
+    [[maybe_unused]] ssize_t ignored = ::write(state_->wakeFd.get(), &one, sizeof one);
     if (state_->thread.get_id() == std::this_thread::get_id())
         state_->thread.detach(); // released by its own handler: the loop ends once the handler returns
     else if (state_->thread.joinable())
         state_->thread.join();
 }
 
-} // namespace ruvo
+} // namespace ruvo::NotifyCenter

@@ -46,7 +46,7 @@ nlohmann::json Preferences::load() const {
 bool Preferences::store(const nlohmann::json& document) {
     auto slash = path_.rfind('/');
     if (slash != std::string::npos && slash > 0 && !makeDirectories(path_.substr(0, slash), 0700)) return false;
-    return writeFileAtomically(path_, document.dump(2) + "\n", 0600);
+    return writeFileAtomically(path_, document.dump(2) + "\n", 0600).has_value();
 }
 
 std::optional<nlohmann::json> Preferences::value(const std::string& key) const {

@@ -1,5 +1,8 @@
 #include "Platform/SecretStore.h"
 
+#include "Base/FileIO.h"
+#include "Base/UniqueFd.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,7 +18,7 @@
 
 extern char** environ;
 
-namespace ruvo {
+namespace ruvo::SecretStore {
 namespace {
 
 // A secret longer than this is not a credential; the lookup is abandoned.
@@ -28,22 +31,6 @@ int remainingMilliseconds(Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 int openPidDescriptor(pid_t pid) {
 #ifdef SYS_pidfd_open
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -55,7 +42,7 @@ int openPidDescriptor(pid_t pid) {
 
 // Waits for the child until the deadline; true with its status when it exited in time.
 bool waitUntil(pid_t pid, Clock::time_point deadline, int& status) {
-    Descriptor pidfd(openPidDescriptor(pid));
+    UniqueFd pidfd(openPidDescriptor(pid));
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) return true;
@@ -88,28 +75,8 @@ void wipe(std::string& text) {
 
 } // namespace
 
-std::optional<std::string> SecretStore::findOnPath(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-    const char* value = std::getenv("PATH");
-    std::string path = value ? value : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        std::string folder = path.substr(start, end - start);
-        start = end + 1;
-        if (folder.empty() || folder.front() != '/') continue;
-        std::string candidate = folder + "/" + name;
-        struct stat st{};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> SecretStore::genericPassword(const std::string& service,
-                                                        const std::optional<std::string>& account,
-                                                        std::chrono::milliseconds timeLimit) {
+std::optional<std::string> genericPassword(const std::string& service, const std::optional<std::string>& account,
+                                           std::chrono::milliseconds timeLimit) {
     auto tool = findOnPath("secret-tool");
     if (!tool) return std::nullopt;
     const auto deadline = Clock::now() + timeLimit;
@@ -123,10 +90,10 @@ std::optional<std::string> SecretStore::genericPassword(const std::string& servi
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
-    Descriptor readEnd(pipeEnds[0]);
-    Descriptor writeEnd(pipeEnds[1]);
+    auto pipe = makePipe(O_CLOEXEC);
+    if (!pipe) return std::nullopt;
+    UniqueFd& readEnd = pipe->readEnd;
+    UniqueFd& writeEnd = pipe->writeEnd;
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -186,4 +153,4 @@ std::optional<std::string> SecretStore::genericPassword(const std::string& servi
     return secret;
 }
 
-} // namespace ruvo
+} // namespace ruvo::SecretStore

@@ -1,6 +1,7 @@
 #include "SharedState/SharedStore.h"
 
 #include "Base/FileIO.h"
+#include "Base/UniqueFd.h"
 #include "Platform/Paths.h"
 #include "SharedState/SharedConstants.h"
 #include "SharedState/WidgetJson.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <dirent.h>
 #include <expected>
@@ -29,60 +31,16 @@ constexpr const char* commandsName = "commands";
     throw std::system_error(error ? error : EIO, std::generic_category(), what);
 }
 
-// Reads a regular file without following a link at its last component; the error number otherwise.
-std::expected<std::string, int> readRegularAt(int folder, const char* name) {
-    // O_NONBLOCK so that a FIFO planted in the folder cannot stall the reader.
-    int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int error = S_ISREG(st.st_mode) ? errno : EINVAL;
-        ::close(fd);
-        return std::unexpected(error);
-    }
-    std::string out;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            return std::unexpected(error);
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
+// A file of the container, never read through a link.
+std::expected<std::string, int> readRegular(const std::string& path) {
+    return readRegularFile(path, LinkPolicy::refuse);
 }
 
-std::expected<std::string, int> readRegular(const std::string& path) { return readRegularAt(AT_FDCWD, path.c_str()); }
-
-// Writes through a temporary file in `staging` (same file system), then renames it over `target`,
-// so a reader sees the old or the new file, never a part. Zero or the failing step's error number.
+// Staged in the container's root (same file system), so a reader sees the old or the new file;
+// zero or the failing step's error number.
 int writeAtomically(const std::string& staging, const std::string& target, const std::string& contents) {
-    std::string temporary = staging + "/.ruvo-write-XXXXXX";
-    int fd = ::mkstemp(temporary.data()); // 0600 from the start
-    if (fd < 0) return errno;
-    int error = 0;
-    const char* data = contents.data();
-    size_t left = contents.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temporary.c_str());
-    return error;
+    auto written = writeFileAtomically(target, contents, AtomicWriteOptions{0600, staging});
+    return written ? 0 : written.error();
 }
 
 // Makes the folder and its missing parents with mode 0700; zero or the error number.
@@ -137,36 +95,39 @@ std::map<std::string, WidgetCommand> decodePending(const std::string& path) {
 
 } // namespace
 
-SharedStore::SharedStore(std::string root) : root(std::move(root)) {}
+SharedStore::SharedStore(std::string root) : root_(std::move(root)) {}
 
 std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
     if (identifier.empty() || identifier == "." || identifier == ".." ||
         identifier.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
         return std::nullopt;
     std::string dataHome = Paths::dataHome();
+    // A relative HOME would put the container under whatever folder the program runs in.
+    if (dataHome.empty() || dataHome.front() != '/') return std::nullopt;
     if (!makeDirectories(dataHome, 0700)) return std::nullopt;
     std::string container = dataHome + "/" + std::string(identifier);
     if (::mkdir(container.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    int fd = ::open(container.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    UniqueFd fd(::open(container.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::nullopt;
     struct stat st{};
     // Another user's folder could feed the application commands or read what it shows.
-    bool usable = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                  ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
+    bool usable = ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                  ((st.st_mode & 077) == 0 || ::fchmod(fd.get(), 0700) == 0);
     if (!usable) return std::nullopt;
+    // Writes killed half-way leave their temporary files in the container.
+    removeStaleTemporaries(container, isAtomicWriteTemporary);
     return SharedStore(container);
 }
 
 void SharedStore::writeSnapshot(const WidgetSnapshot& snapshot) const {
-    if (int error = makeFolders(root)) throwErrno(error, "cannot create " + root);
+    if (int error = makeFolders(root_)) throwErrno(error, "cannot create " + root_);
     std::string text = WidgetJson::dump(snapshot);
-    std::string path = root + "/" + snapshotName;
-    if (int error = writeAtomically(root, path, text)) throwErrno(error, "cannot write " + path);
+    std::string path = root_ + "/" + snapshotName;
+    if (int error = writeAtomically(root_, path, text)) throwErrno(error, "cannot write " + path);
 }
 
 WidgetSnapshot SharedStore::readSnapshot() const {
-    auto text = readRegular(root + "/" + snapshotName);
+    auto text = readRegular(root_ + "/" + snapshotName);
     if (!text) return WidgetSnapshot::empty();
     try {
         return WidgetJson::decode<WidgetSnapshot>(*text);
@@ -177,35 +138,37 @@ WidgetSnapshot SharedStore::readSnapshot() const {
 
 void SharedStore::touchHeartbeat(Date date) const {
     std::string text = heartbeatText(date.secondsSince1970);
-    if (!text.empty()) writeAtomically(root, root + "/" + heartbeatName, text);
+    if (!text.empty()) writeAtomically(root_, root_ + "/" + heartbeatName, text);
 }
 
 SharedStore::AppStatus SharedStore::appStatus(Date now) const {
-    auto text = readRegular(root + "/" + heartbeatName);
+    auto text = readRegular(root_ + "/" + heartbeatName);
     if (!text) return text.error() == EACCES || text.error() == EPERM ? AppStatus::noAccess : AppStatus::notRunning;
     auto beat = parseNumber(*text);
-    if (!beat) return AppStatus::notRunning;
+    // "inf" would read as a heartbeat that never ages.
+    if (!beat || !std::isfinite(*beat)) return AppStatus::notRunning;
     double age = now.secondsSince1970 - *beat;
     return age < SharedConstants::heartbeatTimeout ? AppStatus::running : AppStatus::notRunning;
 }
 
 void SharedStore::enqueue(const WidgetCommand& command) const {
-    if (int error = makeFolders(root)) throwErrno(error, "cannot create " + root);
-    if (int error = makeSubfolder(root, commandsName)) throwErrno(error, "cannot create " + root + "/" + commandsName);
+    if (int error = makeFolders(root_)) throwErrno(error, "cannot create " + root_);
+    if (int error = makeSubfolder(root_, commandsName))
+        throwErrno(error, "cannot create " + root_ + "/" + commandsName);
     std::string text = WidgetJson::dump(command);
-    std::string path = root + "/" + commandsName + "/" + command.id.string() + ".json";
+    std::string path = root_ + "/" + commandsName + "/" + command.id.string() + ".json";
     // Staged outside "commands", so a drain never meets a command half written.
-    if (int error = writeAtomically(root, path, text)) throwErrno(error, "cannot write " + path);
+    if (int error = writeAtomically(root_, path, text)) throwErrno(error, "cannot write " + path);
 }
 
 void SharedStore::markPending(const WidgetCommand& command) const {
-    std::string path = root + "/" + pendingName;
+    std::string path = root_ + "/" + pendingName;
     auto pending = decodePending(path);
     pending.insert_or_assign(command.itemID, command);
     try {
         nlohmann::json json = nlohmann::json::object();
         for (const auto& [key, value] : pending) json[key] = value;
-        writeAtomically(root, path, WidgetJson::dump(json));
+        writeAtomically(root_, path, WidgetJson::dump(json));
     } catch (const std::exception&) {
         // Only a hint for the widget's busy marks; nothing to report.
     }
@@ -213,7 +176,7 @@ void SharedStore::markPending(const WidgetCommand& command) const {
 
 std::map<std::string, WidgetCommand> SharedStore::pendingCommands(const WidgetSnapshot& after, Date now,
                                                                   double maximumAge) const {
-    auto pending = decodePending(root + "/" + pendingName);
+    auto pending = decodePending(root_ + "/" + pendingName);
     std::erase_if(pending, [&](const auto& entry) {
         const WidgetCommand& command = entry.second;
         return !(command.issuedAt > after.updatedAt && now.since(command.issuedAt) < maximumAge);
@@ -222,35 +185,35 @@ std::map<std::string, WidgetCommand> SharedStore::pendingCommands(const WidgetSn
 }
 
 std::vector<WidgetCommand> SharedStore::drainCommands() const {
-    std::string folderPath = root + "/" + commandsName;
-    int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return {};
+    std::string folderPath = root_ + "/" + commandsName;
+    UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return {};
     std::vector<std::string> names;
-    int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed)) {
+    UniqueFd listed(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+    // The listing owns its descriptor once it exists.
+    if (DIR* listing = listed ? ::fdopendir(listed.get()) : nullptr) {
+        listed.release();
         while (dirent* entry = ::readdir(listing)) {
             std::string_view name = entry->d_name;
             if (name != "." && name != "..") names.emplace_back(name);
         }
         ::closedir(listing);
-    } else if (listed >= 0) {
-        ::close(listed);
     }
     std::vector<WidgetCommand> commands;
     for (const auto& name : names) {
-        if (auto text = readRegularAt(folder, name.c_str())) {
+        if (auto text = readRegularFile(name, LinkPolicy::refuse, folder.get())) {
             try {
                 commands.push_back(WidgetJson::decode<WidgetCommand>(*text));
             } catch (const std::exception&) {
                 // Consumed below all the same, so a damaged file is never retried.
             }
         }
-        if (::unlinkat(folder, name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM)) {
+        if (::unlinkat(folder.get(), name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM)) {
             std::error_code ignored;
             std::filesystem::remove_all(folderPath + "/" + name, ignored);
         }
     }
-    ::close(folder);
+    folder.reset();
     std::stable_sort(commands.begin(), commands.end(),
                      [](const WidgetCommand& a, const WidgetCommand& b) { return a.issuedAt < b.issuedAt; });
     return commands;

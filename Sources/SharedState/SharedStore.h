@@ -16,13 +16,14 @@ namespace ruvo {
 // "heartbeat", "pending.json" and one file per command in "commands". Every write replaces a whole
 // file atomically; files inside are opened without following links and only regular files are
 // read. Holds no open files; every call blocks on the file system.
-struct SharedStore {
+class SharedStore {
+public:
     enum class AppStatus { running, notRunning, noAccess };
-
-    std::string root;
 
     // A store over any folder; nothing is created.
     explicit SharedStore(std::string root);
+
+    const std::string& root() const { return root_; }
 
     // The container of an App Group: $XDG_DATA_HOME/<identifier>, made with mode 0700 when missing
     // (looser permissions are tightened). Absent when the identifier is not one plain folder name,
@@ -54,6 +55,9 @@ struct SharedStore {
     std::vector<WidgetCommand> drainCommands() const;
 
     bool operator==(const SharedStore&) const = default;
+
+private:
+    std::string root_;
 };
 
 } // namespace ruvo

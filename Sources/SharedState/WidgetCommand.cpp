@@ -25,17 +25,14 @@ void to_json(nlohmann::json& json, const WidgetCommand& command) {
 }
 
 void from_json(const nlohmann::json& json, WidgetCommand& command) {
-    const auto& object = WidgetJson::object(json);
+    const auto& object = WidgetFields::object(json, "command");
     WidgetCommand out;
-    std::string idText = WidgetJson::requiredString(object, "id");
+    std::string idText = WidgetFields::requiredString(object, "id");
     auto id = Uuid::parse(idText);
     if (!id) throw WidgetJson::DecodingError("\"id\": not a UUID: \"" + idText + "\"");
     out.id = *id;
-    out.itemID = WidgetJson::requiredString(object, "itemID");
-    std::string raw = WidgetJson::requiredString(object, "action");
-    auto action = WidgetCommand::actionFromRaw(raw);
-    if (!action) throw WidgetJson::DecodingError("\"action\": unknown value \"" + raw + "\"");
-    out.action = *action;
+    out.itemID = WidgetFields::requiredString(object, "itemID");
+    out.action = WidgetFields::requiredRawValue(object, "action", &WidgetCommand::actionFromRaw);
     out.issuedAt = WidgetJson::requiredDate(object, "issuedAt");
     command = std::move(out);
 }

@@ -1,5 +1,6 @@
 #include "SharedState/WidgetGroup.h"
 
+#include "Base/HashCombine.h"
 #include "SharedState/WidgetJson.h"
 
 namespace ruvo {
@@ -21,17 +22,14 @@ void to_json(nlohmann::json& json, const WidgetGroup& group) {
 }
 
 void from_json(const nlohmann::json& json, WidgetGroup& group) {
-    const auto& object = WidgetJson::object(json);
+    const auto& object = WidgetFields::object(json, "group");
     WidgetGroup out;
-    out.id = WidgetJson::requiredString(object, "id");
-    out.name = WidgetJson::requiredString(object, "name");
-    out.memberCount = WidgetJson::requiredInteger(object, "memberCount");
-    out.runningCount = WidgetJson::requiredInteger(object, "runningCount");
-    if (auto raw = WidgetJson::optionalString(object, "transition")) {
-        out.transition = WidgetItem::transitionFromRaw(*raw);
-        if (!out.transition) throw WidgetJson::DecodingError("\"transition\": unknown value \"" + *raw + "\"");
-    }
-    auto active = WidgetJson::optionalBool(object, "isActive");
+    out.id = WidgetFields::requiredString(object, "id");
+    out.name = WidgetFields::requiredString(object, "name");
+    out.memberCount = WidgetFields::requiredInteger(object, "memberCount");
+    out.runningCount = WidgetFields::requiredInteger(object, "runningCount");
+    out.transition = WidgetFields::optionalRawValue(object, "transition", &WidgetItem::transitionFromRaw);
+    auto active = WidgetFields::optionalBool(object, "isActive");
     out.isActive = active ? *active : out.memberCount > 0 && out.runningCount == out.memberCount;
     group = std::move(out);
 }
@@ -39,12 +37,6 @@ void from_json(const nlohmann::json& json, WidgetGroup& group) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::WidgetGroup>::operator()(const ruvo::WidgetGroup& group) const noexcept {
-    std::hash<std::string> text;
-    size_t seed = text(group.id);
-    seed = seed * 31 + text(group.name);
-    seed = seed * 31 + std::hash<int64_t>{}(group.memberCount);
-    seed = seed * 31 + std::hash<int64_t>{}(group.runningCount);
-    seed = seed * 31 + (group.transition ? static_cast<size_t>(*group.transition) + 1 : 0);
-    seed = seed * 31 + (group.isActive ? 1 : 0);
-    return seed;
+    return ruvo::hashValues(group.id, group.name, group.memberCount, group.runningCount, group.transition,
+                            group.isActive);
 }

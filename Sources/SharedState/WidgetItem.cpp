@@ -1,5 +1,6 @@
 #include "SharedState/WidgetItem.h"
 
+#include "Base/HashCombine.h"
 #include "SharedState/WidgetJson.h"
 
 namespace ruvo {
@@ -35,18 +36,15 @@ void to_json(nlohmann::json& json, const WidgetItem& item) {
 }
 
 void from_json(const nlohmann::json& json, WidgetItem& item) {
-    const auto& object = WidgetJson::object(json);
+    const auto& object = WidgetFields::object(json, "item");
     WidgetItem out;
-    out.id = WidgetJson::requiredString(object, "id");
-    out.title = WidgetJson::requiredString(object, "title");
-    out.category = WidgetJson::requiredString(object, "category");
-    out.isRunning = WidgetJson::requiredBool(object, "isRunning");
-    if (auto raw = WidgetJson::optionalString(object, "transition")) {
-        out.transition = WidgetItem::transitionFromRaw(*raw);
-        if (!out.transition) throw WidgetJson::DecodingError("\"transition\": unknown value \"" + *raw + "\"");
-    }
-    if (const auto* port = WidgetJson::field(object, "port"))
-        out.port = static_cast<uint16_t>(WidgetJson::integer(*port, "port", 0, 65535));
+    out.id = WidgetFields::requiredString(object, "id");
+    out.title = WidgetFields::requiredString(object, "title");
+    out.category = WidgetFields::requiredString(object, "category");
+    out.isRunning = WidgetFields::requiredBool(object, "isRunning");
+    out.transition = WidgetFields::optionalRawValue(object, "transition", &WidgetItem::transitionFromRaw);
+    if (const auto* port = WidgetFields::optional(object, "port"))
+        out.port = static_cast<uint16_t>(WidgetFields::integer(*port, "port", 0, 65535));
     out.startedAt = WidgetJson::optionalDate(object, "startedAt");
     item = std::move(out);
 }
@@ -54,13 +52,7 @@ void from_json(const nlohmann::json& json, WidgetItem& item) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::WidgetItem>::operator()(const ruvo::WidgetItem& item) const noexcept {
-    std::hash<std::string> text;
-    size_t seed = text(item.id);
-    seed = seed * 31 + text(item.title);
-    seed = seed * 31 + text(item.category);
-    seed = seed * 31 + (item.isRunning ? 1 : 0);
-    seed = seed * 31 + (item.transition ? static_cast<size_t>(*item.transition) + 1 : 0);
-    seed = seed * 31 + (item.port ? static_cast<size_t>(*item.port) + 1 : 0);
-    seed = seed * 31 + (item.startedAt ? std::hash<double>{}(item.startedAt->secondsSince1970) : 0);
-    return seed;
+    std::optional<double> startedAt;
+    if (item.startedAt) startedAt = item.startedAt->secondsSince1970;
+    return ruvo::hashValues(item.id, item.title, item.category, item.isRunning, item.transition, item.port, startedAt);
 }

@@ -43,12 +43,12 @@ void to_json(nlohmann::json& json, const WidgetSnapshot& snapshot) {
 }
 
 void from_json(const nlohmann::json& json, WidgetSnapshot& snapshot) {
-    const auto& object = WidgetJson::object(json);
+    const auto& object = WidgetFields::object(json, "snapshot");
     WidgetSnapshot out;
-    out.items = array<WidgetItem>(&WidgetJson::required(object, "items"), "items");
-    out.groups = array<WidgetGroup>(WidgetJson::field(object, "groups"), "groups");
-    out.sessions = array<WidgetSession>(WidgetJson::field(object, "sessions"), "sessions");
-    out.language = WidgetJson::optionalString(object, "language");
+    out.items = array<WidgetItem>(&WidgetFields::required(object, "items"), "items");
+    out.groups = array<WidgetGroup>(WidgetFields::optional(object, "groups"), "groups");
+    out.sessions = array<WidgetSession>(WidgetFields::optional(object, "sessions"), "sessions");
+    out.language = WidgetFields::optionalString(object, "language");
     out.updatedAt = WidgetJson::requiredDate(object, "updatedAt");
     snapshot = std::move(out);
 }

@@ -1,14 +1,10 @@
 #include "Base/Calendar.h"
-#include "Base/FileIO.h"
 #include "Base/Iso8601.h"
 #include "Base/Uuid.h"
-#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <sys/stat.h>
 
 namespace ruvo {
 namespace {
@@ -69,27 +65,6 @@ TEST(Uuid, RoundTripsUpperCase) {
     EXPECT_EQ(lower->string(), "0F8E6C1A-0000-4000-8000-00000000ABCD");
     EXPECT_FALSE(Uuid::parse("0f8e6c1a00000-4000-8000-00000000abcd"));
     EXPECT_FALSE(Uuid::parse("zf8e6c1a-0000-4000-8000-00000000abcd"));
-}
-
-TEST(FileIO, AtomicWriteKeepsTheModeAndLeavesNoTemporary) {
-    testing::TemporaryFolder temporary;
-    std::filesystem::path folder = temporary.path();
-    ASSERT_TRUE(makeDirectories((folder / "a/b").string()));
-    std::string path = (folder / "a/b/file.json").string();
-    ASSERT_TRUE(writeFileAtomically(path, "one", 0600));
-    ASSERT_TRUE(writeFileAtomically(path, "two", 0600));
-    EXPECT_EQ(readWholeFile(path), "two");
-    struct stat st{};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a/b"), {}), 1);
-    EXPECT_FALSE(writeFileAtomically((folder / "missing/file").string(), "x"));
-    EXPECT_FALSE(readWholeFile((folder / "missing/file").string()));
-    // Neither a pipe nor a folder is read, and neither blocks.
-    std::string pipe = (folder / "a/pipe").string();
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_FALSE(readWholeFile(pipe));
-    EXPECT_FALSE(readWholeFile((folder / "a").string()));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace ruvo {
 namespace {
 
@@ -69,6 +72,23 @@ TEST(ChunkedDecoder, SizeLines) {
     }
 }
 
+// A large chunk arriving in reads is appended to the output as it comes; the decoder itself keeps
+// only what it cannot decode yet (a size line cut in two, a terminator).
+TEST(ChunkedDecoder, KeepsOnlyTheUndecodedPieceAside) {
+    ChunkedDecoder decoder;
+    std::string output = "before:";
+    const std::string data(1u << 20, 'd');
+    const std::string body = "100000\r\n" + data + "\r\n3\r\nend\r\n0\r\n\r\n";
+    size_t largestKept = 0;
+    for (size_t at = 0; at < body.size(); at += 65536) {
+        decoder.feed(std::string_view(body).substr(at, 65536), output);
+        largestKept = std::max(largestKept, decoder.buffer.size());
+    }
+    EXPECT_EQ(output, "before:" + data + "end");
+    EXPECT_TRUE(decoder.finished);
+    EXPECT_LE(largestKept, 16u);
+}
+
 TEST(ChunkedDecoder, TheTwoBytesAfterTheDataAreSkippedWhateverTheyAre) {
     ChunkedDecoder decoder;
     EXPECT_EQ(decoder.feed("2\r\nabXY3\r\ncde"), "abcde");
@@ -81,23 +101,6 @@ TEST(ChunkedDecoder, WaitsForACompleteSizeLine) {
     EXPECT_FALSE(decoder.finished);
     EXPECT_EQ(decoder.feed("\r\n"), "");
     EXPECT_TRUE(decoder.finished);
-}
-
-// A size line that never ends is not held without limit: past the longest size line, the body ends.
-TEST(ChunkedDecoder, EndsAtASizeLineLongerThanAnyRealOne) {
-    const size_t longest = ChunkedDecoder::maximumSizeLineLength;
-    ChunkedDecoder atTheLimit;
-    EXPECT_EQ(atTheLimit.feed("5;" + std::string(longest - 2, 'x') + "\r\nhello"), "hello");
-    EXPECT_FALSE(atTheLimit.finished);
-
-    ChunkedDecoder unended;
-    for (int i = 0; i < 64 && !unended.finished; ++i) EXPECT_EQ(unended.feed(std::string(256, 'a')), "");
-    EXPECT_TRUE(unended.finished);
-    EXPECT_TRUE(unended.buffer.empty());
-
-    ChunkedDecoder tooLong;
-    EXPECT_EQ(tooLong.feed("5;" + std::string(longest, 'x') + "\r\nhello"), "");
-    EXPECT_TRUE(tooLong.finished);
 }
 
 } // namespace

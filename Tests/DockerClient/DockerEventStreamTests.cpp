@@ -3,14 +3,16 @@
 #include "DockerClient/DockerEventStream.h"
 
 #include "FakeEngine.h"
+#include "Support/Deadline.h"
 #include "Support/Eventually.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <filesystem>
+#include <sys/socket.h>
+#include <thread>
 
 namespace ruvo {
 namespace {
@@ -35,18 +37,9 @@ size_t countEntries(const char* folder) {
 }
 
 // Cancels the stream when a test would otherwise wait for ever.
-class Watchdog {
+class Watchdog : public testing::Deadline {
 public:
-    explicit Watchdog(DockerEventStream& stream, std::chrono::seconds limit = std::chrono::seconds(10))
-        : thread_([&stream, limit](std::stop_token stop) {
-              std::mutex mutex;
-              std::condition_variable_any wake;
-              std::unique_lock lock(mutex);
-              if (!wake.wait_for(lock, stop, limit, [] { return false; }) && !stop.stop_requested()) stream.cancel();
-          }) {}
-
-private:
-    std::jthread thread_;
+    explicit Watchdog(DockerEventStream& stream) : Deadline(std::chrono::seconds(10), [&stream] { stream.cancel(); }) {}
 };
 
 struct Drained {
@@ -195,7 +188,7 @@ TEST(DockerEventStream, CancellingWhileReadingEndsPromptlyAndClosesTheSocket) {
     // The consumer waits on another thread; cancelling wakes it with the end, not an error.
     std::optional<DockerEvent> after = DockerEvent{};
     bool threw = false;
-    std::thread consumer([&] {
+    std::jthread consumer([&] {
         try {
             after = stream->next();
         } catch (...) {
@@ -227,6 +220,104 @@ TEST(DockerEventStream, AStopRequestLeavesTheStreamRunning) {
     ASSERT_TRUE(event);
     EXPECT_EQ(event->action, std::optional<std::string>("start"));
     EXPECT_EQ(stream->next(), std::nullopt);
+}
+
+// A listener that never accepts and whose queue is full, so a connect to it waits.
+class UnansweredListener {
+public:
+    UnansweredListener() : path_(folder_ / "full.sock"), listener_(testing::boundSocket(path_)) {
+        EXPECT_EQ(::listen(listener_.get(), 0), 0);
+        const sockaddr_un address = testing::socketAddress(path_);
+        while (true) {
+            UniqueFd queued(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            if (::connect(queued.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) break;
+            queued_.push_back(std::move(queued));
+        }
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    SocketFolder folder_;
+    std::string path_;
+    UniqueFd listener_;
+    std::vector<UniqueFd> queued_;
+};
+
+TEST(DockerEventStream, AConnectNeverAnsweredEndsAtTheTimeOut) {
+    UnansweredListener engine;
+    DockerEventStream::Limits limits;
+    limits.connectTimeout = 0.2;
+    {
+        DockerEventStream stream(engine.path(), limits);
+        EXPECT_EQ(drain(stream).error, DockerClientError::connectionFailed(EAGAIN));
+    }
+    // Dropped while the connect waits: the drop returns and leaves no thread and no descriptor.
+    size_t threads = countEntries("/proc/self/task");
+    size_t descriptors = countEntries("/proc/self/fd");
+    for (int i = 0; i < 3; ++i) DockerEventStream stream(engine.path(), limits);
+    EXPECT_EQ(countEntries("/proc/self/task"), threads);
+    EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
+}
+
+// The time-out bounds only the connect: an engine silent for longer than it keeps the stream open.
+TEST(DockerEventStream, AnEngineSilentPastTheConnectTimeOutKeepsTheStream) {
+    FakeEngine engine([](FakeConnection& connection, const std::string&) {
+        connection.send(eventsHead + chunk("{\"Action\":\"start\",\"id\":\"a\"}\n"));
+        // The silence itself is what is tested: three connect time-outs long.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        connection.send(chunk("{\"Action\":\"die\",\"id\":\"a\"}\n") + "0\r\n\r\n");
+    });
+    DockerEventStream::Limits limits;
+    limits.connectTimeout = 0.05;
+    DockerEventStream stream(engine.socketPath(), limits);
+    Drained drained = drain(stream);
+    EXPECT_FALSE(drained.error);
+    EXPECT_EQ(drained.events, (Events{{"start", "a"}, {"die", "a"}}));
+}
+
+// Each event line, and the response head, is bounded; past the bound the stream ends with an error
+// after the events before it, and no more than the bound and one read are taken from the engine.
+TEST(DockerEventStream, AnEventPastItsBoundEndsTheStream) {
+    constexpr size_t bound = 4096;
+    const std::string first = chunk("{\"Action\":\"start\",\"id\":\"a\"}\n");
+    const std::string lineStart = "{\"Action\":\"stop\",\"id\":\"b\",\"pad\":\"";
+    const std::string atTheBound = lineStart + std::string(bound - lineStart.size() - 2, 'p') + "\"}";
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string repeated; // sent again and again until the client has gone; none when empty
+        Events events;
+        std::optional<DockerClientError> error;
+    };
+    const auto tooLarge = DockerClientError::malformedResponse();
+    for (const Case& c : std::vector<Case>{
+             {"a line of the bound", eventsHead + first + chunk(atTheBound + "\n") + "0\r\n\r\n", "",
+              {{"start", "a"}, {"stop", "b"}}, std::nullopt},
+             {"a line past the bound", eventsHead + first + chunk(atTheBound + "p\n"), "", {{"start", "a"}}, tooLarge},
+             {"a line that never ends", eventsHead + first, chunk(std::string(1000, 'x')), {{"start", "a"}}, tooLarge},
+             {"a size line that never ends", eventsHead + first + "1", std::string(1000, '0'), {{"start", "a"}},
+              tooLarge},
+             {"a head that never ends", "HTTP/1.1 200 OK\r\n", "X-Pad: " + std::string(1000, 'p') + "\r\n", {},
+              tooLarge},
+         }) {
+        std::atomic<size_t> sent = 0;
+        int sendBuffer = 0;
+        FakeEngine engine([&](FakeConnection& connection, const std::string&) {
+            socklen_t length = sizeof sendBuffer;
+            ::getsockopt(connection.fd(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, &length);
+            if (!connection.send(c.start)) return;
+            if (c.repeated.empty()) connection.waitForClientClose();
+            while (!c.repeated.empty() && sent < 100u << 20 && connection.send(c.repeated)) sent += c.repeated.size();
+        });
+        DockerEventStream::Limits limits;
+        limits.maximumEventSize = bound;
+        DockerEventStream stream(engine.socketPath(), limits);
+        Drained drained = drain(stream);
+        EXPECT_EQ(drained.events, c.events) << c.name;
+        EXPECT_EQ(drained.error, c.error) << c.name;
+        ASSERT_TRUE(engine.waitForHandled(1)) << c.name;
+        EXPECT_LE(sent.load(), bound + 16384 + static_cast<size_t>(sendBuffer)) << c.name;
+    }
 }
 
 // Dropping streams at every stage, before or after they connected, leaves no thread and no descriptor.

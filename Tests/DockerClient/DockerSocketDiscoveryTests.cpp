@@ -1,11 +1,11 @@
 #include "DockerClient/DockerClient.h"
 
 #include "DockerTestSupport.h"
+#include "Support/Files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace ruvo {
 namespace {
@@ -46,10 +46,7 @@ public:
         ASSERT_TRUE(leaveSocketFile(path)) << path;
     }
 
-    void write(const std::string& path, const std::string& contents) const {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path) << contents;
-    }
+    void write(const std::string& path, const std::string& contents) const { testing::writeFile(path, contents); }
 
     void link(const std::string& path, const std::string& target) const {
         fs::create_directories(fs::path(path).parent_path());

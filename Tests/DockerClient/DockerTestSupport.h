@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
 #include "DockerClient/DockerClientError.h"
 #include "Support/TemporaryFolder.h"
 
@@ -7,7 +8,6 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,33 +22,33 @@ public:
     SocketFolder() : TemporaryFolder("ruvo-dc", "/tmp") {}
 };
 
-// A unix socket bound at `path`, which makes the socket file; -1 with errno set when that failed.
-inline int boundSocket(const std::string& path) {
+// The address of the socket file at `path`, which must fit.
+inline sockaddr_un socketAddress(const std::string& path) {
     sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
     address.sun_family = AF_UNIX;
     std::copy(path.begin(), path.end(), address.sun_path);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
+    return address;
+}
+
+// A unix socket bound at `path`, which makes the socket file; none, with errno set, when that failed.
+inline UniqueFd boundSocket(const std::string& path) {
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+        errno = ENAMETOOLONG;
+        return {};
     }
-    return fd;
+    sockaddr_un address = socketAddress(path);
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket) return {};
+    if (::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        int error = errno;
+        socket.reset();
+        errno = error;
+    }
+    return socket;
 }
 
 // Leaves a socket file at `path` that nobody listens on; false when it could not be made.
-inline bool leaveSocketFile(const std::string& path) {
-    int fd = boundSocket(path);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+inline bool leaveSocketFile(const std::string& path) { return boundSocket(path).valid(); }
 
 // The error the action throws; a failure of the test when it throws none.
 inline DockerClientError errorOf(const std::function<void()>& action) {

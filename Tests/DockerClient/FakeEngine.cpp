@@ -48,16 +48,15 @@ bool FakeConnection::waitForClientClose(std::chrono::milliseconds limit) {
 
 FakeEngine::FakeEngine(Handler handler) : socketPath_(folder_ / "engine.sock"), handler_(std::move(handler)) {
     listener_ = boundSocket(socketPath_);
-    if (listener_ < 0 || ::listen(listener_, 16) != 0)
+    if (!listener_ || ::listen(listener_.get(), 16) != 0)
         throw std::runtime_error(std::string("fake engine: ") + std::strerror(errno));
-    thread_ = std::thread([this] { serve(); });
+    thread_ = std::jthread([this] { serve(); });
 }
 
 FakeEngine::~FakeEngine() {
-    // Wakes the blocked accept.
-    ::shutdown(listener_, SHUT_RDWR);
+    // Wakes the blocked accept; the thread is joined before the listener closes.
+    ::shutdown(listener_.get(), SHUT_RDWR);
     thread_.join();
-    ::close(listener_);
 }
 
 std::vector<std::string> FakeEngine::requests() const {
@@ -80,8 +79,9 @@ FakeEngine::Handler FakeEngine::answering(std::string response) {
 
 void FakeEngine::serve() {
     while (true) {
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd accepted(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        const int fd = accepted.get();
+        if (!accepted) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
@@ -104,7 +104,7 @@ void FakeEngine::serve() {
             FakeConnection connection(fd);
             handler_(connection, request);
         }
-        ::close(fd);
+        accepted.reset();
         std::lock_guard lock(mutex_);
         ++handled_;
     }

@@ -52,11 +52,11 @@ private:
     SocketFolder folder_;
     std::string socketPath_;
     Handler handler_;
-    int listener_ = -1;
+    UniqueFd listener_;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     size_t handled_ = 0;
-    std::thread thread_;
+    std::jthread thread_;
 };
 
 } // namespace ruvo::testing

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <functional>
 #include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,14 +103,12 @@ TEST(UnixSocketHTTP, ConnectChecksThePathLengthFirst) {
     std::filesystem::create_directory(directory);
     std::string path = directory + name;
     ASSERT_EQ(path.size(), 103u);
-    int listener = boundSocket(path);
-    ASSERT_GE(listener, 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    UniqueFd listener = boundSocket(path);
+    ASSERT_TRUE(listener);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
 
-    int fd = UnixSocketHTTP::connect(path, 1.0);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
-    ::close(listener);
+    EXPECT_TRUE(UnixSocketHTTP::connect(path, 1.0).valid());
+    listener.reset();
 
     size_t before = openDescriptors();
     std::string tooLong = path + "x";
@@ -188,14 +188,62 @@ TEST(UnixSocketHTTP, ATimeOutAfterTheHeadKeepsWhatArrived) {
     EXPECT_TRUE(closedByClient);
 }
 
+// Engines that never stop sending: each is cut off by the deadline or the size cap, and the client
+// reads no more than the cap and one read beyond it (the rest waits in the engine's send buffer).
+TEST(UnixSocketHTTP, AMisbehavingEngineIsCutOff) {
+    constexpr size_t cap = 1u << 20;
+    struct Case {
+        const char* name;
+        std::string start;
+        std::function<std::string()> next; // sent again and again until the client has gone
+        bool trickle;                      // each piece waits until the client has read the one before
+        UnixSocketHTTP::Limits limits;
+        DockerClientError error;
+    };
+    const auto timedOut = DockerClientError::connectionFailed(ETIMEDOUT);
+    const auto tooLarge = DockerClientError::malformedResponse();
+    const std::string block(65536, 'x');
+    for (const Case& c : std::vector<Case>{
+             {"head one byte at a time", "HTTP/1.1 200 OK\r\nX-Slow: ", [] { return "a"; }, true, {0.3, cap}, timedOut},
+             {"body one byte at a time", "HTTP/1.1 200 OK\r\n\r\n[", [] { return " "; }, true, {0.3, cap}, timedOut},
+             {"a flood of 100 MB", "HTTP/1.1 200 OK\r\n\r\n", [&] { return block; }, false, {60, cap}, tooLarge},
+             {"a head that never ends", "HTTP/1.1 200 OK\r\n",
+              [] { return "X-Pad: " + std::string(1000, 'p') + "\r\n"; }, false, {60, cap}, tooLarge},
+             {"chunks that never end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+              [&] { return "10000\r\n" + block + "\r\n"; }, false, {60, cap}, tooLarge},
+             {"tiny chunks that never end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+              [] { return std::string("1\r\nx\r\n"); }, false, {60, cap}, tooLarge},
+         }) {
+        std::atomic<size_t> sent = 0;
+        int sendBuffer = 0;
+        FakeEngine engine([&](FakeConnection& connection, const std::string&) {
+            socklen_t length = sizeof sendBuffer;
+            ::getsockopt(connection.fd(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, &length);
+            connection.send(c.start);
+            // Ends when the client has gone; the flood stops at 100 MB whatever happens.
+            while (sent < 100u << 20) {
+                std::string piece = c.next();
+                if (!(c.trickle ? connection.sendInSeparateRead(piece) : connection.send(piece))) break;
+                sent += piece.size();
+            }
+        });
+        size_t before = openDescriptors();
+        EXPECT_EQ(errorOf([&] { UnixSocketHTTP::perform("GET", "/x", engine.socketPath(), 5, c.limits); }), c.error)
+            << c.name;
+        ASSERT_TRUE(engine.waitForHandled(1)) << c.name;
+        EXPECT_EQ(openDescriptors(), before) << c.name;
+        EXPECT_LE(sent.load(), cap + 65536 + static_cast<size_t>(sendBuffer)) << c.name;
+    }
+}
+
 TEST(UnixSocketHTTP, WriteToAClosedPeerFailsWithoutASignal) {
     int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    ::close(pair[1]);
-    EXPECT_EQ(errorOf([&] { UnixSocketHTTP::write("GET / HTTP/1.1\r\n\r\n", pair[0]); }),
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    UniqueFd ours(pair[0]);
+    UniqueFd(pair[1]).reset();
+    EXPECT_EQ(errorOf([&] { UnixSocketHTTP::write("GET / HTTP/1.1\r\n\r\n", ours.get()); }),
               DockerClientError::connectionFailed(EPIPE));
-    UnixSocketHTTP::write("", pair[0]); // nothing to write succeeds
-    ::close(pair[0]);
+    UnixSocketHTTP::write("", ours.get()); // nothing to write succeeds
 }
 
 } // namespace

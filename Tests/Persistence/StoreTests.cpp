@@ -1,4 +1,5 @@
 #include "Base/FileIO.h"
+#include "Base/UniqueFd.h"
 #include "Persistence/Store.h"
 #include "Support/TemporaryFolder.h"
 
@@ -136,14 +137,13 @@ TEST_F(StoreTest, ChangeReplacesTheFileAtomicallyAndPrivately) {
     std::string firstText = *readWholeFile(file.string());
 
     // A reader that opened the old file keeps seeing all of it while the new one is put in place.
-    int reader = ::open(file.c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
+    UniqueFd reader(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(reader);
     store.update([](StoredData& data) { data.groups.push_back(ItemGroup(Uuid::random(), "g", {"a"})); });
     umask(oldMask);
 
     std::string seenByReader(firstText.size() + 100, '\0');
-    ssize_t n = ::pread(reader, seenByReader.data(), seenByReader.size(), 0);
-    ::close(reader);
+    ssize_t n = ::pread(reader.get(), seenByReader.data(), seenByReader.size(), 0);
     ASSERT_GE(n, 0);
     seenByReader.resize(static_cast<size_t>(n));
     EXPECT_EQ(seenByReader, firstText);
@@ -310,6 +310,85 @@ TEST_F(StoreTest, StoreWithoutLocationKeepsDataInMemoryOnly) {
     EXPECT_EQ(store.data().pinned.size(), 1u);
     EXPECT_EQ(store.data().groups.size(), 1u);
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 0);
+}
+
+// Sets a file's modification time `seconds` into the past, without following a link.
+void age(const fs::path& path, double seconds) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    timespec then{now.tv_sec - static_cast<time_t>(seconds), now.tv_nsec};
+    timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(StoreTest, LoadRemovesTemporaryFilesThatInterruptedSavesLeft) {
+    struct Case {
+        const char* name;
+        double age;
+        bool removed;
+    };
+    const Case files[] = {
+        {".ruvo-write-Ab12Cd", 120, true}, // a save killed two minutes ago
+        {".ruvo-write-zzzzzz", 61, true},
+        {".ruvo-write-Xy34Zw", 0, false},  // a save may be writing it now
+        {".ruvo-write-Qr56St", 30, false},
+        {".ruvo-write-abc", 120, false},   // not what our writer makes
+        {".ruvo-write-Ab12Cd7", 120, false},
+        {".ruvo-write-Ab-2Cd", 120, false},
+        {".other.json.Ab12Cd", 120, false},
+        {"data.json.Ab12Cd", 120, false},
+        {"notes.txt", 120, false},
+    };
+    writeFile(file, validDocument, 0600);
+    for (const auto& entry : files) {
+        writeFile(file.parent_path() / entry.name, "{", 0600);
+        age(file.parent_path() / entry.name, entry.age);
+    }
+    // Only regular files: a folder or a link of that form stays, and so does what a link points to.
+    fs::path folder = file.parent_path() / ".ruvo-write-Dir123";
+    fs::path link = file.parent_path() / ".ruvo-write-Lnk123";
+    fs::path target = root / "precious";
+    fs::create_directory(folder);
+    writeFile(target, "keep", 0600);
+    age(target, 120);
+    fs::create_symlink(target, link);
+    age(folder, 120);
+    age(link, 120);
+
+    Store store(file.string());
+    EXPECT_EQ(store.data().dismissedSuggestions, std::set<std::string>{"abc"});
+    for (const auto& entry : files) EXPECT_EQ(present(file.parent_path() / entry.name), !entry.removed) << entry.name;
+    EXPECT_TRUE(present(folder));
+    EXPECT_TRUE(present(link));
+    EXPECT_TRUE(present(target));
+    EXPECT_TRUE(present(file));
+}
+
+TEST_F(StoreTest, LeftoversAreRemovedAlsoWhenNoStoreFileWasEverWritten) {
+    fs::path leftover = file.parent_path() / ".ruvo-write-Ab12Cd";
+    writeFile(leftover, "{\"vers", 0600);
+    age(leftover, 120);
+    Store store(file.string());
+    EXPECT_EQ(store.data(), StoredData());
+    EXPECT_FALSE(present(leftover));
+    EXPECT_FALSE(present(file));
+}
+
+TEST_F(StoreTest, WritesGoThroughTheExecutorInOrderWithTheDataOfTheirUpdate) {
+    std::vector<std::function<void()>> writes;
+    Store store(file.string(), [&](std::function<void()> write) { writes.push_back(std::move(write)); });
+    store.update([](StoredData& data) { data.pinned.push_back(pin("api")); });
+    store.update([](StoredData& data) { data.pinned.push_back(pin("web")); });
+    store.update([](StoredData&) {});
+    // The data is current at once; the file waits for the executor.
+    EXPECT_EQ(store.data().pinned.size(), 2u);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_FALSE(present(file));
+
+    writes[0]();
+    EXPECT_EQ(onDisk().pinned, std::vector<PinnedItem>{pin("api")});
+    writes[1]();
+    EXPECT_EQ(onDisk(), store.data());
 }
 
 TEST_F(StoreTest, DataIsHandedOutAsACopy) {

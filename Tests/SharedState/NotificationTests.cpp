@@ -122,7 +122,7 @@ TEST_F(NotificationTest, ReleaseWaitsForAHandlerThatIsRunning) {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
     bool finishedWhenReleased = false;
-    std::thread releaser([&] {
+    std::jthread releaser([&] {
         observer.reset();
         std::lock_guard inner(mutex);
         finishedWhenReleased = finished;

@@ -3,11 +3,13 @@
 #include "SharedState/WidgetJson.h"
 
 #include "SharedState/TestSupport.h"
+#include "Support/Files.h"
+#include "Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -18,12 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using Status = SharedStore::AppStatus;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using testing::readFile;
+using testing::writeFile;
 
 mode_t modeOf(const fs::path& path) {
     struct stat st{};
@@ -67,8 +65,8 @@ TEST_F(SharedStoreTest, MissingContainerGivesNeutralResultsAndCreatesNothingUnti
 TEST_F(SharedStoreTest, SnapshotIsOneCompactPrivateFileReplacedWhole) {
     store.writeSnapshot(sample(1000));
     store.writeSnapshot(sample(2000));
-    EXPECT_EQ(contents(root / "snapshot.json"), WidgetJson::dump(sample(2000)));
-    EXPECT_EQ(contents(root / "snapshot.json").find('\n'), std::string::npos);
+    EXPECT_EQ(readFile(root / "snapshot.json"), WidgetJson::dump(sample(2000)));
+    EXPECT_EQ(readFile(root / "snapshot.json").find('\n'), std::string::npos);
     EXPECT_EQ(modeOf(root / "snapshot.json"), 0600u | S_IFREG);
     // Only the snapshot itself: no temporary files left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
@@ -83,13 +81,13 @@ TEST_F(SharedStoreTest, UnreadableSnapshotsReadAsEmpty) {
         {"bad enumeration", R"({"items":[{"id":"a","title":"t","category":"c","isRunning":true,"transition":"x"}],"updatedAt":1})"},
     };
     for (const auto& [name, text] : cases) {
-        write(root / "snapshot.json", text);
+        writeFile(root / "snapshot.json", text);
         EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty()) << name;
     }
 
     // A link is not followed, even to a good snapshot.
     fs::remove(root / "snapshot.json");
-    write(temporary / "elsewhere.json", WidgetJson::dump(sample()));
+    writeFile(temporary / "elsewhere.json", WidgetJson::dump(sample()));
     fs::create_symlink(temporary / "elsewhere.json", root / "snapshot.json");
     EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty());
 
@@ -99,7 +97,7 @@ TEST_F(SharedStoreTest, UnreadableSnapshotsReadAsEmpty) {
 }
 
 TEST_F(SharedStoreTest, SnapshotWriteReportsTheFailingStep) {
-    write(root, "a file where the container should be");
+    writeFile(root, "a file where the container should be");
     try {
         store.writeSnapshot(sample());
         FAIL() << "no error";
@@ -140,7 +138,7 @@ TEST_F(SharedStoreTest, HeartbeatIsPlainDecimalText) {
     };
     for (const auto& [seconds, text] : cases) {
         store.touchHeartbeat(Date{seconds});
-        EXPECT_EQ(contents(root / "heartbeat"), text) << seconds;
+        EXPECT_EQ(readFile(root / "heartbeat"), text) << seconds;
     }
 }
 
@@ -158,15 +156,16 @@ TEST_F(SharedStoreTest, AppRunsWhileTheHeartbeatIsYoungerThanTheTimeout) {
 
 TEST_F(SharedStoreTest, HeartbeatThatIsNotANumberMeansNotRunning) {
     fs::create_directories(root);
-    for (const char* text : {"", "soon", "1700000000.0\n", " 1700000000.0", "1700000000.0s", "0x10"}) {
-        write(root / "heartbeat", text);
+    for (const char* text : {"", "soon", "1700000000.0\n", " 1700000000.0", "1700000000.0s", "0x10", "inf", "+inf",
+                             "-inf", "infinity", "INF", "nan", "-nan", "NaN", "1e400"}) {
+        writeFile(root / "heartbeat", text);
         EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning) << '"' << text << '"';
     }
-    write(root / "heartbeat", "+1700000000");
+    writeFile(root / "heartbeat", "+1700000000");
     EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::running);
 
     fs::remove(root / "heartbeat");
-    write(temporary / "beat", "1700000000.0");
+    writeFile(temporary / "beat", "1700000000.0");
     fs::create_symlink(temporary / "beat", root / "heartbeat");
     EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning);
 }
@@ -191,7 +190,7 @@ TEST_F(SharedStoreTest, EnqueuedCommandIsOneFileNamedByItsId) {
     store.enqueue(command);
     fs::path file = root / "commands" / "A1B2C3D4-0000-4000-8000-00000000ABCD.json";
     ASSERT_TRUE(fs::is_regular_file(file));
-    EXPECT_EQ(WidgetJson::decode<WidgetCommand>(contents(file)), command);
+    EXPECT_EQ(WidgetJson::decode<WidgetCommand>(readFile(file)), command);
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "commands"), fs::directory_iterator()), 1);
     EXPECT_EQ(modeOf(root / "commands"), 0700u | S_IFDIR);
 }
@@ -223,7 +222,7 @@ TEST_F(SharedStoreTest, DrainKeepsTheListingOrderForEqualTimes) {
         store.enqueue(WidgetCommand("item-" + std::to_string(i), WidgetCommand::Action::start, Uuid::random(), Date{5}));
     std::vector<std::string> listed;
     for (const auto& entry : fs::directory_iterator(root / "commands")) {
-        auto command = WidgetJson::decode<WidgetCommand>(contents(entry.path()));
+        auto command = WidgetJson::decode<WidgetCommand>(readFile(entry.path()));
         listed.push_back(command.itemID);
     }
     std::vector<std::string> drained;
@@ -235,16 +234,16 @@ TEST_F(SharedStoreTest, DrainConsumesEverythingButReadsOnlyRegularCommandFiles) 
     fs::path commands = root / "commands";
     WidgetCommand good("good", WidgetCommand::Action::start, Uuid::random(), Date{10});
     store.enqueue(good);
-    write(commands / "broken.json", "{\"id\":");
-    write(commands / "notes.txt", "not a command");
-    write(commands / ".hidden", "");
+    writeFile(commands / "broken.json", "{\"id\":");
+    writeFile(commands / "notes.txt", "not a command");
+    writeFile(commands / ".hidden", "");
     // A link to a valid command outside the folder is removed, never read, and its target survives.
     fs::path outside = temporary / "outside.json";
-    write(outside, WidgetJson::dump(WidgetCommand("linked", WidgetCommand::Action::stop, Uuid::random(), Date{5})));
+    writeFile(outside, WidgetJson::dump(WidgetCommand("linked", WidgetCommand::Action::stop, Uuid::random(), Date{5})));
     fs::create_symlink(outside, commands / "linked.json");
     ASSERT_EQ(::mkfifo((commands / "pipe.json").c_str(), 0600), 0);
     fs::create_directories(commands / "folder" / "inner");
-    write(commands / "folder" / "inner" / "x.json", "{}");
+    writeFile(commands / "folder" / "inner" / "x.json", "{}");
 
     auto drained = store.drainCommands();
     ASSERT_EQ(drained.size(), 1u);
@@ -257,7 +256,7 @@ TEST_F(SharedStoreTest, DrainIgnoresACommandsFolderThatIsALink) {
     fs::create_directories(root);
     fs::path other = temporary / "other";
     fs::create_directories(other);
-    write(other / "x.json", WidgetJson::dump(WidgetCommand("a", WidgetCommand::Action::start)));
+    writeFile(other / "x.json", WidgetJson::dump(WidgetCommand("a", WidgetCommand::Action::start)));
     fs::create_directory_symlink(other, root / "commands");
     EXPECT_TRUE(store.drainCommands().empty());
     EXPECT_TRUE(fs::exists(other / "x.json"));
@@ -267,7 +266,7 @@ TEST_F(SharedStoreTest, DrainNeverSeesHalfACommandWrittenByAnotherProcess) {
     const int count = 300;
     std::set<std::string> seen;
     int repeated = 0;
-    std::thread writer([&] { EXPECT_EQ(test::runHelper({"enqueue", root.string(), std::to_string(count)}), 0); });
+    std::jthread writer([&] { EXPECT_EQ(test::runHelper({"enqueue", root.string(), std::to_string(count)}), 0); });
     bool all = testing::eventually([&] {
         for (const auto& command : store.drainCommands()) {
             if (!seen.insert(command.itemID).second) ++repeated;
@@ -290,12 +289,12 @@ TEST_F(SharedStoreTest, PendingKeepsTheLatestCommandPerTarget) {
     store.markPending(startA);
     store.markPending(startGroup);
     store.markPending(stopA);
-    auto file = nlohmann::json::parse(contents(root / "pending.json"));
+    auto file = nlohmann::json::parse(readFile(root / "pending.json"));
     ASSERT_EQ(file.size(), 2u);
     EXPECT_EQ(file["A"].get<WidgetCommand>(), stopA);
     EXPECT_EQ(file["group:G"].get<WidgetCommand>(), startGroup);
 
-    write(root / "pending.json", "{\"A\": 42}");
+    writeFile(root / "pending.json", "{\"A\": 42}");
     EXPECT_TRUE(store.pendingCommands(WidgetSnapshot::empty(), Date{100}, 20).empty());
     store.markPending(startGroup);
     auto fresh = store.pendingCommands(WidgetSnapshot::empty(), Date{100}, 20);
@@ -341,7 +340,7 @@ protected:
 TEST_F(AppGroupTest, ContainerIsAPrivateFolderUnderTheDataHome) {
     auto store = SharedStore::appGroup(SharedConstants::appGroupIdentifier);
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->root, container.string());
+    EXPECT_EQ(store->root(), container.string());
     EXPECT_EQ(modeOf(container), 0700u | S_IFDIR);
     store->writeSnapshot(WidgetSnapshot::empty());
     EXPECT_EQ(SharedStore::appGroup(SharedConstants::appGroupIdentifier)->readSnapshot(), WidgetSnapshot::empty());
@@ -360,10 +359,90 @@ TEST_F(AppGroupTest, RefusesLinksFilesAndNamesThatAreNotOneFolder) {
     fs::create_directory_symlink(temporary / "elsewhere", container);
     EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
     fs::remove(container);
-    write(container, "");
+    writeFile(container, "");
     EXPECT_FALSE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
     for (std::string_view name : {"", ".", "..", "a/b", "../escape"}) EXPECT_FALSE(SharedStore::appGroup(name)) << name;
     EXPECT_FALSE(fs::exists(temporary / "escape"));
+}
+
+TEST_F(AppGroupTest, DataFolderMustBeAbsolute) {
+    struct Case {
+        std::string home;
+        std::optional<std::string> dataHome;
+        std::optional<fs::path> container; // absent: refused
+    };
+    const std::string id(SharedConstants::appGroupIdentifier);
+    const fs::path absoluteHome = temporary / "home";
+    const Case cases[] = {
+        {"relative/home", std::nullopt, std::nullopt},
+        {"relative/home", "data", std::nullopt}, // a relative XDG_DATA_HOME counts as unset
+        {".", std::nullopt, std::nullopt},
+        {"relative/home", dataHome.string(), container},
+        {absoluteHome.string(), std::nullopt, absoluteHome / ".local/share" / id},
+        {absoluteHome.string(), "data", absoluteHome / ".local/share" / id},
+    };
+    // Run where a relative path would land, to see that nothing is made there.
+    fs::path workplace = temporary / "workplace";
+    fs::create_directories(workplace);
+    fs::path previous = fs::current_path();
+    fs::current_path(workplace);
+    for (const auto& [home, data, expected] : cases) {
+        testing::ScopedEnvironment environment("HOME", home);
+        if (data) environment.set("XDG_DATA_HOME", *data);
+        else environment.unset("XDG_DATA_HOME");
+        auto store = SharedStore::appGroup(id);
+        if (expected) {
+            ASSERT_TRUE(store) << home;
+            EXPECT_EQ(store->root(), expected->string()) << home;
+        } else {
+            EXPECT_FALSE(store) << home << " " << data.value_or("-");
+        }
+    }
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_empty(workplace));
+}
+
+TEST_F(AppGroupTest, OpeningRemovesTemporaryFilesThatInterruptedWritesLeft) {
+    struct Case {
+        std::string name;
+        double age;
+        bool removed;
+    };
+    const Case files[] = {
+        {".ruvo-write-Ab12Cd", 120, true}, // a write killed two minutes ago
+        {".ruvo-write-zzzzzz", 61, true},
+        {".ruvo-write-Xy34Zw", 0, false},  // the other program may be writing it now
+        {".ruvo-write-Qr56St", 30, false},
+        {".ruvo-write-abc", 120, false},   // not what our writer makes
+        {".ruvo-write-Ab-2Cd", 120, false},
+        {"ruvo-write-Ab12Cd", 120, false},
+        {"snapshot.json", 120, false},
+        {"heartbeat", 120, false},
+        {"commands/.ruvo-write-Ab12Cd", 120, false}, // writes are staged in the container itself
+    };
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    auto age = [&](const fs::path& path, double seconds) {
+        timespec then{now.tv_sec - static_cast<time_t>(seconds), now.tv_nsec};
+        timespec times[2] = {then, then};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    fs::create_directories(container / "commands");
+    for (const auto& entry : files) {
+        writeFile(container / entry.name, "{");
+        age(container / entry.name, entry.age);
+    }
+    fs::path target = temporary / "precious";
+    writeFile(target, "keep");
+    age(target, 120);
+    fs::create_symlink(target, container / ".ruvo-write-Lnk123");
+    fs::create_directory(container / ".ruvo-write-Dir123");
+
+    ASSERT_TRUE(SharedStore::appGroup(SharedConstants::appGroupIdentifier));
+    for (const auto& entry : files) EXPECT_EQ(fs::exists(container / entry.name), !entry.removed) << entry.name;
+    EXPECT_TRUE(fs::is_symlink(container / ".ruvo-write-Lnk123"));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_TRUE(fs::is_directory(container / ".ruvo-write-Dir123"));
 }
 
 TEST_F(AppGroupTest, RefusesAnotherUsersContainer) {

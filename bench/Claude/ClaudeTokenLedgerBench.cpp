@@ -1,18 +1,24 @@
 // Token ledger passes over a generated corpus of transcripts.
-//   cold: a new ledger reads every file whole (at least 200 MB in a few hundred files);
-//   warm: a ledger that has read 1,000 files passes again with nothing changed.
+//   cold: a new ledger reads every file whole (at least 200 MB in a few hundred files), on every
+//         processor and, for comparison, on one thread;
+//   warm: a ledger that has read 1,000 files passes again with nothing changed;
+//   no line breaks: a new ledger reads one file of 512 MiB of zero bytes.
 #include "Base/Iso8601.h"
 #include "ProcessCore/Claude/ClaudeTokenLedger.h"
+#include "Support/CPUTime.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,24 +114,95 @@ long maxRSSKiB() {
     return usage.ru_maxrss;
 }
 
-void BM_ColdPass(benchmark::State& state) {
+// Taken before main, so the peak above the program's start includes making the corpus.
+const long startRSSKiB = maxRSSKiB();
+
+// The sums of today and the six days before, newest first, from a new ledger that reads the corpus
+// on `workers` threads; its passes are never refused, so stepping back a day recomputes only the totals.
+std::vector<int64_t> perDay(const Corpus& corpus, unsigned workers, Date now) {
+    ClaudeTokenLedger ledger(corpus.home + "/.claude", -std::numeric_limits<double>::infinity(), workers);
+    std::vector<int64_t> days;
+    for (int k = 0; k < 7; ++k) {
+        ledger.update(now.adding(-86400.0 * k));
+        days.push_back(ledger.totals().today);
+    }
+    return days;
+}
+
+Corpus& coldCorpus() {
     static Corpus corpus;
     if (corpus.home.empty()) generate(corpus, coldFiles, coldBytes);
+    return corpus;
+}
+
+// Time is wall time, CPU the whole process's; wallPerCPU is their ratio (a quarter or less on 8 cores).
+void coldPass(benchmark::State& state, unsigned workers) {
+    Corpus& corpus = coldCorpus();
     long before = maxRSSKiB();
+    double cpu = 0, wall = 0;
     int64_t week = 0;
     for (auto _ : state) {
-        ClaudeTokenLedger ledger(corpus.home + "/.claude");
+        double cpuStart = ruvo::bench::processCPUSeconds();
+        auto wallStart = std::chrono::steady_clock::now();
+        ClaudeTokenLedger ledger(corpus.home + "/.claude", ClaudeTokenLedger::defaultPassInterval, workers);
         ledger.update(Date::now());
         week = ledger.totals().week;
         benchmark::DoNotOptimize(week);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        cpu += ruvo::bench::processCPUSeconds() - cpuStart;
     }
+    const double passes = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
     state.counters["files"] = static_cast<double>(corpus.files);
     state.counters["corpusMB"] = static_cast<double>(corpus.bytes) / 1e6;
+    state.counters["cpuMsPer200MB"] = cpu / passes * 1000 * 200e6 / static_cast<double>(corpus.bytes);
+    state.counters["wallPerCPU"] = wall / cpu;
     state.counters["rssGrowthMB"] = static_cast<double>(maxRSSKiB() - before) / 1024.0;
+    state.counters["peakAboveStartMB"] = static_cast<double>(maxRSSKiB() - startRSSKiB) / 1024.0;
     if (week == 0) state.SkipWithError("nothing was counted");
 }
-BENCHMARK(BM_ColdPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ColdPass(benchmark::State& state) {
+    coldPass(state, 0);
+    // Checked after the timing: the same sums as a single thread, day by day.
+    Date now = Date::now();
+    std::vector<int64_t> threads = perDay(coldCorpus(), 0, now), one = perDay(coldCorpus(), 1, now);
+    state.counters["sameDaysAsOneThread"] = threads == one ? 1 : 0;
+    if (threads != one) state.SkipWithError("per-day sums differ from the single-threaded pass");
+}
+// First, so that its memory figure is not hidden by the peaks of the others.
+BENCHMARK(BM_ColdPass)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_ColdPassOneThread(benchmark::State& state) { coldPass(state, 1); }
+BENCHMARK(BM_ColdPassOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()->MeasureProcessCPUTime();
+
+// Nothing but one long line, which the ledger passes over without holding it.
+void BM_NoLineBreaks(benchmark::State& state) {
+    static Corpus corpus;
+    constexpr size_t size = 512u << 20;
+    if (corpus.home.empty()) {
+        corpus.home = makeHome();
+        auto folder = std::filesystem::path(corpus.home) / ".claude/projects/p";
+        std::filesystem::create_directories(folder);
+        std::FILE* out = std::fopen((folder / "x.jsonl").c_str(), "wb");
+        if (!out) std::abort();
+        const std::string zeros(1u << 20, '\0');
+        for (size_t written = 0; written < size; written += zeros.size())
+            std::fwrite(zeros.data(), 1, zeros.size(), out);
+        std::fclose(out);
+        corpus.bytes = size;
+        corpus.files = 1;
+    }
+    long before = maxRSSKiB();
+    for (auto _ : state) {
+        ClaudeTokenLedger ledger(corpus.home + "/.claude");
+        ledger.update(Date::now());
+        benchmark::DoNotOptimize(ledger.totals());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
+    state.counters["rssGrowthMB"] = static_cast<double>(maxRSSKiB() - before) / 1024.0;
+}
+BENCHMARK(BM_NoLineBreaks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WarmPass(benchmark::State& state) {
     static Corpus corpus;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -25,27 +27,26 @@ public:
     static constexpr int listenerEvery = 10;
 
     Population() {
-        int ends[2];
-        if (pipe(ends) != 0) std::abort();
+        auto ends = makePipe(0);
+        if (!ends) std::abort();
         for (int i = 0; i < childCount; ++i) {
             pid_t pid = fork();
             if (pid < 0) std::abort();
             if (pid == 0) {
-                close(ends[1]);
+                ends->writeEnd.reset();
                 if (i % listenerEvery == 0) listenOnLoopback();
                 char byte;
-                while (read(ends[0], &byte, 1) != 0) {
+                while (read(ends->readEnd.get(), &byte, 1) != 0) {
                 }
                 _exit(0);
             }
             forked_.push_back(pid);
         }
-        close(ends[0]);
-        keepAlive_ = ends[1];
+        keepAlive_ = std::move(ends->writeEnd);
     }
 
     ~Population() {
-        close(keepAlive_);
+        keepAlive_.reset();
         for (pid_t pid : named_) kill(pid, SIGKILL);
         for (pid_t pid : forked_) waitpid(pid, nullptr, 0);
         for (pid_t pid : named_) waitpid(pid, nullptr, 0);
@@ -70,6 +71,7 @@ public:
     }
 
 private:
+    // The socket stays open until the child exits.
     static void listenOnLoopback() {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -80,7 +82,7 @@ private:
 
     std::vector<pid_t> forked_;
     std::vector<pid_t> named_;
-    int keepAlive_ = -1;
+    UniqueFd keepAlive_;
 };
 
 } // namespace ruvo::bench

@@ -92,6 +92,14 @@ std::vector<std::string> CommandNormalizer::restoringRetitledArguments(const std
     return splitDroppingEmpty(first, ' ');
 }
 
+bool CommandNormalizer::hasOverwrittenCommand(const std::vector<std::string>& arguments,
+                                              const std::map<std::string, std::string>& environment) {
+    // A title set by a process that kept its environment (npm, next-server) only rewrote the
+    // arguments and is split again by restoringRetitledArguments.
+    if (arguments.size() < 2 || !environment.empty() || arguments.front().find(' ') == std::string::npos) return false;
+    return std::all_of(arguments.begin() + 1, arguments.end(), [](const std::string& word) { return word.empty(); });
+}
+
 bool CommandNormalizer::isScriptRuntime(std::string_view executableName) {
     std::string lower = UnicodeText::lowercased(executableName);
     return javaScriptRuntimes().contains(lower) || hasPrefix(lower, "python") || lower == "ruby" || lower == "perl";

@@ -1,6 +1,7 @@
 #include "ProcessCore/Classification/ProjectLocator.h"
 
-#include "ProcessCore/Classification/UnicodeText.h"
+#include "Base/LineText.h"
+#include "Base/Utf8.h"
 #include "ProcessCore/Model/PathTail.h"
 
 #include <nlohmann/json.hpp>
@@ -12,37 +13,6 @@ namespace {
 
 constexpr size_t maximumFolders = 8;
 
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-// Lines at every line break (LF, VT, FF, CR, NEL, LS, PS), empty lines dropped.
-std::vector<std::string_view> nonEmptyLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t breakLength = 0;
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x0A && c <= 0x0D) breakLength = 1;
-        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) breakLength = 2;
-        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-            breakLength = 3;
-        if (breakLength == 0) {
-            ++i;
-            continue;
-        }
-        if (i > start) lines.push_back(text.substr(start, i - start));
-        i += breakLength;
-        start = i;
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 std::string parentFolder(std::string_view path) {
     while (path.size() >= 2 && path.back() == '/') path.remove_suffix(1);
     auto slash = path.rfind('/');
@@ -52,10 +22,10 @@ std::string parentFolder(std::string_view path) {
 }
 
 std::optional<std::string> goModuleName(std::string_view bytes) {
-    std::string text = UnicodeText::decodingUTF8(bytes);
+    std::string text = Utf8::repaired(bytes);
     for (std::string_view line : nonEmptyLines(text)) {
         if (!line.starts_with("module ")) continue;
-        std::string name = pathTail(trimBlanks(line.substr(7)));
+        std::string name = pathTail(trimmingSpacesAndTabs(line.substr(7)));
         // A bare "module" line declares nothing; the folder's name serves better than an empty one.
         if (name.empty()) return std::nullopt;
         return name;
@@ -151,13 +121,13 @@ ProjectManifest ProjectLocator::parse(std::string_view bytes, ProjectManifest::K
 }
 
 std::optional<std::string> ProjectLocator::tomlName(std::string_view bytes) {
-    std::string text = UnicodeText::decodingUTF8(bytes);
+    std::string text = Utf8::repaired(bytes);
     for (std::string_view line : nonEmptyLines(text)) {
-        std::string_view trimmed = trimBlanks(line);
+        std::string_view trimmed = trimmingSpacesAndTabs(line);
         if (!trimmed.starts_with("name")) continue;
         auto equals = trimmed.find('=');
         if (equals == std::string_view::npos) continue;
-        std::string_view value = trimBlanks(trimmed.substr(equals + 1));
+        std::string_view value = trimmingSpacesAndTabs(trimmed.substr(equals + 1));
         while (!value.empty() && (value.front() == '"' || value.front() == '\'')) value.remove_prefix(1);
         while (!value.empty() && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
         if (!value.empty()) return std::string(value);

@@ -1,5 +1,6 @@
 #include "ProcessCore/Classification/ProjectManifest.h"
 
+#include "Base/HashCombine.h"
 #include "ProcessCore/Model/PathTail.h"
 
 namespace ruvo {
@@ -28,14 +29,7 @@ std::optional<ProjectManifest::Kind> projectKindFromRaw(std::string_view raw) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::ProjectManifest>::operator()(const ruvo::ProjectManifest& manifest) const noexcept {
-    std::hash<std::string> text;
-    size_t h = static_cast<size_t>(manifest.kind);
-    auto mix = [&h](size_t value) { h ^= value + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    mix(text(manifest.directory));
-    mix(manifest.name ? text(*manifest.name) : 0x51);
-    for (const auto& [key, value] : manifest.scripts) {
-        mix(text(key));
-        mix(text(value));
-    }
-    return h;
+    size_t seed = ruvo::hashValues(manifest.kind, manifest.directory, manifest.name);
+    for (const auto& [key, value] : manifest.scripts) ruvo::hashCombine(seed, ruvo::hashValues(key, value));
+    return seed;
 }

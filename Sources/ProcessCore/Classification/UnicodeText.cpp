@@ -108,22 +108,4 @@ std::string UnicodeText::lowercased(std::string_view text) {
     return out;
 }
 
-std::string UnicodeText::decodingUTF8(std::string_view bytes) {
-    if (isASCII(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size());
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const auto length = static_cast<int32_t>(bytes.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        int32_t start = offset;
-        UChar32 c = 0;
-        // U8_NEXT consumes exactly one maximal invalid subsequence when it reports an error.
-        U8_NEXT(data, offset, length, c);
-        if (c < 0) out += "\xEF\xBF\xBD";
-        else out.append(bytes.substr(static_cast<size_t>(start), static_cast<size_t>(offset - start)));
-    }
-    return out;
-}
-
 } // namespace ruvo

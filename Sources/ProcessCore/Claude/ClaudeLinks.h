@@ -11,17 +11,19 @@
 namespace ruvo {
 
 // Which Claude Code session started an item's processes.
-struct ClaudeLinks {
-    // The link key of the session that started the members, or the session id they carry in their
-    // environment; absent when nothing ties them to a session.
-    static std::optional<std::string> sessionID(const std::vector<RawProcess>& members,
-                                                const std::unordered_map<int32_t, RawProcess>& processes,
-                                                const std::unordered_map<int32_t, std::string>& sessionsByPID);
+namespace ClaudeLinks {
 
-    // A decimal 32-bit pid with an optional sign and nothing else.
-    static std::optional<int32_t> parsePID(const std::string& text);
+// The link key of the session that started the members, or the session id they carry in their
+// environment; absent when nothing ties them to a session.
+std::optional<std::string> sessionID(const std::vector<RawProcess>& members,
+                                     const std::unordered_map<int32_t, RawProcess>& processes,
+                                     const std::unordered_map<int32_t, std::string>& sessionsByPID);
 
-    static constexpr int maximumAncestors = 16;
-};
+// A decimal 32-bit pid with an optional sign and nothing else.
+std::optional<int32_t> parsePID(const std::string& text);
+
+inline constexpr int maximumAncestors = 16;
+
+} // namespace ClaudeLinks
 
 } // namespace ruvo

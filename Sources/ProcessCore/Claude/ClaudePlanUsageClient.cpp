@@ -65,12 +65,19 @@ bool isPlainHost(std::string_view host) {
     return rest.front() == ':' && isValidPort(rest.substr(1));
 }
 
-std::string configuredHost(const std::optional<std::string>& given) {
+std::string configuredHost(const std::optional<std::string>& given, const Preferences* preferences) {
     if (given && !given->empty()) return *given;
-    if (auto preferred = Preferences::standard().string(ClaudePlanUsageClient::hostPreferenceKey);
-        preferred && !preferred->empty())
-        return *preferred;
+    if (preferences) {
+        if (auto preferred = preferences->string(ClaudePlanUsageClient::hostPreferenceKey);
+            preferred && !preferred->empty())
+            return *preferred;
+    }
     return ClaudePlanUsageClient::defaultHost;
+}
+
+std::optional<std::string> endpointFor(const std::string& host) {
+    if (!isPlainHost(host)) return std::nullopt;
+    return "https://" + host + ClaudePlanUsageClient::endpointPath;
 }
 
 // A header field value may not hold control characters: a line break in a token would add
@@ -199,17 +206,14 @@ std::optional<ClaudePlanUsage> ClaudePlanUsageClient::parseAnswer(std::string_vi
     return usage;
 }
 
-ClaudePlanUsageClient::ClaudePlanUsageClient() : ClaudePlanUsageClient(Options{}) {}
+ClaudePlanUsageClient::ClaudePlanUsageClient(const Preferences& preferences)
+    : ClaudePlanUsageClient(preferences, Options{}) {}
 
-ClaudePlanUsageClient::ClaudePlanUsageClient(Options options) : options_(std::move(options)) {
-    std::string host = configuredHost(options_.host);
-    if (isPlainHost(host)) endpoint_ = "https://" + host + endpointPath;
-}
+ClaudePlanUsageClient::ClaudePlanUsageClient(const Preferences& preferences, Options options)
+    : options_(std::move(options)), endpoint_(endpointFor(configuredHost(options_.host, &preferences))) {}
 
-const ClaudePlanUsageClient& ClaudePlanUsageClient::shared() {
-    static const ClaudePlanUsageClient client;
-    return client;
-}
+ClaudePlanUsageClient::ClaudePlanUsageClient(Options options)
+    : options_(std::move(options)), endpoint_(endpointFor(configuredHost(options_.host, nullptr))) {}
 
 ClaudePlanUsageClient::Result ClaudePlanUsageClient::fetch(const std::string& configDirectory) const {
     try {

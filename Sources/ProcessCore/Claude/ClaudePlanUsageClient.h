@@ -9,6 +9,8 @@
 
 namespace ruvo {
 
+class Preferences;
+
 // Asks the Claude plan-usage endpoint, with the OAuth token that Claude Code keeps for the user, how
 // much of the plan's windows is used. Holds only its configuration: the token is read at every fetch
 // and kept nowhere, and nothing is cached between calls.
@@ -25,7 +27,7 @@ public:
 
     struct Options {
         // Host name or address with an optional ":port". Absent or empty: the "planUsageHost"
-        // preference, else `defaultHost`.
+        // preference of the preferences given, else `defaultHost`.
         std::optional<std::string> host;
         // A PEM file of the only certificate authorities to trust in place of the system's.
         // Used by tests; verification itself is never turned off.
@@ -33,12 +35,10 @@ public:
         double timeoutSeconds = requestTimeout;
     };
 
-    // The host from the preferences, read now.
-    ClaudePlanUsageClient();
+    // Without a host in the options, the one `preferences` holds now.
+    explicit ClaudePlanUsageClient(const Preferences& preferences);
+    ClaudePlanUsageClient(const Preferences& preferences, Options options);
     explicit ClaudePlanUsageClient(Options options);
-
-    // The application's client, built at first use.
-    static const ClaudePlanUsageClient& shared();
 
     // Reads the credentials in `configDirectory` (else the keychain item) and asks the endpoint.
     // Never throws; blocks for at most the time-out, so callers run it off the main thread.

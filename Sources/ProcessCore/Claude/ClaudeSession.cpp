@@ -1,5 +1,6 @@
 #include "ProcessCore/Claude/ClaudeSession.h"
 
+#include "Base/HashCombine.h"
 #include "Base/Uuid.h"
 #include "ProcessCore/Model/PathTail.h"
 
@@ -27,26 +28,11 @@ const char* toString(ClaudeSession::State state) {
 
 } // namespace ruvo
 
-namespace {
-
-template <typename T>
-size_t hashOptional(const std::optional<T>& value) {
-    return value ? std::hash<T>{}(*value) : 0x9e3779b9u;
-}
-
-} // namespace
-
 size_t std::hash<ruvo::ClaudeSession>::operator()(const ruvo::ClaudeSession& s) const noexcept {
-    size_t h = std::hash<std::string>{}(s.id);
-    auto mix = [&h](size_t v) { h = (h ^ v) * 0x100000001b3ULL; };
-    mix(hashOptional(s.sessionID));
-    mix(hashOptional(s.title));
-    mix(hashOptional(s.workingDirectory));
-    mix(static_cast<size_t>(s.state));
-    mix(s.lastActivity ? std::hash<double>{}(s.lastActivity->secondsSince1970) : 0x9e3779b9u);
-    mix(hashOptional(s.process));
-    mix(hashOptional(s.terminalPID));
-    for (const auto& agent : s.subagents) mix(std::hash<ruvo::ClaudeSubagent>{}(agent));
-    mix(hashOptional(s.tokens));
-    return h;
+    std::optional<double> lastActivity;
+    if (s.lastActivity) lastActivity = s.lastActivity->secondsSince1970;
+    size_t seed = ruvo::hashValues(s.id, s.sessionID, s.title, s.workingDirectory, s.state, lastActivity, s.process,
+                                   s.terminalPID, s.tokens);
+    ruvo::hashCombineRange(seed, s.subagents);
+    return seed;
 }

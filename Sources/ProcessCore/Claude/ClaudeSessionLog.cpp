@@ -1,6 +1,6 @@
 #include "ProcessCore/Claude/ClaudeSessionLog.h"
 
-#include "ProcessCore/Claude/LossyUtf8.h"
+#include "Base/Utf8.h"
 
 namespace ruvo {
 namespace {
@@ -35,7 +35,7 @@ bool hasElementOfType(const json& array, std::string_view type) {
 } // namespace
 
 ClaudeSessionLog ClaudeSessionLog::parseTail(std::string_view bytes) {
-    std::string text = decodeUtf8Lossy(bytes);
+    std::string text = Utf8::repaired(bytes);
     ClaudeSessionLog log;
     std::string_view rest(text);
     while (!rest.empty()) {

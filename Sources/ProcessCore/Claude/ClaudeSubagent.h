@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/HashCombine.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,9 +26,6 @@ struct ClaudeSubagent {
 template <>
 struct std::hash<ruvo::ClaudeSubagent> {
     size_t operator()(const ruvo::ClaudeSubagent& agent) const noexcept {
-        size_t h = std::hash<std::string>{}(agent.id);
-        h = h * 31 + std::hash<std::string>{}(agent.description);
-        h = h * 31 + (agent.type ? std::hash<std::string>{}(*agent.type) : 0x9e3779b9u);
-        return h;
+        return ruvo::hashValues(agent.id, agent.description, agent.type);
     }
 };

@@ -2,22 +2,33 @@
 
 #include "Base/Calendar.h"
 #include "Base/Iso8601.h"
+#include "Base/StrictJson.h"
+#include "Base/UniqueFd.h"
+#include "Base/Utf8.h"
 #include "Base/Uuid.h"
-#include "ProcessCore/Claude/LossyUtf8.h"
 #include "ProcessCore/Claude/PathExtension.h"
 
 #include <nlohmann/json.hpp>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace ruvo {
 namespace {
@@ -28,12 +39,38 @@ constexpr std::string_view usageMarker = "\"usage\":{";
 constexpr std::string_view messageIDMarker = "\"id\":\"";
 constexpr std::string_view timestampMarker = "\"timestamp\":\"";
 constexpr size_t shortestCountedLine = 41;
-constexpr size_t rewriteCheckBytes = 256;
 constexpr int deepestFolder = 64;
 
+// Every line is searched for a marker, so this is where a pass spends most of its time: sixteen
+// candidate starts at once are tested by the marker's first two and last bytes (the first and last
+// alone are quotes, common in JSON) before any comparison.
 size_t find(std::string_view haystack, std::string_view needle) {
-    const void* at = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
-    return at ? static_cast<size_t>(static_cast<const char*>(at) - haystack.data()) : std::string_view::npos;
+#if defined(__SSE2__)
+    const size_t length = needle.size();
+    if (length >= 3 && haystack.size() >= length) {
+        const char* bytes = haystack.data();
+        const size_t starts = haystack.size() - length + 1; // candidate starts lie below this
+        const __m128i first = _mm_set1_epi8(needle[0]);
+        const __m128i second = _mm_set1_epi8(needle[1]);
+        const __m128i last = _mm_set1_epi8(needle[length - 1]);
+        auto at = [bytes](size_t offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset)); };
+        size_t i = 0;
+        for (; i + 16 <= starts; i += 16) {
+            __m128i heads = _mm_and_si128(_mm_cmpeq_epi8(at(i), first), _mm_cmpeq_epi8(at(i + 1), second));
+            __m128i matches = _mm_and_si128(heads, _mm_cmpeq_epi8(at(i + length - 1), last));
+            for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(matches)); mask != 0; mask &= mask - 1) {
+                size_t start = i + static_cast<size_t>(__builtin_ctz(mask));
+                if (std::memcmp(bytes + start + 2, needle.data() + 2, length - 3) == 0) return start;
+            }
+        }
+        for (; i < starts; ++i) {
+            if (std::memcmp(bytes + i, needle.data(), length) == 0) return i;
+        }
+        return std::string_view::npos;
+    }
+#endif
+    const void* found = memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - haystack.data()) : std::string_view::npos;
 }
 
 size_t findLast(std::string_view haystack, std::string_view needle) {
@@ -79,7 +116,7 @@ std::optional<std::string> stringValue(std::string_view marker, std::string_view
     size_t start = at + marker.size();
     size_t end = line.find('"', start);
     if (end == std::string_view::npos) return std::nullopt;
-    return decodeUtf8Lossy(line.substr(start, end - start));
+    return Utf8::repaired(line.substr(start, end - start));
 }
 
 std::optional<Date> parseTimestamp(const std::string& text) {
@@ -87,14 +124,13 @@ std::optional<Date> parseTimestamp(const std::string& text) {
     return parseIso8601(text, false);
 }
 
+// A whole number that fits, though a writer may spell it 80.0; anything else counts 0.
 int64_t integerField(const nlohmann::json& usage, const char* key) {
-    auto it = usage.find(key);
-    if (it == usage.end()) return 0;
-    if (it->is_number_unsigned()) {
-        auto value = it->get<uint64_t>();
-        return value > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(value);
-    }
-    return it->is_number_integer() ? it->get<int64_t>() : 0;
+    using StrictJsonRules::WholeNumber;
+    const nlohmann::json* value = StrictJsonRules::member(usage, key);
+    int64_t number = 0;
+    bool whole = value && StrictJsonRules::wholeNumber(*value, INT64_MIN, INT64_MAX, number) == WholeNumber::ok;
+    return whole ? number : 0;
 }
 
 // Counts come from files anyone can write; a sum that would leave 64 bits stays at the edge.
@@ -164,16 +200,35 @@ private:
     std::string uncached_;
 };
 
-ClaudeTokenLedger::ClaudeTokenLedger(const std::string& configDirectory, double passInterval)
-    : projects_(configDirectory + "/projects"), passInterval_(passInterval), dayKeys_(std::make_unique<DayKeys>()) {}
+namespace {
+
+// The processors this program may run on.
+unsigned availableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+} // namespace
+
+ClaudeTokenLedger::ClaudeTokenLedger(const std::string& configDirectory, double passInterval, unsigned workers)
+    : projects_(configDirectory + "/projects"), passInterval_(passInterval),
+      workers_(workers > 0 ? workers : availableProcessors()) {
+    dayKeys_.push_back(std::make_unique<DayKeys>());
+}
 
 ClaudeTokenLedger::~ClaudeTokenLedger() = default;
 
 void ClaudeTokenLedger::update(Date now) {
     if (now.since(lastPass_) < passInterval_) return;
     lastPass_ = now;
-    dayKeys_->useCalendar(Calendar::current());
+    const Calendar calendar = Calendar::current();
+    dayKeys_.front()->useCalendar(calendar);
 
+    // The files to read, in the order of the walk; a file reached twice (through a link) is read once.
+    std::vector<Job> jobs;
+    std::unordered_set<const Transcript*> queued;
     transcriptFiles(now.adding(-604800), [&](const FileEntry& file) {
         auto it = transcripts_.find(file.path);
         if (it != transcripts_.end()) {
@@ -184,16 +239,17 @@ void ClaudeTokenLedger::update(Date now) {
             it = transcripts_.emplace(file.path, Transcript{}).first;
         }
         Transcript& transcript = it->second;
-        read(file, transcript, now);
-        transcript.modified = file.modified;
-        transcript.device = file.device;
-        transcript.inode = file.inode;
+        if (!queued.insert(&transcript).second) return;
+        uint64_t left = file.size >= transcript.offset ? file.size - transcript.offset : file.size;
+        jobs.push_back(Job{file.path, file.modified, file.device, file.inode, left, &transcript, {}});
     });
+    readAll(jobs, calendar, now);
 
     // Stepping back whole days of seconds, so a day of 25 hours can give today's key twice.
+    DayKeys& dayKeys = *dayKeys_.front();
     std::set<std::string> week;
-    for (int k = 0; k < 7; ++k) week.insert(dayKeys_->key(now.adding(-86400.0 * k)));
-    const std::string today = dayKeys_->key(now);
+    for (int k = 0; k < 7; ++k) week.insert(dayKeys.key(now.adding(-86400.0 * k)));
+    const std::string today = dayKeys.key(now);
     Totals totals;
     for (const std::string& day : week) {
         auto found = allDays_.find(day);
@@ -202,6 +258,54 @@ void ClaudeTokenLedger::update(Date now) {
         if (day == today) totals.today = add(totals.today, found->second);
     }
     totals_ = totals;
+}
+
+void ClaudeTokenLedger::readAll(std::vector<Job>& jobs, const Calendar& calendar, Date now) {
+    uint64_t bytes = 0;
+    for (const Job& job : jobs) bytes += job.bytes;
+    const size_t threads = std::max<size_t>(1, std::min<size_t>({workers_, jobs.size(), bytes / bytesPerWorker}));
+    while (dayKeys_.size() < threads) dayKeys_.push_back(std::make_unique<DayKeys>());
+    for (size_t i = 1; i < threads; ++i) dayKeys_[i]->useCalendar(calendar);
+
+    // The largest files first, so that no thread is left with a long one at the end.
+    std::vector<size_t> order(jobs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return jobs[a].bytes > jobs[b].bytes; });
+    std::atomic<size_t> next = 0;
+    std::vector<std::exception_ptr> failures(threads);
+    auto work = [&](size_t slot) {
+        try {
+            Worker worker{LineReader(), *dayKeys_[slot]};
+            for (size_t i; (i = next.fetch_add(1)) < order.size();) {
+                Job& job = jobs[order[i]];
+                read(job, worker, now);
+                // Recorded also when the file could not be opened, so it is tried again only once changed.
+                job.transcript->modified = job.modified;
+                job.transcript->device = job.device;
+                job.transcript->inode = job.inode;
+            }
+        } catch (...) {
+            failures[slot] = std::current_exception();
+            next = order.size();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(threads - 1);
+        for (size_t slot = 1; slot < threads; ++slot) helpers.emplace_back(work, slot);
+        work(0);
+    }
+
+    // In the order of the walk, as a single thread would have added them; also after a failure, so
+    // the sums stay those of the transcripts.
+    for (const Job& job : jobs) {
+        for (const auto& [day, count] : job.added) {
+            int64_t& sum = allDays_[day];
+            sum = add(sum, count);
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 int64_t ClaudeTokenLedger::tokens(const std::string& transcriptPath) const {
@@ -219,12 +323,11 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
     std::string root = resolvedPath(projects_);
     std::string path; // the folder being walked, then each file's path in turn
     // Symbolic links to folders are not followed, so the walk cannot loop.
-    auto walk = [&](auto& self, int dirFD, int depth) -> void {
-        DIR* dir = fdopendir(dirFD);
-        if (!dir) {
-            close(dirFD);
-            return;
-        }
+    auto walk = [&](auto& self, UniqueFd folder, int depth) -> void {
+        std::unique_ptr<DIR, int (*)(DIR*)> owned(fdopendir(folder.get()), closedir);
+        if (!owned) return;
+        folder.release(); // closed with the stream
+        DIR* dir = owned.get();
         const size_t folderLength = path.size();
         while (dirent* entry = readdir(dir)) {
             const char* name = entry->d_name;
@@ -239,10 +342,10 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
                 }
                 if (entry->d_type == DT_DIR || S_ISDIR(st.st_mode)) {
                     if (depth >= deepestFolder) continue;
-                    int child = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                    if (child < 0) continue;
+                    UniqueFd child(openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                    if (!child) continue;
                     path.append("/").append(view);
-                    self(self, child, depth + 1);
+                    self(self, std::move(child), depth + 1);
                     path.resize(folderLength);
                     continue;
                 }
@@ -262,17 +365,70 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
             }
             path.resize(folderLength);
         }
-        closedir(dir);
     };
-    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    UniqueFd folder(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return;
     path = root;
-    walk(walk, fd, 0);
+    walk(walk, std::move(folder), 0);
 }
 
-void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, Date now) {
-    int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
+ClaudeTokenLedger::LineReader::LineReader(size_t chunkSize, size_t maximumLineLength)
+    : chunkSize_(chunkSize), maximumLineLength_(maximumLineLength) {}
+
+uint64_t ClaudeTokenLedger::LineReader::read(int fd, const std::function<void(std::string_view)>& line) {
+    tail_.clear();
+    // Left uninitialised, so that pages never written to take no memory. An unfinished line holds at
+    // most the maximum, or less than a chunk after a line feed, and one chunk more is read behind it.
+    if (!buffer_)
+        buffer_ = std::make_unique_for_overwrite<char[]>(std::max(maximumLineLength_, chunkSize_) + chunkSize_);
+    uint64_t consumed = 0;
+    uint64_t skipped = 0;  // bytes of an overlong line passed over so far
+    bool skipping = false; // in an overlong line: nothing is held until its line feed
+    size_t pending = 0;    // bytes of an unfinished line at the buffer's start
+    for (;;) {
+        ssize_t n = ::read(fd, buffer_.get() + pending, chunkSize_);
+        if (n <= 0) break;
+        const size_t count = static_cast<size_t>(n);
+        mostHeld_ = std::max(mostHeld_, pending + count);
+        char* fresh = buffer_.get() + pending;
+        auto* lastFeed = static_cast<char*>(memrchr(fresh, '\n', count));
+        if (!lastFeed) {
+            if (skipping) {
+                skipped += count;
+            } else if ((pending += count) > maximumLineLength_) {
+                skipping = true;
+                skipped = pending;
+                pending = 0;
+            }
+            continue;
+        }
+        const size_t complete = static_cast<size_t>(lastFeed - buffer_.get()) + 1;
+        std::string_view text(buffer_.get(), complete);
+        if (skipping) {
+            // The first line feed ends the overlong line.
+            text.remove_prefix(text.find('\n') + 1);
+            skipping = false;
+        }
+        while (!text.empty()) {
+            size_t feed = text.find('\n');
+            if (feed > 0) line(text.substr(0, feed));
+            text.remove_prefix(feed + 1);
+        }
+        consumed += skipped + complete;
+        skipped = 0;
+        size_t keep = std::min(complete, tailLength);
+        tail_.assign(buffer_.get() + complete - keep, keep);
+        pending = pending + count - complete;
+        std::memmove(buffer_.get(), buffer_.get() + complete, pending);
+    }
+    return consumed;
+}
+
+void ClaudeTokenLedger::read(Job& job, Worker& worker, Date now) {
+    Transcript& transcript = *job.transcript;
+    UniqueFd file(open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file) return;
+    const int fd = file.get();
 
     // A file that shrank, was replaced or was rewritten before the saved offset is read again from its
     // start; the ids already seen keep its records from counting twice.
@@ -295,51 +451,16 @@ void ClaudeTokenLedger::read(const FileEntry& file, Transcript& transcript, Date
         transcript.offset = 0;
         transcript.lastBytes.clear();
     }
-
-    std::vector<char> buffer(chunkSize);
-    size_t pending = 0;       // bytes of an unfinished line at the buffer's start
-    uint64_t skipped = 0;     // bytes of an overlong line already dropped
-    bool skipping = false;
-    for (;;) {
-        if (buffer.size() < pending + chunkSize) buffer.resize(pending + chunkSize);
-        ssize_t n = ::read(fd, buffer.data() + pending, chunkSize);
-        if (n <= 0) break;
-        char* fresh = buffer.data() + pending;
-        auto* lastFeed = static_cast<char*>(memrchr(fresh, '\n', static_cast<size_t>(n)));
-        if (!lastFeed) {
-            pending += static_cast<size_t>(n);
-            if (pending > maximumLineLength) {
-                skipping = true;
-                skipped += pending;
-                pending = 0;
-                buffer.resize(chunkSize);
-                buffer.shrink_to_fit();
-            }
-            continue;
-        }
-        size_t complete = static_cast<size_t>(lastFeed - buffer.data()) + 1;
-        std::string_view text(buffer.data(), complete);
-        bool first = true;
-        while (!text.empty()) {
-            size_t feed = text.find('\n');
-            std::string_view line = text.substr(0, feed);
-            if (!(first && skipping) && !line.empty()) absorb(line, transcript, now);
-            first = false;
-            text.remove_prefix(feed + 1);
-        }
-        skipping = false;
-        transcript.offset += skipped + complete;
-        skipped = 0;
-        size_t keep = std::min(complete, rewriteCheckBytes);
-        transcript.lastBytes.assign(buffer.data() + complete - keep, keep);
-        size_t total = pending + static_cast<size_t>(n);
-        pending = total - complete;
-        std::memmove(buffer.data(), buffer.data() + complete, pending);
+    uint64_t consumed =
+        worker.reader.read(fd, [&](std::string_view line) { absorb(line, job, worker.dayKeys, now); });
+    if (consumed > 0) {
+        transcript.offset += consumed;
+        transcript.lastBytes = worker.reader.tail();
     }
-    close(fd);
 }
 
-void ClaudeTokenLedger::absorb(std::string_view line, Transcript& transcript, Date now) {
+void ClaudeTokenLedger::absorb(std::string_view line, Job& job, DayKeys& dayKeys, Date now) {
+    Transcript& transcript = *job.transcript;
     if (line.size() < shortestCountedLine) return;
     if (find(line, outputTokensMarker) == std::string_view::npos) return;
     if (find(line, assistantMarker) == std::string_view::npos) return;
@@ -360,11 +481,11 @@ void ClaudeTokenLedger::absorb(std::string_view line, Transcript& transcript, Da
     Date date = now;
     if (auto text = stringValue(timestampMarker, line, true))
         if (auto parsed = parseTimestamp(*text)) date = *parsed;
-    const std::string& day = dayKeys_->key(date);
+    const std::string& day = dayKeys.key(date);
     int64_t& dayCount = transcript.days[day];
     dayCount = add(dayCount, tokens);
-    int64_t& allCount = allDays_[day];
-    allCount = add(allCount, tokens);
+    int64_t& added = job.added[day];
+    added = add(added, tokens);
 }
 
 } // namespace ruvo

@@ -81,13 +81,9 @@ std::vector<ClaudeSessionScanner::LogFile> ClaudeSessionScanner::logFiles(const 
 
 std::string ClaudeSessionScanner::tail(const std::string& path, size_t bytes) {
     // A pipe named like a transcript must not hang the scan.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return {};
-    }
+    auto opened = openRegularFile(path);
+    if (!opened) return {};
+    int fd = opened->get();
     off_t length = lseek(fd, 0, SEEK_END);
     if (length < 0) length = 0;
     off_t start = static_cast<uint64_t>(length) > bytes ? length - static_cast<off_t>(bytes) : 0;
@@ -102,7 +98,6 @@ std::string ClaudeSessionScanner::tail(const std::string& path, size_t bytes) {
         }
         data.resize(filled);
     }
-    close(fd);
     return data;
 }
 

@@ -1,9 +1,11 @@
 #include "ProcessCore/Control/LoginShellLauncher.h"
 
+#include "Base/FileIO.h"
 #include "Platform/Paths.h"
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Model/ProcessProvider.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -20,11 +22,7 @@ extern char** environ;
 namespace ruvo {
 namespace {
 
-bool isRunnable(const std::string& path) {
-    if (path.empty() || path.front() != '/') return false;
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
+bool isRunnable(const std::string& path) { return !path.empty() && path.front() == '/' && isExecutableFile(path); }
 
 std::optional<std::string> passwordDatabaseShell() {
     long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -56,6 +54,27 @@ struct SpawnSetup {
 
 std::string errorText(int number) { return std::generic_category().message(number); }
 
+// A relaunch captures the PATH that the previous launch built (the login shell's own followed by
+// the captured one), so repeats are dropped: lookups find the same folders first, and the
+// variable stops growing with every restart. An empty entry (the current folder) counts too.
+std::string withoutRepeatedFolders(std::string_view path) {
+    std::vector<std::string_view> kept;
+    size_t start = 0;
+    for (;;) {
+        size_t colon = path.find(':', start);
+        std::string_view folder = path.substr(start, colon == std::string_view::npos ? colon : colon - start);
+        if (std::find(kept.begin(), kept.end(), folder) == kept.end()) kept.push_back(folder);
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
+    }
+    std::string joined;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) joined += ':';
+        joined += kept[i];
+    }
+    return joined;
+}
+
 } // namespace
 
 const std::string& LoginShellLauncher::defaultLogDirectory() {
@@ -83,7 +102,7 @@ bool LoginShellLauncher::isShellIdentifier(std::string_view name) {
 std::string LoginShellLauncher::script(const LaunchSpec& spec) {
     std::string text = "cd " + ShellQuote::quote(spec.workingDirectory) + " || exit 127";
     if (spec.capturedPath && !spec.capturedPath->empty())
-        text += "\nPATH=\"$PATH:\"" + ShellQuote::quote(*spec.capturedPath) + "; export PATH";
+        text += "\nPATH=\"$PATH:\"" + ShellQuote::quote(withoutRepeatedFolders(*spec.capturedPath)) + "; export PATH";
     // The key is written unquoted, so it must be a plain name or it could run anything.
     for (const auto& [key, value] : spec.environment) {
         if (!isShellIdentifier(key)) throw ProviderError::launchFailed("invalid environment variable name: " + key);
@@ -93,13 +112,13 @@ std::string LoginShellLauncher::script(const LaunchSpec& spec) {
     return text;
 }
 
-std::string LoginShellLauncher::logURL(const std::string& name) const { return logDirectory + "/" + name + ".log"; }
+std::string LoginShellLauncher::logURL(const std::string& name) const { return logDirectory_ + "/" + name + ".log"; }
 
 void LoginShellLauncher::launch(const LaunchSpec& spec, const std::string& logName) const {
     const std::string body = script(spec);
-    std::filesystem::create_directories(logDirectory);
+    std::filesystem::create_directories(logDirectory_);
     const std::string logPath = logURL(logName);
-    const std::string loginShell = shell ? *shell : userShell();
+    const std::string loginShell = shell_ ? *shell_ : userShell();
 
     // The outer shell puts the login shell in the background and exits at once; the login shell
     // reads the user's profile and replaces itself with a plain shell that runs the script.

@@ -13,9 +13,10 @@ namespace ruvo {
 // intermediate shell has exited; the program itself is never waited for.
 class LoginShellLauncher {
 public:
+    const std::string& logDirectory() const { return logDirectory_; }
     // `shell` is the login shell to start through; absent means the user's own (`userShell()`).
     explicit LoginShellLauncher(std::string logDirectory, std::optional<std::string> shell = std::nullopt)
-        : logDirectory(std::move(logDirectory)), shell(std::move(shell)) {}
+        : logDirectory_(std::move(logDirectory)), shell_(std::move(shell)) {}
 
     // $XDG_STATE_HOME/Ruvo/Logs (default ~/.local/state/Ruvo/Logs), fixed at first use.
     static const std::string& defaultLogDirectory();
@@ -38,8 +39,9 @@ public:
     // ProviderError::launchFailed when the launch spec is unusable or the spawn fails.
     void launch(const LaunchSpec& spec, const std::string& logName) const;
 
-    std::string logDirectory;
-    std::optional<std::string> shell;
+private:
+    std::string logDirectory_;
+    std::optional<std::string> shell_;
 };
 
 } // namespace ruvo

@@ -1,8 +1,12 @@
 #include "ProcessCore/Control/ProcessTerminator.h"
 
+#include "Base/ContinuousClock.h"
 #include "Platform/Preferences.h"
 #include "ProcessCore/System/LibProc.h"
+#include "ProcessCore/System/ProcFS.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -26,20 +30,8 @@ std::optional<double> usableGracePeriod(double seconds) {
     return std::min(seconds, ProcessTerminator::maximumGracePeriod);
 }
 
-// Keeps counting while the computer sleeps, so a stop begun before a sleep ends on time after it.
-double continuousSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 void sleepOrThrow(double seconds, std::stop_token stop) {
-    if (stop.stop_requested()) throw ProcessTerminator::Cancelled();
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    wake.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
-    if (stop.stop_requested()) throw ProcessTerminator::Cancelled();
+    if (!ContinuousClock::sleep(std::chrono::duration<double>(seconds), stop)) throw ProcessTerminator::Cancelled();
 }
 
 std::vector<ProcessReference> alive(const std::vector<ProcessReference>& references) {
@@ -49,9 +41,27 @@ std::vector<ProcessReference> alive(const std::vector<ProcessReference>& referen
     return out;
 }
 
-} // namespace
+// The live processes of this user in `group`, apart from this program. Only asked about a group
+// that was signalled while one of the item's identified processes was in it.
+std::vector<ProcessReference> groupProcesses(int32_t group) {
+    // Quick answer for the common case: the group is empty (zombies still count here).
+    if (::kill(-group, 0) != 0 && errno == ESRCH) return {};
+    std::vector<int32_t> pids;
+    if (!ProcFS::listPIDs(pids)) return {};
+    std::vector<ProcessReference> found;
+    const uid_t uid = ::getuid();
+    const pid_t self = ::getpid();
+    char text[2048];
+    for (int32_t pid : pids) {
+        if (pid < 2 || pid == self) continue;
+        auto stat = ProcFS::userProcessStat(pid, uid, text, sizeof text);
+        if (!stat || stat->isZombie() || stat->processGroupID != group) continue;
+        found.push_back(ProcessReference{pid, Date{ProcFS::startDate(stat->startTicks)}});
+    }
+    return found;
+}
 
-double ProcessTerminator::configuredGracePeriod() { return configuredGracePeriod(Preferences::standard()); }
+} // namespace
 
 double ProcessTerminator::configuredGracePeriod(const Preferences& preferences) {
     auto stored = preferences.number(std::string(gracePeriodKey));
@@ -62,10 +72,10 @@ double ProcessTerminator::configuredGracePeriod(const Preferences& preferences) 
 }
 
 double ProcessTerminator::effectiveGracePeriod() const {
-    if (gracePeriod) {
-        if (auto usable = usableGracePeriod(*gracePeriod)) return *usable;
+    if (gracePeriod_) {
+        if (auto usable = usableGracePeriod(*gracePeriod_)) return *usable;
     }
-    return configuredGracePeriod();
+    return preferences_ ? configuredGracePeriod(*preferences_) : defaultGracePeriod;
 }
 
 bool ProcessTerminator::isAlive(const ProcessReference& reference) {
@@ -80,34 +90,42 @@ ProcessTerminator::Outcome ProcessTerminator::terminate(const DetectedItem& item
     if (targets.empty()) return Outcome::exited;
 
     const double grace = effectiveGracePeriod();
+    // A group that got SIGTERM is the item's own: what is left of it is stopped like a member.
+    std::optional<int32_t> signalledGroup;
     if (grace > 0) {
-        send(SIGTERM, targets, item.processGroupID);
-        if (waitForExit(targets, grace, stop)) return Outcome::exited;
+        if (send(SIGTERM, targets, item.processGroupID)) signalledGroup = item.processGroupID;
+        if (waitForExit(targets, grace, stop, signalledGroup)) return Outcome::exited;
     }
     std::vector<ProcessReference> survivors = alive(targets);
+    if (signalledGroup)
+        for (const auto& process : groupProcesses(*signalledGroup))
+            if (std::find(survivors.begin(), survivors.end(), process) == survivors.end()) survivors.push_back(process);
     if (survivors.empty()) return Outcome::exited;
     send(SIGKILL, survivors, item.processGroupID);
     waitForExit(survivors, killWait, stop);
     return Outcome::killed;
 }
 
-void ProcessTerminator::send(int signal, const std::vector<ProcessReference>& targets, std::optional<int32_t> group) {
+bool ProcessTerminator::send(int signal, const std::vector<ProcessReference>& targets, std::optional<int32_t> group) {
     // The whole group only when it is not ours and one of the identified targets is still in it:
     // a group whose members all left may already belong to someone else.
+    bool groupSignalled = false;
     if (group && *group >= 2 && *group != ::getpgrp() && !targets.empty()) {
         for (const auto& target : targets) {
             if (::getpgid(target.pid) == *group) {
                 ::kill(-*group, signal);
+                groupSignalled = true;
                 break;
             }
         }
     }
     for (const auto& target : targets) ::kill(target.pid, signal);
+    return groupSignalled;
 }
 
 bool ProcessTerminator::waitForExit(const std::vector<ProcessReference>& targets, double timeout,
-                                    std::stop_token stop) {
-    const double deadline = continuousSeconds() + timeout;
+                                    std::stop_token stop, std::optional<int32_t> group) {
+    const double deadline = ContinuousClock::seconds() + timeout;
     for (;;) {
         bool anyAlive = false;
         for (const auto& target : targets) {
@@ -116,8 +134,9 @@ bool ProcessTerminator::waitForExit(const std::vector<ProcessReference>& targets
                 break;
             }
         }
+        if (!anyAlive && group) anyAlive = !groupProcesses(*group).empty();
         if (!anyAlive) return true;
-        if (continuousSeconds() >= deadline) return false;
+        if (ContinuousClock::seconds() >= deadline) return false;
         sleepOrThrow(pollInterval, stop);
     }
 }

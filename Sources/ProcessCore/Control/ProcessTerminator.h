@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string_view>
@@ -33,11 +34,18 @@ public:
     static constexpr double maximumGracePeriod = 3600.0;
 
     // The user's grace period in seconds: the preference when it is a positive number, else 5.
-    static double configuredGracePeriod();
     static double configuredGracePeriod(const Preferences& preferences);
 
-    // Absent: every stop reads the preference anew. Present, zero included: used as given.
-    explicit ProcessTerminator(std::optional<double> gracePeriod = std::nullopt) : gracePeriod(gracePeriod) {}
+    // Every stop reads the grace period from `preferences` anew, so a change in the settings holds
+    // from the next stop on; a usable `gracePeriod` (zero included) is used instead. Without
+    // preferences the default stands in for them.
+    explicit ProcessTerminator(std::shared_ptr<const Preferences> preferences,
+                               std::optional<double> gracePeriod = std::nullopt)
+        : preferences_(std::move(preferences)), gracePeriod_(gracePeriod) {}
+    // A fixed grace period; zero means SIGKILL at once.
+    explicit ProcessTerminator(double gracePeriod) : gracePeriod_(gracePeriod) {}
+    // The fixed grace period that replaces the preference, when one was given.
+    std::optional<double> gracePeriodOverride() const { return gracePeriod_; }
 
     // The grace period the next stop will use; zero or less means SIGKILL at once.
     double effectiveGracePeriod() const;
@@ -48,11 +56,15 @@ public:
     // Whether the reference still names the same live, non-zombie process of this user.
     static bool isAlive(const ProcessReference& reference);
 
-    std::optional<double> gracePeriod;
-
 private:
-    static void send(int signal, const std::vector<ProcessReference>& targets, std::optional<int32_t> group);
-    static bool waitForExit(const std::vector<ProcessReference>& targets, double timeout, std::stop_token stop);
+    // True when the whole group was signalled.
+    static bool send(int signal, const std::vector<ProcessReference>& targets, std::optional<int32_t> group);
+    // Also waits for every process of `group` when it is given.
+    static bool waitForExit(const std::vector<ProcessReference>& targets, double timeout, std::stop_token stop,
+                            std::optional<int32_t> group = std::nullopt);
+
+    std::shared_ptr<const Preferences> preferences_;
+    std::optional<double> gracePeriod_;
 };
 
 } // namespace ruvo

@@ -46,6 +46,42 @@ std::vector<RawProcess> DetectionContext::descendants(int32_t pid) const {
     return result;
 }
 
+std::vector<RawProcess> DetectionContext::members(const RawProcess& root) const {
+    std::vector<RawProcess> members{root};
+    auto below = descendants(root.pid);
+    members.insert(members.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+    return members;
+}
+
+std::map<int32_t, const RawProcess*>
+DetectionContext::unclaimedRoots(const std::function<const RawProcess*(const RawProcess&)>& rootOf) const {
+    std::vector<int32_t> pids(unclaimed_.begin(), unclaimed_.end());
+    std::sort(pids.begin(), pids.end());
+    std::map<int32_t, const RawProcess*> roots;
+    for (int32_t pid : pids) {
+        const RawProcess* found = process(pid);
+        if (!found) continue;
+        if (const RawProcess* root = rootOf(*found)) roots.emplace(root->pid, root);
+    }
+    return roots;
+}
+
+std::vector<uint16_t> DetectionContext::listeningPorts(const std::vector<RawProcess>& processes) {
+    std::vector<uint16_t> ports;
+    for (const auto& process : processes)
+        ports.insert(ports.end(), process.listeningPorts.begin(), process.listeningPorts.end());
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    return ports;
+}
+
+std::vector<ProcessReference> DetectionContext::references(const std::vector<RawProcess>& processes) {
+    std::vector<ProcessReference> references;
+    references.reserve(processes.size());
+    for (const auto& process : processes) references.push_back(process.reference());
+    return references;
+}
+
 bool DetectionContext::isAppBundleExecutable(std::string_view path) {
     return path.find(".app/Contents/") != std::string_view::npos && path.find(".framework/") == std::string_view::npos;
 }

@@ -4,6 +4,8 @@
 #include "ProcessCore/Model/RawProcess.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,16 @@ public:
     const RawProcess* parent(const RawProcess& process) const;
     // Unclaimed processes below `pid`, breadth first; a claimed process hides its subtree.
     std::vector<RawProcess> descendants(int32_t pid) const;
+    // `root` followed by its descendants: the processes of the item it roots.
+    std::vector<RawProcess> members(const RawProcess& root) const;
+
+    // The walk a classifier starts with: every unclaimed process, in ascending pid order, mapped by
+    // `rootOf` to the root of its item (null: not this classifier's); the distinct roots by pid.
+    std::map<int32_t, const RawProcess*>
+    unclaimedRoots(const std::function<const RawProcess*(const RawProcess&)>& rootOf) const;
+    // The ports the processes listen on, ascending, each once.
+    static std::vector<uint16_t> listeningPorts(const std::vector<RawProcess>& processes);
+    static std::vector<ProcessReference> references(const std::vector<RawProcess>& processes);
 
     static bool isAppBundleExecutable(std::string_view path);
     bool isOwnedByApp(const RawProcess& process) const;

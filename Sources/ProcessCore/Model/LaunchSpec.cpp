@@ -1,5 +1,7 @@
 #include "ProcessCore/Model/LaunchSpec.h"
 
+#include "Base/HashCombine.h"
+
 #include <nlohmann/json.hpp>
 
 namespace ruvo {
@@ -26,9 +28,7 @@ void from_json(const nlohmann::json& json, LaunchSpec& spec) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::LaunchSpec>::operator()(const ruvo::LaunchSpec& spec) const noexcept {
-    std::hash<std::string> h;
-    size_t seed = h(spec.command) * 31 + h(spec.workingDirectory);
-    for (const auto& [key, value] : spec.environment) seed = seed * 31 + h(key) * 7 + h(value);
-    if (spec.capturedPath) seed = seed * 31 + h(*spec.capturedPath);
+    size_t seed = ruvo::hashValues(spec.command, spec.workingDirectory, spec.capturedPath);
+    for (const auto& [key, value] : spec.environment) ruvo::hashCombine(seed, ruvo::hashValues(key, value));
     return seed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Date.h"
+#include "Base/HashCombine.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -28,6 +29,6 @@ ProcessReference processReferenceFromJson(const nlohmann::json& json, DateCoding
 template <>
 struct std::hash<ruvo::ProcessReference> {
     size_t operator()(const ruvo::ProcessReference& r) const noexcept {
-        return std::hash<int32_t>{}(r.pid) * 31 + std::hash<double>{}(r.startDate.secondsSince1970);
+        return ruvo::hashValues(r.pid, r.startDate.secondsSince1970);
     }
 };

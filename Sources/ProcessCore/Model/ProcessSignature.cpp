@@ -1,5 +1,7 @@
 #include "ProcessCore/Model/ProcessSignature.h"
 
+#include "Base/HashCombine.h"
+
 #include <nlohmann/json.hpp>
 
 namespace ruvo {
@@ -53,11 +55,7 @@ void from_json(const nlohmann::json& json, ProcessSignature& signature) {
 } // namespace ruvo
 
 size_t std::hash<ruvo::ProcessSignature>::operator()(const ruvo::ProcessSignature& s) const noexcept {
-    std::hash<std::string> h;
-    size_t seed = h(s.category.rawValue);
-    seed = seed * 31 + s.command.size();
-    for (const auto& word : s.command) seed = seed * 31 + h(word);
-    seed = seed * 31 + (s.workingDirectory ? 1 : 0);
-    if (s.workingDirectory) seed = seed * 31 + h(*s.workingDirectory);
+    size_t seed = ruvo::hashValues(s.category, s.workingDirectory);
+    ruvo::hashCombineRange(seed, s.command);
     return seed;
 }

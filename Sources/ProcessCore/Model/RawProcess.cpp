@@ -1,5 +1,6 @@
 #include "ProcessCore/Model/RawProcess.h"
 
+#include "Base/HashCombine.h"
 #include "ProcessCore/Model/PathTail.h"
 
 namespace ruvo {
@@ -16,16 +17,10 @@ RawProcess::RawProcess(int32_t pid, int32_t parentPID, int32_t processGroupID, s
 } // namespace ruvo
 
 size_t std::hash<ruvo::RawProcess>::operator()(const ruvo::RawProcess& p) const noexcept {
-    std::hash<std::string> text;
-    size_t seed = std::hash<int32_t>{}(p.pid);
-    auto mix = [&seed](size_t value) { seed = seed * 31 + value; };
-    mix(std::hash<int32_t>{}(p.parentPID));
-    mix(std::hash<int32_t>{}(p.processGroupID));
-    mix(text(p.executablePath));
-    for (const auto& argument : p.arguments) mix(text(argument));
-    for (const auto& [key, value] : p.environment) mix(text(key) * 7 + text(value));
-    mix(p.workingDirectory ? text(*p.workingDirectory) : 0);
-    mix(std::hash<double>{}(p.startDate.secondsSince1970));
-    for (uint16_t port : p.listeningPorts) mix(port);
+    size_t seed = ruvo::hashValues(p.pid, p.parentPID, p.processGroupID, p.executablePath, p.workingDirectory,
+                                   p.startDate.secondsSince1970);
+    ruvo::hashCombineRange(seed, p.arguments);
+    for (const auto& [key, value] : p.environment) ruvo::hashCombine(seed, ruvo::hashValues(key, value));
+    ruvo::hashCombineRange(seed, p.listeningPorts);
     return seed;
 }

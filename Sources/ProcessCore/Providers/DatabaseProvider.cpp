@@ -33,7 +33,7 @@ std::optional<std::string> knownInvokedName(const RawProcess& process) {
 
 } // namespace
 
-DatabaseProvider::DatabaseProvider(LocalProcessControl control) : control(std::move(control)) {}
+DatabaseProvider::DatabaseProvider(LocalProcessControl control) : control_(std::move(control)) {}
 
 const std::vector<std::pair<std::string, std::string>>& DatabaseProvider::knownServers() {
     static const std::vector<std::pair<std::string, std::string>> table{
@@ -73,16 +73,10 @@ std::optional<std::string> DatabaseProvider::displayName(const RawProcess& proce
 }
 
 std::vector<DetectedItem> DatabaseProvider::items(const DetectionContext& context) {
-    std::map<int32_t, const RawProcess*> roots;
-    std::vector<int32_t> unclaimed(context.unclaimed().begin(), context.unclaimed().end());
-    std::sort(unclaimed.begin(), unclaimed.end());
-    for (int32_t pid : unclaimed) {
-        const RawProcess* process = context.process(pid);
-        if (!process || !displayName(*process)) continue;
+    auto roots = context.unclaimedRoots([&](const RawProcess& process) -> const RawProcess* {
         // Workers forked from one executable share the root a listening server gets.
-        const RawProcess& top = ServerClassifier::root(*process, context);
-        roots.emplace(top.pid, &top);
-    }
+        return displayName(process) ? &ServerClassifier::root(process, context) : nullptr;
+    });
 
     std::vector<DetectedItem> items;
     for (const auto& [pid, rootProcess] : roots) {
@@ -94,21 +88,12 @@ std::vector<DetectedItem> DatabaseProvider::items(const DetectionContext& contex
         if (auto bundle = top.executablePath.find(".app/"); bundle != std::string::npos)
             title += " (" + pathTail(std::string_view(top.executablePath).substr(0, bundle)) + ")";
 
-        std::vector<RawProcess> processes{top};
-        auto below = context.descendants(pid);
-        processes.insert(processes.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
-        std::vector<uint16_t> ports;
-        std::vector<ProcessReference> references;
-        references.reserve(processes.size());
-        for (const auto& process : processes) {
-            ports.insert(ports.end(), process.listeningPorts.begin(), process.listeningPorts.end());
-            references.push_back(process.reference());
-        }
-        std::sort(ports.begin(), ports.end());
-        ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+        std::vector<RawProcess> processes = context.members(top);
+        std::vector<uint16_t> ports = DetectionContext::listeningPorts(processes);
+        std::vector<ProcessReference> references = DetectionContext::references(processes);
 
         std::optional<LaunchSpec> launch;
-        if (top.workingDirectory) {
+        if (top.workingDirectory && !CommandNormalizer::hasOverwrittenCommand(top.arguments, top.environment)) {
             LaunchSpec spec;
             spec.command = ShellQuote::join(top.arguments);
             spec.workingDirectory = *top.workingDirectory;
@@ -132,8 +117,8 @@ ProcessCategory DatabaseProvider::category() const { return ProcessCategory::dat
 
 std::vector<DetectedItem> DatabaseProvider::detect(const DetectionContext& context) { return items(context); }
 
-void DatabaseProvider::start(const DetectedItem& item) { control.start(item); }
+void DatabaseProvider::start(const DetectedItem& item) { control_.start(item); }
 
-void DatabaseProvider::stop(const DetectedItem& item, bool force) { control.stop(item, force); }
+void DatabaseProvider::stop(const DetectedItem& item, bool force) { control_.stop(item, force); }
 
 } // namespace ruvo

@@ -17,6 +17,7 @@ namespace ruvo {
 // Database, cache, queue, search and storage servers, recognised by their executable's name.
 class DatabaseProvider : public ProcessProvider {
 public:
+    const LocalProcessControl& control() const { return control_; }
     explicit DatabaseProvider(LocalProcessControl control);
 
     // Executable name to display name, in a fixed order. Names compare exactly, case included.
@@ -35,7 +36,8 @@ public:
     void start(const DetectedItem& item) override;
     void stop(const DetectedItem& item, bool force) override;
 
-    const LocalProcessControl control;
+private:
+    const LocalProcessControl control_;
 };
 
 } // namespace ruvo

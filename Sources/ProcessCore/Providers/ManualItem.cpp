@@ -15,6 +15,8 @@ std::vector<std::string> ManualItem::words(std::string_view command) {
     std::string word;
     bool started = false;
     bool escaping = false;
+    // Set when a backslash began the current word, so a lone one at the very end adds no word.
+    bool startedByEscape = false;
     Quote quote = Quote::none;
     for (std::string_view character : UnicodeText::characters(command)) {
         if (escaping) {
@@ -24,6 +26,7 @@ std::vector<std::string> ManualItem::words(std::string_view command) {
         }
         if (character == "\\" && quote != Quote::single) {
             escaping = true;
+            startedByEscape = !started;
             started = true;
             continue;
         }
@@ -50,7 +53,7 @@ std::vector<std::string> ManualItem::words(std::string_view command) {
         word += character;
         started = true;
     }
-    if (started) out.push_back(std::move(word));
+    if (started && !(escaping && startedByEscape)) out.push_back(std::move(word));
     return out;
 }
 

@@ -20,12 +20,23 @@ std::string joinedArguments(const RawProcess& process) {
     return joined;
 }
 
-std::vector<uint16_t> listeningPorts(const std::vector<RawProcess>& members) {
-    std::vector<uint16_t> ports;
-    for (const auto& member : members) ports.insert(ports.end(), member.listeningPorts.begin(), member.listeningPorts.end());
-    std::sort(ports.begin(), ports.end());
-    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
-    return ports;
+// A package manager that retitled itself ("npm run my dev") has its words split again at every
+// space, which turns a script whose name holds one into a script and its arguments. The script
+// that the lifecycle event names is put back together as one word.
+void joinScriptName(std::vector<std::string>& words, const std::string& script) {
+    std::vector<std::string> pieces;
+    for (size_t start = 0; start <= script.size();) {
+        size_t space = script.find(' ', start);
+        if (space == std::string::npos) space = script.size();
+        if (space > start) pieces.push_back(script.substr(start, space - start));
+        start = space + 1;
+    }
+    if (pieces.size() < 2 || words.empty() || !CommandNormalizer::packageManagers().contains(pathTail(words.front())))
+        return;
+    auto at = std::search(words.begin() + 1, words.end(), pieces.begin(), pieces.end());
+    if (at == words.end()) return;
+    *at = script;
+    words.erase(at + 1, at + static_cast<std::ptrdiff_t>(pieces.size()));
 }
 
 } // namespace
@@ -102,7 +113,13 @@ const RawProcess& NodeClassifier::root(const RawProcess& process, const Detectio
 LaunchSpec NodeClassifier::launchSpec(const RawProcess& root, const std::vector<RawProcess>& members,
                                       const std::string& workingDirectory, const std::string& home) {
     LaunchSpec spec;
-    spec.command = ShellQuote::join(CommandNormalizer::normalize(root.arguments, workingDirectory, home, false));
+    auto words = CommandNormalizer::normalize(root.arguments, workingDirectory, home, false);
+    for (const auto& member : members)
+        if (auto event = member.environment.find("npm_lifecycle_event"); event != member.environment.end()) {
+            joinScriptName(words, event->second);
+            break;
+        }
+    spec.command = ShellQuote::join(words);
     spec.workingDirectory = workingDirectory;
     // The variables and the search path come from one process, so they fit together.
     const std::map<std::string, std::string>* source = &root.environment;
@@ -118,15 +135,9 @@ LaunchSpec NodeClassifier::launchSpec(const RawProcess& root, const std::vector<
 }
 
 std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& context, ProjectLocator& locator) {
-    std::map<int32_t, const RawProcess*> roots;
-    std::vector<int32_t> unclaimed(context.unclaimed().begin(), context.unclaimed().end());
-    std::sort(unclaimed.begin(), unclaimed.end());
-    for (int32_t pid : unclaimed) {
-        const RawProcess* process = context.process(pid);
-        if (!process || !isScriptProcess(*process)) continue;
-        const RawProcess& top = root(*process, context);
-        roots.emplace(top.pid, &top);
-    }
+    auto roots = context.unclaimedRoots([&](const RawProcess& process) -> const RawProcess* {
+        return isScriptProcess(process) ? &root(process, context) : nullptr;
+    });
 
     static const std::set<ProjectManifest::Kind> nodeOnly{ProjectManifest::Kind::node};
     std::vector<DetectedItem> items;
@@ -135,10 +146,8 @@ std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& conte
         const RawProcess& top = *rootProcess;
         if (used.contains(pid)) continue;
 
-        std::vector<RawProcess> members{top};
-        auto below = context.descendants(pid);
-        members.insert(members.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
-        std::vector<uint16_t> ports = listeningPorts(members);
+        std::vector<RawProcess> members = context.members(top);
+        std::vector<uint16_t> ports = DetectionContext::listeningPorts(members);
 
         if (DetectionContext::isAppBundleExecutable(top.executablePath)) continue;
         if (const RawProcess* parent = context.parent(top);
@@ -174,11 +183,10 @@ std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& conte
             title = summary ? *summary : top.executableName;
         }
 
-        std::vector<ProcessReference> references;
-        references.reserve(members.size());
-        for (const auto& member : members) references.push_back(member.reference());
+        std::vector<ProcessReference> references = DetectionContext::references(members);
         std::optional<LaunchSpec> launch;
-        if (workingDirectory) launch = launchSpec(top, members, *workingDirectory, context.homeDirectory());
+        if (workingDirectory && !CommandNormalizer::hasOverwrittenCommand(top.arguments, top.environment))
+            launch = launchSpec(top, members, *workingDirectory, context.homeDirectory());
 
         ProcessSignature signature{ProcessCategory::node, words, context.abbreviate(workingDirectory)};
         items.emplace_back(std::move(signature), std::move(title), std::move(projectName),

@@ -41,37 +41,26 @@ const RawProcess& ServerClassifier::root(const RawProcess& process, const Detect
 }
 
 std::vector<DetectedItem> ServerClassifier::classify(const DetectionContext& context, ProjectLocator& locator) {
-    std::map<int32_t, const RawProcess*> roots;
-    std::vector<int32_t> unclaimed(context.unclaimed().begin(), context.unclaimed().end());
-    std::sort(unclaimed.begin(), unclaimed.end());
-    for (int32_t pid : unclaimed) {
-        const RawProcess* process = context.process(pid);
-        if (!process || process->listeningPorts.empty() || process->executablePath.empty()) continue;
-        const std::string& path = process->executablePath;
+    auto roots = context.unclaimedRoots([&](const RawProcess& process) -> const RawProcess* {
+        if (process.listeningPorts.empty() || process.executablePath.empty()) return nullptr;
+        const std::string& path = process.executablePath;
         if (std::any_of(systemPrefixes().begin(), systemPrefixes().end(),
                         [&](const std::string& prefix) { return path.starts_with(prefix); }))
-            continue;
-        if (DetectionContext::isAppBundleExecutable(path) || isVirtualMachinePlumbing(*process)) continue;
-        const RawProcess& top = root(*process, context);
+            return nullptr;
+        if (DetectionContext::isAppBundleExecutable(path) || isVirtualMachinePlumbing(process)) return nullptr;
+        const RawProcess& top = root(process, context);
         if (const RawProcess* parent = context.parent(top);
             parent && DetectionContext::isAppBundleExecutable(parent->executablePath))
-            continue;
-        roots.emplace(top.pid, &top);
-    }
+            return nullptr;
+        return &top;
+    });
 
     std::vector<DetectedItem> items;
     items.reserve(roots.size());
     for (const auto& [pid, rootProcess] : roots) {
         const RawProcess& top = *rootProcess;
-        std::vector<RawProcess> members{top};
-        auto below = context.descendants(pid);
-        members.insert(members.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
-
-        std::vector<uint16_t> ports;
-        for (const auto& member : members)
-            ports.insert(ports.end(), member.listeningPorts.begin(), member.listeningPorts.end());
-        std::sort(ports.begin(), ports.end());
-        ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+        std::vector<RawProcess> members = context.members(top);
+        std::vector<uint16_t> ports = DetectionContext::listeningPorts(members);
 
         const std::optional<std::string>& workingDirectory = top.workingDirectory;
         auto words = CommandNormalizer::normalize(top.arguments, workingDirectory, context.homeDirectory(), true);
@@ -85,7 +74,7 @@ std::vector<DetectedItem> ServerClassifier::classify(const DetectionContext& con
         }
 
         std::optional<LaunchSpec> launch;
-        if (workingDirectory) {
+        if (workingDirectory && !CommandNormalizer::hasOverwrittenCommand(top.arguments, top.environment)) {
             LaunchSpec spec;
             spec.command = ShellQuote::join(
                 CommandNormalizer::normalize(top.arguments, workingDirectory, context.homeDirectory(), false));
@@ -96,9 +85,7 @@ std::vector<DetectedItem> ServerClassifier::classify(const DetectionContext& con
             launch = std::move(spec);
         }
 
-        std::vector<ProcessReference> references;
-        references.reserve(members.size());
-        for (const auto& member : members) references.push_back(member.reference());
+        std::vector<ProcessReference> references = DetectionContext::references(members);
 
         ProcessSignature signature{ProcessCategory::server, words, context.abbreviate(workingDirectory)};
         items.emplace_back(std::move(signature), std::move(title), std::move(projectName),

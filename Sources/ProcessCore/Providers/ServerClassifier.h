@@ -13,20 +13,19 @@ namespace ruvo {
 
 // The catch-all: every still unclaimed process that listens on a TCP port becomes an item, apart
 // from system processes, application bundles and virtual-machine plumbing.
-class ServerClassifier {
-public:
-    ServerClassifier() = delete;
+namespace ServerClassifier {
 
-    // Executables below these folders belong to the system.
-    static const std::vector<std::string>& systemPrefixes();
-    // The only variables a launch spec takes over from the running server.
-    static const std::set<std::string>& launchEnvironmentKeys();
+// Executables below these folders belong to the system.
+const std::vector<std::string>& systemPrefixes();
+// The only variables a launch spec takes over from the running server.
+const std::set<std::string>& launchEnvironmentKeys();
 
-    // The items of one refresh in ascending order of their root's pid.
-    static std::vector<DetectedItem> classify(const DetectionContext& context, ProjectLocator& locator);
-    // The topmost unclaimed ancestor reached through processes of the same executable.
-    static const RawProcess& root(const RawProcess& process, const DetectionContext& context);
-    static bool isVirtualMachinePlumbing(const RawProcess& process);
-};
+// The items of one refresh in ascending order of their root's pid.
+std::vector<DetectedItem> classify(const DetectionContext& context, ProjectLocator& locator);
+// The topmost unclaimed ancestor reached through processes of the same executable.
+const RawProcess& root(const RawProcess& process, const DetectionContext& context);
+bool isVirtualMachinePlumbing(const RawProcess& process);
+
+} // namespace ServerClassifier
 
 } // namespace ruvo

@@ -1,5 +1,6 @@
 #include "ProcessCore/System/LibProc.h"
 
+#include "Base/Utf8.h"
 #include "ProcessCore/System/ProcFS.h"
 
 #include <algorithm>
@@ -7,81 +8,9 @@
 
 namespace ruvo::LibProc {
 
-namespace {
-
-constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Number of bytes of a well-formed sequence starting at `lead`, and the allowed range of the
-// second byte; 0 for a byte that never starts one.
-struct Lead {
-    int length;
-    unsigned char low;
-    unsigned char high;
-};
-
-Lead leadOf(unsigned char byte) {
-    if (byte < 0x80) return {1, 0, 0};
-    if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
-    if (byte == 0xE0) return {3, 0xA0, 0xBF};
-    if (byte == 0xED) return {3, 0x80, 0x9F};
-    if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
-    if (byte == 0xF0) return {4, 0x90, 0xBF};
-    if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
-    if (byte == 0xF4) return {4, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
-} // namespace
-
-std::string decodeUTF8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80) {
-            text.push_back(static_cast<char>(byte));
-            ++i;
-            continue;
-        }
-        Lead lead = leadOf(byte);
-        if (lead.length == 0) {
-            text.append(replacementCharacter);
-            ++i;
-            continue;
-        }
-        // Accept the longest valid prefix; a broken sequence becomes one replacement character
-        // and decoding goes on at the byte that broke it.
-        size_t taken = 1;
-        bool complete = true;
-        for (int k = 1; k < lead.length; ++k) {
-            if (i + taken >= bytes.size()) {
-                complete = false;
-                break;
-            }
-            auto next = static_cast<unsigned char>(bytes[i + taken]);
-            bool fits = k == 1 ? (next >= lead.low && next <= lead.high) : isContinuation(next);
-            if (!fits) {
-                complete = false;
-                break;
-            }
-            ++taken;
-        }
-        if (complete) {
-            text.append(bytes.substr(i, taken));
-        } else {
-            text.append(replacementCharacter);
-        }
-        i += taken;
-    }
-    return text;
-}
-
 std::string cString(std::span<const char> bytes) {
     auto end = std::find(bytes.begin(), bytes.end(), '\0');
-    return decodeUTF8(std::string_view(bytes.data(), static_cast<size_t>(end - bytes.begin())));
+    return Utf8::repaired(std::string_view(bytes.data(), static_cast<size_t>(end - bytes.begin())));
 }
 
 std::optional<BSDInfo> bsdInfo(int32_t pid) {
@@ -127,7 +56,7 @@ std::optional<std::string> executablePath(int32_t pid) {
     std::snprintf(path, sizeof path, "%d/exe", pid);
     auto target = ProcFS::readLink(path);
     if (!target) return std::nullopt;
-    std::string decoded = decodeUTF8(ProcFS::withoutDeletedMark(std::move(*target)));
+    std::string decoded = Utf8::repaired(ProcFS::withoutDeletedMark(std::move(*target), path));
     if (decoded.empty()) return std::nullopt;
     return decoded;
 }
@@ -138,7 +67,7 @@ std::optional<std::string> workingDirectory(int32_t pid) {
     std::snprintf(path, sizeof path, "%d/cwd", pid);
     auto target = ProcFS::readLink(path);
     if (!target) return std::nullopt;
-    std::string decoded = decodeUTF8(ProcFS::withoutDeletedMark(std::move(*target)));
+    std::string decoded = Utf8::repaired(ProcFS::withoutDeletedMark(std::move(*target), path));
     if (decoded.empty()) return std::nullopt;
     return decoded;
 }

@@ -48,8 +48,5 @@ ListeningSocketTable listeningSocketTable();
 // The ports of `table` whose sockets the process holds; ascending, each port once.
 std::vector<uint16_t> listeningTCPPorts(int32_t pid, const ListeningSocketTable& table);
 
-// Decodes bytes as UTF-8, replacing each maximal invalid sequence with U+FFFD.
-std::string decodeUTF8(std::string_view bytes);
-
 } // namespace LibProc
 } // namespace ruvo

@@ -1,5 +1,6 @@
 #include "ProcessCore/System/ProcArgs.h"
 
+#include "Base/Utf8.h"
 #include "ProcessCore/System/LibProc.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ void readEnvironment(std::span<const char> bytes, size_t cursor, const ProcArgs:
         std::string_view key = entry->substr(0, equals);
         // Kept keys are plain text, so the raw bytes can be compared before decoding.
         if (keep && !keep->contains(key)) continue;
-        environment.insert_or_assign(LibProc::decodeUTF8(key), LibProc::decodeUTF8(entry->substr(equals + 1)));
+        environment.insert_or_assign(Utf8::repaired(key), Utf8::repaired(entry->substr(equals + 1)));
     }
 }
 
@@ -47,12 +48,12 @@ std::optional<ProcArgs> ProcArgs::parse(std::span<const char> bytes) {
     auto path = readString(bytes, cursor);
     if (!path) return std::nullopt;
     ProcArgs result;
-    result.executablePath = LibProc::decodeUTF8(*path);
+    result.executablePath = Utf8::repaired(*path);
     while (cursor < bytes.size() && bytes[cursor] == 0) ++cursor;
     for (int32_t i = 0; i < count; ++i) {
         auto argument = readString(bytes, cursor);
         if (!argument) break;
-        result.arguments.push_back(LibProc::decodeUTF8(*argument));
+        result.arguments.push_back(Utf8::repaired(*argument));
     }
     readEnvironment(bytes, cursor, nullptr, result.environment);
     return result;
@@ -61,7 +62,7 @@ std::optional<ProcArgs> ProcArgs::parse(std::span<const char> bytes) {
 std::vector<std::string> ProcArgs::argumentsFromCommandLine(std::span<const char> bytes) {
     std::vector<std::string> arguments;
     size_t cursor = 0;
-    while (auto argument = readString(bytes, cursor)) arguments.push_back(LibProc::decodeUTF8(*argument));
+    while (auto argument = readString(bytes, cursor)) arguments.push_back(Utf8::repaired(*argument));
     return arguments;
 }
 

@@ -1,5 +1,8 @@
 #include "ProcessCore/System/ProcFS.h"
 
+#include "Base/FileIO.h"
+#include "Base/UniqueFd.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/inet_diag.h>
@@ -48,15 +51,7 @@ std::string_view nextField(std::string_view& rest) {
 }
 
 double readBootTime() {
-    char buffer[8192];
-    int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    std::string text;
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0) text.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
+    std::string text = readWholeFile("/proc/stat").value_or("");
     size_t at = text.find("\nbtime ");
     if (at == std::string::npos) return 0;
     std::string_view rest(text);
@@ -70,8 +65,8 @@ double readBootTime() {
 } // namespace
 
 int ProcFS::root() {
-    static const int fd = open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    return fd;
+    static const UniqueFd fd(open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd.get();
 }
 
 long ProcFS::clockTicksPerSecond() {
@@ -103,37 +98,34 @@ double ProcFS::startDate(uint64_t startTicks) {
 }
 
 ssize_t ProcFS::readSmall(const char* path, char* buffer, size_t capacity) {
-    int fd = openat(root(), path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    UniqueFd fd(openat(root(), path, O_RDONLY | O_CLOEXEC));
+    if (!fd) return -1;
     ssize_t n;
     do {
-        n = read(fd, buffer, capacity);
+        n = read(fd.get(), buffer, capacity);
     } while (n < 0 && errno == EINTR);
-    close(fd);
     return n;
 }
 
 bool ProcFS::readInto(const char* path, std::vector<char>& buffer, size_t& length, size_t limit) {
     length = 0;
-    int fd = openat(root(), path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    UniqueFd fd(openat(root(), path, O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
     if (buffer.size() < 4096 && limit > buffer.size()) buffer.resize(std::min<size_t>(4096, limit));
     while (true) {
         if (length == buffer.size()) {
             if (buffer.size() >= limit) break;
             buffer.resize(std::min(limit, buffer.size() * 2));
         }
-        ssize_t n = read(fd, buffer.data() + length, buffer.size() - length);
+        ssize_t n = read(fd.get(), buffer.data() + length, buffer.size() - length);
         if (n < 0) {
             if (errno == EINTR) continue;
-            close(fd);
             length = 0;
             return false;
         }
         if (n == 0) break;
         length += static_cast<size_t>(n);
     }
-    close(fd);
     return true;
 }
 
@@ -158,16 +150,13 @@ std::optional<uint64_t> ProcFS::size(const char* path) {
 
 bool ProcFS::listPIDs(std::vector<int32_t>& pids) {
     pids.clear();
-    int folder = openat(root(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return false;
+    UniqueFd folder(openat(root(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return false;
     alignas(dirent64) char entries[16384];
     while (true) {
-        long n = syscall(SYS_getdents64, folder, entries, sizeof entries);
+        long n = syscall(SYS_getdents64, folder.get(), entries, sizeof entries);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(folder);
-            return false;
-        }
+        if (n < 0) return false;
         if (n == 0) break;
         for (long offset = 0; offset < n;) {
             auto* entry = reinterpret_cast<dirent64*>(entries + offset);
@@ -177,7 +166,6 @@ bool ProcFS::listPIDs(std::vector<int32_t>& pids) {
                 pids.push_back(pid);
         }
     }
-    close(folder);
     return true;
 }
 
@@ -272,18 +260,15 @@ std::optional<uint64_t> ProcFS::parseSocketLink(std::string_view target) {
 std::optional<std::vector<ProcFS::SocketDescriptor>> ProcFS::socketDescriptors(int32_t pid) {
     char path[32];
     std::snprintf(path, sizeof path, "%d/fd", pid);
-    int folder = openat(root(), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return std::nullopt;
+    UniqueFd folder(openat(root(), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return std::nullopt;
     std::vector<SocketDescriptor> sockets;
     alignas(dirent64) char entries[8192];
     char target[64];
     while (true) {
-        long n = syscall(SYS_getdents64, folder, entries, sizeof entries);
+        long n = syscall(SYS_getdents64, folder.get(), entries, sizeof entries);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(folder);
-            return std::nullopt;
-        }
+        if (n < 0) return std::nullopt;
         if (n == 0) break;
         for (long offset = 0; offset < n;) {
             auto* entry = reinterpret_cast<dirent64*>(entries + offset);
@@ -291,12 +276,9 @@ std::optional<std::vector<ProcFS::SocketDescriptor>> ProcFS::socketDescriptors(i
             const char* name = entry->d_name;
             if (name[0] < '0' || name[0] > '9') continue;
             // Socket links are short ("socket:[n]"); anything longer is a file path.
-            ssize_t length = readlinkat(folder, name, target, sizeof target);
-            if (length < 0 && (errno == EACCES || errno == EPERM)) {
-                // Listing is allowed but reading is not: no descriptor will tell more.
-                close(folder);
-                return std::nullopt;
-            }
+            ssize_t length = readlinkat(folder.get(), name, target, sizeof target);
+            // Listing is allowed but reading is not: no descriptor will tell more.
+            if (length < 0 && (errno == EACCES || errno == EPERM)) return std::nullopt;
             if (length < 9 || length == static_cast<ssize_t>(sizeof target) || target[0] != 's') continue;
             auto inode = parseSocketLink(std::string_view(target, static_cast<size_t>(length)));
             if (!inode) continue;
@@ -305,7 +287,6 @@ std::optional<std::vector<ProcFS::SocketDescriptor>> ProcFS::socketDescriptors(i
             sockets.emplace_back(descriptor, *inode);
         }
     }
-    close(folder);
     return sockets;
 }
 
@@ -319,8 +300,8 @@ std::optional<uint64_t> ProcFS::socketInode(int32_t pid, int descriptor) {
 }
 
 bool ProcFS::listeningSocketsFromNetlink(ListenerMap& listeners) {
-    int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd < 0) return false;
+    UniqueFd fd(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!fd) return false;
     bool complete = true;
     alignas(nlmsghdr) char answer[32768];
     for (int family : {AF_INET, AF_INET6}) {
@@ -336,13 +317,13 @@ bool ProcFS::listeningSocketsFromNetlink(ListenerMap& listeners) {
         message.request.idiag_states = 1u << tcpListen;
         sockaddr_nl kernel{};
         kernel.nl_family = AF_NETLINK;
-        if (sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+        if (sendto(fd.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
             complete = false;
             break;
         }
         bool done = false;
         while (complete && !done) {
-            ssize_t n = recv(fd, answer, sizeof answer, 0);
+            ssize_t n = recv(fd.get(), answer, sizeof answer, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 complete = false;
@@ -368,7 +349,6 @@ bool ProcFS::listeningSocketsFromNetlink(ListenerMap& listeners) {
         }
         if (!complete) break;
     }
-    close(fd);
     return complete;
 }
 
@@ -414,6 +394,16 @@ std::string ProcFS::withoutDeletedMark(std::string path) {
     constexpr std::string_view mark = " (deleted)";
     if (std::string_view(path).ends_with(mark)) path.resize(path.size() - mark.size());
     return path;
+}
+
+std::string ProcFS::withoutDeletedMark(std::string target, const char* link) {
+    if (!std::string_view(target).ends_with(" (deleted)")) return target;
+    struct stat linked {};
+    struct stat named {};
+    if (fstatat(root(), link, &linked, 0) == 0 && ::stat(target.c_str(), &named) == 0 &&
+        linked.st_dev == named.st_dev && linked.st_ino == named.st_ino)
+        return target;
+    return withoutDeletedMark(std::move(target));
 }
 
 } // namespace ruvo

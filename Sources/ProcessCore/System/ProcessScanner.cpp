@@ -19,6 +19,16 @@ size_t argumentsBufferSize() {
     return maximum < 1 ? fallbackArgumentsSize : static_cast<size_t>(maximum);
 }
 
+constexpr uint32_t exitingFlag = 0x00000004; // PF_EXITING
+
+// Whether the process that started at `startTicks` has ended or is ending: its reads then come
+// back empty because it is leaving, not because they are refused.
+bool hasLeft(int32_t pid, uid_t uid, uint64_t startTicks) {
+    char text[2048];
+    auto now = ProcFS::userProcessStat(pid, uid, text, sizeof text);
+    return !now || now->isZombie() || now->startTicks != startTicks || (now->flags & exitingFlag) != 0;
+}
+
 void sortPorts(std::vector<uint16_t>& ports) {
     std::sort(ports.begin(), ports.end());
     ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
@@ -29,7 +39,7 @@ void sortPorts(std::vector<uint16_t>& ports) {
 ProcessScanner::ProcessScanner() : ProcessScanner([] { return Date::now(); }) {}
 
 ProcessScanner::ProcessScanner(std::function<Date()> now)
-    : uid(getuid()), ownPID(getpid()), argumentsBuffer(argumentsBufferSize(), 0), now(std::move(now)) {}
+    : uid_(getuid()), ownPID_(getpid()), argumentsBuffer_(argumentsBufferSize(), 0), now_(std::move(now)) {}
 
 std::optional<ProcArgs> ProcessScanner::readArguments(int32_t pid) {
     // Linux keeps the argument vector and the environment in two files and has no copy of the
@@ -37,13 +47,13 @@ std::optional<ProcArgs> ProcessScanner::readArguments(int32_t pid) {
     char path[32];
     size_t length = 0;
     std::snprintf(path, sizeof path, "%d/cmdline", pid);
-    if (!ProcFS::readInto(path, argumentsBuffer, length, argumentsBuffer.size())) return std::nullopt;
+    if (!ProcFS::readInto(path, argumentsBuffer_, length, argumentsBuffer_.size())) return std::nullopt;
     ProcArgs block;
-    block.arguments = ProcArgs::argumentsFromCommandLine(std::span<const char>(argumentsBuffer.data(), length));
+    block.arguments = ProcArgs::argumentsFromCommandLine(std::span<const char>(argumentsBuffer_.data(), length));
     std::snprintf(path, sizeof path, "%d/environ", pid);
-    if (ProcFS::readInto(path, argumentsBuffer, length, argumentsBuffer.size()))
-        block.environment = ProcArgs::environmentFrom(std::span<const char>(argumentsBuffer.data(), length),
-                                                      &retainedEnvironmentKeys);
+    if (ProcFS::readInto(path, argumentsBuffer_, length, argumentsBuffer_.size()))
+        block.environment =
+            ProcArgs::environmentFrom(std::span<const char>(argumentsBuffer_.data(), length), &retainedEnvironmentKeys);
     return block;
 }
 
@@ -71,7 +81,7 @@ std::vector<uint16_t> ProcessScanner::readAllDescriptors(int32_t pid, Date start
                                                          std::unordered_set<uint64_t>& owned) {
     auto sockets = ProcFS::socketDescriptors(pid);
     if (!sockets) {
-        descriptors.erase(pid);
+        descriptors_.erase(pid);
         return {};
     }
     std::vector<uint16_t> ports;
@@ -81,7 +91,7 @@ std::vector<uint16_t> ProcessScanner::readAllDescriptors(int32_t pid, Date start
         ports.push_back(found->second);
         owned.insert(inode);
     }
-    descriptors.insert_or_assign(pid, DescriptorRecord{startDate, count.value_or(0), std::move(*sockets)});
+    descriptors_.insert_or_assign(pid, DescriptorRecord{startDate, count.value_or(0), std::move(*sockets)});
     sortPorts(ports);
     return ports;
 }
@@ -93,8 +103,8 @@ std::vector<uint16_t> ProcessScanner::listeningPorts(int32_t pid, Date startDate
     std::snprintf(path, sizeof path, "%d/fd", pid);
     // On current kernels the size of the folder is the number of open descriptors.
     auto count = ProcFS::size(path);
-    auto record = descriptors.find(pid);
-    if (record != descriptors.end() && record->second.startDate == startDate && count && *count > 0 &&
+    auto record = descriptors_.find(pid);
+    if (record != descriptors_.end() && record->second.startDate == startDate && count && *count > 0 &&
         *count == record->second.count) {
         // As many descriptors as at the last full read: check only the sockets that listen now.
         // A listener this process opened since then is owned by nobody known, and the scan reads
@@ -123,18 +133,18 @@ std::vector<uint16_t> ProcessScanner::listeningPorts(int32_t pid, Date startDate
 }
 
 std::vector<RawProcess> ProcessScanner::scan() {
-    const Date scanTime = now();
+    const Date scanTime = now_();
     std::vector<int32_t> pids;
     if (!ProcFS::listPIDs(pids)) {
-        cache.clear();
-        descriptors.clear();
-        unownedListeners.clear();
+        cache_.clear();
+        descriptors_.clear();
+        unownedListeners_.clear();
         return {};
     }
     const auto table = LibProc::listeningSocketTable();
     if (table.empty()) {
-        descriptors.clear();
-        unownedListeners.clear();
+        descriptors_.clear();
+        unownedListeners_.clear();
     }
 
     std::unordered_set<int32_t> accepted;
@@ -146,8 +156,8 @@ std::vector<RawProcess> ProcessScanner::scan() {
     char statText[2048];
 
     for (int32_t pid : pids) {
-        if (pid == ownPID) continue;
-        auto stat = ProcFS::userProcessStat(pid, uid, statText, sizeof statText);
+        if (pid == ownPID_) continue;
+        auto stat = ProcFS::userProcessStat(pid, uid_, statText, sizeof statText);
         if (!stat || stat->isZombie()) continue;
         accepted.insert(pid);
         const Date startDate{ProcFS::startDate(stat->startTicks)};
@@ -155,15 +165,19 @@ std::vector<RawProcess> ProcessScanner::scan() {
 
         const CachedIdentity* identity = nullptr;
         CachedIdentity fresh;
-        auto cached = cache.find(pid);
-        if (cached != cache.end() && cached->second.startDate == startDate && cached->second.command == command) {
+        auto cached = cache_.find(pid);
+        if (cached != cache_.end() && cached->second.startDate == startDate && cached->second.command == command) {
             identity = &cached->second;
         } else {
             fresh = readIdentity(pid, startDate, command);
+            if ((!fresh.argumentsRead || fresh.executablePath.empty()) && hasLeft(pid, uid_, stat->startTicks)) {
+                accepted.erase(pid);
+                continue;
+            }
             // An identity read while an exec was still setting up the new image is read again
             // next time rather than kept for the life of the process.
             if (scanTime.since(startDate) >= settleInterval && fresh.argumentsRead) {
-                identity = &cache.insert_or_assign(pid, std::move(fresh)).first->second;
+                identity = &cache_.insert_or_assign(pid, std::move(fresh)).first->second;
             } else {
                 identity = &fresh;
             }
@@ -178,13 +192,13 @@ std::vector<RawProcess> ProcessScanner::scan() {
         complete.push_back(readInFull);
     }
 
-    std::erase_if(cache, [&](const auto& entry) { return !accepted.contains(entry.first); });
-    std::erase_if(descriptors, [&](const auto& entry) { return !accepted.contains(entry.first); });
+    std::erase_if(cache_, [&](const auto& entry) { return !accepted.contains(entry.first); });
+    std::erase_if(descriptors_, [&](const auto& entry) { return !accepted.contains(entry.first); });
 
     if (!table.empty()) {
         bool newListener = false;
         for (const auto& [inode, port] : table.portByInode)
-            if (!owned.contains(inode) && !unownedListeners.contains(inode)) newListener = true;
+            if (!owned.contains(inode) && !unownedListeners_.contains(inode)) newListener = true;
         if (newListener) {
             // Someone opened a listener since the last scan: read every folder not yet read in full.
             for (size_t i = 0; i < result.size(); ++i) {
@@ -194,9 +208,9 @@ std::vector<RawProcess> ProcessScanner::scan() {
                 process.listeningPorts = readAllDescriptors(process.pid, process.startDate, count, table, owned);
             }
         }
-        unownedListeners.clear();
+        unownedListeners_.clear();
         for (const auto& [inode, port] : table.portByInode)
-            if (!owned.contains(inode)) unownedListeners.insert(inode);
+            if (!owned.contains(inode)) unownedListeners_.insert(inode);
     }
     return result;
 }

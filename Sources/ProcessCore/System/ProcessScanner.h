@@ -56,7 +56,7 @@ public:
     std::vector<RawProcess> scan();
 
     // Whether the identity of `pid` is remembered; for tests.
-    bool remembersIdentity(int32_t pid) const { return cache.contains(pid); }
+    bool remembersIdentity(int32_t pid) const { return cache_.contains(pid); }
 
 private:
     struct CachedIdentity {
@@ -86,15 +86,15 @@ private:
                                              const LibProc::ListeningSocketTable& table,
                                              std::unordered_set<uint64_t>& owned);
 
-    uint32_t uid;
-    int32_t ownPID;
-    std::unordered_map<int32_t, CachedIdentity> cache;
-    std::vector<char> argumentsBuffer;
-    std::function<Date()> now;
-    std::unordered_map<int32_t, DescriptorRecord> descriptors;
+    uint32_t uid_;
+    int32_t ownPID_;
+    std::unordered_map<int32_t, CachedIdentity> cache_;
+    std::vector<char> argumentsBuffer_;
+    std::function<Date()> now_;
+    std::unordered_map<int32_t, DescriptorRecord> descriptors_;
     // Listening sockets that no accepted process was found to hold when every descriptor folder
     // was read: they belong to other users or to folders we may not read.
-    std::unordered_set<uint64_t> unownedListeners;
+    std::unordered_set<uint64_t> unownedListeners_;
 };
 
 } // namespace ruvo

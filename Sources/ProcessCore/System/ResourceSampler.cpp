@@ -19,7 +19,7 @@ constexpr double startDateTolerance = 0.001;
 
 ResourceSampler::ResourceSampler() : ResourceSampler(&ResourceSampler::read, &ResourceSampler::monotonicNanoseconds) {}
 
-ResourceSampler::ResourceSampler(Probe probe, Clock clock) : probe(std::move(probe)), clock(std::move(clock)) {}
+ResourceSampler::ResourceSampler(Probe probe, Clock clock) : probe_(std::move(probe)), clock_(std::move(clock)) {}
 
 uint64_t ResourceSampler::monotonicNanoseconds() {
     timespec now{};
@@ -50,34 +50,36 @@ std::optional<ResourceSampler::Reading> ResourceSampler::read(const ProcessRefer
     uint64_t residentPages = 0;
     auto parsed = std::from_chars(statm.data(), statm.data() + statm.size(), residentPages);
     if (parsed.ec != std::errc()) return std::nullopt;
-    auto ticks = static_cast<unsigned __int128>(stat->userTicks + stat->systemTicks);
+    uint64_t ticks = stat->userTicks + stat->systemTicks;
+    auto perSecond = static_cast<uint64_t>(ProcFS::clockTicksPerSecond());
     Reading reading;
-    reading.cpuNanoseconds =
-        static_cast<uint64_t>(ticks * 1'000'000'000u / static_cast<unsigned>(ProcFS::clockTicksPerSecond()));
+    // Whole seconds and the remainder apart: the same result as ticks * 10^9 / perSecond, without
+    // its overflow.
+    reading.cpuNanoseconds = ticks / perSecond * 1'000'000'000u + ticks % perSecond * 1'000'000'000u / perSecond;
     reading.residentBytes = residentPages * ProcFS::pageSize();
     return reading;
 }
 
 ResourceUsage ResourceSampler::usage(const std::vector<ProcessReference>& references) {
-    const uint64_t wall = clock();
+    const uint64_t wall = clock_();
     std::unordered_map<ProcessReference, Sample> samples;
     uint64_t residentBytes = 0;
     double cpuTotal = 0;
     bool measured = false;
     for (const auto& reference : references) {
-        auto reading = probe(reference);
+        auto reading = probe_(reference);
         if (!reading) continue;
         residentBytes += reading->residentBytes;
         samples[reference] = Sample{reading->cpuNanoseconds, wall};
-        auto before = previous.find(reference);
-        if (before != previous.end() && wall > before->second.wallNanoseconds &&
+        auto before = previous_.find(reference);
+        if (before != previous_.end() && wall > before->second.wallNanoseconds &&
             reading->cpuNanoseconds >= before->second.cpuNanoseconds) {
             cpuTotal += static_cast<double>(reading->cpuNanoseconds - before->second.cpuNanoseconds) /
                         static_cast<double>(wall - before->second.wallNanoseconds) * 100.0;
             measured = true;
         }
     }
-    previous = std::move(samples);
+    previous_ = std::move(samples);
     ResourceUsage usage;
     if (measured) usage.cpuPercent = cpuTotal;
     usage.residentBytes = residentBytes;

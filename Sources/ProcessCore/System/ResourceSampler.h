@@ -40,9 +40,9 @@ private:
         uint64_t wallNanoseconds = 0;
     };
 
-    std::unordered_map<ProcessReference, Sample> previous;
-    Probe probe;
-    Clock clock;
+    std::unordered_map<ProcessReference, Sample> previous_;
+    Probe probe_;
+    Clock clock_;
 };
 
 } // namespace ruvo

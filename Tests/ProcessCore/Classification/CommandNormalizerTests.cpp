@@ -131,6 +131,31 @@ TEST(CommandNormalizer, RestoringRetitledArguments) {
     for (const auto& [in, out] : cases) EXPECT_EQ(CommandNormalizer::restoringRetitledArguments(in), out);
 }
 
+TEST(CommandNormalizer, OverwrittenCommand) {
+    using Environment = std::map<std::string, std::string>;
+    const Environment none;
+    const Environment path{{"PATH", "/usr/bin"}};
+    struct Case {
+        Words arguments;
+        const Environment& environment;
+        bool overwritten;
+    };
+    const Case cases[] = {
+        {{"redis-server *:6379", "", "", ""}, none, true},
+        {{"/usr/bin/redis-server 127.0.0.1:6379", ""}, none, true},
+        {{"valkey-server unixsocket:/tmp/v.sock", ""}, none, true},
+        {{"npm run dev", "", ""}, path, false},       // npm keeps its environment: only the title changed
+        {{"redis-server *:6379"}, none, false},       // no empty argument after it
+        {{"redis-server", ""}, none, false},          // no space: a real empty argument
+        {{"/opt/my app/srv", "", "x"}, none, false},  // a word after the empty one
+        {{"srv", "--name", ""}, none, false},
+        {{}, none, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandNormalizer::hasOverwrittenCommand(c.arguments, c.environment), c.overwritten)
+            << ::testing::PrintToString(c.arguments);
+}
+
 TEST(CommandNormalizer, ScriptRuntimes) {
     const std::pair<const char*, bool> cases[] = {
         {"node", true},    {"NODE", true},       {"Deno", true},     {"bun", true},

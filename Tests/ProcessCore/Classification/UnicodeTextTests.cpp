@@ -35,11 +35,5 @@ TEST(UnicodeText, ClassesAndCase) {
     EXPECT_EQ(UnicodeText::lowercased("\xC3\x89TAT"), "\xC3\xA9tat");
 }
 
-TEST(UnicodeText, DecodingReplacesInvalidSequences) {
-    EXPECT_EQ(UnicodeText::decodingUTF8("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(UnicodeText::decodingUTF8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(UnicodeText::decodingUTF8("a\xE2\x82"), "a\xEF\xBF\xBD"); // a cut-off sequence is one replacement
-}
-
 } // namespace
 } // namespace ruvo

@@ -199,10 +199,10 @@ TEST_F(ClaudePlanUsageClientTest, ASilentServerTimesOut) {
 }
 
 TEST_F(ClaudePlanUsageClientTest, TheHostComesFromThePreferences) {
-    EXPECT_EQ(ClaudePlanUsageClient().endpoint(), "https://api.anthropic.com/api/oauth/usage");
+    EXPECT_EQ(ClaudePlanUsageClient(Preferences::standard()).endpoint(), "https://api.anthropic.com/api/oauth/usage");
 
     ASSERT_TRUE(Preferences::standard().set(ClaudePlanUsageClient::hostPreferenceKey, server->host()));
-    ClaudePlanUsageClient preferred(options(std::nullopt, server->certificateFile()));
+    ClaudePlanUsageClient preferred(Preferences::standard(), options(std::nullopt, server->certificateFile()));
     EXPECT_EQ(preferred.endpoint(), "https://" + server->host() + "/api/oauth/usage");
     writeCredentials(credentialsDocument("token", std::nullopt));
     server->setReply(answer(200, R"({"seven_day": {"utilization": 7}})"));
@@ -210,9 +210,9 @@ TEST_F(ClaudePlanUsageClientTest, TheHostComesFromThePreferences) {
 
     // An empty or non-text setting means the default host.
     ASSERT_TRUE(Preferences::standard().set(ClaudePlanUsageClient::hostPreferenceKey, ""));
-    EXPECT_EQ(ClaudePlanUsageClient().endpoint(), "https://api.anthropic.com/api/oauth/usage");
+    EXPECT_EQ(ClaudePlanUsageClient(Preferences::standard()).endpoint(), "https://api.anthropic.com/api/oauth/usage");
     ASSERT_TRUE(Preferences::standard().set(ClaudePlanUsageClient::hostPreferenceKey, 443));
-    EXPECT_EQ(ClaudePlanUsageClient().endpoint(), "https://api.anthropic.com/api/oauth/usage");
+    EXPECT_EQ(ClaudePlanUsageClient(Preferences::standard()).endpoint(), "https://api.anthropic.com/api/oauth/usage");
 }
 
 TEST_F(ClaudePlanUsageClientTest, AHostCanNeverReshapeTheUrl) {

@@ -106,27 +106,5 @@ TEST_F(ClaudePlanUsageCredentialsTest, AHungLookupIsKilledWithEverythingItStarte
     EXPECT_TRUE(testing::eventually([&] { return isGone(sleeper); }));
 }
 
-TEST_F(ClaudePlanUsageCredentialsTest, OnlyExecutablesInAbsoluteFoldersOfThePathAreFound) {
-    auto plain = folder / "plain";
-    auto tools = folder / "tools";
-    std::filesystem::create_directories(plain);
-    std::filesystem::create_directories(tools);
-    writeFile(plain / "secret-tool", "#!/bin/sh\n");
-    ::chmod((plain / "secret-tool").c_str(), 0644);
-    writeFile(tools / "secret-tool", "#!/bin/sh\n");
-    ::chmod((tools / "secret-tool").c_str(), 0755);
-
-    const std::pair<std::string, std::optional<std::string>> paths[] = {
-        {plain.string() + ":" + tools.string(), (tools / "secret-tool").string()},
-        {"::relative/tools:" + plain.string(), std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& [path, found] : paths) {
-        ::setenv("PATH", path.c_str(), 1);
-        EXPECT_EQ(SecretStore::findOnPath("secret-tool"), found) << path;
-    }
-    EXPECT_EQ(SecretStore::findOnPath("tools/secret-tool"), std::nullopt);
-}
-
 } // namespace
 } // namespace ruvo

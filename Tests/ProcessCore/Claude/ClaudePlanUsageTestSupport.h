@@ -3,7 +3,9 @@
 // What the plan-usage tests share: a small HTTPS server on a loopback port with a certificate of
 // its own, and a fixture that points HOME, XDG_CONFIG_HOME and PATH at a temporary folder.
 
+#include "Base/UniqueFd.h"
 #include "ProcessCore/Claude/ClaudePlanUsageClient.h"
+#include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 
@@ -21,7 +23,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <netinet/in.h>
 #include <ostream>
@@ -90,18 +91,20 @@ public:
             SSL_CTX_use_PrivateKey(context_, key_) != 1)
             throw std::runtime_error("TLS context");
 
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 8) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (!listener_ || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_.get(), 8) != 0 ||
+            ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("listening socket");
         port_ = ntohs(address.sin_port);
-        if (::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        thread_ = std::thread([this] {
+        auto pipe = makePipe(O_CLOEXEC);
+        if (!pipe) throw std::runtime_error("pipe");
+        stopPipe_ = std::move(*pipe);
+        thread_ = std::jthread([this] {
             try {
                 run();
             } catch (...) {
@@ -111,8 +114,6 @@ public:
 
     ~PlanUsageTestServer() {
         stop();
-        ::close(stopPipe_[0]);
-        ::close(stopPipe_[1]);
         SSL_CTX_free(context_);
         X509_free(certificate_);
         EVP_PKEY_free(key_);
@@ -122,9 +123,9 @@ public:
     void stop() {
         if (!thread_.joinable()) return;
         char byte = 1;
-        (void)!::write(stopPipe_[1], &byte, 1);
+        (void)!::write(stopPipe_.writeEnd.get(), &byte, 1);
         thread_.join();
-        ::close(listener_);
+        listener_.reset();
     }
 
     void setReply(Reply reply) {
@@ -182,17 +183,16 @@ private:
 
     void run() {
         for (;;) {
-            pollfd entries[2] = {{listener_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+            pollfd entries[2] = {{listener_.get(), POLLIN, 0}, {stopPipe_.readEnd.get(), POLLIN, 0}};
             if (::poll(entries, 2, -1) < 0) {
                 if (errno == EINTR) continue;
                 return;
             }
             if (entries[1].revents) return;
-            int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) continue;
+            UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!connection) continue;
             ++connections_;
-            serve(connection);
-            ::close(connection);
+            serve(connection.get());
         }
     }
 
@@ -218,7 +218,7 @@ private:
             }
             if (reply.silent) {
                 // Wait until the client gives up or the test ends.
-                pollfd entries[2] = {{connection, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+                pollfd entries[2] = {{connection, POLLIN, 0}, {stopPipe_.readEnd.get(), POLLIN, 0}};
                 while (::poll(entries, 2, -1) < 0 && errno == EINTR) {
                 }
             } else {
@@ -243,10 +243,10 @@ private:
     EVP_PKEY* key_ = nullptr;
     X509* certificate_ = nullptr;
     SSL_CTX* context_ = nullptr;
-    int listener_ = -1;
+    UniqueFd listener_;
     int port_ = 0;
-    int stopPipe_[2] = {-1, -1};
-    std::thread thread_;
+    Pipe stopPipe_;
+    std::jthread thread_;
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
     Reply reply_;
@@ -295,7 +295,7 @@ protected:
     }
 
     void writeFile(const std::filesystem::path& path, const std::string& contents) const {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+        testing::writeFile(path, contents);
     }
 
     void writeCredentials(const std::string& contents) const {

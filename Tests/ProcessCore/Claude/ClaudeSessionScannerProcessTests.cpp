@@ -1,6 +1,7 @@
 #include "ProcessCore/Claude/ClaudeSessionScanner.h"
 
 #include "Base/Iso8601.h"
+#include "Base/UniqueFd.h"
 #include "ClaudeTestSupport.h"
 #include "ProcessCore/System/LibProc.h"
 #include "Support/Eventually.h"
@@ -32,11 +33,12 @@ using State = ClaudeSession::State;
 class ShellChild {
 public:
     ShellChild(const std::string& executable, const std::string& folder) {
-        int fds[2];
-        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        auto pipe = makePipe(O_CLOEXEC);
+        EXPECT_TRUE(pipe);
+        if (pipe) input_ = std::move(pipe->writeEnd);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, pipe ? pipe->readEnd.get() : -1, 0);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -49,8 +51,6 @@ public:
         EXPECT_EQ(error, 0);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
-        close(fds[0]);
-        input_ = fds[1];
         EXPECT_TRUE(eventually([&] {
             return LibProc::executablePath(pid_) == executable && LibProc::workingDirectory(pid_) == folder;
         }));
@@ -60,20 +60,20 @@ public:
     pid_t pid() const { return pid_; }
     void send(const std::string& line) {
         std::string text = line + "\n";
-        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(write(input_.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
     // Ends the shell and everything it started.
     void end() {
         if (pid_ <= 0) return;
         kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
-        close(input_);
+        input_.reset();
         pid_ = -1;
     }
 
 private:
     pid_t pid_ = -1;
-    int input_ = -1;
+    UniqueFd input_;
 };
 
 std::vector<std::string> commandLine(int32_t pid) {

@@ -1,6 +1,7 @@
 #include "ProcessCore/Claude/ClaudeTokenLedger.h"
 
 #include "Base/Iso8601.h"
+#include "Base/UniqueFd.h"
 #include "ClaudeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -77,6 +82,10 @@ TEST_F(ClaudeTokenLedgerTest, CountingRulesForOneRecord) {
         {"non-integer counts are zero",
          assistant("m1", "2025-06-10T08:00:00Z", R"("input_tokens":"5","cache_creation_input_tokens":2.5,"output_tokens":3)"),
          3, 3},
+        {"whole numbers however written count",
+         assistant("m1", "2025-06-10T08:00:00Z",
+                   R"("input_tokens":80.0,"cache_creation_input_tokens":2e1,"output_tokens":1)"),
+         101, 101},
         {"last usage object wins",
          R"({"type":"assistant","message":{"id":"m1","content":[{"type":"text","text":"x"}],"usage":{"output_tokens":999}},"usage":{"input_tokens":1,"output_tokens":2},"timestamp":"2025-06-10T08:00:00Z"})"
          "\n",
@@ -103,6 +112,27 @@ TEST_F(ClaudeTokenLedgerTest, CountingRulesForOneRecord) {
         ledger.update(now);
         EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{c.today, c.week})) << c.name;
     }
+}
+
+// The markers are found wherever they sit: at every alignment, at the very start and end of a line.
+TEST_F(ClaudeTokenLedgerTest, MarkersAreFoundAtEveryPosition) {
+    std::string text;
+    int64_t expected = 0;
+    for (int shift = 0; shift < 40; ++shift) {
+        std::string id = "m" + std::to_string(shift);
+        // Not a whole JSON record, which the markers do not need: it ends with the assistant marker.
+        text += R"({"usage":{"output_tokens":)" + std::to_string(shift + 1) + R"(},"pad":")" + std::string(shift, 'p') +
+                R"(","message":{"id":")" + id + R"("},"timestamp":"2025-06-10T08:00:00Z","type":"assistant")" "\n";
+        expected += shift + 1;
+        // The usage marker at the very start, the output marker at every shift behind it.
+        text += R"("usage":{"input_tokens":1)" + std::string(shift, ' ') +
+                R"(,"output_tokens":0},"type":"assistant","id":"n)" + id + "\"\n";
+        expected += 1;
+    }
+    write(text, now);
+    ClaudeTokenLedger ledger(config);
+    ledger.update(now);
+    EXPECT_EQ(ledger.totals().today, expected);
 }
 
 TEST_F(ClaudeTokenLedgerTest, SkipsBadLinesWithoutFailingThePass) {
@@ -276,6 +306,88 @@ TEST_F(ClaudeTokenLedgerTest, TranscriptTokensKeepOlderDays) {
     ledger.update(now);
     EXPECT_EQ(ledger.totals(), (ClaudeTokenLedger::Totals{1, 1}));
     EXPECT_EQ(ledger.tokens(transcript), 10);
+}
+
+// The sums of today and the six days before, newest first: passes of a ledger that never refuses one,
+// stepped back a day at a time over files that do not change, so only the totals are computed again.
+std::vector<int64_t> perDay(ClaudeTokenLedger& ledger, Date now) {
+    std::vector<int64_t> days;
+    for (int k = 0; k < 7; ++k) {
+        ledger.update(now.adding(-86400.0 * k));
+        days.push_back(ledger.totals().today);
+    }
+    return days;
+}
+
+// Files read on several threads count exactly as on one: ids repeated inside a file count once, the
+// same ids in other files count there too, records without id count each time, a file reached
+// twice through a link counts once.
+TEST_F(ClaudeTokenLedgerTest, ThreadsCountExactlyAsOneThread) {
+    constexpr int files = 40, records = 800, distinctIds = 250;
+    const std::string pad = R"("note":")" + std::string(300, 'n') + R"(",)";
+    std::vector<int64_t> expected(7, 0);
+    std::vector<std::string> paths;
+    for (int f = 0; f < files; ++f) {
+        std::string text;
+        std::set<std::string> seen;
+        for (int r = 0; r < records; ++r) {
+            std::string id = r % 50 == 7 ? "" : "m" + std::to_string(r % distinctIds);
+            int day = r % 4; // days back from today
+            int64_t tokens = f * 1000 + r;
+            std::string stamp = formatIso8601(now.adding(-86400.0 * day - 3600), false);
+            text += assistant(id, stamp, pad + usage(int(tokens), 0, 0));
+            if (id.empty() || seen.insert(id).second) expected[size_t(day)] += tokens;
+        }
+        paths.push_back(config + "/projects/p" + std::to_string(f % 3) + "/s" + std::to_string(f) + ".jsonl");
+        write(text, now, paths.back());
+    }
+    std::filesystem::create_symlink(paths[0], config + "/projects/p1/link.jsonl");
+    ASSERT_GT(uint64_t(files) * records * pad.size(), 8 * ClaudeTokenLedger::bytesPerWorker); // work for 8 threads
+
+    const double everyCall = -std::numeric_limits<double>::infinity();
+    ClaudeTokenLedger one(config, everyCall, 1), many(config, everyCall, 8);
+    std::vector<int64_t> oneThread = perDay(one, now), threads = perDay(many, now);
+    EXPECT_EQ(threads, oneThread);
+    EXPECT_EQ(threads, expected);
+    for (const std::string& path : paths) EXPECT_EQ(many.tokens(path), one.tokens(path)) << path;
+    EXPECT_EQ(many.tokens(paths[0]), one.tokens(paths[0]));
+    EXPECT_GT(many.tokens(paths[0]), 0);
+}
+
+// A long stretch without line feeds goes through a buffer that never grows past one chunk and the
+// longest line, and the lines around it come out whole, with the offset at the last line feed.
+TEST(ClaudeTokenLedgerLineReader, ALongStretchWithoutLineFeedsKeepsTheBufferBounded) {
+    constexpr size_t chunk = 4096, longest = 16384;
+    const std::string zeros(3u << 20, '\0');
+    const std::string longLine(longest, 'y');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+        uint64_t consumed;
+    };
+    const std::string between = "first\n" + zeros + "\nsecond\n\n";
+    const std::string kept = "a\n" + longLine + "\nb\n";
+    for (const Case& c : std::vector<Case>{
+             {"nothing but zeros", zeros, {}, 0},
+             {"zeros between lines", between + "third", {"first", "second"}, between.size()},
+             {"a line of the longest length", kept, {"a", longLine, "b"}, kept.size()},
+             {"no line feed at all, then one", zeros + "\n", {}, zeros.size() + 1},
+         }) {
+        TemporaryFolder folder;
+        std::string path = folder / "x.jsonl";
+        writeFile(path, c.text);
+        UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(file);
+        ClaudeTokenLedger::LineReader reader(chunk, longest);
+        std::vector<std::string> lines;
+        uint64_t consumed = reader.read(file.get(), [&](std::string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(consumed, c.consumed) << c.name;
+        EXPECT_LE(reader.mostHeld(), longest + chunk) << c.name;
+        EXPECT_EQ(reader.tail().empty(), c.consumed == 0) << c.name;
+        EXPECT_TRUE(c.text.substr(0, c.consumed).ends_with(reader.tail())) << c.name;
+    }
 }
 
 TEST(ClaudeTokenLedgerDaylightSaving, WeekStepsBackWholeDays) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
 #include "ProcessCore/Model/ProcessReference.h"
 #include "ProcessCore/System/LibProc.h"
 #include "Support/Eventually.h"
@@ -34,24 +35,22 @@ class ChildProcess {
 public:
     explicit ChildProcess(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), RUVO_CONTROL_TEST_CHILD);
-        int channel[2];
-        if (::pipe2(channel, O_CLOEXEC) != 0) return;
+        auto channel = makePipe(O_CLOEXEC);
+        if (!channel) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, channel[1], 3);
+        posix_spawn_file_actions_adddup2(&actions, channel->writeEnd.get(), 3);
         std::vector<char*> argv;
         for (auto& word : arguments) argv.push_back(word.data());
         argv.push_back(nullptr);
         int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        ::close(channel[1]);
+        channel->writeEnd.reset();
         if (rc != 0) {
             pid_ = -1;
-            ::close(channel[0]);
             return;
         }
-        readyLine_ = readLine(channel[0]);
-        ::close(channel[0]);
+        readyLine_ = readLine(channel->readEnd.get());
         std::istringstream words(readyLine_);
         std::string tag;
         pid_t self = 0;

@@ -27,7 +27,10 @@ ProviderError::Kind failureOf(const std::function<void()>& action) {
 
 class LocalProcessControlTest : public ::testing::Test {
 protected:
-    LocalProcessControlTest() : control(ProcessTerminator(), LoginShellLauncher(folder / "logs", "/bin/sh")) {
+    // The same preferences file that Preferences::standard() names once the environment is set.
+    LocalProcessControlTest()
+        : control(ProcessTerminator(std::make_shared<const Preferences>(folder / "config/Ruvo/preferences.json")),
+                  LoginShellLauncher(folder / "logs", "/bin/sh")) {
         environment.set("HOME", folder.makeFolder("home"));
         environment.set("XDG_CONFIG_HOME", folder.makeFolder("config"));
     }

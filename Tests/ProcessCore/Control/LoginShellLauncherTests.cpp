@@ -41,6 +41,37 @@ TEST(LoginShellLauncherScript, Lines) {
     for (const auto& [spec, expected] : cases) EXPECT_EQ(LoginShellLauncher::script(spec), expected);
 }
 
+TEST(LoginShellLauncherScript, CapturedPathKeepsEachFolderOnce) {
+    // The first occurrence stays where it was, so every lookup finds what it found before.
+    const std::pair<std::string, std::string> cases[] = {
+        {"/opt/homebrew/bin", "/opt/homebrew/bin"},
+        {"/usr/bin:/bin:/usr/bin:/opt/x:/bin", "/usr/bin:/bin:/opt/x"},
+        // What a relaunch captures: the login shell's PATH followed by the earlier capture.
+        {"/usr/local/bin:/usr/bin:/usr/local/bin:/usr/bin:/home/dev/.bun/bin",
+         "/usr/local/bin:/usr/bin:/home/dev/.bun/bin"},
+        {"/a::/b::/c", "/a::/b:/c"}, // an empty entry is the current folder: kept once, in place
+        {"/a:/a/:/a", "/a:/a/"},     // spelled differently, looked up as written
+        {"/my bin:/x:/my bin", "'/my bin:/x'"},
+        {"/a:/a:/a", "/a"},
+    };
+    for (const auto& [captured, written] : cases) {
+        LaunchSpec spec{"x", "/w", {}, captured};
+        EXPECT_EQ(LoginShellLauncher::script(spec),
+                  "cd /w || exit 127\nPATH=\"$PATH:\"" + written + "; export PATH\nexec x")
+            << captured;
+    }
+    // However often an item is relaunched, the captured part does not grow.
+    const std::string login = "/usr/local/bin:/usr/bin:/bin";
+    std::string running = login + ":/opt/tools/bin";
+    std::string firstScript;
+    for (int relaunch = 0; relaunch < 5; ++relaunch) {
+        std::string script = LoginShellLauncher::script(LaunchSpec{"x", "/w", {}, running});
+        if (relaunch == 0) firstScript = script;
+        EXPECT_EQ(script, firstScript) << relaunch;
+        running = login + ":" + running; // what the started program then sees
+    }
+}
+
 TEST(LoginShellLauncherScript, VariableNamesMustBeIdentifiers) {
     for (const char* key : {"", "1X", "A B", "X;touch y", "A=B", "$(id)", "A-B", "\xC3\xA9"}) {
         LaunchSpec spec{"true", "/w", {{key, "v"}}, std::nullopt};

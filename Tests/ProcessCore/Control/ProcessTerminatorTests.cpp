@@ -105,6 +105,46 @@ TEST(ProcessTerminator, GrandchildInTheItemsOwnGroupDiesToo) {
     EXPECT_TRUE(ruvo::testing::eventually([&] { return !ProcessTerminator::isAlive(*grandchild); }));
 }
 
+// The live processes of this user in a group, as the test sees them.
+std::vector<ProcessReference> processesInGroup(pid_t group) {
+    std::vector<ProcessReference> found;
+    for (int32_t pid : LibProc::userPIDs(::getuid()))
+        if (auto info = LibProc::bsdInfo(pid); info && !info->isZombie && info->processGroupID == group)
+            found.push_back({pid, info->startDate});
+    return found;
+}
+
+// Kills what a failed test left of the processes it started.
+struct KillLeftovers {
+    std::vector<ProcessReference> processes;
+    ~KillLeftovers() {
+        for (const auto& process : processes)
+            if (ProcessTerminator::isAlive(process)) ::kill(process.pid, SIGKILL);
+    }
+};
+
+TEST(ProcessTerminator, GroupProcessesThatIgnoreTermAreKilledAfterTheLeaderLeft) {
+    ChildProcess leader({"own-group-with-children", "5", "ignore-term"});
+    ASSERT_TRUE(leader.isReady());
+    KillLeftovers started{processesInGroup(leader.pid())};
+    ASSERT_EQ(started.processes.size(), 6u);
+    // Only the leader is a member, as when the rest started after the last refresh.
+    EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({leader.reference()}, leader.pid())), Outcome::killed);
+    EXPECT_TRUE(killedBy(leader.reap(), SIGTERM));
+    for (const auto& process : started.processes)
+        EXPECT_TRUE(ruvo::testing::eventually([&] { return !ProcessTerminator::isAlive(process); })) << process.pid;
+}
+
+TEST(ProcessTerminator, StopHasExitedOnlyWhenTheWholeGroupHasLeft) {
+    ChildProcess leader({"own-group-with-children", "3", "exit-on-term", "300"});
+    ASSERT_TRUE(leader.isReady());
+    KillLeftovers started{processesInGroup(leader.pid())};
+    ASSERT_EQ(started.processes.size(), 4u);
+    EXPECT_EQ(ProcessTerminator(5.0).terminate(itemOf({leader.reference()}, leader.pid())), Outcome::exited);
+    for (const auto& process : started.processes) EXPECT_FALSE(ProcessTerminator::isAlive(process)) << process.pid;
+    EXPECT_TRUE(killedBy(leader.reap(), SIGTERM));
+}
+
 TEST(ProcessTerminator, GroupSharedWithTheCallerIsNeverSignalled) {
     ChildProcess child({"shared-group-with-child"});
     ASSERT_TRUE(child.isReady());
@@ -135,7 +175,7 @@ TEST(ProcessTerminator, CancellationEndsTheWaitWithoutKilling) {
     ASSERT_TRUE(child.isReady());
     std::stop_source cancel;
     bool cancelled = false;
-    std::thread stopper([&] {
+    std::jthread stopper([&] {
         try {
             ProcessTerminator(30.0).terminate(itemOf({child.reference()}), cancel.get_token());
         } catch (const ProcessTerminator::Cancelled&) {
@@ -172,7 +212,8 @@ TEST_F(GracePeriodTest, OverrideAndStandardPreferences) {
     ruvo::testing::ScopedEnvironment environment;
     environment.set("XDG_CONFIG_HOME", folder / "config");
     ASSERT_TRUE(Preferences::standard().set("stopGracePeriod", 2.5));
-    EXPECT_EQ(ProcessTerminator::configuredGracePeriod(), 2.5);
+    auto standard = std::make_shared<const Preferences>(Preferences::standard());
+    EXPECT_EQ(ProcessTerminator::configuredGracePeriod(*standard), 2.5);
     const std::pair<std::optional<double>, double> cases[] = {
         {std::nullopt, 2.5},
         {0.0, 0.0},
@@ -184,7 +225,7 @@ TEST_F(GracePeriodTest, OverrideAndStandardPreferences) {
         {1e12, 2.5},
     };
     for (const auto& [override, expected] : cases)
-        EXPECT_EQ(ProcessTerminator(override).effectiveGracePeriod(), expected) << override.value_or(-99);
+        EXPECT_EQ(ProcessTerminator(standard, override).effectiveGracePeriod(), expected) << override.value_or(-99);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 //   exit-on-term <ms>         exits with status 0 that many milliseconds after a SIGTERM
 //   own-group-with-child      leads a new process group and forks a grandchild into it
 //   shared-group-with-child   forks a grandchild into its own, inherited, process group
+//   own-group-with-children <n> ignore-term | exit-on-term <ms>
+//                             leads a new process group and forks n grandchildren into it that
+//                             behave as the mode of that name; the leader itself dies on SIGTERM
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +90,32 @@ int main(int argc, char** argv) {
         ::setpgid(0, 0);
         pid_t grandchild = forkWaiter();
         ready(grandchild);
+        waitForever();
+    }
+    if (mode == "own-group-with-children" && argc >= 4) {
+        ::setpgid(0, 0);
+        int count = std::atoi(argv[2]);
+        std::string behaviour = argv[3];
+        long delay = argc >= 5 ? std::atol(argv[4]) : 0;
+        // Set before the forks, so no grandchild is ever without it.
+        struct sigaction action{};
+        action.sa_handler = behaviour == "ignore-term" ? SIG_IGN : noteTerm;
+        ::sigaction(SIGTERM, &action, nullptr);
+        pid_t first = 0;
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(3);
+                while (!termSeen) ::pause();
+                timespec pause{delay / 1000, (delay % 1000) * 1000000};
+                while (::nanosleep(&pause, &pause) != 0) {
+                }
+                return 0;
+            }
+            if (first == 0) first = pid;
+        }
+        std::signal(SIGTERM, SIG_DFL);
+        ready(first);
         waitForever();
     }
     if (mode == "shared-group-with-child") {

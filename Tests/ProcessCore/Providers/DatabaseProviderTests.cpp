@@ -100,6 +100,38 @@ TEST(DatabaseProvider, RootsAndTheirOrder) {
         EXPECT_EQ(rootsOf(DatabaseProvider::items(contextOf(c.table, c.claimed))), c.roots) << c.name;
 }
 
+TEST(DatabaseProvider, ServerThatOverwroteItsCommandHasNoLaunchCommand) {
+    struct Case {
+        const char* name;
+        Proc process;
+        const char* title;
+        std::optional<std::string> launch; // absent: none
+    };
+    const std::map<std::string, std::string> path{{"PATH", "/usr/bin"}};
+    const Case cases[] = {
+        {"retitled redis",
+         {.pid = 100, .exe = "/usr/bin/redis-check-rdb", .args = {"redis-server *:6379", "", "", ""}, .cwd = "/srv"},
+         "redis", std::nullopt},
+        {"retitled by its path",
+         {.pid = 100, .exe = "/usr/bin/redis-check-rdb", .args = {"/usr/bin/redis-server 127.0.0.1:6379", ""},
+          .cwd = "/srv"},
+         "redis", std::nullopt},
+        {"real final empty argument",
+         {.pid = 100, .exe = "/usr/sbin/mysqld", .args = {"mysqld", "--init-file", ""}, .cwd = "/srv", .env = path},
+         "mysql", "mysqld --init-file ''"},
+        {"command line as started",
+         {.pid = 100, .exe = "/usr/bin/redis-server", .args = {"redis-server", "/etc/redis.conf"}, .cwd = "/srv"},
+         "redis", "redis-server /etc/redis.conf"},
+    };
+    for (const auto& c : cases) {
+        auto items = DatabaseProvider::items(contextOf({c.process}));
+        ASSERT_EQ(items.size(), 1u) << c.name;
+        EXPECT_EQ(items[0].title, c.title) << c.name;
+        EXPECT_TRUE(items[0].isRunning) << c.name;
+        EXPECT_EQ(items[0].launch ? std::optional(items[0].launch->command) : std::nullopt, c.launch) << c.name;
+    }
+}
+
 TEST(DatabaseProvider, BundleNameAndMissingFolder) {
     auto context = contextOf({
         {.pid = 200, .exe = "/Applications/Postgres.app/Contents/Versions/15/bin/postgres", .args = {"postgres"}},

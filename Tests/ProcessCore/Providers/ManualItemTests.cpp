@@ -21,6 +21,13 @@ TEST(ManualItem, Words) {
         {"x ''", {"x", ""}},
         {"x \"\"y", {"x", "y"}},
         {"abc\\", {"abc"}},
+        {"abc \\", {"abc"}},                       // a trailing lone backslash is dropped
+        {"abc\t\\", {"abc"}},
+        {"\\", {}},
+        {"x '' \\", {"x", ""}},
+        {"x ''\\", {"x", ""}},                      // a word begun by quotes stays
+        {"a\\\\", {"a\\"}},                         // an escaped backslash is no lone one
+        {"a \\\\", {"a", "\\"}},
         {"say \"a \\\"quoted\\\" word\"", {"say", "a \"quoted\" word"}},
         {"say 'a\\b'", {"say", "a\\b"}},
         {"say 'it\"s'", {"say", "it\"s"}},

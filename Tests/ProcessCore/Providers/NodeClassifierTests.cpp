@@ -97,15 +97,7 @@ TEST(NodeClassifier, RuntimeStartedFromATerminalNeedsAPortAProjectOrAScript) {
 }
 
 TEST(NodeClassifier, ApplicationBundlesAndToolingGiveNoItems) {
-    struct Case {
-        const char* name;
-        std::string parentExe;
-        std::string exe;
-        Words args;
-        std::vector<uint16_t> ports;
-        bool expected;
-    };
-    const Case cases[] = {
+    const SeedCase cases[] = {
         {"started by an application", "/Applications/Editor.app/Contents/MacOS/Editor", "/usr/bin/node",
          {"node", "server.js"}, {3000}, false},
         {"runs from an application", "/bin/bash", "/Applications/Editor.app/Contents/Resources/node",
@@ -123,10 +115,7 @@ TEST(NodeClassifier, ApplicationBundlesAndToolingGiveNoItems) {
         {"plain node", "/bin/bash", "/usr/bin/node", {"node", "server.js"}, {3000}, true},
     };
     for (const auto& c : cases) {
-        auto context = contextOf({
-            {.pid = 100, .exe = c.parentExe, .args = {c.parentExe}},
-            {.pid = 200, .parent = 100, .exe = c.exe, .args = c.args, .cwd = "/home/dev/scratch", .ports = c.ports},
-        });
+        auto context = seedContext(c, "/home/dev/scratch");
         auto locator = locatorWith({});
         EXPECT_EQ(NodeClassifier::classify(context, locator).size(), c.expected ? 1u : 0u) << c.name;
     }
@@ -294,6 +283,42 @@ TEST(NodeClassifier, LaunchSpecTakesOnlyTheNodeVariablesOfTheFirstMemberWithASea
     LaunchSpec fallback = NodeClassifier::launchSpec(root, {root, members[1]}, "/home/dev/shop", home);
     EXPECT_EQ(fallback.environment, (std::map<std::string, std::string>{{"PORT", "1"}}));
     EXPECT_FALSE(fallback.capturedPath);
+}
+
+TEST(NodeClassifier, LaunchCommandNamesAScriptWithSpacesAsOneWord) {
+    struct Case {
+        Words arguments;
+        std::string script; // the lifecycle event a member carries
+        std::string command;
+    };
+    const Case cases[] = {
+        {{"npm run my dev", "", ""}, "my dev", "npm run 'my dev'"},
+        {{"npm run my dev -- --port 3000", ""}, "my dev", "npm run 'my dev' -- --port 3000"},
+        {{"npm --silent run my dev", ""}, "my dev", "npm --silent run 'my dev'"},
+        {{"npm", "run", "my dev"}, "my dev", "npm run 'my dev'"}, // not retitled: already one word
+        {{"npm run my dev", ""}, "my", "npm run my dev"},         // the script "my" with the argument dev
+        {{"pnpm run build  all", ""}, "build  all", "pnpm run 'build  all'"},
+        {{"yarn it's on", ""}, "it's on", "yarn 'it'\\''s on'"},
+        {{"node", "server.js", "my", "dev"}, "my dev", "node server.js my dev"}, // no package manager
+    };
+    for (const auto& c : cases) {
+        RawProcess root = make({.pid = 1, .exe = "/usr/bin/node", .args = c.arguments, .env = {{"PATH", "/usr/bin"}}});
+        RawProcess script = make({.pid = 2, .env = {{"npm_lifecycle_event", c.script}}});
+        EXPECT_EQ(NodeClassifier::launchSpec(root, {root, script}, "/home/dev/shop", home).command, c.command)
+            << ::testing::PrintToString(c.arguments);
+    }
+
+    auto table = packageScript();
+    table[1].args = {"npm run my dev", "", ""};
+    table[2].env = {{"npm_lifecycle_event", "my dev"}};
+    table[3].env = {{"npm_lifecycle_event", "my dev"}};
+    auto context = contextOf(table);
+    auto locator = locatorWith(shopProject);
+    auto items = NodeClassifier::classify(context, locator);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "shop (my dev)");
+    ASSERT_TRUE(items[0].launch);
+    EXPECT_EQ(items[0].launch->command, "npm run 'my dev'");
 }
 
 TEST(NodeClassifier, PortsAreSortedOnceAndGroupIsExclusive) {

@@ -3,9 +3,13 @@
 #include "ProcessCore/Classification/FileReading.h"
 #include "ProcessCore/Classification/ProjectLocator.h"
 #include "ProcessCore/Model/DetectionContext.h"
+#include "ProcessCore/Model/ProcessProvider.h"
 #include "ProcessCore/Model/RawProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +44,25 @@ inline DetectionContext contextOf(const std::vector<Proc>& table, const std::vec
     return DetectionContext(processes, home, ownGroup).claimingPids(claimed);
 }
 
+// One row of a table on which processes seed an item: a process running `exe`, started by one
+// running `parentExe`.
+struct SeedCase {
+    const char* name;
+    std::string parentExe;
+    std::string exe;
+    std::vector<std::string> args;
+    std::vector<uint16_t> ports;
+    bool expected;
+};
+
+// The parent (pid 100) and the process (pid 200, working in `cwd`) of a seed case.
+inline DetectionContext seedContext(const SeedCase& c, const std::string& cwd) {
+    return contextOf({
+        {.pid = 100, .exe = c.parentExe, .args = {c.parentExe}},
+        {.pid = 200, .parent = 100, .exe = c.exe, .args = c.args, .cwd = cwd, .ports = c.ports},
+    });
+}
+
 // Files held in memory, keyed by full path.
 class MemoryFiles : public FileReading {
 public:
@@ -69,6 +92,17 @@ std::vector<int32_t> rootsOf(const Items& items) {
     std::vector<int32_t> pids;
     for (const auto& item : items) pids.push_back(item.root ? item.root->pid : -1);
     return pids;
+}
+
+// The ProviderError the action throws; a failure of the test when it throws none.
+inline ProviderError providerErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ProviderError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no ProviderError";
+    return ProviderError::unsupported();
 }
 
 } // namespace ruvo::testing

@@ -10,15 +10,7 @@ using namespace ruvo::testing;
 using Words = std::vector<std::string>;
 
 TEST(ServerClassifier, WhichListeningProcessesSeedAnItem) {
-    struct Case {
-        const char* name;
-        std::string parentExe;
-        std::string exe;
-        Words args;
-        std::vector<uint16_t> ports;
-        bool expected;
-    };
-    const Case cases[] = {
+    const SeedCase cases[] = {
         {"below the home folder", "/bin/zsh", "/home/dev/bin/api", {"api"}, {8080}, true},
         {"not listening", "/bin/zsh", "/home/dev/bin/api", {"api"}, {}, false},
         {"unreadable executable", "/bin/zsh", "", {"api"}, {8080}, false},
@@ -40,10 +32,7 @@ TEST(ServerClassifier, WhichListeningProcessesSeedAnItem) {
         {"lima socket", "/bin/zsh", "/opt/bin/ssh", {"ssh", "-o", "ControlPath=/tmp/_lima/sock"}, {5000}, false},
     };
     for (const auto& c : cases) {
-        auto context = contextOf({
-            {.pid = 100, .exe = c.parentExe, .args = {c.parentExe}},
-            {.pid = 200, .parent = 100, .exe = c.exe, .args = c.args, .cwd = "/tmp", .ports = c.ports},
-        });
+        auto context = seedContext(c, "/tmp");
         auto locator = locatorWith({});
         auto items = ServerClassifier::classify(context, locator);
         ASSERT_EQ(items.size(), c.expected ? 1u : 0u) << c.name;
@@ -115,6 +104,26 @@ TEST(ServerClassifier, ItemFields) {
     ASSERT_TRUE(item.launch);
     EXPECT_EQ(*item.launch, (LaunchSpec{"/home/dev/go/bin/api serve -v", "/home/dev/shop/api",
                                         {{"HOST", "0.0.0.0"}, {"PORT", "8080"}}, "/root/path"}));
+}
+
+TEST(ServerClassifier, ServerThatOverwroteItsCommandHasNoLaunchCommand) {
+    const std::map<std::string, std::string> path{{"PATH", "/usr/bin"}};
+    auto context = contextOf({
+        {.pid = 100, .exe = "/opt/bin/keydb", .args = {"keydb-server *:6380", "", ""}, .cwd = "/srv", .ports = {6380}},
+        {.pid = 200, .exe = "/opt/my app/srv", .args = {"/opt/my app/srv", ""}, .cwd = "/srv", .ports = {7000},
+         .env = path},
+        {.pid = 300, .exe = "/opt/bin/srv", .args = {"srv", "--name", ""}, .cwd = "/srv", .ports = {7001}},
+    });
+    auto locator = locatorWith({});
+    auto items = ServerClassifier::classify(context, locator);
+    ASSERT_EQ(rootsOf(items), (std::vector<int32_t>{100, 200, 300}));
+    EXPECT_EQ(items[0].title, "keydb-server");
+    EXPECT_FALSE(items[0].launch);
+    // Real final empty arguments stay in the command.
+    ASSERT_TRUE(items[1].launch);
+    EXPECT_EQ(items[1].launch->command, "'/opt/my app/srv' ''");
+    ASSERT_TRUE(items[2].launch);
+    EXPECT_EQ(items[2].launch->command, "srv --name ''");
 }
 
 TEST(ServerClassifier, TitlesAndMissingFolder) {

@@ -1,4 +1,4 @@
-#include "ProcessCore/ProcessRegistry.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Registry/FakeProvider.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 

@@ -2,10 +2,10 @@
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
-#include "ProcessCore/ProcessRegistry.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ bool listensOn(const DetectedItem& item, uint16_t port) {
 class RegistryWithProcesses : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalProcessControl control{ProcessTerminator(), LoginShellLauncher(logs)};
+        auto preferences = std::make_shared<const Preferences>(Preferences::defaultPath());
+        LocalProcessControl control{ProcessTerminator(preferences), LoginShellLauncher(logs)};
         registry = std::make_unique<ProcessRegistry>(
             std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
                                                           std::make_shared<DatabaseProvider>(control),
@@ -138,6 +139,45 @@ TEST_F(RegistryWithProcesses, NodeProjectScriptIsOneItemThatStopsAndStartsAgain)
         EXPECT_TRUE(eventually([&] { return !ProcessTerminator::isAlive(member); }, patience)) << member.pid;
 }
 
+TEST_F(RegistryWithProcesses, ScriptWhoseNameHoldsASpaceStartsAgainAsTheSameScript) {
+    std::string npm = program("npm");
+    if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
+    std::string project = home / "webapp";
+    // "my" is a script of its own: splitting the name would start it instead, on no port.
+    home.write("webapp/package.json", R"({"name": "webapp", "private": true,
+        "scripts": {"my dev": "node server.js", "my": "node -e 0"}})");
+    home.write("webapp/server.js", "require('http').createServer((q, r) => r.end('ok'))"
+                                   ".listen(Number(process.env.PORT), '127.0.0.1');\n");
+    uint16_t port = freePort();
+    Child script({.program = npm, .arguments = {"npm", "run", "my dev"},
+                  .environment = {{"PORT", std::to_string(port)}}, .directory = project});
+    ASSERT_TRUE(script.started());
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
+
+    auto item = itemRootedAt(script.pid(), port);
+    ASSERT_TRUE(item) << "no node item for npm";
+    EXPECT_EQ(item->title, "webapp (my dev)");
+    ASSERT_TRUE(item->launch);
+    EXPECT_EQ(item->launch->command, "npm run 'my dev'");
+
+    registry->stop(*item, false);
+    ASSERT_TRUE(eventually([&] { return script.hasEnded(); }, patience));
+    ASSERT_TRUE(eventually([&] { return !accepts(port); }, patience));
+
+    registry->start(*item);
+    startedByRegistry.push_back(*item);
+    auto again = findItem([&](const DetectedItem& found) { return found.id == item->id && listensOn(found, port); });
+    ASSERT_TRUE(again) << "the script did not come back on its port";
+    startedByRegistry.push_back(*again);
+    EXPECT_NE(again->root->pid, script.pid());
+    EXPECT_EQ(again->title, "webapp (my dev)");
+    EXPECT_TRUE(accepts(port));
+
+    registry->stop(*again, true);
+    for (const auto& member : again->members)
+        EXPECT_TRUE(eventually([&] { return !ProcessTerminator::isAlive(member); }, patience)) << member.pid;
+}
+
 TEST_F(RegistryWithProcesses, ListeningProgramIsAServerItemWithPortOwnerAndSession) {
     std::string python3 = python();
     if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
@@ -210,6 +250,39 @@ TEST_F(RegistryWithProcesses, DatabaseServersOfTheSystemAreDatabaseItems) {
     if (tried == 0) GTEST_SKIP() << "neither memcached nor redis-server is installed";
 }
 
+TEST_F(RegistryWithProcesses, ServerThatOverwroteItsCommandIsStoppedButOfferedNoStart) {
+    std::string redis = program("redis-server", {"/usr/bin/redis-server"});
+    if (redis.empty()) GTEST_SKIP() << "redis-server is not installed";
+    std::filesystem::create_directories(home / "cache");
+    uint16_t port = freePort();
+    // Started by its bare name, it writes "redis-server 127.0.0.1:<port>" over its arguments and
+    // environment.
+    Child child({.program = redis,
+                 .arguments = {"redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "",
+                               "--appendonly", "no"},
+                 .directory = home / "cache"});
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
+    auto item = itemRootedAt(child.pid(), port);
+    ASSERT_TRUE(item);
+    ASSERT_GT(item->commandLine.size(), 1u);
+    ASSERT_NE(item->commandLine.front().find(' '), std::string::npos) << "redis did not retitle itself";
+    EXPECT_EQ(item->title, "redis");
+    EXPECT_EQ(item->providerID, "DatabaseProvider");
+    EXPECT_EQ(item->signature.workingDirectory, "~/cache");
+    EXPECT_FALSE(item->launch) << item->launch->command;
+    try {
+        registry->start(*item);
+        ADD_FAILURE() << "a start was offered";
+    } catch (const ProviderError& error) {
+        EXPECT_EQ(error.kind(), ProviderError::Kind::missingLaunchSpec);
+    }
+
+    registry->stop(*item, false);
+    ASSERT_TRUE(eventually([&] { return child.hasEnded(); }, patience));
+    EXPECT_TRUE(WIFEXITED(child.status()) || WIFSIGNALED(child.status()));
+    EXPECT_FALSE(accepts(port));
+}
+
 TEST_F(RegistryWithProcesses, TwoItemsWithOneIdGetSuffixes) {
     std::string python3 = python();
     if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
@@ -253,7 +326,7 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
     ASSERT_TRUE(item);
 
     std::atomic<bool> stopped = false;
-    std::thread stopping([&] {
+    std::jthread stopping([&] {
         try {
             registry->stop(*item, false);
         } catch (const std::exception& error) {

@@ -20,13 +20,13 @@ namespace ruvo::test {
 ChildProcess::ChildProcess() : ChildProcess(Options{{"ruvo_system_test_child"}, {}, std::nullopt}) {}
 
 ChildProcess::ChildProcess(Options options) {
-    int toChild[2];
-    int fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    auto toChild = makePipe(O_CLOEXEC);
+    auto fromChild = makePipe(O_CLOEXEC);
+    if (!toChild || !fromChild) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, toChild->readEnd.get(), 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild->writeEnd.get(), 1);
     if (options.directory) posix_spawn_file_actions_addchdir_np(&actions, options.directory->c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -40,16 +40,16 @@ ChildProcess::ChildProcess(Options options) {
     std::vector<char*> envp;
     for (auto& entry : options.environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    int error = posix_spawn(&processID, options.program.c_str(), &actions, &attributes, argv.data(),
+    int error = posix_spawn(&pid_, options.program.c_str(), &actions, &attributes, argv.data(),
                             options.environment.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    close(toChild[0]);
-    close(fromChild[1]);
-    input = toChild[1];
-    output = fromChild[0];
+    input_ = std::move(toChild->writeEnd);
+    output_ = std::move(fromChild->readEnd);
+    toChild->readEnd.reset();
+    fromChild->writeEnd.reset();
     if (error != 0) {
-        processID = -1;
+        pid_ = -1;
         throw std::runtime_error(std::string("spawn: ") + std::strerror(error));
     }
     if (options.answers) {
@@ -59,43 +59,43 @@ ChildProcess::ChildProcess(Options options) {
 }
 
 ChildProcess::~ChildProcess() {
-    if (input >= 0) close(input);
-    if (output >= 0) close(output);
-    if (processID > 0 && !reaped) {
-        kill(processID, SIGKILL);
-        waitpid(processID, nullptr, 0);
+    input_.reset();
+    output_.reset();
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
     }
 }
 
 std::string ChildProcess::readLine() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (true) {
-        auto newline = pending.find('\n');
+        auto newline = pending_.find('\n');
         if (newline != std::string::npos) {
-            std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
+            std::string line = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
             return line;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            ADD_FAILURE() << "no answer from child " << processID;
+            ADD_FAILURE() << "no answer from child " << pid_;
             return {};
         }
-        pollfd entry{output, POLLIN, 0};
+        pollfd entry{output_.get(), POLLIN, 0};
         if (poll(&entry, 1, static_cast<int>(left.count())) < 1) continue;
         char buffer[256];
-        ssize_t n = read(output, buffer, sizeof buffer);
+        ssize_t n = read(output_.get(), buffer, sizeof buffer);
         if (n <= 0) {
-            ADD_FAILURE() << "child " << processID << " closed its output";
+            ADD_FAILURE() << "child " << pid_ << " closed its output";
             return {};
         }
-        pending.append(buffer, static_cast<size_t>(n));
+        pending_.append(buffer, static_cast<size_t>(n));
     }
 }
 
 void ChildProcess::send(const std::string& command) {
     std::string line = command + "\n";
-    if (write(input, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "write";
+    if (write(input_.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "write";
 }
 
 std::string ChildProcess::request(const std::string& command) {
@@ -113,9 +113,9 @@ uint16_t ChildProcess::requestPort(const std::string& command) {
 }
 
 void ChildProcess::reap() {
-    if (processID > 0 && !reaped) {
-        waitpid(processID, nullptr, 0);
-        reaped = true;
+    if (pid_ > 0 && !reaped_) {
+        waitpid(pid_, nullptr, 0);
+        reaped_ = true;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/UniqueFd.h"
+
 #include <sys/types.h>
 
 #include <optional>
@@ -27,7 +29,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    pid_t pid() const { return processID; }
+    pid_t pid() const { return pid_; }
     // Sends one command and returns the answer line; fails the test when none comes in time.
     std::string request(const std::string& command);
     // The port of an answer "port N".
@@ -40,11 +42,11 @@ public:
 private:
     std::string readLine();
 
-    pid_t processID = -1;
-    int input = -1;
-    int output = -1;
-    std::string pending;
-    bool reaped = false;
+    pid_t pid_ = -1;
+    UniqueFd input_;
+    UniqueFd output_;
+    std::string pending_;
+    bool reaped_ = false;
 };
 
 } // namespace ruvo::test

@@ -68,7 +68,7 @@ TEST(LibProc, AThreadIsNoProcess) {
     // Thread ids have folders under /proc too, but only whole processes have BSD information.
     std::atomic<pid_t> threadID{0};
     std::atomic<bool> done{false};
-    std::thread worker([&] {
+    std::jthread worker([&] {
         threadID = gettid();
         while (!done) std::this_thread::yield();
     });
@@ -98,6 +98,43 @@ TEST(LibProc, RemovedFilesKeepTheirPaths) {
     fs::remove(directory);
     EXPECT_EQ(LibProc::executablePath(child.pid()), program.string());
     EXPECT_EQ(LibProc::workingDirectory(child.pid()), directory.string());
+}
+
+TEST(LibProc, DeletedMarkIsDroppedOnlyFromRemovedFiles) {
+    struct Case {
+        std::string name;  // of the program and of the working folder
+        bool removed;      // both removed while the child runs
+        bool decoy;        // then something else made under the marked name
+        std::string shown; // the name both paths end in
+    };
+    const Case cases[] = {
+        {"x (deleted)", false, false, "x (deleted)"}, // the real name ends so
+        {"x (deleted)", true, false, "x (deleted)"},
+        {"x", true, false, "x"},
+        {"x", true, true, "x"}, // "x (deleted)" exists, but it is another file
+    };
+    for (const auto& [name, removed, decoy, shown] : cases) {
+        TemporaryFolder temporary;
+        fs::path folder = temporary.path();
+        fs::path program = folder / "bin" / name;
+        fs::path directory = folder / "work" / name;
+        fs::create_directories(program.parent_path());
+        fs::create_directories(directory);
+        fs::copy_file(RUVO_TEST_CHILD, program);
+        fs::permissions(program, fs::perms::owner_all);
+        ChildProcess child({{"child"}, {}, directory.string(), program.string()});
+        if (removed) {
+            fs::remove(program);
+            fs::remove(directory);
+        }
+        if (decoy) {
+            fs::copy_file(RUVO_TEST_CHILD, folder / "bin" / (name + " (deleted)"));
+            fs::create_directory(folder / "work" / (name + " (deleted)"));
+        }
+        std::string label = name + (removed ? ", removed" : "") + (decoy ? ", decoy" : "");
+        EXPECT_EQ(LibProc::executablePath(child.pid()), (folder / "bin" / shown).string()) << label;
+        EXPECT_EQ(LibProc::workingDirectory(child.pid()), (folder / "work" / shown).string()) << label;
+    }
 }
 
 TEST(LibProc, ListeningPortsComeOnceAndSorted) {
@@ -151,22 +188,6 @@ TEST(LibProc, CStringStopsAtTheFirstZeroAndReplacesBadBytes) {
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(LibProc::cString(std::span<const char>(bytes.data(), bytes.size())), text);
-}
-
-TEST(LibProc, DecodingReplacesEachMaximalBadSequence) {
-    const std::string replacement = "\xEF\xBF\xBD";
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain", "plain"},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"\xC3\x28", replacement + "("},
-        {"\xE2\x82", replacement},                                        // cut short at the end
-        {"\xE2\x82z", replacement + "z"},                                 // cut short before a letter
-        {"\xED\xA0\x80", replacement + replacement + replacement},        // a surrogate half
-        {"\xC0\xAF", replacement + replacement},                          // an overlong form
-        {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement}, // beyond U+10FFFF
-        {"\x80x", replacement + "x"},
-    };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(LibProc::decodeUTF8(bytes), text) << bytes;
 }
 
 TEST(ProcFS, BothSocketSourcesAgreeOnAChildsListeners) {

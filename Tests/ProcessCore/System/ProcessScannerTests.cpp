@@ -11,7 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <filesystem>
+
+extern char** environ;
 
 namespace ruvo {
 namespace {
@@ -64,6 +72,49 @@ TEST(ProcessScanner, ListsAChildWithEverythingItIs) {
     EXPECT_FALSE(find(processes, getpid())) << "the scanning process lists itself";
     EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end(),
                                [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+}
+
+TEST(ProcessScanner, AProcessThatEndsDuringTheScanIsLeftOut) {
+    // Children that start and end all the time: some end after the scan read their stat but
+    // before it read their program and arguments.
+    std::atomic<bool> churning = true;
+    std::mutex mutex;
+    std::set<int32_t> churned;
+    std::vector<std::jthread> churners;
+    for (int i = 0; i < 4; ++i)
+        churners.emplace_back([&] {
+            char program[] = "/bin/true";
+            char* argv[] = {program, nullptr};
+            while (churning) {
+                pid_t pid = 0;
+                if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) continue;
+                {
+                    std::lock_guard lock(mutex);
+                    churned.insert(pid);
+                }
+                ::waitpid(pid, nullptr, 0);
+            }
+        });
+    ProcessScanner scanner;
+    std::vector<RawProcess> lacking;
+    for (int scan = 0; scan < 60; ++scan) {
+        for (auto& process : scanner.scan()) {
+            bool ours;
+            {
+                std::lock_guard lock(mutex);
+                ours = churned.contains(process.pid);
+            }
+            bool noProgram = process.executablePath.empty() &&
+                             (process.arguments.empty() || process.arguments == std::vector<std::string>{""});
+            if (noProgram || (ours && process.executablePath.empty())) lacking.push_back(std::move(process));
+        }
+    }
+    churning = false;
+    churners.clear();
+    EXPECT_GT(churned.size(), 60u);
+    for (const auto& process : lacking)
+        ADD_FAILURE() << "pid " << process.pid << " listed without its program (" << process.arguments.size()
+                      << " arguments)";
 }
 
 TEST(ProcessScanner, AYoungProcessIsReadAgainOnEveryScan) {

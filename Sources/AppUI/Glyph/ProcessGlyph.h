@@ -1,0 +1,48 @@
+#pragma once
+
+#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Glyph/GlyphConfiguration.h"
+#include "AppUI/Glyph/GlyphPhase.h"
+#include "ProcessCore/Model/ProcessCategory.h"
+
+#include <QWidget>
+
+namespace ruvo {
+
+class AnimationTimeline;
+class GlyphLayerView;
+
+// The small animated icon of a category: its symbol in its tint, moving as the phase says, in a
+// square 6 points larger than the symbol's point size. Glyph motion stops below any container that
+// sets ViewEnvironment::glyphAnimationsPaused (a hidden popover) or ViewEnvironment::reduceMotion.
+class ProcessGlyph : public QWidget {
+    Q_OBJECT
+public:
+    ProcessGlyph(const ProcessCategory& category, GlyphPhase phase, double size, AnimationTimeline& timeline,
+                 QWidget* parent = nullptr);
+
+    const CategoryStyle& style() const { return *style_; }
+    GlyphPhase phase() const { return phase_; }
+    double symbolSize() const { return size_; }
+    void setCategory(const ProcessCategory& category);
+    void setPhase(GlyphPhase phase);
+    void setSymbolSize(double size);
+
+    // What the layer view is given now.
+    GlyphConfiguration configuration() const;
+    GlyphLayerView* layerView() const { return layerView_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+
+    const CategoryStyle* style_;
+    GlyphPhase phase_;
+    double size_;
+    GlyphLayerView* layerView_;
+};
+
+} // namespace ruvo

@@ -1,0 +1,55 @@
+#include "AppUI/Support/AnimationTimeline.h"
+
+#include <chrono>
+
+namespace ruvo {
+namespace {
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+AnimationTimeline::AnimationTimeline(QObject* parent)
+    : AnimationTimeline(false, 0, std::random_device{}(), parent) {}
+
+AnimationTimeline::AnimationTimeline(bool manual, double start, unsigned seed, QObject* parent)
+    : QObject(parent), manual_(manual), manualTime_(start), generator_(seed) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(16);
+    connect(&timer_, &QTimer::timeout, this, &AnimationTimeline::frame);
+}
+
+AnimationTimeline* AnimationTimeline::manual(double start, unsigned seed, QObject* parent) {
+    return new AnimationTimeline(true, start, seed, parent);
+}
+
+double AnimationTimeline::now() const { return manual_ ? manualTime_ : steadySeconds(); }
+
+double AnimationTimeline::random() { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); }
+
+void AnimationTimeline::requestFrames(const QObject* client) {
+    if (clients_.insert(client).second) updateTimer();
+}
+
+void AnimationTimeline::releaseFrames(const QObject* client) {
+    if (clients_.erase(client) > 0) updateTimer();
+}
+
+void AnimationTimeline::updateTimer() {
+    if (manual_) return;
+    if (clients_.empty()) timer_.stop();
+    else if (!timer_.isActive()) timer_.start();
+}
+
+void AnimationTimeline::setTime(double seconds) {
+    if (!manual_) return;
+    manualTime_ = seconds;
+    emit frame();
+}
+
+void AnimationTimeline::advance(double seconds) { setTime(manualTime_ + seconds); }
+
+} // namespace ruvo

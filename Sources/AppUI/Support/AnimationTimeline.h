@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <random>
+#include <set>
+
+namespace ruvo {
+
+// The time base of the animations the views model themselves (the glyphs): a monotonic clock in
+// seconds, a source of random cycle offsets, and one frame tick shared by every animating view.
+// The tick runs only while some view has asked for frames, so nothing polls while every
+// animating view is hidden or at rest. Tests and renders use a manual timeline and move its
+// time themselves.
+class AnimationTimeline : public QObject {
+    Q_OBJECT
+public:
+    using Random = std::function<double()>; // uniform in [0, 1)
+
+    // The steady clock, random offsets and a tick of about 60 frames a second.
+    explicit AnimationTimeline(QObject* parent = nullptr);
+    // A timeline whose time stands still until `setTime`/`advance`, with seeded offsets;
+    // it never ticks by itself.
+    static AnimationTimeline* manual(double start = 0, unsigned seed = 1, QObject* parent = nullptr);
+
+    double now() const;
+    double random();
+
+    // A view asks for frames while it animates and stops asking when it hides or comes to rest.
+    void requestFrames(const QObject* client);
+    void releaseFrames(const QObject* client);
+    bool isTicking() const { return timer_.isActive(); }
+    std::size_t frameClientCount() const { return clients_.size(); }
+
+    // Manual timelines only: set or move the time and deliver one frame.
+    void setTime(double seconds);
+    void advance(double seconds);
+
+signals:
+    void frame();
+
+private:
+    AnimationTimeline(bool manual, double start, unsigned seed, QObject* parent);
+    void updateTimer();
+
+    bool manual_;
+    double manualTime_;
+    std::mt19937 generator_;
+    std::set<const QObject*> clients_;
+    QTimer timer_;
+};
+
+} // namespace ruvo

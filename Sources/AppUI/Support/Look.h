@@ -1,0 +1,68 @@
+#pragma once
+
+#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/SpringCurve.h"
+
+#include <QColor>
+#include <QEasingCurve>
+#include <QFont>
+#include <QPainterPath>
+#include <QPalette>
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace ruvo {
+
+// The shared look of every view: colours from the widget's palette (so light and dark follow it),
+// text styles in the widget's font, row backgrounds and the standard motions.
+namespace Look {
+
+// Text colours: the palette's text colour at full, about half and about a quarter opacity.
+QColor primary(const QPalette& palette);
+QColor secondary(const QPalette& palette);
+QColor tertiary(const QPalette& palette);
+// The palette's highlight.
+QColor accent(const QPalette& palette);
+QColor withOpacity(QColor colour, double opacity);
+// A category's tint as a colour; the semantic secondary tint follows the palette.
+QColor tint(const CategoryTint& tint, const QPalette& palette);
+
+// The text styles of rows and sections, in the widget's own font family at the given pixel sizes.
+enum class TextStyle {
+    title,        // 13, medium
+    detail,       // 11, regular
+    sectionTitle, // 11, medium
+    caption,      // 10, regular
+};
+QFont font(const QFont& base, double pixelSize, QFont::Weight weight = QFont::Normal);
+QFont font(const QFont& base, TextStyle style);
+
+// The background of item, group and Claude session rows, first that applies.
+enum class RowFill {
+    none,
+    hovered,    // primary at 0.045
+    expanded,   // primary at 0.07
+    linked,     // the Claude tint at 0.12, lit by the link focus
+    dropTarget, // accent at 0.16 with a 1-point accent outline at 0.6
+};
+constexpr double rowCornerRadius = 8;
+QColor rowFillColour(RowFill fill, const QPalette& palette, const QColor& linkTint);
+// A rounded rectangle whose corners ease into the straight sides, like continuous corners.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+// Fills the row's rounded rectangle with `fill` (its colour given, so that a fade can pass a
+// colour between two fills) and draws the drop-target outline when asked.
+void paintRowBackground(QPainter& painter, const QRectF& rect, const QColor& fill, bool outline = false,
+                        const QColor& outlineColour = {});
+
+// Motions: rows expand, collapse, show errors and take drops inside this spring; highlights change
+// with an ease-out of 0.12 s; unfolded parts fade while moving 4 points.
+SpringCurve rowSpring();
+constexpr int highlightDuration = 120; // milliseconds
+QEasingCurve highlightEasing();
+constexpr double unfoldOffset = 4;
+
+} // namespace Look
+
+} // namespace ruvo

@@ -1,0 +1,184 @@
+#include "AppUI/Support/OverlayScroller.h"
+
+#include "AppUI/Support/Look.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+
+OverlayScroller::OverlayScroller(QAbstractScrollArea* area, Qt::Orientation orientation)
+    : QWidget(area), area_(area), orientation_(orientation) {
+    setObjectName(orientation == Qt::Vertical ? "overlayScrollerVertical" : "overlayScrollerHorizontal");
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    idle_.setSingleShot(true);
+    idle_.setInterval(idleDelay);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        if (autoHides_ && !hovered_ && !dragging_) fadeTo(0);
+    });
+    fade_.setDuration(fadeDuration);
+    fade_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setVisibility(value.toDouble()); });
+
+    QScrollBar* scrollBar = bar();
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this] { flash(); });
+    connect(scrollBar, &QScrollBar::rangeChanged, this, [this] {
+        place();
+        update();
+    });
+    area->installEventFilter(this);
+    place();
+    raise();
+    show();
+}
+
+QScrollBar* OverlayScroller::bar() const {
+    return orientation_ == Qt::Vertical ? area_->verticalScrollBar() : area_->horizontalScrollBar();
+}
+
+void OverlayScroller::setAutoHides(bool autoHides) {
+    autoHides_ = autoHides;
+    if (!autoHides_) fadeTo(1);
+    else idle_.start();
+}
+
+void OverlayScroller::place() {
+    if (!area_) return;
+    QRect viewport = area_->viewport()->geometry();
+    QRect zone = orientation_ == Qt::Vertical
+                     ? QRect(viewport.right() + 1 - hoverThickness - 2 * inset, viewport.top(),
+                             hoverThickness + 2 * inset, viewport.height())
+                     : QRect(viewport.left(), viewport.bottom() + 1 - hoverThickness - 2 * inset, viewport.width(),
+                             hoverThickness + 2 * inset);
+    setGeometry(zone);
+    raise();
+}
+
+double OverlayScroller::trackLength() const {
+    return (orientation_ == Qt::Vertical ? height() : width()) - 2.0 * inset;
+}
+
+QRectF OverlayScroller::knobRect() const {
+    if (!area_) return {};
+    QScrollBar* scrollBar = bar();
+    double range = scrollBar->maximum() - scrollBar->minimum();
+    if (range <= 0) return {};
+    double page = std::max(1, scrollBar->pageStep());
+    double track = trackLength();
+    double length = std::clamp(track * page / (range + page), std::min(track, 24.0), track);
+    double offset = (track - length) * (scrollBar->value() - scrollBar->minimum()) / range;
+    double across = hovered_ || dragging_ ? hoverThickness : thickness;
+    if (orientation_ == Qt::Vertical)
+        return QRectF(width() - inset - across, inset + offset, across, length);
+    return QRectF(inset + offset, height() - inset - across, length, across);
+}
+
+void OverlayScroller::flash() {
+    if (knobRect().isEmpty()) return;
+    fadeTo(1);
+    if (autoHides_) idle_.start();
+}
+
+void OverlayScroller::fadeTo(double target) {
+    if (fade_.state() == QAbstractAnimation::Running && fade_.endValue().toDouble() == target) return;
+    fade_.stop();
+    if (visibility_ == target) return;
+    if (!isVisible()) {
+        // Nothing animates while hidden.
+        setVisibility(target);
+        return;
+    }
+    fade_.setStartValue(visibility_);
+    fade_.setEndValue(target);
+    fade_.start();
+}
+
+void OverlayScroller::setVisibility(double value) {
+    visibility_ = value;
+    // Once faded out, clicks go to the content below.
+    setAttribute(Qt::WA_TransparentForMouseEvents, visibility_ <= 0);
+    update();
+}
+
+void OverlayScroller::paintEvent(QPaintEvent*) {
+    QRectF knob = knobRect();
+    if (knob.isEmpty() || visibility_ <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(visibility_);
+    if (hovered_ || dragging_) {
+        QRectF track = orientation_ == Qt::Vertical ? QRectF(knob.left(), inset, knob.width(), trackLength())
+                                                    : QRectF(inset, knob.top(), trackLength(), knob.height());
+        double r = std::min(track.width(), track.height()) / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Look::withOpacity(Look::primary(palette()), 0.08));
+        painter.drawRoundedRect(track, r, r);
+    }
+    double r = std::min(knob.width(), knob.height()) / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Look::withOpacity(Look::primary(palette()), dragging_ ? 0.55 : 0.4));
+    painter.drawRoundedRect(knob, r, r);
+}
+
+bool OverlayScroller::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayScroller::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    fadeTo(1);
+    update();
+}
+
+void OverlayScroller::leaveEvent(QEvent*) {
+    hovered_ = false;
+    if (autoHides_) idle_.start();
+    update();
+}
+
+double OverlayScroller::along(const QPointF& point) const {
+    return orientation_ == Qt::Vertical ? point.y() : point.x();
+}
+
+void OverlayScroller::mousePressEvent(QMouseEvent* event) {
+    QRectF knob = knobRect();
+    if (knob.isEmpty() || event->button() != Qt::LeftButton) return;
+    QScrollBar* scrollBar = bar();
+    double position = along(event->position());
+    double start = orientation_ == Qt::Vertical ? knob.top() : knob.left();
+    double end = orientation_ == Qt::Vertical ? knob.bottom() : knob.right();
+    if (position < start) scrollBar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    else if (position > end) scrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    else {
+        dragging_ = true;
+        dragOffset_ = position - start;
+    }
+    update();
+}
+
+void OverlayScroller::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return;
+    QRectF knob = knobRect();
+    QScrollBar* scrollBar = bar();
+    double length = orientation_ == Qt::Vertical ? knob.height() : knob.width();
+    double free = trackLength() - length;
+    if (free <= 0) return;
+    double fraction = std::clamp((along(event->position()) - dragOffset_ - inset) / free, 0.0, 1.0);
+    scrollBar->setValue(scrollBar->minimum() + int(std::lround(fraction * (scrollBar->maximum() - scrollBar->minimum()))));
+}
+
+void OverlayScroller::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
+    if (autoHides_) idle_.start();
+    update();
+}
+
+} // namespace ruvo

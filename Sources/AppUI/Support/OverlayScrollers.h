@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QWidget>
+
+
+namespace ruvo {
+
+class OverlayScroller;
+
+// A zero-size marker inside scrolled content. Each time it is shown it finds the scroll area that
+// holds it and gives that area overlay scrollers in place of its own scroll bars, once per area;
+// it puts them back whenever the area's style or scroll-bar policy changes them again.
+class OverlayScrollerView : public QWidget {
+    Q_OBJECT
+public:
+    explicit OverlayScrollerView(QWidget* content);
+
+    // (Re)applies the configuration; safe to call at any time and any number of times.
+    void attach();
+    QAbstractScrollArea* scrollArea() const { return scrollArea_; }
+
+    // Whether the area shows overlay scrollers (ours) instead of its own scroll bars.
+    static bool isOverlayStyle(const QAbstractScrollArea* area);
+    static OverlayScroller* scroller(const QAbstractScrollArea* area, Qt::Orientation orientation);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static void applyOverlayStyle(QAbstractScrollArea* area);
+    void scheduleCorrection();
+
+    QPointer<QAbstractScrollArea> scrollArea_;
+    bool correctionPending_ = false;
+};
+
+// Gives the scroll area that will show `content` overlay scrollers: places an OverlayScrollerView
+// in the content and returns it. Without a scroll area around the content it has no effect.
+OverlayScrollerView* overlayScrollers(QWidget* content);
+
+} // namespace ruvo

@@ -1,0 +1,64 @@
+#include "AppUI/Support/RowBackground.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ruvo {
+namespace {
+
+// Mixes in premultiplied form, so a fade from transparent does not pass through black.
+QColor mix(const QColor& from, const QColor& to, double t) {
+    auto channel = [t](double a, double b) { return a + (b - a) * t; };
+    double alpha = channel(from.alphaF(), to.alphaF());
+    if (alpha <= 0) return Qt::transparent;
+    double r = channel(from.redF() * from.alphaF(), to.redF() * to.alphaF()) / alpha;
+    double g = channel(from.greenF() * from.alphaF(), to.greenF() * to.alphaF()) / alpha;
+    double b = channel(from.blueF() * from.alphaF(), to.blueF() * to.alphaF()) / alpha;
+    return QColor::fromRgbF(float(std::clamp(r, 0.0, 1.0)), float(std::clamp(g, 0.0, 1.0)),
+                            float(std::clamp(b, 0.0, 1.0)), float(alpha));
+}
+
+} // namespace
+
+RowBackground::RowBackground(QWidget* row) : QObject(row), row_(row) {
+    fade_.setStartValue(0.0);
+    fade_.setEndValue(1.0);
+    fade_.setDuration(Look::highlightDuration);
+    fade_.setEasingCurve(Look::highlightEasing());
+    connect(&fade_, &QVariantAnimation::valueChanged, row_, [this] { row_->update(); });
+}
+
+QColor RowBackground::target(Look::RowFill fill) const {
+    return Look::rowFillColour(fill, row_->palette(), linkTint_);
+}
+
+double RowBackground::progress() const { return isChanging() ? fade_.currentValue().toDouble() : 1.0; }
+
+QColor RowBackground::colour() const { return mix(previousColour_, target(fill_), progress()); }
+
+void RowBackground::setFill(Look::RowFill fill, bool animated) {
+    if (fill == fill_) return;
+    previousColour_ = colour();
+    previousFill_ = fill_;
+    fill_ = fill;
+    fade_.stop();
+    if (animated && row_->isVisible()) fade_.start();
+    row_->update();
+}
+
+void RowBackground::setLinkTint(const QColor& tint) {
+    if (tint == linkTint_) return;
+    linkTint_ = tint;
+    if (fill_ == Look::RowFill::linked) row_->update();
+}
+
+void RowBackground::paint(QPainter& painter, const QRectF& rect) const {
+    double t = progress();
+    double outline = fill_ == Look::RowFill::dropTarget ? t : previousFill_ == Look::RowFill::dropTarget ? 1 - t : 0;
+    QColor outlineColour = Look::withOpacity(Look::accent(row_->palette()), 0.6 * outline);
+    Look::paintRowBackground(painter, rect, colour(), outline > 0, outlineColour);
+}
+
+} // namespace ruvo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QKeyCombination>
+#include <QObject>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace ruvo {
+
+// System-wide key combinations through X11 passive key grabs on the root windows of the xcb
+// connection that Qt reads, with the variants for Caps Lock and Num Lock. A grabbed combination
+// reports its release once per press, however long auto-repeat runs, on the main thread.
+class X11KeyGrabber : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
+public:
+    enum class GrabError {
+        noKey,  // the key has no key code in the current keyboard map
+        taken,  // another program holds one of the grabs
+    };
+
+    // The grabber of the running application; absent when Qt does not run on X11 (Wayland,
+    // offscreen) or there is no application.
+    static std::unique_ptr<X11KeyGrabber> forApplication();
+
+    // `connection` must be the one whose events reach this application's native event filters.
+    explicit X11KeyGrabber(xcb_connection_t* connection);
+    ~X11KeyGrabber() override;
+
+    // Grabs every key code of the combination's key on every screen; all or nothing.
+    std::expected<int, GrabError> grab(QKeyCombination combination);
+    void ungrab(int id);
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+signals:
+    void released(int id);
+
+private:
+    struct Grab {
+        int id = 0;
+        std::uint16_t modifiers = 0;
+        std::vector<std::uint8_t> keyCodes;
+        bool pressed = false;
+    };
+    struct Masks {
+        std::uint16_t alt = 0;
+        std::uint16_t super = 0;
+        std::uint16_t numLock = 0;
+    };
+
+    Masks readMasks() const;
+    std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers) const;
+    void release(const Grab& grab);
+    bool isRoot(std::uint32_t window) const;
+    bool isKeyDown(std::uint8_t code) const;
+
+    xcb_connection_t* connection_;
+    std::vector<std::uint32_t> roots_;
+    Masks masks_;
+    std::vector<Grab> grabs_;
+    int nextID_ = 1;
+};
+
+} // namespace ruvo

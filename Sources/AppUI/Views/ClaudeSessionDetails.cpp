@@ -1,0 +1,347 @@
+#include "AppUI/Views/ClaudeSessionDetails.h"
+
+#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/Symbols.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Views/ClaudeLook.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ruvo {
+namespace {
+
+constexpr double textSize = 11;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+// A process name that opens its row: a dot, green while it runs, and the title as it stands.
+class LinkedNameButton : public QAbstractButton {
+public:
+    LinkedNameButton(const AppModel::Row& row, QWidget* parent) : QAbstractButton(parent), running_(row.isRunning()) {
+        setText(qt(row.title));
+        // A title's "&" is text, not a mnemonic: setText made one a shortcut of the button.
+        setShortcut(QKeySequence());
+        setObjectName(qt("linked:" + row.id()));
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    bool isRunning() const { return running_; }
+
+    QSize sizeHint() const override {
+        QFontMetricsF metrics(textFont());
+        return QSize(int(std::ceil(5 + 4 + metrics.horizontalAdvance(text()))), int(std::ceil(metrics.height())));
+    }
+    QSize minimumSizeHint() const override { return QSize(20, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor dot = running_ ? ClaudeLook::green(palette()) : Look::withOpacity(Look::secondary(palette()), 0.4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dot);
+        painter.drawEllipse(QRectF(0, height() / 2.0 - 2.5, 5, 5));
+        painter.setFont(textFont());
+        QColor colour = Look::secondary(palette());
+        painter.setPen(isDown() ? Look::withOpacity(colour, 0.6) : colour);
+        QRectF textRect(9, 0, width() - 9, height());
+        QString shown = QFontMetricsF(textFont()).elidedText(text(), Qt::ElideRight, textRect.width());
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+
+private:
+    QFont textFont() const { return Look::font(font(), textSize); }
+
+    bool running_;
+};
+
+// A borderless button with a symbol and its title, kept at its ideal size.
+class ActionButton : public QAbstractButton {
+public:
+    ActionButton(const std::string& title, std::string symbol, QWidget* parent)
+        : QAbstractButton(parent), symbol_(std::move(symbol)) {
+        setText(qt(title));
+        setObjectName("action");
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    const std::string& symbol() const { return symbol_; }
+
+    QSize sizeHint() const override {
+        QFontMetricsF metrics(textFont());
+        double icon = Symbols::boxSide(textSize);
+        return QSize(int(std::ceil(icon + 4 + metrics.horizontalAdvance(text()))),
+                     int(std::ceil(std::max(icon, metrics.height()))));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor colour = Look::secondary(palette());
+        if (isDown()) colour = Look::withOpacity(colour, 0.6);
+        double icon = Symbols::boxSide(textSize);
+        Symbols::paint(painter, symbol_, QPointF(icon / 2, height() / 2.0), textSize, colour);
+        painter.setFont(textFont());
+        painter.setPen(colour);
+        painter.drawText(QRectF(icon + 4, 0, width() - icon - 4, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
+
+private:
+    QFont textFont() const { return Look::font(font(), textSize); }
+
+    std::string symbol_;
+};
+
+// One running subagent: the Claude symbol, its description in at most two lines and its type.
+class SubagentEntry : public QWidget {
+public:
+    SubagentEntry(const ClaudeSubagent& agent, Language language, QWidget* parent)
+        : QWidget(parent), description_(qt(agent.description)), language_(language) {
+        if (agent.type) type_ = qt(*agent.type);
+        setObjectName(qt("subagent:" + agent.id));
+        setToolTip(ClaudeLook::plainToolTip(description_));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QString description() const { return description_; }
+    QString type() const { return type_; }
+    // The description as shown at the entry's width: at most two lines, the second cut with an ellipsis.
+    QStringList shownLines(double width) const {
+        QStringList lines;
+        QFontMetricsF metrics(textFont());
+        QTextLayout layout(description_, textFont());
+        layout.beginLayout();
+        int start = 0;
+        for (int i = 0; i < 2; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width);
+            if (i == 1 && line.textStart() + line.textLength() < description_.size()) {
+                lines << metrics.elidedText(description_.mid(line.textStart()), Qt::ElideRight, width);
+                start = -1;
+                break;
+            }
+            lines << description_.mid(line.textStart(), line.textLength()).trimmed();
+            start = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        (void)start;
+        return lines;
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QFontMetricsF metrics(textFont());
+        double lines = std::max<qsizetype>(shownLines(std::max(1.0, width - textLeft())).size(), 1);
+        return int(std::ceil(lines * metrics.lineSpacing() + (type_.isEmpty() ? 0 : metrics.lineSpacing())));
+    }
+    QSize sizeHint() const override {
+        QFontMetricsF metrics(textFont());
+        double width = std::min(
+            textLeft() + std::max(metrics.horizontalAdvance(description_), metrics.horizontalAdvance(type_)), 240.0);
+        return QSize(int(std::ceil(width)), heightForWidth(int(std::ceil(width))));
+    }
+    QSize minimumSizeHint() const override { return QSize(int(textLeft()) + 20, heightForWidth(int(textLeft()) + 20)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFontMetricsF metrics(textFont());
+        const auto& style = CategoryStyle::of(claudeSessionCategory, language_);
+        // On the first line's baseline, like the text beside it.
+        double symbolSide = Symbols::boxSide(8);
+        Symbols::Variant semibold;
+        semibold.weight = Symbols::Weight::semibold;
+        Symbols::paint(painter, style.symbol, QPointF(symbolSide / 2, metrics.ascent() - symbolSide / 2 + 1), 8,
+                       Look::tint(style.tint, palette()), semibold);
+        painter.setFont(textFont());
+        double x = textLeft();
+        double y = 0;
+        painter.setPen(Look::primary(palette()));
+        for (const QString& line : shownLines(width() - x)) {
+            painter.drawText(QRectF(x, y, width() - x, metrics.lineSpacing()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            y += metrics.lineSpacing();
+        }
+        if (!type_.isEmpty()) {
+            painter.setPen(Look::tertiary(palette()));
+            painter.drawText(QRectF(x, y, width() - x, metrics.lineSpacing()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             metrics.elidedText(type_, Qt::ElideRight, width() - x));
+        }
+    }
+
+private:
+    QFont textFont() const { return Look::font(font(), textSize); }
+    static double textLeft() { return Symbols::boxSide(8) + 5; }
+
+    QString description_;
+    QString type_;
+    Language language_;
+};
+
+// The thin line between the facts and the subagents.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) {
+        setObjectName("divider");
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Look::withOpacity(Look::primary(palette()), 0.12));
+    }
+};
+
+TextLine* text(const std::string& value, TextLine::Tone tone, const QString& name, QWidget* parent) {
+    auto* line = new TextLine(Look::TextStyle::detail, tone, parent);
+    line->setText(value);
+    line->setObjectName(name);
+    return line;
+}
+
+} // namespace
+
+ClaudeSessionDetails::ClaudeSessionDetails(ClaudeSession session, ClaudeViewContext context, QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), context_(std::move(context)) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    refresh();
+}
+
+void ClaudeSessionDetails::setSession(ClaudeSession session) {
+    if (session == session_) return;
+    session_ = std::move(session);
+    refresh();
+}
+
+void ClaudeSessionDetails::refresh() {
+    Language language = context_.model.language();
+    auto links = context_.model.links(session_);
+    auto facts = ClaudeSessionContent::facts(session_, links, context_.clock(), language,
+                                             DisplayLocale::current(language), context_.homeDirectory);
+    auto action = ClaudeSessionContent::action(session_);
+    if (content_ && facts == facts_ && action == action_ && session_.subagents == subagents_) return;
+    facts_ = std::move(facts);
+    action_ = std::move(action);
+    subagents_ = session_.subagents;
+    rebuild();
+}
+
+void ClaudeSessionDetails::rebuild() {
+    // The old content may hold the button whose click led here: it goes once the click has returned.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = new QWidget(this);
+    auto* row = new QHBoxLayout(content_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(makeFacts(content_), 0, Qt::AlignTop);
+    if (!subagents_.empty()) {
+        row->addWidget(new Divider(content_));
+        row->addWidget(makeSubagents(content_), 1, Qt::AlignTop);
+    } else {
+        row->addStretch(1);
+    }
+    layout_->addWidget(content_);
+}
+
+QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
+    Language language = context_.model.language();
+    auto* column = new QWidget(parent);
+    column->setObjectName("facts");
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(3);
+    int line = 0;
+    auto addFact = [&](const char* key, QWidget* value) {
+        auto* label =
+            text(Localization::text(key, language), TextLine::Tone::tertiary, qt(std::string("label:") + key), column);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(label, line, 0, Qt::AlignRight | Qt::AlignTop);
+        grid->addWidget(value, line, 1, Qt::AlignLeft | Qt::AlignTop);
+        ++line;
+    };
+    if (facts_.folder) {
+        auto* folder = text(*facts_.folder, TextLine::Tone::secondary, "value:Pasta", column);
+        folder->setElideMode(Qt::ElideLeft);
+        folder->setMaximumWidth(260);
+        addFact("Pasta", folder);
+    }
+    if (facts_.activity)
+        addFact("Atividade", text(*facts_.activity, TextLine::Tone::secondary, "value:Atividade", column));
+    if (facts_.tokens) addFact("Tokens", text(*facts_.tokens, TextLine::Tone::secondary, "value:Tokens", column));
+    if (!facts_.started.empty()) addFact("Iniciou", makeLinkedNames(facts_.started, column));
+    if (!facts_.project.empty()) addFact("No projeto", makeLinkedNames(facts_.project, column));
+    grid->setColumnStretch(1, 1);
+    stack->addLayout(grid);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    if (action_) {
+        auto* button = new ActionButton(Localization::text(action_->titleKey, language), action_->symbol, column);
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (action_) ClaudeSessionContent::perform(*action_, session_, context_.actions);
+        });
+        actions->addWidget(button);
+    }
+    actions->addStretch(1);
+    stack->addLayout(actions);
+    return column;
+}
+
+QWidget* ClaudeSessionDetails::makeLinkedNames(const std::vector<AppModel::Row>& rows, QWidget* parent) {
+    auto* list = new QWidget(parent);
+    auto* stack = new QVBoxLayout(list);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    for (const auto& row : rows) {
+        auto* button = new LinkedNameButton(row, list);
+        connect(button, &QAbstractButton::clicked, this, [this, id = row.id()] { context_.model.setExpandedID(id); });
+        stack->addWidget(button);
+    }
+    return list;
+}
+
+QWidget* ClaudeSessionDetails::makeSubagents(QWidget* parent) {
+    Language language = context_.model.language();
+    auto* column = new QWidget(parent);
+    column->setObjectName("subagents");
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(5);
+    stack->addWidget(
+        text(Localization::text("Subagentes", language), TextLine::Tone::tertiary, "subagentsTitle", column));
+    for (const auto& agent : subagents_) stack->addWidget(new SubagentEntry(agent, language, column));
+    return column;
+}
+
+} // namespace ruvo

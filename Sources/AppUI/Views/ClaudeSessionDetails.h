@@ -1,0 +1,46 @@
+#pragma once
+
+#include "AppUI/Views/ClaudeSessionContent.h"
+#include "AppUI/Views/ClaudeViewContext.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace ruvo {
+
+// The unfolded part of a Claude session row: its facts (folder, last activity, tokens, the processes it started or that
+// run in its project), the one action that fits it, and its running subagents beside them. Clicking a linked process
+// name opens that process's row.
+class ClaudeSessionDetails : public QWidget {
+    Q_OBJECT
+public:
+    ClaudeSessionDetails(ClaudeSession session, ClaudeViewContext context, QWidget* parent = nullptr);
+
+    const ClaudeSession& session() const { return session_; }
+    void setSession(ClaudeSession session);
+    // Looks at the session, the model's links and the clock again; rebuilt only when what it shows changed.
+    void refresh();
+
+    const ClaudeSessionContent::Facts& facts() const { return facts_; }
+    const std::optional<ClaudeSessionContent::Action>& action() const { return action_; }
+
+private:
+    void rebuild();
+    QWidget* makeFacts(QWidget* parent);
+    QWidget* makeLinkedNames(const std::vector<AppModel::Row>& rows, QWidget* parent);
+    QWidget* makeSubagents(QWidget* parent);
+
+    ClaudeSession session_;
+    ClaudeViewContext context_;
+    ClaudeSessionContent::Facts facts_;
+    std::optional<ClaudeSessionContent::Action> action_;
+    std::vector<ClaudeSubagent> subagents_;
+    QVBoxLayout* layout_;
+    QWidget* content_ = nullptr;
+};
+
+} // namespace ruvo

@@ -1,0 +1,335 @@
+#include "AppUI/Views/ClaudeSessionRowView.h"
+
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/RowBackground.h"
+#include "AppUI/Support/SpringAnimation.h"
+#include "AppUI/Support/Symbols.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeLook.h"
+#include "AppUI/Views/ClaudeSessionDetails.h"
+#include "AppUI/Views/LinkAnchorKey.h"
+#include "AppUI/Views/LinkLegend.h"
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ruvo {
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+// project · state [· link-symbol count], one line at 11 points; the project gives way first.
+class StatusLineView : public QWidget {
+public:
+    explicit StatusLineView(QWidget* parent) : QWidget(parent) {
+        setObjectName("statusLine");
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    void setLine(const ClaudeSessionContent::StatusLine& line) {
+        line_ = line;
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override {
+        QFontMetricsF metrics(textFont());
+        return QSize(int(std::ceil(naturalWidth())), int(std::ceil(metrics.height())));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            if (!line_.countText.empty() && help->pos().x() >= countLeft())
+                QToolTip::showText(help->globalPos(), ClaudeLook::plainToolTip(qt(line_.countToolTip)), this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font = textFont();
+        QFontMetricsF metrics(font);
+        painter.setFont(font);
+        const QPalette& colours = palette();
+        QColor secondary = Look::secondary(colours);
+        QColor tertiary = Look::tertiary(colours);
+        QString dot = QStringLiteral("\u00b7");
+        double dotWidth = metrics.horizontalAdvance(dot);
+        double tail = countWidth();
+        double available = width() - tail;
+        // The state keeps its room; the project gets what is left, at least an ellipsis.
+        QString state = qt(line_.stateText);
+        double stateWidth = metrics.horizontalAdvance(state);
+        double projectRoom =
+            std::max(available - stateWidth - 2 * spacing - dotWidth, metrics.horizontalAdvance("\u2026"));
+        QString project = metrics.elidedText(qt(line_.project), Qt::ElideRight, projectRoom);
+        double x = 0;
+        auto draw = [&](const QString& text, const QColor& colour, double room) {
+            QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(room, 0.0));
+            painter.setPen(colour);
+            double w = metrics.horizontalAdvance(shown);
+            painter.drawText(QRectF(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             shown);
+            x += w + spacing;
+        };
+        draw(project, secondary, projectRoom);
+        draw(dot, tertiary, dotWidth);
+        draw(state, line_.stateIsWarning ? ClaudeLook::orange(colours) : secondary, available - x);
+        if (line_.countText.empty()) return;
+        x = std::min(x, width() - tail);
+        draw(dot, tertiary, dotWidth);
+        double icon = Symbols::boxSide(iconSize);
+        Symbols::paint(painter, "link", QPointF(x + icon / 2, height() / 2.0), iconSize, secondary);
+        x += icon + 2;
+        draw(qt(line_.countText), secondary, metrics.horizontalAdvance(qt(line_.countText)));
+    }
+
+private:
+    static constexpr double spacing = 4;
+    static constexpr double iconSize = 9; // the small image scale of 11-point text
+
+    QFont textFont() const { return Look::font(font(), Look::TextStyle::detail); }
+
+    double countWidth() const {
+        if (line_.countText.empty()) return 0;
+        QFontMetricsF metrics(textFont());
+        return spacing + metrics.horizontalAdvance(QStringLiteral("\u00b7")) + spacing + Symbols::boxSide(iconSize) +
+               2 + metrics.horizontalAdvance(qt(line_.countText));
+    }
+    double countLeft() const { return width() - countWidth() + spacing; }
+
+    double naturalWidth() const {
+        QFontMetricsF metrics(textFont());
+        return metrics.horizontalAdvance(qt(line_.project)) + spacing +
+               metrics.horizontalAdvance(QStringLiteral("\u00b7")) + spacing +
+               metrics.horizontalAdvance(qt(line_.stateText)) + countWidth();
+    }
+
+    ClaudeSessionContent::StatusLine line_;
+};
+
+} // namespace
+
+ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewContext context, QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), context_(std::move(context)) {
+    setObjectName("claudeSessionRow");
+    setAttribute(Qt::WA_Hover);
+    Language language = context_.model.language();
+    background_ = new RowBackground(this);
+    background_->setLinkTint(ClaudeLook::tint(palette(), language));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new QWidget(this);
+    header_->setObjectName("header");
+    header_->installEventFilter(this);
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(8, 6, 8, 6);
+    headerRow->setSpacing(10);
+    auto* glyphFrame = new QWidget(header_);
+    glyphFrame->setFixedSize(20, 20);
+    glyph_ = new ProcessGlyph(claudeSessionCategory, ClaudeSessionContent::glyphPhase(session_.state), 15,
+                              context_.timeline, glyphFrame);
+    glyph_->move((20 - glyph_->width()) / 2, (20 - glyph_->height()) / 2);
+    headerRow->addWidget(glyphFrame, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    title_ = new TextLine(Look::TextStyle::title, TextLine::Tone::primary, header_);
+    title_->setObjectName("title");
+    texts->addWidget(title_);
+    status_ = new StatusLineView(header_);
+    texts->addWidget(status_);
+    legendHolder_ = new QWidget(header_);
+    auto* legendPadding = new QHBoxLayout(legendHolder_);
+    legendPadding->setContentsMargins(0, 4, 0, 0);
+    legend_ = new LinkLegend(language, legendHolder_);
+    legend_->setObjectName("legend");
+    legendPadding->addWidget(legend_);
+    legendPadding->addStretch(1);
+    legendHolder_->hide();
+    texts->addWidget(legendHolder_);
+    headerRow->addLayout(texts, 1);
+    column->addWidget(header_);
+
+    // Under the title: 8 + 20 + 10 from the row's leading edge.
+    detailsHolder_ = new QWidget(this);
+    detailsHolder_->setObjectName("detailsHolder");
+    auto* detailsPadding = new QVBoxLayout(detailsHolder_);
+    detailsPadding->setContentsMargins(38, 0, 10, 10);
+    detailsHolder_->hide();
+    column->addWidget(detailsHolder_);
+
+    reveal_ = new SpringAnimation(Look::rowSpring(), this);
+    reveal_->setStartValue(0.0);
+    reveal_->setEndValue(0.0);
+    // Setting up a new target also reports values; only a running spring moves the details.
+    connect(reveal_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (reveal_->state() == QAbstractAnimation::Running) applyReveal(value.toDouble());
+    });
+    connect(reveal_, &QAbstractAnimation::finished, this, [this] { applyReveal(shownExpanded_ ? 1 : 0); });
+
+    connect(&context_.model, &AppModel::expandedIDChanged, this, &ClaudeSessionRowView::refresh);
+    connect(&context_.model, &AppModel::sectionsChanged, this, &ClaudeSessionRowView::refresh);
+    connect(&context_.model, &AppModel::claudeSessionsChanged, this, &ClaudeSessionRowView::refresh);
+    connect(&context_.linkFocus, &LinkFocusState::focusChanged, this, &ClaudeSessionRowView::refresh);
+    refresh();
+}
+
+ClaudeSessionRowView::~ClaudeSessionRowView() = default;
+
+void ClaudeSessionRowView::setSession(ClaudeSession session) {
+    if (session == session_) return;
+    session_ = std::move(session);
+    refresh();
+}
+
+bool ClaudeSessionRowView::isExpanded() const {
+    return ClaudeSessionContent::isExpanded(context_.model.expandedID(), session_);
+}
+
+Look::RowFill ClaudeSessionRowView::rowFill() const {
+    return ClaudeSessionContent::rowFill(isLinkLit_, isExpanded(), isHovering_);
+}
+
+void ClaudeSessionRowView::refresh() {
+    Language language = context_.model.language();
+    std::string key = sessionKey();
+    LinkAnchorKey::publish(this, "session:" + key);
+    auto links = context_.model.links(session_);
+    const auto& focus = context_.linkFocus.focus();
+    auto highlight = context_.model.highlighted(focus);
+    isLinkLit_ = ClaudeSessionContent::isLinkLit(focus, highlight, key);
+    showsLegend_ = ClaudeSessionContent::showsLegend(focus, key, links);
+    statusLine_ = ClaudeSessionContent::statusLine(session_, ClaudeSessionContent::createdCount(links),
+                                                   context_.clock(), language);
+
+    glyph_->setPhase(ClaudeSessionContent::glyphPhase(session_.state));
+    title_->setText(ClaudeSessionContent::title(session_));
+    title_->setTone(session_.isActive() ? TextLine::Tone::primary : TextLine::Tone::secondary);
+    static_cast<StatusLineView*>(status_)->setLine(statusLine_);
+    legendHolder_->setVisible(showsLegend_);
+    background_->setFill(rowFill());
+    showExpansion(isExpanded());
+    if (details_) details_->setSession(session_);
+    if (details_) details_->refresh();
+}
+
+void ClaudeSessionRowView::toggleExpansion() {
+    if (isExpanded())
+        context_.model.setExpandedID(std::nullopt);
+    else
+        context_.model.setExpandedID(ClaudeSessionContent::expansionKey(session_));
+}
+
+void ClaudeSessionRowView::showExpansion(bool expanded) {
+    if (expanded == shownExpanded_) return;
+    shownExpanded_ = expanded;
+    if (expanded && !details_) {
+        details_ = new ClaudeSessionDetails(session_, context_, detailsHolder_);
+        details_->setObjectName("details");
+        detailsHolder_->layout()->addWidget(details_);
+    }
+    double target = expanded ? 1 : 0;
+    if (!isVisible()) {
+        reveal_->stop();
+        reveal_->setEndValue(target);
+        applyReveal(target);
+        return;
+    }
+    double from = reveal_->state() == QAbstractAnimation::Running ? reveal_->currentValue().toDouble() : 1 - target;
+    reveal_->retarget(target);
+    applyReveal(from);
+}
+
+void ClaudeSessionRowView::applyReveal(double reveal) {
+    bool resting = reveal_->state() != QAbstractAnimation::Running;
+    if (resting && reveal <= 0) {
+        detailsHolder_->hide();
+        detailsHolder_->setGraphicsEffect(nullptr);
+        if (details_) {
+            details_->deleteLater();
+            details_ = nullptr;
+        }
+        return;
+    }
+    detailsHolder_->show();
+    if (resting && reveal >= 1) {
+        detailsHolder_->setMaximumHeight(QWIDGETSIZE_MAX);
+        detailsHolder_->setGraphicsEffect(nullptr);
+        return;
+    }
+    // Unfolding: the height follows the spring, the content fades in with it.
+    int full = detailsHolder_->layout()->totalHeightForWidth(std::max(width(), 1));
+    if (full < 0) full = detailsHolder_->sizeHint().height();
+    detailsHolder_->setMaximumHeight(std::max(0, int(std::lround(std::max(0.0, reveal) * full))));
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(detailsHolder_->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(detailsHolder_);
+        detailsHolder_->setGraphicsEffect(fade);
+    }
+    fade->setOpacity(std::clamp(reveal, 0.0, 1.0));
+}
+
+void ClaudeSessionRowView::setHovering(bool hovering) {
+    if (hovering == isHovering_) return;
+    isHovering_ = hovering;
+    background_->setFill(rowFill());
+    context_.linkFocus.setFocus(
+        ClaudeSessionContent::focusAfterHover(hovering, context_.linkFocus.focus(), sessionKey()));
+}
+
+bool ClaudeSessionRowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header_ && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && header_->rect().contains(mouse->position().toPoint())) {
+            toggleExpansion();
+            return true;
+        }
+    }
+    if (watched == header_ && event->type() == QEvent::MouseButtonPress)
+        return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClaudeSessionRowView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void ClaudeSessionRowView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+void ClaudeSessionRowView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        background_->setLinkTint(ClaudeLook::tint(palette(), context_.model.language()));
+    QWidget::changeEvent(event);
+}
+
+void ClaudeSessionRowView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    background_->paint(painter, rect());
+}
+
+} // namespace ruvo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "AppUI/Views/ClaudeSessionContent.h"
+#include "AppUI/Views/ClaudeViewContext.h"
+
+#include <QWidget>
+
+namespace ruvo {
+
+class ClaudeSessionDetails;
+class LinkLegend;
+class ProcessGlyph;
+class RowBackground;
+class SpringAnimation;
+class TextLine;
+
+// One Claude Code session as a rounded row: the Claude glyph, the title and a status line (project, what the session
+// does, how many processes it started). A click on the header unfolds the details; the pointer over the row makes the
+// session the window's link focus, and a process row of this session holding the focus lights the row in the Claude
+// tint. It publishes its rectangle under "session:" and its session key for the link lines.
+class ClaudeSessionRowView : public QWidget {
+    Q_OBJECT
+public:
+    ClaudeSessionRowView(ClaudeSession session, ClaudeViewContext context, QWidget* parent = nullptr);
+    ~ClaudeSessionRowView() override;
+
+    const ClaudeSession& session() const { return session_; }
+    // A new value of the same session (the list reconciles rows by id).
+    void setSession(ClaudeSession session);
+
+    std::string sessionKey() const { return AppModel::key(session_); }
+    bool isHovering() const { return isHovering_; }
+    bool isExpanded() const;
+    bool isLinkLit() const { return isLinkLit_; }
+    bool showsLegend() const { return showsLegend_; }
+    const ClaudeSessionContent::StatusLine& statusLine() const { return statusLine_; }
+    Look::RowFill rowFill() const;
+    QWidget* header() const { return header_; }
+    ProcessGlyph* glyph() const { return glyph_; }
+    TextLine* titleLine() const { return title_; }
+    // The details while the row is expanded (or folding away); none otherwise.
+    ClaudeSessionDetails* details() const { return details_; }
+
+    // Looks at the session, the model and the link focus again.
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void toggleExpansion();
+    void setHovering(bool hovering);
+    void showExpansion(bool expanded);
+    void applyReveal(double reveal);
+
+    ClaudeSession session_;
+    ClaudeViewContext context_;
+    bool isHovering_ = false;
+    bool isLinkLit_ = false;
+    bool showsLegend_ = false;
+    bool shownExpanded_ = false;
+    ClaudeSessionContent::StatusLine statusLine_;
+
+    RowBackground* background_;
+    QWidget* header_;
+    ProcessGlyph* glyph_;
+    TextLine* title_;
+    QWidget* status_;
+    QWidget* legendHolder_;
+    LinkLegend* legend_;
+    QWidget* detailsHolder_;
+    ClaudeSessionDetails* details_ = nullptr;
+    SpringAnimation* reveal_;
+};
+
+} // namespace ruvo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "AppUI/Views/AnimatedValue.h"
+#include "Base/Localization.h"
+
+#include <QAbstractButton>
+
+namespace ruvo {
+
+// The clickable title of a section: the title, a chevron that points down while the section is open
+// and right while it is collapsed, and a short summary while collapsed. An open section shows its
+// chevron only while the pointer is over the section. Clicking it emits `clicked`; the owner toggles.
+class CollapsibleTitle : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CollapsibleTitle(Language language, QWidget* parent = nullptr);
+
+    const QString& title() const { return title_; }
+    void setTitle(const QString& title);
+    const QString& summary() const { return summary_; }
+    void setSummary(const QString& summary);
+    bool isCollapsed() const { return collapsed_; }
+    // Moves the chevron and the summary with the toggle's spring unless told otherwise.
+    void setCollapsed(bool collapsed, bool animated = true);
+    bool isHovering() const { return hovering_; }
+    // The chevron of an open section fades with the hover's ease-out.
+    void setHovering(bool hovering, bool animated = true);
+
+    // What is drawn now.
+    double chevronAngle() const { return chevronAngle_.value(); }
+    double chevronOpacity() const { return chevronOpacity_.value(); }
+    double summaryOpacity() const { return summaryOpacity_.value(); }
+    bool showsSummary() const { return collapsed_ || summaryOpacity_.value() > 0; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The faintest text colour, for summaries and hints.
+    static QColor quaternary(const QPalette& palette);
+    // The caption's insets: 8 leading and trailing, 2 at the bottom.
+    static QMargins captionMargins() { return QMargins(8, 0, 8, 2); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void updateTips();
+    AnimatedValue::Motion motion(bool animated, AnimatedValue::Motion wanted) const;
+
+    Language language_;
+    QString title_;
+    QString summary_;
+    bool collapsed_ = false;
+    bool hovering_ = false;
+    AnimatedValue chevronAngle_;
+    AnimatedValue chevronOpacity_;
+    AnimatedValue summaryOpacity_;
+};
+
+} // namespace ruvo

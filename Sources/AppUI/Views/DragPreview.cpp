@@ -1,0 +1,93 @@
+#include "AppUI/Views/DragPreview.h"
+
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/MiniSwitch.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace ruvo {
+namespace {
+
+// The card itself: window background in the row's rounded rectangle, with a faint outline.
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QRectF area = rect();
+        painter.fillPath(Look::continuousRoundedRect(area, Look::rowCornerRadius), palette().color(QPalette::Window));
+        painter.setPen(QPen(Look::withOpacity(Look::primary(palette()), 0.1), 1));
+        painter.drawPath(Look::continuousRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), Look::rowCornerRadius - 0.5));
+    }
+};
+
+} // namespace
+
+DragPreview::DragPreview(const AppModel::Row& row, GlyphPhase glyphPhase, const QString& detail,
+                         AnimationTimeline& timeline, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName("dragPreview");
+    ViewEnvironment::set(this, ViewEnvironment::glyphAnimationsPaused, true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+
+    card_ = new Card;
+    card_->setFixedWidth(cardWidth);
+    auto* shadow = new QGraphicsDropShadowEffect(card_);
+    shadow->setColor(QColor(0, 0, 0, 64));
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    card_->setGraphicsEffect(shadow);
+    outer->addWidget(card_);
+
+    auto* line = new QHBoxLayout(card_);
+    line->setContentsMargins(8, 6, 8, 6);
+    line->setSpacing(10);
+    auto* glyphFrame = new QWidget;
+    glyphFrame->setFixedSize(20, 20);
+    auto* glyph = new ProcessGlyph(row.item.signature.category, glyphPhase, 15, timeline, glyphFrame);
+    glyph->move((20 - glyph->width()) / 2, (20 - glyph->height()) / 2);
+    line->addWidget(glyphFrame, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    bool stopped = row.phase.kind() == AppModel::Phase::Kind::stopped;
+    auto* title = new TextLine(Look::TextStyle::title, stopped ? TextLine::Tone::secondary : TextLine::Tone::primary);
+    title->setObjectName("title");
+    title->setElideMode(Qt::ElideMiddle);
+    title->setText(row.title);
+    auto* detailLine = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    detailLine->setObjectName("detail");
+    detailLine->setText(detail);
+    texts->addWidget(title);
+    texts->addWidget(detailLine);
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+
+    auto* indicator = new MiniSwitch;
+    indicator->setOn(row.isRunning());
+    indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(indicator, 0, Qt::AlignVCenter);
+}
+
+QPixmap DragPreview::image(double pixelRatio) {
+    adjustSize();
+    QPixmap pixmap(size() * pixelRatio);
+    pixmap.setDevicePixelRatio(pixelRatio);
+    pixmap.fill(Qt::transparent);
+    render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    return pixmap;
+}
+
+void DragPreview::paintEvent(QPaintEvent*) {}
+
+} // namespace ruvo

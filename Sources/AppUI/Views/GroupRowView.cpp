@@ -1,0 +1,478 @@
+#include "AppUI/Views/GroupRowView.h"
+
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/RowBackground.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeLook.h"
+#include "AppUI/Views/InlineNameField.h"
+#include "AppUI/Views/MiniSwitch.h"
+#include "AppUI/Views/PlainText.h"
+#include "AppUI/Views/Spinner.h"
+#include "AppUI/Views/SymbolLabel.h"
+#include "AppUI/Views/UnfoldingPanel.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+namespace {
+
+constexpr int indexWidth = 10;
+constexpr double memberGlyphSize = 11;
+
+QString text(std::string_view key, Language language) {
+    return QString::fromStdString(Localization::text(key, language));
+}
+
+// One member: its one-based position, its glyph (lit while it runs) and its title. It takes no clicks
+// but its menu's.
+class MemberLine : public QWidget {
+public:
+    MemberLine(const AppModel::Row& member, int index, AnimationTimeline& timeline, GroupRowView& group)
+        : group_(group), index_(index), title_(QString::fromStdString(member.title)), running_(member.isRunning()) {
+        setObjectName("memberLine");
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        glyph_ = new ProcessGlyph(member.item.signature.category, running_ ? GlyphPhase::idle() : GlyphPhase::stopped(),
+                                  memberGlyphSize, timeline, this);
+    }
+
+    QString title() const { return title_; }
+    int index() const { return index_; }
+
+    QSize sizeHint() const override {
+        QFontMetricsF metrics(titleFont());
+        int height = std::max(glyph_->height(), int(std::ceil(metrics.height())));
+        return QSize(indexWidth + 6 + glyph_->width() + 6 + int(std::ceil(metrics.horizontalAdvance(title_))), height);
+    }
+    QSize minimumSizeHint() const override { return QSize(indexWidth + 12 + glyph_->width(), sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { glyph_->move(indexWidth + 6, (height() - glyph_->height()) / 2); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(Look::font(font(), 10, QFont::Medium));
+        painter.setPen(Look::tertiary(palette()));
+        painter.drawText(QRectF(0, 0, indexWidth, height()), Qt::AlignCenter, QString::number(index_ + 1));
+        double x = indexWidth + 6 + glyph_->width() + 6;
+        QFont font = titleFont();
+        painter.setFont(font);
+        painter.setPen(running_ ? Look::primary(palette()) : Look::secondary(palette()));
+        QString shown = QFontMetricsF(font).elidedText(title_, Qt::ElideRight, width() - x);
+        painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         shown);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = group_.makeMemberMenu(index_, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    QFont titleFont() const { return ClaudeLook::font(*this, 11.5); }
+
+    GroupRowView& group_;
+    int index_;
+    QString title_;
+    bool running_;
+    ProcessGlyph* glyph_;
+};
+
+// A tertiary hint that wraps onto as many lines as it needs.
+class HintText : public QWidget {
+public:
+    explicit HintText(const QString& text) : text_(text) {
+        setObjectName("emptyHint");
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QString text() const { return text_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QFontMetricsF metrics(hintFont());
+        return int(
+            std::ceil(metrics.boundingRect(QRectF(0, 0, std::max(width, 1), 1e6), Qt::TextWordWrap, text_).height()));
+    }
+    QSize sizeHint() const override {
+        QFontMetricsF metrics(hintFont());
+        int width = std::min(280, int(std::ceil(metrics.horizontalAdvance(text_))));
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(40, int(std::ceil(QFontMetricsF(hintFont()).height()))); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(hintFont());
+        painter.setPen(Look::tertiary(palette()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    }
+
+private:
+    QFont hintFont() const { return Look::font(font(), Look::TextStyle::detail); }
+    QString text_;
+};
+
+} // namespace
+
+GroupRowView::GroupRowView(AppModel::GroupRow row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
+    : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
+    setObjectName("groupRow");
+    setAcceptDrops(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    background_ = new RowBackground(this);
+    build();
+    connect(&model_, &AppModel::expandedIDChanged, this, [this] { applyExpansion(true); });
+    connect(&model_, &AppModel::renamingIDChanged, this, [this] { applyRenaming(); });
+    applyHeader();
+    applyMembers();
+    applyExpansion(false);
+    applyRenaming();
+}
+
+GroupRowView::~GroupRowView() {
+    // The parts go first; the model must not reach a half-deleted card meanwhile.
+    QObject::disconnect(&model_, nullptr, this, nullptr);
+}
+
+std::string GroupRowView::key(const Uuid& groupID) { return "group:" + groupID.string(); }
+
+std::string GroupRowView::key() const { return key(row_.group.id); }
+
+bool GroupRowView::isExpanded() const { return model_.expandedID() == key(); }
+
+std::string GroupRowView::statusText(const AppModel::GroupRow& row, Language language) {
+    const auto running = int64_t(row.runningCount());
+    const auto count = int64_t(row.members.size());
+    auto number = [](int64_t value) { return std::to_string(value); };
+    if (row.isTransitioning())
+        return Localization::format("%lld de %lld · alterando…", language, {number(running), number(count)});
+    if (running == 0 && count == 1) return Localization::text("1 item · parado", language);
+    if (running == 0) return Localization::format("%lld itens · parados", language, {number(count)});
+    if (running != count)
+        return Localization::format("%lld de %lld rodando", language, {number(running), number(count)});
+    if (count == 1) return Localization::text("rodando", language);
+    return Localization::format("todos os %lld rodando", language, {number(count)});
+}
+
+QString GroupRowView::status() const { return QString::fromStdString(statusText(row_, model_.language())); }
+
+void GroupRowView::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new QWidget;
+    header_->setObjectName("header");
+    header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* line = new QHBoxLayout(header_);
+    line->setContentsMargins(8, 6, 8, 6);
+    line->setSpacing(10);
+    folder_ = new SymbolLabel("folder", 14, TextLine::Tone::secondary, Symbols::Weight::medium);
+    folder_->setObjectName("folder");
+    folder_->setFrameSide(21);
+    line->addWidget(folder_, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    nameLine_ = new QWidget;
+    auto* nameLayout = new QHBoxLayout(nameLine_);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    name_ = new TextLine(Look::TextStyle::title, TextLine::Tone::primary);
+    name_->setObjectName("name");
+    nameLayout->addWidget(name_);
+    texts->addWidget(nameLine_);
+    status_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    status_->setObjectName("status");
+    texts->addWidget(status_);
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+
+    switch_ = new MiniSwitch;
+    connect(switch_, &QAbstractButton::clicked, this, &GroupRowView::flip);
+    line->addWidget(switch_, 0, Qt::AlignVCenter);
+    spinnerFrame_ = new QWidget;
+    spinnerFrame_->setFixedWidth(32);
+    auto* spinnerLayout = new QHBoxLayout(spinnerFrame_);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    spinnerLayout->addWidget(new Spinner(timeline_), 0, Qt::AlignCenter);
+    line->addWidget(spinnerFrame_, 0, Qt::AlignVCenter);
+    column->addWidget(header_);
+
+    memberPanel_ = new UnfoldingPanel(Look::unfoldOffset);
+    memberPanel_->setObjectName("memberPanel");
+    memberList_ = new QWidget;
+    auto* members = new QVBoxLayout(memberList_);
+    members->setContentsMargins(39, 0, 10, 8);
+    members->setSpacing(2);
+    memberPanel_->setContent(memberList_);
+    column->addWidget(memberPanel_);
+}
+
+bool GroupRowView::setRow(AppModel::GroupRow row) {
+    if (row == row_) return false;
+    bool membersChanged = row.members != row_.members;
+    row_ = std::move(row);
+    ++updateCount_;
+    applyHeader();
+    if (membersChanged) applyMembers();
+    if (nameField_ == nullptr) applyRenaming();
+    return true;
+}
+
+void GroupRowView::applyHeader() {
+    const bool active = row_.isActive;
+    folder_->setName(active ? "folder.fill" : "folder");
+    if (active)
+        folder_->setColour(Look::accent(palette()));
+    else
+        folder_->setColour(Look::withOpacity(Look::secondary(palette()), 0.6));
+    name_->setText(row_.group.name);
+    name_->setTone(active ? TextLine::Tone::primary : TextLine::Tone::secondary);
+    QString shown = status();
+    status_->setText(shown);
+
+    const bool transitioning = row_.isTransitioning();
+    spinnerFrame_->setVisible(transitioning);
+    switch_->setVisible(!transitioning);
+    switch_->setOn(active);
+    switch_->setEnabled(!row_.members.empty());
+    switch_->setAccessibleName(QString::fromStdString(row_.group.name));
+    switch_->setAccessibleValue(shown);
+}
+
+void GroupRowView::applyMembers() {
+    auto* layout = static_cast<QVBoxLayout*>(memberList_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (row_.members.empty()) {
+        layout->addWidget(
+            new HintText(text("Arraste itens para cá, ou use o menu de contexto de cada linha.", model_.language())));
+    }
+    for (std::size_t i = 0; i < row_.members.size(); ++i)
+        layout->addWidget(new MemberLine(row_.members[i], int(i), timeline_, *this));
+    memberList_->updateGeometry();
+    memberPanel_->updateGeometry();
+}
+
+std::vector<QWidget*> GroupRowView::memberLines() const {
+    std::vector<QWidget*> lines;
+    auto* layout = memberList_->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* widget = layout->itemAt(i)->widget(); widget && widget->objectName() == "memberLine")
+            lines.push_back(widget);
+    return lines;
+}
+
+void GroupRowView::applyExpansion(bool animated) {
+    memberPanel_->setUnfolded(isExpanded(), animated);
+    applyBackground();
+}
+
+void GroupRowView::applyRenaming() {
+    bool renaming = model_.renamingID() == key();
+    if (renaming && !nameField_) {
+        Uuid groupID = row_.group.id;
+        std::string groupKey = key();
+        QPointer<AppModel> model(&model_);
+        nameField_ = new InlineNameField(
+            row_.group.name,
+            [model, groupID](const std::string& name) {
+                if (model) model->renameGroup(groupID, name);
+            },
+            [model, groupKey] {
+                if (model && model->renamingID() == groupKey) model->setRenamingID(std::nullopt);
+            },
+            model_.language());
+        nameField_->setFixedHeight(name_->sizeHint().height());
+        nameLine_->layout()->addWidget(nameField_);
+        name_->hide();
+        nameField_->show();
+    } else if (!renaming && nameField_) {
+        InlineNameField* field = std::exchange(nameField_, nullptr);
+        field->hide();
+        field->deleteLater();
+        name_->show();
+    }
+}
+
+void GroupRowView::applyBackground() {
+    Look::RowFill fill = dropTarget_    ? Look::RowFill::dropTarget
+                         : isExpanded() ? Look::RowFill::expanded
+                         : hovering_    ? Look::RowFill::hovered
+                                        : Look::RowFill::none;
+    background_->setFill(fill, !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion));
+}
+
+void GroupRowView::flip() {
+    // Decided by the row as it is now; the switch's own value plays no part.
+    Uuid groupID = row_.group.id;
+    if (row_.isActive)
+        model_.stopGroup(groupID);
+    else
+        model_.startGroup(groupID);
+}
+
+void GroupRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(key())); }
+
+bool GroupRowView::acceptsDrop(const QString& text) const {
+    QString dropped = text.section(QLatin1Char('\n'), 0, 0);
+    if (dropped.isEmpty()) return false;
+    std::string id = dropped.toStdString();
+    const auto& members = row_.group.memberIDs;
+    if (std::find(members.begin(), members.end(), id) != members.end()) return false;
+    for (const auto& section : model_.sections())
+        for (const auto& candidate : section.rows)
+            if (candidate.item.id == id) return true;
+    return false;
+}
+
+bool GroupRowView::drop(const QString& text) {
+    if (!acceptsDrop(text)) return false;
+    model_.add(text.section(QLatin1Char('\n'), 0, 0).toStdString(), row_.group.id);
+    return true;
+}
+
+QMenu* GroupRowView::makeMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("groupContextMenu");
+    const Language language = model_.language();
+    QPointer<AppModel> model(&model_);
+    Uuid groupID = row_.group.id;
+    std::string groupKey = key();
+    QAction* rename = menu->addAction(PlainText::menuTitle(text("Renomear…", language)));
+    rename->setObjectName("rename");
+    connect(rename, &QAction::triggered, menu, [model, groupKey] {
+        if (model) model->setRenamingID(groupKey);
+    });
+    QAction* remove = menu->addAction(PlainText::menuTitle(text("Excluir grupo", language)));
+    remove->setObjectName("deleteGroup");
+    connect(remove, &QAction::triggered, menu, [model, groupID] {
+        if (model) model->deleteGroup(groupID);
+    });
+    return menu;
+}
+
+QMenu* GroupRowView::makeMemberMenu(int index, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("memberContextMenu");
+    const Language language = model_.language();
+    if (index < 0 || index >= int(row_.members.size())) return menu;
+    QPointer<AppModel> model(&model_);
+    Uuid groupID = row_.group.id;
+    std::string id = row_.members[std::size_t(index)].item.id;
+    QAction* up = menu->addAction(PlainText::menuTitle(text("Mover para cima", language)));
+    up->setObjectName("moveUp");
+    up->setEnabled(index > 0);
+    connect(up, &QAction::triggered, menu, [model, id, groupID] {
+        if (model) model->move(id, groupID, -1);
+    });
+    QAction* down = menu->addAction(PlainText::menuTitle(text("Mover para baixo", language)));
+    down->setObjectName("moveDown");
+    down->setEnabled(index < int(row_.members.size()) - 1);
+    connect(down, &QAction::triggered, menu, [model, id, groupID] {
+        if (model) model->move(id, groupID, 1);
+    });
+    menu->addSeparator();
+    QAction* remove = menu->addAction(PlainText::menuTitle(text("Remover do grupo", language)));
+    remove->setObjectName("removeFromGroup");
+    connect(remove, &QAction::triggered, menu, [model, id, groupID] {
+        if (model) model->remove(id, groupID);
+    });
+    return menu;
+}
+
+void GroupRowView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    background_->paint(painter, rect());
+}
+
+void GroupRowView::enterEvent(QEnterEvent* event) {
+    hovering_ = true;
+    applyBackground();
+    QWidget::enterEvent(event);
+}
+
+void GroupRowView::leaveEvent(QEvent* event) {
+    hovering_ = false;
+    applyBackground();
+    QWidget::leaveEvent(event);
+}
+
+void GroupRowView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    event->accept();
+}
+
+void GroupRowView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && header_->geometry().contains(event->position().toPoint())) {
+        toggleExpansion();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void GroupRowView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void GroupRowView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasText()) return event->ignore();
+    event->acceptProposedAction();
+    dropTarget_ = true;
+    applyBackground();
+}
+
+void GroupRowView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasText()) return event->ignore();
+    event->acceptProposedAction();
+}
+
+void GroupRowView::dragLeaveEvent(QDragLeaveEvent* event) {
+    dropTarget_ = false;
+    applyBackground();
+    QWidget::dragLeaveEvent(event);
+}
+
+void GroupRowView::dropEvent(QDropEvent* event) {
+    dropTarget_ = false;
+    applyBackground();
+    if (!event->mimeData()->hasText() || !drop(event->mimeData()->text())) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void GroupRowView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        applyHeader();
+        applyBackground();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace ruvo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "AppUI/AppModel.h"
+#include "AppUI/Support/DisplayLocale.h"
+#include "ProcessCore/Model/ResourceUsage.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QGridLayout;
+class QHBoxLayout;
+
+namespace ruvo {
+
+// The panel under an expanded item row: facts about the item (command, folder, process id, ports,
+// uptime, CPU and memory) and buttons that open a terminal in its folder, open its port in the
+// browser and copy its command. It reads only the row and the usage it is given.
+class ItemDetailView : public QWidget {
+    Q_OBJECT
+public:
+    // One fact row: its label and its value as shown.
+    struct Fact {
+        enum class Kind { command, folder, plain };
+        std::string label;
+        std::string value;
+        Kind kind = Kind::plain;
+        bool operator==(const Fact&) const = default;
+    };
+    enum class Button { terminal, browser, copy };
+
+    // Language, home folder and the clock come from the model.
+    explicit ItemDetailView(AppModel& model, QWidget* parent = nullptr);
+
+    const AppModel::Row& row() const { return row_; }
+    const std::optional<ResourceUsage>& usage() const { return usage_; }
+    // Shows these values; rebuilt only when they differ from the shown ones.
+    void setValues(const AppModel::Row& row, const std::optional<ResourceUsage>& usage);
+
+    // What the panel shows, as pure functions of its inputs.
+    static std::vector<Fact> facts(const AppModel::Row& row, const std::optional<ResourceUsage>& usage, Date now,
+                                   const std::string& home, const DisplayLocale& locale);
+    static std::vector<Button> buttons(const AppModel::Row& row);
+    // The command words, or the signature's when the item has none, joined by spaces.
+    static std::string commandText(const DetectedItem& item);
+    // The launch command when there is one, else the command words.
+    static std::string copyText(const DetectedItem& item);
+    // `path` with the home folder written as "~" when it is the home folder or lies inside it.
+    static std::string folderText(const std::string& path, const std::string& home);
+
+    void perform(Button button);
+
+private:
+    void rebuild();
+
+    AppModel& model_;
+    AppModel::Row row_;
+    std::optional<ResourceUsage> usage_;
+    bool built_ = false;
+    QGridLayout* grid_;
+    QHBoxLayout* buttonLine_;
+};
+
+} // namespace ruvo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "AppUI/AppModel.h"
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace ruvo {
+
+class AnimationTimeline;
+class ItemRowView;
+
+// A column of item rows reconciled by id: a new list of rows keeps the widget of every id it still
+// holds (with its hover, timers and glyph motion), hands it the new value only when that differs,
+// adds rows for new ids and removes the rows of ids that left.
+class ItemRowList : public QWidget {
+    Q_OBJECT
+public:
+    ItemRowList(AppModel& model, AnimationTimeline& timeline, QWidget* parent = nullptr);
+
+    // Shows these rows in this order; the number of row widgets made, changed or removed.
+    int setRows(const std::vector<AppModel::Row>& rows);
+    void setSpacing(int spacing);
+
+    ItemRowView* rowView(const std::string& id) const;
+    // The row widgets in the order shown.
+    std::vector<ItemRowView*> rowViews() const;
+
+private:
+    AppModel& model_;
+    AnimationTimeline& timeline_;
+    QVBoxLayout* column_;
+    std::map<std::string, ItemRowView*> views_;
+    std::vector<std::string> order_;
+};
+
+} // namespace ruvo

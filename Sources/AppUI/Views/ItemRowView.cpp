@@ -1,0 +1,751 @@
+#include "AppUI/Views/ItemRowView.h"
+
+#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/LinkFocusState.h"
+#include "AppUI/Support/Format.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/RowBackground.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeLook.h"
+#include "AppUI/Views/DragPreview.h"
+#include "AppUI/Views/ErrorLine.h"
+#include "AppUI/Views/InlineNameField.h"
+#include "AppUI/Views/ItemContextMenu.h"
+#include "AppUI/Views/ItemDetailView.h"
+#include "AppUI/Views/LinkAnchorKey.h"
+#include "AppUI/Views/MiniSwitch.h"
+#include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/Spinner.h"
+#include "AppUI/Views/SymbolLabel.h"
+#include "AppUI/Views/UnfoldingPanel.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+namespace ruvo {
+namespace {
+
+constexpr double glyphSize = 15;
+constexpr int glyphFrame = 20;
+constexpr int spinnerFrameWidth = 32;
+constexpr double stepBackScale = 0.965;
+constexpr double stepBackOpacity = 0.45;
+constexpr int stepBackDuration = 180; // milliseconds
+constexpr int offerFadeDuration = 150;
+
+QString text(std::string_view key, Language language) {
+    return QString::fromStdString(Localization::text(key, language));
+}
+
+// The system's red, lighter in the dark.
+QColor red(const QPalette& palette) {
+    bool dark = palette.color(QPalette::Window).lightness() < 128;
+    return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+}
+
+// The glyph as a button: the whole 20-point frame takes clicks; assistive technologies skip it.
+class GlyphButton : public QAbstractButton {
+public:
+    explicit GlyphButton(QWidget* parent = nullptr) : QAbstractButton(parent) {
+        setObjectName("glyphButton");
+        setFixedSize(glyphFrame, glyphFrame);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
+class HiddenAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+    QAccessible::Role role() const override { return QAccessible::NoRole; }
+};
+
+QAccessibleInterface* hiddenGlyphButtons(const QString&, QObject* object) {
+    if (object && object->isWidgetType() && object->objectName() == QLatin1String("glyphButton") &&
+        dynamic_cast<GlyphButton*>(object))
+        return new HiddenAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+// Draws the row smaller about the middle of its leading edge and fainter, while it steps back.
+class StepBackEffect : public QGraphicsEffect {
+public:
+    explicit StepBackEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+    void setAmount(double amount) {
+        if (amount == amount_) return;
+        amount_ = amount;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (amount_ <= 0) {
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        QPointF anchor(bounds.left(), bounds.center().y());
+        double scale = 1 - (1 - stepBackScale) * amount_;
+        painter->save();
+        painter->setOpacity(painter->opacity() * (1 - (1 - stepBackOpacity) * amount_));
+        painter->translate(anchor);
+        painter->scale(scale, scale);
+        painter->translate(-anchor);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    double amount_ = 0;
+};
+
+// One focus-lighting answer per model state: every row asks for the same focus at once.
+class HighlightMemo : public QObject {
+public:
+    explicit HighlightMemo(AppModel& model) : QObject(&model), model_(model) {
+        setObjectName("highlightMemo");
+        connect(&model, &AppModel::sectionsChanged, this, [this] { cached_.reset(); });
+        connect(&model, &AppModel::claudeSessionsChanged, this, [this] { cached_.reset(); });
+    }
+    static HighlightMemo& of(AppModel& model) {
+        if (auto* found = model.findChild<HighlightMemo*>("highlightMemo", Qt::FindDirectChildrenOnly)) return *found;
+        return *new HighlightMemo(model);
+    }
+    const AppModel::Highlight& highlighted(const AppModel::LinkFocus& focus) {
+        if (!cached_ || cached_->first != focus) cached_.emplace(focus, model_.highlighted(focus));
+        return cached_->second;
+    }
+
+private:
+    AppModel& model_;
+    std::optional<std::pair<AppModel::LinkFocus, AppModel::Highlight>> cached_;
+};
+
+// The value a container hands down by its type: a direct child of the nearest ancestor that has one.
+template <typename T>
+T* findInAncestors(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* found = w->findChild<T*>(QString(), Qt::FindDirectChildrenOnly)) return found;
+    return nullptr;
+}
+
+// The wrapper that places an unfolded part under the title.
+QWidget* padded(QWidget* content, QMargins margins) {
+    auto* wrapper = new QWidget;
+    auto* layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    return wrapper;
+}
+
+} // namespace
+
+ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
+    : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
+    static std::once_flag accessibility;
+    std::call_once(accessibility, [] { QAccessible::installFactory(hiddenGlyphButtons); });
+    setObjectName("itemRow");
+    setAcceptDrops(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    LinkAnchorKey::publish(this, "item:" + row_.item.id);
+
+    background_ = new RowBackground(this);
+    stepBack_.setDuration(stepBackDuration);
+    stepBack_.setEasingCurve(QEasingCurve::OutCubic);
+    stepBack_.setStartValue(0.0);
+    stepBack_.setEndValue(0.0);
+    connect(&stepBack_, &QVariantAnimation::valueChanged, this, &ItemRowView::showStepBack);
+    connect(&stepBack_, &QAbstractAnimation::finished, this, &ItemRowView::showStepBack);
+    offerFade_.setDuration(offerFadeDuration);
+    offerFade_.setEasingCurve(QEasingCurve::OutCubic);
+    offerFade_.setStartValue(0.0);
+    offerFade_.setEndValue(1.0);
+
+    build();
+    findEnvironment();
+
+    connect(&model_, &AppModel::expandedIDChanged, this, [this] { applyExpansion(true); });
+    connect(&model_, &AppModel::renamingIDChanged, this, [this] { applyRenaming(); });
+    connect(&model_, &AppModel::usageChanged, this, [this] {
+        if (detailView_ && isExpanded()) detailView_->setValues(row_, model_.usage());
+    });
+    connect(&model_, &AppModel::claudeSessionsChanged, this, [this] {
+        applyMarks();
+        applyLinkLook();
+    });
+    connect(&model_, &AppModel::sectionsChanged, this, [this] {
+        // The lit rows of a session focus follow the rows.
+        if (linkFocus_ && linkFocus_->focus() && linkFocus_->focus()->kind == AppModel::LinkFocus::Kind::session)
+            applyLinkLook();
+    });
+
+    applyTitle();
+    applyMarks();
+    applyDetail();
+    applyControl();
+    applyError(false);
+    applyExpansion(false);
+    applyRenaming();
+    applyLinkLook();
+    restartForceOffer();
+}
+
+ItemRowView::~ItemRowView() {
+    // Deleting the parts below may move the pointer onto another row, which then changes the shared
+    // focus: this row hears nothing more from here on.
+    disconnect(focusConnection_);
+    QObject::disconnect(&model_, nullptr, this, nullptr);
+    if (offerWait_) offerWait_->cancel();
+    // A row that goes away under the pointer lets go of its focus.
+    if (linkFocus_ && linkFocus_->focus() == AppModel::LinkFocus::item(row_.item.id))
+        linkFocus_->setFocus(std::nullopt);
+}
+
+void ItemRowView::build() {
+    const Language language = model_.language();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    mainLine_ = new QWidget;
+    mainLine_->setObjectName("mainLine");
+    mainLine_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* line = new QHBoxLayout(mainLine_);
+    line->setContentsMargins(8, 6, 8, 6);
+    line->setSpacing(10);
+
+    auto* glyphButton = new GlyphButton;
+    glyphButton_ = glyphButton;
+    glyph_ = new ProcessGlyph(row_.item.signature.category, glyphPhase(), glyphSize, timeline_, glyphButton);
+    glyph_->move((glyphFrame - glyph_->width()) / 2, (glyphFrame - glyph_->height()) / 2);
+    connect(glyphButton, &QAbstractButton::clicked, this, &ItemRowView::toggle);
+    line->addWidget(glyphButton, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    nameLine_ = new QWidget;
+    auto* name = new QHBoxLayout(nameLine_);
+    name->setContentsMargins(0, 0, 0, 0);
+    name->setSpacing(4);
+    title_ = new TextLine(Look::TextStyle::title, TextLine::Tone::primary);
+    title_->setObjectName("title");
+    title_->setElideMode(Qt::ElideMiddle);
+    title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    name->addWidget(title_, 0, Qt::AlignVCenter);
+    pinMark_ = new SymbolLabel("pin.fill", 8, TextLine::Tone::tertiary);
+    pinMark_->setObjectName("pinMark");
+    pinMark_->setToolTip(text("Fixado", language));
+    name->addWidget(pinMark_, 0, Qt::AlignVCenter);
+    claudeMark_ = new SymbolLabel(CategoryStyle::of(claudeSessionCategory, language).symbol, 8, TextLine::Tone::primary,
+                                  Symbols::Weight::semibold);
+    claudeMark_->setObjectName("claudeMark");
+    name->addWidget(claudeMark_, 0, Qt::AlignVCenter);
+    name->addStretch(1);
+    texts->addWidget(nameLine_);
+
+    auto* detailLine = new QHBoxLayout;
+    detailLine->setSpacing(4);
+    detail_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    detail_->setObjectName("detail");
+    detail_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    detailLine->addWidget(detail_, 0, Qt::AlignVCenter);
+    forceOffer_ = new QWidget;
+    forceOffer_->setObjectName("forceOffer");
+    auto* offer = new QHBoxLayout(forceOffer_);
+    offer->setContentsMargins(0, 0, 0, 0);
+    offer->setSpacing(4);
+    auto* dot = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
+    dot->setText(QStringLiteral("·"));
+    offer->addWidget(dot, 0, Qt::AlignVCenter);
+    forceLink_ = new PlainButton(text("Forçar agora", language), Look::font(font(), Look::TextStyle::detail),
+                                 PlainButton::Tone::accent);
+    forceLink_->setObjectName("forceNow");
+    forceLink_->setLinkStyle(true);
+    connect(forceLink_, &QAbstractButton::clicked, this, &ItemRowView::forceStop);
+    offer->addWidget(forceLink_, 0, Qt::AlignVCenter);
+    forceOffer_->setVisible(false);
+    detailLine->addWidget(forceOffer_, 0, Qt::AlignVCenter);
+    detailLine->addStretch(1);
+    texts->addLayout(detailLine);
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+
+    switch_ = new MiniSwitch;
+    connect(switch_, &QAbstractButton::clicked, this, &ItemRowView::toggle);
+    line->addWidget(switch_, 0, Qt::AlignVCenter);
+    spinnerFrame_ = new QWidget;
+    spinnerFrame_->setFixedWidth(spinnerFrameWidth);
+    auto* spinnerLayout = new QHBoxLayout(spinnerFrame_);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    spinner_ = new Spinner(timeline_);
+    spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    line->addWidget(spinnerFrame_, 0, Qt::AlignVCenter);
+    column->addWidget(mainLine_);
+
+    errorPanel_ = new UnfoldingPanel(0);
+    errorPanel_->setObjectName("errorPanel");
+    connect(errorPanel_, &UnfoldingPanel::folded, this, [this] {
+        errorPanel_->setContent(nullptr);
+        errorLine_ = nullptr;
+    });
+    column->addWidget(errorPanel_);
+
+    detailPanel_ = new UnfoldingPanel(Look::unfoldOffset);
+    detailPanel_->setObjectName("detailPanel");
+    connect(detailPanel_, &UnfoldingPanel::folded, this, [this] {
+        detailPanel_->setContent(nullptr);
+        detailView_ = nullptr;
+    });
+    column->addWidget(detailPanel_);
+}
+
+bool ItemRowView::setRow(AppModel::Row row) {
+    if (row == row_) return false;
+    AppModel::Row old = std::exchange(row_, std::move(row));
+    ++updateCount_;
+    if (old.item.signature.category != row_.item.signature.category) glyph_->setCategory(row_.item.signature.category);
+    if (old.phase != row_.phase) glyph_->setPhase(glyphPhase());
+    applyTitle();
+    applyMarks();
+    applyDetail();
+    applyControl();
+    if (old.error != row_.error) applyError(true);
+    if (detailView_ && isExpanded()) detailView_->setValues(row_, model_.usage());
+    if (nameField_ == nullptr && isRenaming()) applyRenaming();
+    if (linkFocus_ && linkFocus_->focus()) applyLinkLook();
+    restartForceOffer();
+    return true;
+}
+
+bool ItemRowView::refreshTime() {
+    QString before = detail_->text();
+    applyDetail();
+    return detail_->text() != before;
+}
+
+GlyphPhase ItemRowView::glyphPhase() const {
+    switch (row_.phase.kind()) {
+    case AppModel::Phase::Kind::starting: return GlyphPhase::starting();
+    case AppModel::Phase::Kind::stopping: return GlyphPhase::stopping(*row_.phase.since());
+    case AppModel::Phase::Kind::running: return GlyphPhase::running();
+    case AppModel::Phase::Kind::stopped: return GlyphPhase::stopped();
+    }
+    return GlyphPhase::stopped();
+}
+
+QString ItemRowView::detailText() const {
+    const Language language = model_.language();
+    switch (row_.phase.kind()) {
+    case AppModel::Phase::Kind::starting: return text("Iniciando…", language);
+    case AppModel::Phase::Kind::stopping: return text("Parando…", language);
+    case AppModel::Phase::Kind::stopped: return text("Parado", language);
+    case AppModel::Phase::Kind::running: break;
+    }
+    QStringList parts;
+    if (!row_.item.ports.empty()) parts << QStringLiteral(":%1").arg(row_.item.ports.front());
+    if (auto uptime = Format::uptime(row_.item.startDate, model_.clock()->now(), language))
+        parts << QString::fromStdString(*uptime);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString ItemRowView::controlHelp() const {
+    const Language language = model_.language();
+    bool running = row_.isRunning();
+    if (running && isForcing() && hovering_) return text("Forçar encerramento", language);
+    if (running) return text("Parar · segure ⌥ para forçar", language);
+    return text("Iniciar", language);
+}
+
+bool ItemRowView::isExpanded() const { return model_.expandedID() == row_.item.id; }
+
+bool ItemRowView::isRenaming() const { return model_.renamingID() == row_.item.id; }
+
+bool ItemRowView::isForcing() const { return ViewEnvironment::flag(this, ViewEnvironment::isForcing); }
+
+void ItemRowView::toggle() {
+    // The level-change haptic has no counterpart here.
+    bool force = isForcing() || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    model_.toggle(row_.item.id, force);
+}
+
+void ItemRowView::forceStop() { model_.forceStop(row_.item.id); }
+
+void ItemRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(row_.item.id)); }
+
+void ItemRowView::applyTitle() {
+    title_->setText(row_.title);
+    title_->setTone(row_.phase.kind() == AppModel::Phase::Kind::stopped ? TextLine::Tone::secondary
+                                                                        : TextLine::Tone::primary);
+    switch_->setAccessibleName(QString::fromStdString(row_.title));
+}
+
+void ItemRowView::applyMarks() {
+    // While renaming, the field stands alone.
+    bool renaming = nameField_ != nullptr;
+    pinMark_->setVisible(row_.isPinned && !renaming);
+    auto link = model_.session(row_);
+    bool created = link && link->kind == AppModel::LinkKind::created && !renaming;
+    claudeMark_->setVisible(created);
+    if (created) {
+        const ClaudeSession& session = link->session;
+        std::string name = session.title ? *session.title : session.projectName();
+        claudeMark_->setToolTip(ClaudeLook::plainToolTip(
+            QString::fromStdString(Localization::format("Iniciado pela sessão “%@”", model_.language(), {name}))));
+        claudeMark_->setColour(Look::withOpacity(ClaudeLook::tint(palette(), model_.language()), 0.85));
+    }
+}
+
+void ItemRowView::applyDetail() {
+    QString shown = detailText();
+    detail_->setText(shown);
+    switch_->setAccessibleValue(shown);
+}
+
+void ItemRowView::applyControl() {
+    const auto kind = row_.phase.kind();
+    bool starting = kind == AppModel::Phase::Kind::starting;
+    bool transitioning = row_.phase.isTransitioning();
+    spinnerFrame_->setVisible(starting);
+    switch_->setVisible(!starting);
+    switch_->setOn(kind == AppModel::Phase::Kind::running || starting);
+    switch_->setEnabled(!transitioning && !(kind == AppModel::Phase::Kind::stopped && !row_.item.canStart()));
+    bool forcing = isForcing() && hovering_ && kind == AppModel::Phase::Kind::running;
+    switch_->setTint(forcing ? std::optional(red(palette())) : std::nullopt);
+    QString help = controlHelp();
+    switch_->setToolTip(help);
+    glyphButton_->setToolTip(help);
+    glyphButton_->setEnabled(!transitioning);
+    switch_->setAccessibleActions({{text("Forçar encerramento", model_.language()), [this] { forceStop(); }}});
+    forceOffer_->setVisible(kind == AppModel::Phase::Kind::stopping && offersForce_);
+}
+
+void ItemRowView::applyError(bool animated) {
+    if (row_.error) {
+        if (errorLine_) {
+            errorLine_->setError(*row_.error);
+        } else {
+            errorLine_ = new ErrorLine(*row_.error, row_.item.id, model_);
+            errorPanel_->setContent(padded(errorLine_, QMargins(38, 0, 8, 6)));
+        }
+    }
+    errorPanel_->setUnfolded(row_.error.has_value(), animated);
+}
+
+void ItemRowView::applyExpansion(bool animated) {
+    bool expanded = isExpanded();
+    if (expanded) {
+        if (!detailView_) {
+            detailView_ = new ItemDetailView(model_);
+            detailPanel_->setContent(padded(detailView_, QMargins(38, 0, 10, 10)));
+        }
+        detailView_->setValues(row_, model_.usage());
+    }
+    detailPanel_->setUnfolded(expanded, animated);
+    applyBackground();
+}
+
+void ItemRowView::applyRenaming() {
+    bool renaming = isRenaming();
+    if (renaming && !nameField_) {
+        std::string id = row_.item.id;
+        QPointer<AppModel> model(&model_);
+        nameField_ = new InlineNameField(
+            row_.title,
+            [model, id](const std::string& name) {
+                if (model) model->rename(id, name);
+            },
+            [model, id] {
+                // Only this row's edit: a rename begun meanwhile on another row stays.
+                if (model && model->renamingID() == id) model->setRenamingID(std::nullopt);
+            },
+            model_.language());
+        nameField_->setFixedHeight(title_->sizeHint().height());
+        auto* name = static_cast<QHBoxLayout*>(nameLine_->layout());
+        name->insertWidget(0, nameField_, 1, Qt::AlignVCenter);
+        title_->hide();
+        nameField_->show();
+        applyMarks();
+    } else if (!renaming && nameField_) {
+        InlineNameField* field = std::exchange(nameField_, nullptr);
+        field->hide();
+        field->deleteLater();
+        title_->show();
+        applyMarks();
+    }
+}
+
+void ItemRowView::findEnvironment() {
+    LinkFocusState* found = findInAncestors<LinkFocusState>(this);
+    if (found == linkFocus_) return;
+    disconnect(focusConnection_);
+    linkFocus_ = found;
+    if (linkFocus_)
+        focusConnection_ = connect(linkFocus_, &LinkFocusState::focusChanged, this, [this] { applyLinkLook(); });
+    // Arriving under a focus is no change to be seen.
+    applyLinkLook(false);
+}
+
+void ItemRowView::applyLinkLook(bool animated) {
+    bool lit = false;
+    bool back = false;
+    if (linkFocus_ && linkFocus_->focus() && linkFocus_->focus()->kind == AppModel::LinkFocus::Kind::session) {
+        bool inRows = HighlightMemo::of(model_).highlighted(*linkFocus_->focus()).rows.contains(row_.item.id);
+        lit = inRows;
+        back = !inRows;
+    }
+    linkLit_ = lit;
+    applyBackground(animated);
+    if (back != stepsBack_) {
+        stepsBack_ = back;
+        applyStepBack(animated);
+    }
+}
+
+void ItemRowView::applyBackground(bool animated) {
+    Look::RowFill fill = dropTarget_    ? Look::RowFill::dropTarget
+                         : linkLit_     ? Look::RowFill::linked
+                         : isExpanded() ? Look::RowFill::expanded
+                         : hovering_    ? Look::RowFill::hovered
+                                        : Look::RowFill::none;
+    background_->setLinkTint(ClaudeLook::tint(palette(), model_.language()));
+    background_->setFill(fill, animated && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion));
+}
+
+void ItemRowView::applyStepBack(bool animated) {
+    double target = stepsBack_ ? 1 : 0;
+    double from = stepBack_.state() == QAbstractAnimation::Running ? stepBack_.currentValue().toDouble() : 1 - target;
+    stepBack_.stop();
+    stepBack_.setStartValue(from);
+    stepBack_.setEndValue(target);
+    if (animated && isVisible() && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion)) stepBack_.start();
+    showStepBack();
+}
+
+void ItemRowView::showStepBack() {
+    double target = stepsBack_ ? 1 : 0;
+    bool moving = stepBack_.state() == QAbstractAnimation::Running;
+    double amount = moving ? stepBack_.currentValue().toDouble() : target;
+    auto* effect = dynamic_cast<StepBackEffect*>(graphicsEffect());
+    if (amount <= 0 && !moving) {
+        if (effect) setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new StepBackEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setAmount(amount);
+}
+
+void ItemRowView::setHovering(bool hovering) {
+    if (hovering == hovering_) return;
+    hovering_ = hovering;
+    applyBackground();
+    applyControl();
+    if (!linkFocus_) return;
+    auto mine = AppModel::LinkFocus::item(row_.item.id);
+    if (hovering)
+        linkFocus_->setFocus(mine);
+    else if (linkFocus_->focus() == mine)
+        linkFocus_->setFocus(std::nullopt);
+}
+
+void ItemRowView::setDropTarget(bool target) {
+    if (target == dropTarget_) return;
+    dropTarget_ = target;
+    applyBackground();
+}
+
+void ItemRowView::setOffersForce(bool offers, bool animated) {
+    offersForce_ = offers;
+    offerFade_.stop();
+    forceOffer_->setGraphicsEffect(nullptr);
+    applyControl();
+    if (offers && animated && forceOffer_->isVisible() && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion)) {
+        auto* fade = new QGraphicsOpacityEffect(forceOffer_);
+        fade->setOpacity(0);
+        forceOffer_->setGraphicsEffect(fade);
+        disconnect(&offerFade_, nullptr, this, nullptr);
+        connect(&offerFade_, &QVariantAnimation::valueChanged, this,
+                [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
+        connect(&offerFade_, &QAbstractAnimation::finished, this, [this] { forceOffer_->setGraphicsEffect(nullptr); });
+        offerFade_.start();
+    }
+}
+
+void ItemRowView::restartForceOffer() {
+    bool stopping = row_.phase.kind() == AppModel::Phase::Kind::stopping;
+    if (offerWasStopping_ == stopping) return;
+    offerWasStopping_ = stopping;
+    if (offerWait_) offerWait_->cancel();
+    offerWait_.reset();
+    setOffersForce(false, false);
+    if (!stopping) return;
+    offerWait_ = std::make_shared<Cancellation>();
+    offerForceLater(QPointer<ItemRowView>(this), offerWait_, model_.clock());
+}
+
+QCoro::Task<> ItemRowView::offerForceLater(QPointer<ItemRowView> row, std::shared_ptr<Cancellation> cancellation,
+                                           std::shared_ptr<ModelClock> clock) {
+    co_await clock->pause(forceOfferDelay, cancellation);
+    if (cancellation->isCancelled() || !row) co_return;
+    row->setOffersForce(true, true);
+}
+
+std::unique_ptr<QMimeData> ItemRowView::dragData() const {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(QString::fromStdString(row_.item.id));
+    return data;
+}
+
+QDrag* ItemRowView::makeDrag() {
+    auto* drag = new QDrag(this);
+    drag->setMimeData(dragData().release());
+    DragPreview preview(row_, glyphPhase(), detailText(), timeline_);
+    preview.setPalette(palette());
+    preview.setFont(font());
+    drag->setPixmap(preview.image(devicePixelRatioF()));
+    // The card sits 8 points inside the image; the pointer keeps its place on the row.
+    drag->setHotSpot(pressPosition_ + QPoint(8, 8));
+    return drag;
+}
+
+bool ItemRowView::acceptsDrop(const QString& text) const {
+    QString dropped = text.section(QLatin1Char('\n'), 0, 0);
+    if (dropped.isEmpty()) return false;
+    std::string id = dropped.toStdString();
+    if (id == row_.item.id) return false;
+    // Text from elsewhere names no row and is ignored.
+    for (const auto& section : model_.sections())
+        for (const auto& candidate : section.rows)
+            if (candidate.item.id == id) return true;
+    return false;
+}
+
+bool ItemRowView::drop(const QString& text) {
+    if (!acceptsDrop(text)) return false;
+    model_.groupTogether(text.section(QLatin1Char('\n'), 0, 0).toStdString(), row_.item.id);
+    return true;
+}
+
+void ItemRowView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    background_->paint(painter, rect());
+}
+
+void ItemRowView::enterEvent(QEnterEvent* event) {
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void ItemRowView::leaveEvent(QEvent* event) {
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void ItemRowView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressed_ = true;
+    pressPosition_ = event->position().toPoint();
+    event->accept();
+}
+
+void ItemRowView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+    if ((event->position().toPoint() - pressPosition_).manhattanLength() < QApplication::startDragDistance()) return;
+    pressed_ = false;
+    QPointer<QDrag> drag = makeDrag();
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+void ItemRowView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(event);
+    pressed_ = false;
+    if (mainLine_->geometry().contains(pressPosition_) && rect().contains(event->position().toPoint()))
+        toggleExpansion();
+}
+
+void ItemRowView::contextMenuEvent(QContextMenuEvent* event) {
+    auto* menu = new ItemContextMenu(row_, model_, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void ItemRowView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasText()) return event->ignore();
+    event->acceptProposedAction();
+    setDropTarget(true);
+}
+
+void ItemRowView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasText()) return event->ignore();
+    event->acceptProposedAction();
+}
+
+void ItemRowView::dragLeaveEvent(QDragLeaveEvent* event) {
+    setDropTarget(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void ItemRowView::dropEvent(QDropEvent* event) {
+    setDropTarget(false);
+    if (!event->mimeData()->hasText() || !drop(event->mimeData()->text())) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void ItemRowView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        applyMarks();
+        applyControl();
+        applyBackground();
+    }
+    QWidget::changeEvent(event);
+}
+
+bool ItemRowView::event(QEvent* event) {
+    if (event->type() == ViewEnvironment::changeEvent()) {
+        applyControl();
+    } else if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        // Under another container the shared focus and the forcing flag may differ; shown again, the
+        // uptime is brought up to date.
+        findEnvironment();
+        applyControl();
+        if (event->type() == QEvent::Show) applyDetail();
+    }
+    return QWidget::event(event);
+}
+
+} // namespace ruvo

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "AppUI/AppModel.h"
+#include "AppUI/Glyph/GlyphPhase.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QDrag;
+class QMimeData;
+
+namespace ruvo {
+
+class AnimationTimeline;
+class Cancellation;
+class ErrorLine;
+class InlineNameField;
+class ItemDetailView;
+class LinkFocusState;
+class MiniSwitch;
+class PlainButton;
+class ProcessGlyph;
+class RowBackground;
+class Spinner;
+class SymbolLabel;
+class TextLine;
+class UnfoldingPanel;
+
+// The line of one item in a process section: its glyph, title and one-line detail with a start/stop
+// switch; under it the item's error and, while expanded, its detail panel. The row owns no data: it
+// shows the row value it is given and the model's expansion, rename and link state, and every action
+// is a model operation. A click on the main line expands it, the switch and the glyph start and stop
+// (forced while Option is held), a drag carries the item id to another row, and a stop that hangs
+// offers a forced stop after 1.5 s. Pointing at the row focuses its Claude links; while a session is
+// focused, rows of that session light up and the others step back. The row publishes its bounds
+// under "item:" and its id.
+//
+// It finds the shared LinkFocusState among the children of its ancestors and reads
+// ViewEnvironment::isForcing from them.
+class ItemRowView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double forceOfferDelay = 1.5; // seconds of an uninterrupted stop
+
+    ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& timeline, QWidget* parent = nullptr);
+    ~ItemRowView() override;
+
+    const AppModel::Row& row() const { return row_; }
+    const std::string& id() const { return row_.item.id; }
+    // Shows a new value of the row, touching only the parts it changes; false when it is the same.
+    bool setRow(AppModel::Row row);
+    // Brings the uptime in the detail line up to the model's time; true when its text changed.
+    bool refreshTime();
+    // How many times a new row value changed what the row shows.
+    int updateCount() const { return updateCount_; }
+
+    // Starts or stops the item, forcing a stop while Option is held.
+    void toggle();
+    // Expands the row, or collapses it when it is the expanded one.
+    void toggleExpansion();
+
+    // What the row shows now.
+    GlyphPhase glyphPhase() const;
+    QString detailText() const;
+    QString controlHelp() const;
+    bool isHovering() const { return hovering_; }
+    bool isDropTarget() const { return dropTarget_; }
+    bool offersForce() const { return offersForce_; }
+    bool isLinkLit() const { return linkLit_; }
+    bool stepsBack() const { return stepsBack_; }
+    bool isExpanded() const;
+    bool isRenaming() const;
+    bool isForcing() const;
+
+    // The drag's payload: the row id as plain text.
+    std::unique_ptr<QMimeData> dragData() const;
+    // The drag with its payload and preview image, not yet run.
+    QDrag* makeDrag();
+    // Whether a drop of this text would be taken, and taking it.
+    bool acceptsDrop(const QString& text) const;
+    bool drop(const QString& text);
+
+    // The parts, for the containers and tests that look inside.
+    ProcessGlyph* glyph() const { return glyph_; }
+    MiniSwitch* switchControl() const { return switch_; }
+    UnfoldingPanel* errorPanel() const { return errorPanel_; }
+    UnfoldingPanel* detailPanel() const { return detailPanel_; }
+    ErrorLine* errorLine() const { return errorLine_; }
+    ItemDetailView* detailView() const { return detailView_; }
+    InlineNameField* nameField() const { return nameField_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void build();
+    void applyTitle();
+    void applyMarks();
+    void applyDetail();
+    void applyControl();
+    void applyError(bool animated);
+    void applyExpansion(bool animated);
+    void applyRenaming();
+    void applyLinkLook(bool animated = true);
+    void applyBackground(bool animated = true);
+    void applyStepBack(bool animated);
+    void showStepBack();
+    void findEnvironment();
+    void setHovering(bool hovering);
+    void setDropTarget(bool target);
+    void setOffersForce(bool offers, bool animated);
+    void restartForceOffer();
+    void forceStop();
+    static QCoro::Task<> offerForceLater(QPointer<ItemRowView> row, std::shared_ptr<Cancellation> cancellation,
+                                         std::shared_ptr<ModelClock> clock);
+
+    AppModel::Row row_;
+    AppModel& model_;
+    AnimationTimeline& timeline_;
+    int updateCount_ = 0;
+
+    bool hovering_ = false;
+    bool dropTarget_ = false;
+    bool offersForce_ = false;
+    bool linkLit_ = false;
+    bool stepsBack_ = false;
+    QPointer<LinkFocusState> linkFocus_;
+    QMetaObject::Connection focusConnection_;
+
+    std::shared_ptr<Cancellation> offerWait_;
+    std::optional<bool> offerWasStopping_;
+
+    QPoint pressPosition_;
+    bool pressed_ = false;
+
+    RowBackground* background_;
+    QVariantAnimation stepBack_; // 0 normal, 1 stepped back
+    QVariantAnimation offerFade_;
+
+    QWidget* mainLine_ = nullptr;
+    QWidget* glyphButton_ = nullptr;
+    ProcessGlyph* glyph_ = nullptr;
+    QWidget* nameLine_ = nullptr;
+    TextLine* title_ = nullptr;
+    InlineNameField* nameField_ = nullptr;
+    SymbolLabel* pinMark_ = nullptr;
+    SymbolLabel* claudeMark_ = nullptr;
+    TextLine* detail_ = nullptr;
+    QWidget* forceOffer_ = nullptr;
+    PlainButton* forceLink_ = nullptr;
+    MiniSwitch* switch_ = nullptr;
+    QWidget* spinnerFrame_ = nullptr;
+    Spinner* spinner_ = nullptr;
+    UnfoldingPanel* errorPanel_ = nullptr;
+    ErrorLine* errorLine_ = nullptr;
+    UnfoldingPanel* detailPanel_ = nullptr;
+    ItemDetailView* detailView_ = nullptr;
+};
+
+} // namespace ruvo

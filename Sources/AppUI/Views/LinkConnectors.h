@@ -1,0 +1,69 @@
+#pragma once
+
+#include "AppUI/AppModel.h"
+#include "AppUI/LinkFocusState.h"
+#include "AppUI/Views/LinkGeometry.h"
+
+#include <QSet>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <vector>
+
+namespace ruvo {
+
+// The lines between a focused Claude session and its process rows, laid over the container that holds both: it follows
+// the container's size, takes no clicks, reads the anchors its rows publish and draws nothing while no link focus is
+// set. Lines appear, move and go with a 0.15 s ease-out.
+class LinkConnectors : public QWidget {
+    Q_OBJECT
+public:
+    using Layout = LinkGeometry::Layout;
+    using Link = LinkGeometry::Link;
+
+    static constexpr int fadeDuration = 150; // milliseconds
+
+    LinkConnectors(AppModel& model, LinkFocusState& linkFocus, Layout layout, QWidget* container);
+
+    Layout linkLayout() const { return layout_; }
+    void setLinkLayout(Layout layout);
+    // The links of the current focus and anchors.
+    std::vector<Link> currentLinks() const;
+    // The links of a focus: the rows and the session through the model's link queries, their rectangles from the
+    // anchors; whatever is missing removes only what depends on it.
+    static std::vector<Link> currentLinks(Layout layout, const std::optional<AppModel::LinkFocus>& focus,
+                                          const LinkGeometry::Anchors& anchors, const AppModel& model);
+    bool isAnimating() const { return fade_.state() == QAbstractAnimation::Running; }
+
+    // The colour of lines, markers and legend samples.
+    QColor tint() const;
+    // How a link is stroked and where its end marker goes.
+    static QPen pen(AppModel::LinkKind kind, const QColor& tint);
+    static void paintEndpoint(QPainter& painter, QPointF at, AppModel::LinkKind kind, const QColor& tint);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Drawn {
+        Link link;
+        double opacity = 1;
+    };
+
+    void focusChanged();
+    // What is on screen now: during a change, old lines move to their new places or fade out while new ones fade in.
+    std::vector<Drawn> drawnLinks(const std::vector<Link>& current) const;
+    void watchAnchors();
+
+    AppModel& model_;
+    LinkFocusState& linkFocus_;
+    Layout layout_;
+    QWidget* container_;
+    std::vector<Link> previous_;
+    std::vector<Link> shown_;
+    QVariantAnimation fade_;
+    QSet<QObject*> watched_;
+};
+
+} // namespace ruvo

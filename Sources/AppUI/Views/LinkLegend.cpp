@@ -1,0 +1,74 @@
+#include "AppUI/Views/LinkLegend.h"
+
+#include "AppUI/Support/Look.h"
+#include "AppUI/Views/ClaudeLook.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace ruvo {
+namespace {
+
+constexpr double sampleWidth = 14;
+constexpr double itemSpacing = 10;
+constexpr double sampleSpacing = 4;
+
+} // namespace
+
+LinkLegend::LinkLegend(Language language, QWidget* parent) : QWidget(parent), language_(language) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+bool LinkLegend::isNeeded(const std::vector<AppModel::Link>& links) {
+    if (links.size() > 2) return true;
+    bool created = false, sameProject = false;
+    for (const auto& link : links) (link.kind == AppModel::LinkKind::created ? created : sameProject) = true;
+    return created && sameProject;
+}
+
+QFont LinkLegend::textFont() const { return ClaudeLook::font(*this, textSize); }
+
+QSize LinkLegend::sizeHint() const {
+    QFontMetricsF metrics(textFont());
+    double width = 2 * (sampleWidth + sampleSpacing) + itemSpacing +
+                   metrics.horizontalAdvance(QString::fromStdString(Localization::text("iniciou", language_))) +
+                   metrics.horizontalAdvance(QString::fromStdString(Localization::text("no projeto", language_)));
+    return QSize(int(std::ceil(width)), int(std::ceil(metrics.height())));
+}
+
+void LinkLegend::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = textFont();
+    QFontMetricsF metrics(font);
+    painter.setFont(font);
+    QColor tint = ClaudeLook::tint(palette(), language_);
+    double middle = height() / 2.0;
+    double x = 0;
+    auto label = [&](const char* key) {
+        QString text = QString::fromStdString(Localization::text(key, language_));
+        double width = metrics.horizontalAdvance(text);
+        painter.setPen(Look::secondary(palette()));
+        painter.drawText(QRectF(x, 0, width + 1, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         text);
+        x += width;
+    };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawRoundedRect(QRectF(x, middle - 0.8, sampleWidth, 1.6), 0.8, 0.8);
+    x += sampleWidth + sampleSpacing;
+    label("iniciou");
+    x += itemSpacing;
+    QPen dots(tint, 1.8, Qt::CustomDashLine, Qt::RoundCap);
+    // Dash lengths are in pen widths.
+    dots.setDashPattern({0.1 / 1.8, 4.2 / 1.8});
+    painter.setPen(dots);
+    painter.drawLine(QPointF(x, middle), QPointF(x + sampleWidth, middle));
+    x += sampleWidth + sampleSpacing;
+    label("no projeto");
+}
+
+} // namespace ruvo

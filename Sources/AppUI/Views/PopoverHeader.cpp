@@ -1,0 +1,143 @@
+#include "AppUI/Views/PopoverHeader.h"
+
+#include "AppUI/Support/AppPreferences.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/PlainLabel.h"
+#include "AppUI/Views/PlainText.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace ruvo {
+
+PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, Actions actions, QWidget* parent)
+    : QWidget(parent), model_(model), preferences_(std::move(preferences)), actions_(std::move(actions)) {
+    setObjectName("header");
+    Language language = model_.language();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    auto* title = new PlainLabel(13, QFont::DemiBold, PlainLabel::Tone::primary);
+    title->setObjectName("title");
+    title->setText(QString::fromStdString(Localization::text("Ruvo", language)));
+    // The two texts stand on one baseline: both are aligned to the bottom of the row.
+    row->addWidget(title, 0, Qt::AlignBottom);
+    row->addStretch(1);
+    summary_ = new PlainLabel(11, QFont::Normal, PlainLabel::Tone::secondary);
+    summary_->setObjectName("summary");
+    row->addWidget(summary_, 0, Qt::AlignBottom);
+
+    menuButton_ = new PlainButton(QString(), Look::font(font(), 11, QFont::DemiBold), PlainButton::Tone::secondary);
+    menuButton_->setObjectName("menuButton");
+    menuButton_->setSymbol("ellipsis", 11, Symbols::Weight::semibold);
+    // The whole 22 by 18 frame takes clicks.
+    menuButton_->setFixedSize(22, 18);
+    row->addWidget(menuButton_, 0, Qt::AlignVCenter);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName("actionsMenu");
+    QPointer<AppModel> owner(&model_);
+    if (actions_.onAddItem) {
+        addItem_ = menu_->addAction(QString());
+        connect(addItem_, &QAction::triggered, this, [this] { actions_.onAddItem(); });
+        menu_->addSeparator();
+    }
+    startAll_ = menu_->addAction(PlainText::menuTitle(Localization::text("Iniciar tudo", language)));
+    connect(startAll_, &QAction::triggered, this, [owner] {
+        if (owner) owner->startAll(std::nullopt);
+    });
+    stopAll_ = menu_->addAction(PlainText::menuTitle(Localization::text("Parar tudo", language)));
+    connect(stopAll_, &QAction::triggered, this, [owner] {
+        if (owner) owner->stopAll(std::nullopt, false);
+    });
+    forceAll_ = menu_->addAction(PlainText::menuTitle(Localization::text("Forçar encerramento de tudo", language)));
+    connect(forceAll_, &QAction::triggered, this, [owner] {
+        if (owner) owner->stopAll(std::nullopt, true);
+    });
+    menu_->addSeparator();
+    dockIcon_ = menu_->addAction(PlainText::menuTitle(Localization::text("Mostrar ícone no Dock", language)));
+    dockIcon_->setCheckable(true);
+    connect(dockIcon_, &QAction::triggered, this,
+            [this](bool checked) { preferences_.set(std::string(AppPreferences::showDockIconKey), checked); });
+    if (actions_.onOpenSettings) {
+        settings_ = menu_->addAction(PlainText::menuTitle(Localization::text("Ajustes…", language)));
+        settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        settings_->setShortcutContext(Qt::WindowShortcut);
+        connect(settings_, &QAction::triggered, this, [this] { actions_.onOpenSettings(); });
+    }
+    if (actions_.onQuit) {
+        menu_->addSeparator();
+        quit_ = menu_->addAction(PlainText::menuTitle(Localization::text("Sair do Ruvo", language)));
+        quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        quit_->setShortcutContext(Qt::WindowShortcut);
+        connect(quit_, &QAction::triggered, this, [this] { actions_.onQuit(); });
+    }
+    // The key equivalents work while the popover has the keyboard, not only inside the open menu.
+    for (QAction* entry : {settings_, quit_})
+        if (entry) addAction(entry);
+
+    connect(menu_, &QMenu::aboutToShow, this, &PopoverHeader::updateMenu);
+    connect(menuButton_, &QAbstractButton::clicked, this, &PopoverHeader::showMenu);
+    connect(&model_, &AppModel::sectionsChanged, this, [this] {
+        updateSummary();
+        updateMenu();
+    });
+    connect(&model_, &AppModel::claudeSessionsChanged, this, &PopoverHeader::updateSummary);
+    updateSummary();
+    updateMenu();
+}
+
+QString PopoverHeader::summary(int running, int activeSessions, Language language) {
+    std::string text = running == 0   ? Localization::text("nada rodando", language)
+                       : running == 1 ? Localization::text("1 rodando", language)
+                                      : Localization::format("%lld rodando", language, {std::to_string(running)});
+    if (activeSessions == 1)
+        text += " · " + Localization::text("1 sessão", language);
+    else if (activeSessions > 1)
+        text += " · " + Localization::format("%lld sessões", language, {std::to_string(activeSessions)});
+    return QString::fromStdString(text);
+}
+
+QString PopoverHeader::summaryText() const { return summary_->text(); }
+
+void PopoverHeader::updateSummary() {
+    summary_->setText(summary(model_.runningCount(), model_.activeSessionCount(), model_.language()));
+}
+
+QAction* PopoverHeader::action(const std::string& key) const {
+    if (key == "Adicionar item…  %@") return addItem_;
+    if (key == "Iniciar tudo") return startAll_;
+    if (key == "Parar tudo") return stopAll_;
+    if (key == "Forçar encerramento de tudo") return forceAll_;
+    if (key == "Mostrar ícone no Dock") return dockIcon_;
+    if (key == "Ajustes…") return settings_;
+    if (key == "Sair do Ruvo") return quit_;
+    return nullptr;
+}
+
+void PopoverHeader::updateMenu() {
+    if (addItem_) {
+        std::string shortcut = actions_.addItemShortcut ? actions_.addItemShortcut() : std::string();
+        addItem_->setText(
+            PlainText::menuTitle(Localization::format("Adicionar item…  %@", model_.language(), {shortcut})));
+    }
+    bool startable = false;
+    for (const auto& section : model_.sections())
+        for (const auto& row : section.rows)
+            startable = startable || (row.phase.kind() == AppModel::Phase::Kind::stopped && row.item.canStart());
+    startAll_->setEnabled(startable);
+    bool running = model_.runningCount() > 0;
+    stopAll_->setEnabled(running);
+    forceAll_->setEnabled(running);
+    dockIcon_->setChecked(AppPreferences::showDockIcon(preferences_));
+}
+
+void PopoverHeader::showMenu() { menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); }
+
+} // namespace ruvo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "AppUI/AppModel.h"
+#include "Platform/Preferences.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QAction;
+class QMenu;
+
+namespace ruvo {
+
+class PlainButton;
+class PlainLabel;
+
+// The popover's top row: the title, a one-line summary of what runs, and the button of the actions
+// menu (adding an item, starting, stopping or force-stopping everything, the Dock icon preference,
+// the settings, quitting). An entry whose callback is not given is left out.
+class PopoverHeader : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> onAddItem;
+        // The add-item hot key as text; empty without a binding.
+        std::function<std::string()> addItemShortcut;
+        std::function<void()> onOpenSettings;
+        std::function<void()> onQuit;
+    };
+
+    PopoverHeader(AppModel& model, Preferences preferences, Actions actions, QWidget* parent = nullptr);
+
+    // "nada rodando", "1 rodando" or "%lld rodando", then " · " and the active sessions when there are any.
+    static QString summary(int running, int activeSessions, Language language);
+    QString summaryText() const;
+
+    QMenu* menu() const { return menu_; }
+    PlainButton* menuButton() const { return menuButton_; }
+    // The menu's entries by their Portuguese key, or null when left out.
+    QAction* action(const std::string& key) const;
+    // Recomputes the entries' states from the model and the preferences (done before the menu opens
+    // and whenever the rows change).
+    void updateMenu();
+    void showMenu();
+
+private:
+    void updateSummary();
+
+    AppModel& model_;
+    Preferences preferences_;
+    Actions actions_;
+    PlainLabel* summary_;
+    PlainButton* menuButton_;
+    QMenu* menu_;
+    QAction* addItem_ = nullptr;
+    QAction* startAll_;
+    QAction* stopAll_;
+    QAction* forceAll_;
+    QAction* dockIcon_;
+    QAction* settings_ = nullptr;
+    QAction* quit_ = nullptr;
+};
+
+} // namespace ruvo

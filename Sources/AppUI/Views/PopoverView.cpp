@@ -1,0 +1,451 @@
+#include "AppUI/Views/PopoverView.h"
+
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionRowView.h"
+#include "AppUI/Views/ClaudeUsageBar.h"
+#include "AppUI/Views/ClaudeViewContext.h"
+#include "AppUI/Views/GroupsSectionView.h"
+#include "AppUI/Views/LinkConnectors.h"
+#include "AppUI/Views/PlainLabel.h"
+#include "AppUI/Views/ProcessSectionView.h"
+#include "AppUI/Views/SectionTitle.h"
+#include "AppUI/Views/SizedScrollColumn.h"
+#include "AppUI/Views/SuggestionBar.h"
+#include "AppUI/Views/Transition.h"
+#include "AppUI/Views/UndoBar.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+namespace {
+
+// The bar's arrival and departure, and the height they change, spring together.
+const SpringCurve undoSpring(0.25, 0.85);
+
+// The vertical line between the columns, its colour the separators'.
+class ColumnDivider : public QWidget {
+public:
+    ColumnDivider() {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Look::withOpacity(Look::primary(palette()), 0.1));
+    }
+};
+
+// Holds the undo bar: as tall as the part of the bar that has come in, which it moves up from below
+// its bottom edge while fading it in.
+class UndoSlot : public QWidget {
+public:
+    UndoSlot() { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+
+    void setBar(QWidget* bar) {
+        bar_ = bar;
+        place();
+    }
+    void setReveal(double reveal) {
+        reveal_ = reveal;
+        place();
+    }
+    QSize sizeHint() const override {
+        if (!bar_) return QSize(0, 0);
+        return QSize(0, int(std::lround(bar_->sizeHint().height() * std::clamp(reveal_, 0.0, 1.0))));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place() {
+        if (bar_) {
+            int height = bar_->sizeHint().height();
+            bar_->setGeometry(0, int(std::lround((1 - std::clamp(reveal_, 0.0, 1.0)) * height)), width(), height);
+        }
+        updateGeometry();
+    }
+
+    QPointer<QWidget> bar_;
+    double reveal_ = 0;
+};
+
+} // namespace
+
+PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
+                         QWidget* parent)
+    : QWidget(parent), model_(model), timeline_(timeline), linkFocus_(new LinkFocusState(this)), undoReveal_(0) {
+    setObjectName("popover");
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    // The popover is as tall as its content: the host follows its size.
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* headerBox = new QWidget;
+    auto* headerRow = new QHBoxLayout(headerBox);
+    headerRow->setContentsMargins(14, 12, 14, 6);
+    header_ = new PopoverHeader(model_, std::move(preferences), std::move(actions));
+    headerRow->addWidget(header_);
+    stack->addWidget(headerBox);
+
+    auto* columns = new QWidget;
+    columns->setObjectName("columns");
+    auto* columnsRow = new QHBoxLayout(columns);
+    columnsRow->setContentsMargins(0, 0, 0, 0);
+    columnsRow->setSpacing(0);
+    columnsRow->setAlignment(Qt::AlignTop);
+    processColumn_ = new QWidget;
+    processColumn_->setObjectName("processColumn");
+    processColumn_->setFixedWidth(processColumnWidth);
+    columnsRow->addWidget(processColumn_, 0, Qt::AlignTop);
+    buildProcessColumn();
+
+    divider_ = new QWidget;
+    auto* dividerBox = new QVBoxLayout(divider_);
+    dividerBox->setContentsMargins(0, 0, 0, 8);
+    dividerBox->addWidget(new ColumnDivider);
+    columnsRow->addWidget(divider_);
+    buildSessionColumn();
+    columnsRow->addWidget(sessionScroll_, 0, Qt::AlignTop);
+    stack->addWidget(columns);
+
+    auto* slot = new UndoSlot;
+    slot->setObjectName("undoSlot");
+    undoSlot_ = slot;
+    stack->addWidget(undoSlot_);
+    undoReveal_.setSpring(undoSpring);
+    connect(&undoReveal_, &AnimatedValue::valueChanged, this, [this] { placeUndoBar(); });
+    connect(&undoReveal_, &AnimatedValue::settled, this, [this] {
+        if (undoReveal_.value() <= 0 && undoBar_ && !model_.undoNotice()) {
+            undoBar_->deleteLater();
+            undoBar_ = nullptr;
+        }
+        placeUndoBar();
+    });
+
+    connect(&keys_, &ModifierKeys::isOptionDownChanged, this,
+            [this](bool down) { ViewEnvironment::set(this, ViewEnvironment::isForcing, down); });
+    connect(&model_, &AppModel::isPresentedChanged, this, &PopoverView::updatePresented);
+    connect(&model_, &AppModel::sectionsChanged, this, [this] {
+        updateSections();
+        updateGroupsSection();
+        updateColumns();
+    });
+    connect(&model_, &AppModel::groupsChanged, this, [this] {
+        updateGroupsSection();
+        updateColumns();
+    });
+    connect(&model_, &AppModel::claudeSessionsChanged, this, [this] {
+        updateSessions();
+        updateColumns();
+    });
+    connect(&model_, &AppModel::claudePlanChanged, this, &PopoverView::updateUsage);
+    connect(&model_, &AppModel::claudeTokensChanged, this, &PopoverView::updateUsage);
+    connect(&model_, &AppModel::undoNoticeChanged, this, &PopoverView::updateUndo);
+    connect(&model_, &AppModel::suggestionChanged, this, &PopoverView::updateSuggestion);
+
+    ViewEnvironment::set(this, ViewEnvironment::glyphAnimationsPaused, !model_.isPresented());
+    ViewEnvironment::set(this, ViewEnvironment::isForcing, false);
+    updateSuggestion();
+    updateSections();
+    updateGroupsSection();
+    updateSessions();
+    updateUsage();
+    updateColumns();
+    updateUndo();
+
+    // Over everything, the lines between a focused session and its process rows.
+    connectors_ = new LinkConnectors(model_, *linkFocus_, LinkConnectors::Layout::columns, this);
+}
+
+PopoverView::~PopoverView() { keys_.stop(); }
+
+void PopoverView::buildProcessColumn() {
+    auto* column = new QVBoxLayout(processColumn_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    processList_ = new QWidget;
+    processList_->setObjectName("processList");
+    processListLayout_ = new QVBoxLayout(processList_);
+    processListLayout_->setContentsMargins(6, 0, 6, 8);
+    processListLayout_->setSpacing(10);
+    // The suggestion bar stands here, 2 in from either side, while there is a suggestion.
+    suggestionSlot_ = new QWidget;
+    suggestionSlot_->setObjectName("suggestionSlot");
+    auto* suggestionRow = new QHBoxLayout(suggestionSlot_);
+    suggestionRow->setContentsMargins(2, 0, 2, 0);
+    suggestionSlot_->hide();
+    processListLayout_->addWidget(suggestionSlot_);
+    groups_ = new GroupsSectionView(model_, timeline_);
+    processListLayout_->addWidget(groups_);
+    sectionsBox_ = new QWidget;
+    sectionsLayout_ = new QVBoxLayout(sectionsBox_);
+    sectionsLayout_->setContentsMargins(0, 0, 0, 0);
+    sectionsLayout_->setSpacing(10);
+    processListLayout_->addWidget(sectionsBox_);
+    processScroll_ = new SizedScrollColumn(processList_);
+    processScroll_->setObjectName("processScroll");
+    column->addWidget(processScroll_);
+
+    emptyState_ = new QWidget;
+    emptyState_->setObjectName("emptyState");
+    auto* empty = new QVBoxLayout(emptyState_);
+    empty->setContentsMargins(0, 28, 0, 28);
+    empty->setSpacing(8);
+    auto* glyph = new ProcessGlyph(ProcessCategory::node, GlyphPhase::stopped(), 26, timeline_);
+    empty->addWidget(glyph, 0, Qt::AlignHCenter);
+    Language language = model_.language();
+    auto* headline = new PlainLabel(12, QFont::Medium, PlainLabel::Tone::primary);
+    headline->setText(QString::fromStdString(Localization::text("Nada rodando por aqui", language)));
+    headline->setLineAlignment(Qt::AlignHCenter);
+    empty->addWidget(headline, 0, Qt::AlignHCenter);
+    auto* detail = new PlainLabel(11, QFont::Normal, PlainLabel::Tone::secondary);
+    detail->setText(QString::fromStdString(Localization::text(
+        "Dev servers, containers e bancos aparecem\nsozinhos assim que começam a rodar.", language)));
+    detail->setLineAlignment(Qt::AlignHCenter);
+    empty->addWidget(detail, 0, Qt::AlignHCenter);
+    column->addWidget(emptyState_);
+}
+
+void PopoverView::buildSessionColumn() {
+    sessionList_ = new QWidget;
+    sessionList_->setObjectName("sessionList");
+    auto* list = new QVBoxLayout(sessionList_);
+    list->setContentsMargins(6, 0, 6, 8);
+    list->setSpacing(10);
+    QPointer<AppModel> model(&model_);
+    usageBar_ = new ClaudeUsageBar(model_.language(), [model] { return model ? model->clock()->now() : Date::now(); });
+    list->addWidget(usageBar_);
+    auto makeBox = [&](const char* name, SectionTitle*& title) {
+        auto* box = new QWidget;
+        box->setObjectName(name);
+        auto* rows = new QVBoxLayout(box);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(1);
+        title = new SectionTitle("Claude · ativas", model_.language());
+        rows->addWidget(title);
+        list->addWidget(box);
+        return box;
+    };
+    activeBox_ = makeBox("activeSessions", activeTitle_);
+    recentBox_ = makeBox("recentSessions", recentTitle_);
+    sessionScroll_ = new SizedScrollColumn(sessionList_);
+    sessionScroll_->setObjectName("sessionScroll");
+    sessionScroll_->setFixedWidth(sessionColumnWidth);
+}
+
+std::vector<ProcessSectionView*> PopoverView::sectionViews() const {
+    std::vector<ProcessSectionView*> views;
+    for (int i = 0; i < sectionsLayout_->count(); ++i)
+        if (auto* view = qobject_cast<ProcessSectionView*>(sectionsLayout_->itemAt(i)->widget())) views.push_back(view);
+    return views;
+}
+
+ProcessSectionView* PopoverView::sectionView(const std::string& id) const {
+    auto found = sections_.find(id);
+    return found == sections_.end() ? nullptr : found->second;
+}
+
+void PopoverView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        updatePresented();
+    }
+}
+
+void PopoverView::updatePresented() {
+    bool presented = model_.isPresented();
+    // Keys are watched, and glyphs move, only while the popover is on screen.
+    if (presented)
+        keys_.start();
+    else
+        keys_.stop();
+    ViewEnvironment::set(this, ViewEnvironment::glyphAnimationsPaused, !presented);
+}
+
+void PopoverView::updateSections() {
+    const auto& sections = model_.sections();
+    std::map<std::string, ProcessSectionView*> kept;
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+        const AppModel::Section& section = sections[index];
+        ProcessSectionView* view;
+        if (auto found = sections_.find(section.id()); found != sections_.end()) {
+            view = found->second;
+            view->setSection(section);
+            sections_.erase(found);
+        } else {
+            view = new ProcessSectionView(section, model_, timeline_);
+        }
+        kept.emplace(section.id(), view);
+        if (sectionsLayout_->indexOf(view) != int(index)) {
+            sectionsLayout_->removeWidget(view);
+            sectionsLayout_->insertWidget(int(index), view);
+        }
+    }
+    for (auto& [id, view] : sections_) {
+        sectionsLayout_->removeWidget(view);
+        view->hide();
+        view->deleteLater();
+    }
+    sections_ = std::move(kept);
+    sectionsBox_->setVisible(!sections_.empty());
+}
+
+void PopoverView::updateSuggestion() {
+    const auto& suggestion = model_.suggestion();
+    if (suggestion) {
+        if (suggestion_) {
+            suggestion_->setSuggestion(*suggestion);
+        } else {
+            suggestion_ = new SuggestionBar(*suggestion, model_);
+            suggestionSlot_->layout()->addWidget(suggestion_);
+        }
+        if (!suggestionSlot_->isVisible() || Transition::isFading(suggestionSlot_)) Transition::appear(suggestionSlot_);
+    } else if (suggestionSlot_->isVisible()) {
+        Transition::disappear(suggestionSlot_, [this] {
+            // Gone for good unless a suggestion came back while it faded.
+            if (suggestion_ && !model_.suggestion()) {
+                suggestion_->deleteLater();
+                suggestion_ = nullptr;
+            }
+        });
+    }
+}
+
+void PopoverView::updateGroupsSection() {
+    // With no group, the section shows only once there are two rows to drag one onto the other.
+    std::size_t rows = 0;
+    for (const auto& section : model_.sections()) rows += section.rows.size();
+    groups_->setVisible(!model_.groups().empty() || rows >= 2);
+}
+
+void PopoverView::updateColumns() {
+    bool hasList = !model_.sections().empty() || !model_.groups().empty();
+    processScroll_->setVisible(hasList);
+    emptyState_->setVisible(!hasList);
+    bool hasSessions = !model_.claudeSessions().empty();
+    divider_->setVisible(hasSessions);
+    sessionScroll_->setVisible(hasSessions);
+}
+
+ClaudeSessionRowView* PopoverView::sessionRow(const std::string& id) const {
+    auto found = sessionRows_.find(id);
+    return found == sessionRows_.end() ? nullptr : found->second;
+}
+
+std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const {
+    std::vector<ClaudeSessionRowView*> rows;
+    for (QWidget* box : {activeBox_, recentBox_})
+        for (int i = 0; i < box->layout()->count(); ++i)
+            if (auto* row = qobject_cast<ClaudeSessionRowView*>(box->layout()->itemAt(i)->widget()))
+                rows.push_back(row);
+    return rows;
+}
+
+void PopoverView::updateSessions() {
+    // Rows are kept by session id, so a row keeps its hover and its unfolded details; a session that
+    // ends moves from the active list to the recent one.
+    std::vector<const ClaudeSession*> active, recent;
+    for (const auto& session : model_.claudeSessions()) (session.isActive() ? active : recent).push_back(&session);
+    std::map<std::string, ClaudeSessionRowView*> kept;
+    QPointer<AppModel> model(&model_);
+    ClaudeViewContext context{
+        model_, *linkFocus_, timeline_, ClaudeSessionContent::Actions::desktop(), model_.homeDirectory(), [model] {
+            return model ? model->clock()->now() : Date::now();
+        }};
+    auto place = [&](QWidget* box, const std::vector<const ClaudeSession*>& sessions) {
+        auto* rows = static_cast<QVBoxLayout*>(box->layout());
+        for (std::size_t index = 0; index < sessions.size(); ++index) {
+            const ClaudeSession& session = *sessions[index];
+            if (kept.contains(session.id)) continue;
+            ClaudeSessionRowView* row;
+            if (auto found = sessionRows_.find(session.id); found != sessionRows_.end()) {
+                row = found->second;
+                row->setSession(session);
+                sessionRows_.erase(found);
+            } else {
+                row = new ClaudeSessionRowView(session, context);
+            }
+            kept.emplace(session.id, row);
+            // After the caption.
+            int at = int(index) + 1;
+            if (rows->indexOf(row) != at) {
+                if (QLayout* previous = row->parentWidget() ? row->parentWidget()->layout() : nullptr)
+                    previous->removeWidget(row);
+                rows->insertWidget(at, row);
+            }
+            row->show();
+        }
+        box->setVisible(!sessions.empty());
+    };
+    place(activeBox_, active);
+    place(recentBox_, recent);
+    for (auto& [id, row] : sessionRows_) {
+        if (QLayout* layout = row->parentWidget() ? row->parentWidget()->layout() : nullptr) layout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    sessionRows_ = std::move(kept);
+    recentTitle_->setKey(active.empty() ? "Claude · recentes" : "Recentes");
+}
+
+void PopoverView::updateUsage() {
+    usageBar_->setUsage(model_.claudePlan(), model_.claudeTokens());
+    usageBar_->setVisible(ClaudeUsageBar::isShown(model_.claudePlan(), model_.claudeTokens()));
+}
+
+void PopoverView::updateUndo() {
+    const auto& notice = model_.undoNotice();
+    bool animated = Transition::animates(this);
+    auto motion = animated ? AnimatedValue::Motion::spring : AnimatedValue::Motion::immediate;
+    if (notice) {
+        if (undoBar_) {
+            undoBar_->setNotice(*notice);
+        } else {
+            undoBar_ = new UndoBar(*notice, model_, undoSlot_);
+            static_cast<UndoSlot*>(undoSlot_)->setBar(undoBar_);
+            undoBar_->show();
+        }
+        undoReveal_.moveTo(1, motion);
+    } else {
+        undoReveal_.moveTo(0, motion);
+    }
+    placeUndoBar();
+}
+
+void PopoverView::placeUndoBar() {
+    auto* slot = static_cast<UndoSlot*>(undoSlot_);
+    slot->setReveal(undoReveal_.value());
+    if (undoBar_) {
+        // The bar fades with the same spring that brings it in.
+        double reveal = std::clamp(undoReveal_.value(), 0.0, 1.0);
+        if (reveal > 0 && reveal < 1) {
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(undoBar_->graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(undoBar_);
+                undoBar_->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(reveal);
+        } else if (undoBar_->graphicsEffect()) {
+            undoBar_->setGraphicsEffect(nullptr);
+        }
+        undoBar_->setVisible(reveal > 0);
+    }
+}
+
+} // namespace ruvo

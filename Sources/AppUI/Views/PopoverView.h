@@ -1,0 +1,125 @@
+#pragma once
+
+#include "AppUI/AppModel.h"
+#include "AppUI/LinkFocusState.h"
+#include "AppUI/Support/ModifierKeys.h"
+#include "AppUI/Views/AnimatedValue.h"
+#include "AppUI/Views/PopoverHeader.h"
+#include "AppUI/Views/SuggestionBar.h"
+#include "AppUI/Views/UndoBar.h"
+#include "Platform/Preferences.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+class QVBoxLayout;
+
+namespace ruvo {
+
+class AnimationTimeline;
+class ClaudeSessionRowView;
+class ClaudeUsageBar;
+class LinkConnectors;
+class SectionTitle;
+class GroupsSectionView;
+class ProcessSectionView;
+class SizedScrollColumn;
+
+// The whole content of the popover: the header with its menu; the process column (groups and category
+// sections, or the empty state) and, while Claude Code sessions exist, the session column beside it;
+// the undo bar after a bulk stop. It owns the Alt monitor and the link focus that the rows inside
+// share, runs the monitor only while the model says the popover is presented, and pauses glyph
+// motion while it is not.
+class PopoverView : public QWidget {
+    Q_OBJECT
+public:
+    using Actions = PopoverHeader::Actions;
+
+    static constexpr int processColumnWidth = 360;
+    static constexpr int sessionColumnWidth = 300;
+
+    PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions = {},
+                QWidget* parent = nullptr);
+    ~PopoverView() override;
+
+    AppModel& model() const { return model_; }
+    ModifierKeys& keys() { return keys_; }
+    LinkFocusState& linkFocus() { return *linkFocus_; }
+
+    PopoverHeader* header() const { return header_; }
+    SizedScrollColumn* processColumn() const { return processScroll_; }
+    SizedScrollColumn* sessionColumn() const { return sessionScroll_; }
+    QWidget* emptyState() const { return emptyState_; }
+    GroupsSectionView* groupsSection() const { return groups_; }
+    SuggestionBar* suggestionBar() const { return suggestion_; }
+    // The sections in the order shown.
+    std::vector<ProcessSectionView*> sectionViews() const;
+    ProcessSectionView* sectionView(const std::string& id) const;
+    UndoBar* undoBar() const { return undoBar_; }
+    // How far the undo bar has come in: 0 gone, 1 in place.
+    double undoReveal() const { return undoReveal_.value(); }
+    // The session column's content: the usage bar, then the active and the recent sessions, each
+    // list under its caption.
+    QWidget* sessionList() const { return sessionList_; }
+    ClaudeUsageBar* usageBar() const { return usageBar_; }
+    // The row of a session id, or null.
+    ClaudeSessionRowView* sessionRow(const std::string& id) const;
+    // The session rows in the order shown.
+    std::vector<ClaudeSessionRowView*> sessionRows() const;
+    LinkConnectors* linkConnectors() const { return connectors_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildProcessColumn();
+    void buildSessionColumn();
+    void updatePresented();
+    void updateSections();
+    void updateGroupsSection();
+    void updateColumns();
+    void updateSessions();
+    void updateUsage();
+    void updateSuggestion();
+    void updateUndo();
+    void placeUndoBar();
+
+    AppModel& model_;
+    AnimationTimeline& timeline_;
+    ModifierKeys keys_;
+    // A child of the view: the rows find it among their ancestors' children.
+    LinkFocusState* linkFocus_;
+    bool shownOnce_ = false;
+
+    PopoverHeader* header_;
+    QWidget* processColumn_;
+    SizedScrollColumn* processScroll_;
+    QWidget* processList_;
+    QVBoxLayout* processListLayout_;
+    QWidget* sectionsBox_;
+    QVBoxLayout* sectionsLayout_;
+    QWidget* suggestionSlot_;
+    QPointer<SuggestionBar> suggestion_;
+    GroupsSectionView* groups_;
+    std::map<std::string, ProcessSectionView*> sections_;
+    QWidget* emptyState_;
+    QWidget* divider_;
+    SizedScrollColumn* sessionScroll_;
+    QWidget* sessionList_;
+    ClaudeUsageBar* usageBar_;
+    // The active sessions and the recent ones: a caption, then the rows.
+    QWidget* activeBox_;
+    SectionTitle* activeTitle_;
+    QWidget* recentBox_;
+    SectionTitle* recentTitle_;
+    std::map<std::string, ClaudeSessionRowView*> sessionRows_;
+    LinkConnectors* connectors_;
+    QWidget* undoSlot_;
+    QPointer<UndoBar> undoBar_;
+    AnimatedValue undoReveal_;
+};
+
+} // namespace ruvo

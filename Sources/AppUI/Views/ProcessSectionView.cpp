@@ -1,0 +1,201 @@
+#include "AppUI/Views/ProcessSectionView.h"
+
+#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/CollapsibleTitle.h"
+#include "AppUI/Views/ItemRowList.h"
+#include "AppUI/Views/ItemRowView.h"
+#include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/Transition.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ruvo {
+namespace {
+
+constexpr int headerHeight = 18;
+constexpr double bulkTextSize = 10.5;
+constexpr double bulkSymbolSize = 8; // the small image scale of a 10.5-pixel label
+
+} // namespace
+
+ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& model, AnimationTimeline& timeline,
+                                       QWidget* parent)
+    : QWidget(parent), section_(std::move(section)), model_(model), timeline_(timeline) {
+    setObjectName(QString::fromStdString("section:" + section_.id()));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+
+    auto* header = new QWidget;
+    header->setFixedHeight(headerHeight);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 8, 0);
+    headerRow->setSpacing(10);
+    title_ = new CollapsibleTitle(model_.language());
+    title_->setObjectName("sectionTitle");
+    headerRow->addWidget(title_, 0, Qt::AlignVCenter);
+    headerRow->addStretch(1);
+    QFont bulkFont = Look::font(font(), bulkTextSize, QFont::Medium);
+    startButton_ = new PlainButton(QString::fromStdString(Localization::text("Iniciar todos", model_.language())),
+                                   bulkFont, PlainButton::Tone::secondary);
+    startButton_->setObjectName("startAllButton");
+    startButton_->setSymbol("play.fill", bulkSymbolSize, Symbols::Weight::medium);
+    headerRow->addWidget(startButton_, 0, Qt::AlignVCenter);
+    stopButton_ = new PlainButton(QString(), bulkFont, PlainButton::Tone::secondary);
+    stopButton_->setObjectName("stopAllButton");
+    headerRow->addWidget(stopButton_, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    rows_ = new ItemRowList(model_, timeline_);
+    rows_->setObjectName("sectionRows");
+    rows_->setSpacing(1);
+    column->addWidget(rows_);
+
+    buttonsOpacity_.moveTo(0, AnimatedValue::Motion::immediate);
+    connect(&buttonsOpacity_, &AnimatedValue::valueChanged, this, [this] { updateButtons(); });
+    connect(&buttonsOpacity_, &AnimatedValue::settled, this, [this] { updateButtons(); });
+    connect(title_, &QAbstractButton::clicked, this, [this] {
+        // The collapsed set lives in the model (and the preferences); the change comes back from there.
+        model_.toggleCollapsed(section_.id());
+    });
+    connect(&model_, &AppModel::collapsedSectionsChanged, this, [this] { updateCollapsed(true); });
+    connect(startButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStart);
+    connect(stopButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStop);
+
+    forcing_ = ViewEnvironment::flag(this, ViewEnvironment::isForcing);
+    updateCollapsed(false);
+    updateHeader();
+    updateRows();
+}
+
+QString ProcessSectionView::summary(int count, int running, Language language) {
+    if (running == 0) return QString::number(count);
+    return QString::fromStdString(
+        Localization::format("%lld · %lld rodando", language, {std::to_string(count), std::to_string(running)}));
+}
+
+bool ProcessSectionView::canStart() const {
+    return std::any_of(section_.rows.begin(), section_.rows.end(), [](const AppModel::Row& row) {
+        return row.phase.kind() == AppModel::Phase::Kind::stopped && row.item.canStart();
+    });
+}
+
+bool ProcessSectionView::canStop() const {
+    return std::any_of(section_.rows.begin(), section_.rows.end(),
+                       [](const AppModel::Row& row) { return row.phase.kind() == AppModel::Phase::Kind::running; });
+}
+
+QString ProcessSectionView::summary() const {
+    int running = int(std::count_if(section_.rows.begin(), section_.rows.end(),
+                                    [](const AppModel::Row& row) { return row.isRunning(); }));
+    return summary(int(section_.rows.size()), running, model_.language());
+}
+
+bool ProcessSectionView::isCollapsed() const { return collapsed_; }
+
+ItemRowView* ProcessSectionView::rowView(const std::string& id) const { return rows_->rowView(id); }
+
+void ProcessSectionView::setSection(AppModel::Section section) {
+    if (section == section_) return;
+    section_ = std::move(section);
+    updateHeader();
+    updateRows();
+}
+
+void ProcessSectionView::updateHeader() {
+    title_->setTitle(QString::fromStdString(CategoryStyle::of(section_.category, model_.language()).title));
+    title_->setSummary(summary());
+    updateButtons();
+}
+
+void ProcessSectionView::updateButtons() {
+    Language language = model_.language();
+    if (forcing_) {
+        stopButton_->setSymbol("xmark.octagon.fill", bulkSymbolSize, Symbols::Weight::medium);
+        stopButton_->setTitle(QString::fromStdString(Localization::text("Forçar todos", language)));
+        stopButton_->setColour(PlainButton::red(palette()));
+        stopButton_->setToolTip(QString());
+    } else {
+        stopButton_->setSymbol("stop.fill", bulkSymbolSize, Symbols::Weight::medium);
+        stopButton_->setTitle(QString::fromStdString(Localization::text("Parar todos", language)));
+        stopButton_->setColour(std::nullopt);
+        stopButton_->setToolTip(
+            QString::fromStdString(Localization::text("Segure ⌥ para forçar o encerramento", language)));
+    }
+    // Shown while hovered and while fading out; each only when it has something to do.
+    double opacity = buttonsOpacity_.value();
+    bool present = hovering_ || opacity > 0;
+    startButton_->setOpacity(opacity);
+    stopButton_->setOpacity(opacity);
+    startButton_->setVisible(present && canStart());
+    stopButton_->setVisible(present && canStop());
+}
+
+void ProcessSectionView::setHovering(bool hovering) {
+    if (hovering == hovering_) return;
+    hovering_ = hovering;
+    bool animated = Transition::animates(this);
+    title_->setHovering(hovering, animated);
+    buttonsOpacity_.moveTo(hovering ? 1 : 0,
+                           animated ? AnimatedValue::Motion::highlight : AnimatedValue::Motion::immediate);
+    updateButtons();
+}
+
+void ProcessSectionView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void ProcessSectionView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+bool ProcessSectionView::event(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) updateButtons();
+    if (event->type() == ViewEnvironment::changeEvent()) {
+        bool forcing = ViewEnvironment::flag(this, ViewEnvironment::isForcing);
+        if (forcing != forcing_) {
+            forcing_ = forcing;
+            updateButtons();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void ProcessSectionView::updateCollapsed(bool animated) {
+    bool collapsed = model_.collapsedSections().contains(section_.id());
+    if (collapsed == collapsed_ && title_->isCollapsed() == collapsed) return;
+    collapsed_ = collapsed;
+    animated = animated && Transition::animates(this);
+    title_->setCollapsed(collapsed, animated);
+    if (collapsed) {
+        if (animated)
+            Transition::disappear(rows_);
+        else
+            rows_->hide();
+    } else {
+        if (animated)
+            Transition::appear(rows_);
+        else
+            rows_->show();
+    }
+}
+
+void ProcessSectionView::updateRows() { rows_->setRows(section_.rows); }
+
+void ProcessSectionView::bulkStart() {
+    // Started and left to run: the rows follow the model as the items change.
+    model_.startAll(section_.category);
+}
+
+void ProcessSectionView::bulkStop() { model_.stopAll(section_.category, forcing_); }
+
+} // namespace ruvo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+namespace ruvo {
+
+class AnimationTimeline;
+
+// An indeterminate spinner in the small control size: twelve spokes whose brightness turns once a
+// second. It asks the timeline for frames only while it is visible.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int side = 16;
+
+    explicit Spinner(AnimationTimeline& timeline, QWidget* parent = nullptr);
+    ~Spinner() override;
+
+    QSize sizeHint() const override { return {side, side}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    AnimationTimeline& timeline_;
+};
+
+} // namespace ruvo

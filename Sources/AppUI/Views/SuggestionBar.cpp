@@ -1,0 +1,134 @@
+#include "AppUI/Views/SuggestionBar.h"
+
+#include "AppUI/Support/Look.h"
+#include "AppUI/Views/ClaudeLook.h"
+#include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/SymbolLabel.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+namespace {
+
+constexpr double barFontSize = 11.5;
+
+// The sentence in three runs, the middle one semibold, on one line.
+class SentenceLine : public QWidget {
+public:
+    explicit SentenceLine(SuggestionBar& bar) : bar_(bar) {
+        setObjectName("sentence");
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QFont regular() const { return ClaudeLook::font(*this, barFontSize); }
+    QFont semibold() const { return ClaudeLook::font(*this, barFontSize, QFont::DemiBold); }
+
+    QSize sizeHint() const override { return QSize(40, int(std::ceil(QFontMetricsF(regular()).height()))); }
+    QSize minimumSizeHint() const override { return QSize(20, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        auto shown = bar_.shownSentence();
+        QTextLayout layout(shown.text, regular());
+        QTextCharFormat bold;
+        bold.setFont(semibold());
+        layout.setFormats({QTextLayout::FormatRange{shown.nameStart, shown.nameLength, bold}});
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width() * 4);
+        layout.endLayout();
+        QPainter painter(this);
+        painter.setPen(Look::secondary(palette()));
+        layout.draw(&painter, QPointF(0, (height() - line.height()) / 2));
+    }
+
+private:
+    SuggestionBar& bar_;
+};
+
+} // namespace
+
+SuggestionBar::SuggestionBar(HistoryEntry suggestion, AppModel& model, QWidget* parent)
+    : QWidget(parent), suggestion_(std::move(suggestion)), model_(model) {
+    setObjectName("suggestionBar");
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    const Language language = model_.language();
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(10, 7, 10, 7);
+    line->setSpacing(6);
+    line->addWidget(new SymbolLabel("pin", barFontSize, TextLine::Tone::secondary), 0, Qt::AlignVCenter);
+    sentence_ = new SentenceLine(*this);
+    line->addWidget(sentence_, 1, Qt::AlignVCenter);
+    line->addSpacing(4);
+    auto* pin = new PlainButton(QString::fromStdString(Localization::text("Fixar", language)),
+                                ClaudeLook::font(*this, barFontSize, QFont::Medium), PlainButton::Tone::accent);
+    pin->setObjectName("acceptSuggestion");
+    connect(pin, &QAbstractButton::clicked, this, &SuggestionBar::accept);
+    line->addWidget(pin, 0, Qt::AlignVCenter);
+    auto* close = new PlainButton(QString(), ClaudeLook::font(*this, barFontSize), PlainButton::Tone::tertiary);
+    close->setObjectName("dismissSuggestion");
+    close->setSymbol("xmark", 8, Symbols::Weight::bold);
+    connect(close, &QAbstractButton::clicked, this, &SuggestionBar::dismiss);
+    line->addWidget(close, 0, Qt::AlignVCenter);
+}
+
+void SuggestionBar::setSuggestion(HistoryEntry suggestion) {
+    if (suggestion == suggestion_) return;
+    suggestion_ = std::move(suggestion);
+    sentence_->update();
+}
+
+SuggestionBar::Sentence SuggestionBar::sentence(const QString& before, const QString& name, const QString& after,
+                                                const QFont& regular, const QFont& semibold, double width) {
+    QString full = before + name + after;
+    QFontMetricsF plain(regular);
+    QFontMetricsF bold(semibold);
+    double extra = std::max(0.0, bold.horizontalAdvance(name) - plain.horizontalAdvance(name));
+    QString shown = plain.elidedText(full, Qt::ElideMiddle, std::max(0.0, width - extra));
+    int nameStart = int(before.size());
+    int nameEnd = nameStart + int(name.size());
+    if (shown == full) return {shown, nameStart, int(name.size())};
+    // The ellipsis replaces the middle: keep what is left of the name on either side of it.
+    int kept = 0;
+    while (kept < shown.size() && kept < full.size() && shown[kept] == full[kept]) ++kept;
+    int tail = int(shown.size()) - kept - 1; // characters after the ellipsis
+    int tailStart = int(full.size()) - std::max(tail, 0);
+    int start = std::min(nameStart, kept);
+    int end = nameEnd <= kept ? nameEnd : nameEnd <= tailStart ? kept + 1 : kept + 1 + (nameEnd - tailStart);
+    if (nameStart >= tailStart)
+        start = kept + 1 + (nameStart - tailStart);
+    else if (nameStart >= kept)
+        start = kept;
+    return {shown, start, std::max(0, end - start)};
+}
+
+SuggestionBar::Sentence SuggestionBar::shownSentence() const {
+    const Language language = model_.language();
+    auto* line = static_cast<SentenceLine*>(sentence_);
+    return sentence(QString::fromStdString(Localization::text("Você roda ", language)),
+                    QString::fromStdString(suggestion_.item.displayName()),
+                    QString::fromStdString(Localization::text(" com frequência", language)), line->regular(),
+                    line->semibold(), sentence_->width());
+}
+
+void SuggestionBar::accept() { model_.acceptSuggestion(); }
+
+void SuggestionBar::dismiss() { model_.dismissSuggestion(); }
+
+void SuggestionBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Look::continuousRoundedRect(rect(), Look::rowCornerRadius),
+                     Look::withOpacity(Look::primary(palette()), 0.05));
+}
+
+} // namespace ruvo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "AppUI/Support/Symbols.h"
+#include "AppUI/Support/TextLine.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+namespace ruvo {
+
+// One symbol of the icon set standing alone in a square of its box side: in one of the text tones,
+// or in a colour of its own.
+class SymbolLabel : public QWidget {
+    Q_OBJECT
+public:
+    SymbolLabel(const std::string& name, double pointSize, TextLine::Tone tone,
+                Symbols::Weight weight = Symbols::Weight::regular, QWidget* parent = nullptr);
+
+    const std::string& name() const { return name_; }
+    void setName(const std::string& name);
+    void setTone(TextLine::Tone tone);
+    // A colour of its own in place of the tone; none goes back to the tone.
+    void setColour(std::optional<QColor> colour);
+    // A side larger than the symbol's box, the symbol centred.
+    void setFrameSide(int side);
+    QColor colour() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string name_;
+    double pointSize_;
+    TextLine::Tone tone_;
+    Symbols::Weight weight_;
+    std::optional<QColor> colour_;
+    int frameSide_ = 0;
+};
+
+} // namespace ruvo

@@ -1,0 +1,87 @@
+#include "AppUI/Views/Transition.h"
+
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/SpringAnimation.h"
+#include "AppUI/Support/ViewEnvironment.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ruvo::Transition {
+namespace {
+
+constexpr const char* fadeName = "ruvo.transitionFade";
+
+SpringAnimation* runningFade(const QWidget* widget) {
+    return widget->findChild<SpringAnimation*>(fadeName, Qt::FindDirectChildrenOnly);
+}
+
+// Ends a fade under way at once, leaving the widget without an effect.
+void endFade(QWidget* widget) {
+    if (auto* fade = runningFade(widget)) {
+        fade->disconnect(widget);
+        fade->stop();
+        delete fade;
+        widget->setGraphicsEffect(nullptr);
+    }
+}
+
+void fade(QWidget* widget, double from, double to, std::function<void()> done) {
+    endFade(widget);
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(from);
+    widget->setGraphicsEffect(effect);
+    auto* animation = new SpringAnimation(Look::rowSpring(), widget);
+    animation->setObjectName(fadeName);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    QPointer<QGraphicsOpacityEffect> guard(effect);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, widget, [guard](const QVariant& value) {
+        if (guard) guard->setOpacity(std::clamp(value.toDouble(), 0.0, 1.0));
+    });
+    QPointer<QWidget> target(widget);
+    QObject::connect(animation, &QAbstractAnimation::finished, widget, [target, animation, done] {
+        if (!target) return;
+        target->setGraphicsEffect(nullptr);
+        animation->deleteLater();
+        animation->setObjectName(QString());
+        if (done) done();
+    });
+    animation->start();
+}
+
+} // namespace
+
+bool animates(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    return window && window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen) &&
+           !ViewEnvironment::flag(widget, ViewEnvironment::reduceMotion);
+}
+
+bool isFading(const QWidget* widget) { return runningFade(widget) != nullptr; }
+
+void appear(QWidget* widget) {
+    bool play = widget->parentWidget() && animates(widget->parentWidget());
+    endFade(widget);
+    widget->show();
+    if (play) fade(widget, 0, 1, {});
+}
+
+void disappear(QWidget* widget, std::function<void()> done) {
+    if (!widget->isVisible() || !animates(widget)) {
+        endFade(widget);
+        widget->hide();
+        if (done) done();
+        return;
+    }
+    QPointer<QWidget> target(widget);
+    fade(widget, 1, 0, [target, done] {
+        if (target) target->hide();
+        if (done) done();
+    });
+}
+
+} // namespace ruvo::Transition

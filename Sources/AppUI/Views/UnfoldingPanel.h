@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AppUI/Support/SpringAnimation.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+
+namespace ruvo {
+
+// The place of a part that unfolds under a row (an error line, a detail panel, a member list): its
+// height follows the row spring from nothing to the content's height and back, while the content
+// fades and slides down from `offset` points above its place. Folded, it takes no room at all.
+class UnfoldingPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit UnfoldingPanel(double offset, QWidget* parent = nullptr);
+
+    // Takes the content; the previous one is deleted.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+
+    bool isUnfolded() const { return unfolded_; }
+    // Unfolds or folds, with the spring unless `animated` is false, reduced motion is asked for, or
+    // the panel is not on screen.
+    void setUnfolded(bool unfolded, bool animated = true);
+    // 0 folded, 1 unfolded; in between while moving.
+    double progress() const;
+    bool isMoving() const { return spring_.state() == QAbstractAnimation::Running; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // Folding has ended: the content is out of sight.
+    void folded();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int contentHeight(int width) const;
+    void apply();
+
+    double offset_;
+    bool unfolded_ = false;
+    QPointer<QWidget> content_;
+    QGraphicsOpacityEffect* fade_ = nullptr;
+    SpringAnimation spring_;
+};
+
+} // namespace ruvo

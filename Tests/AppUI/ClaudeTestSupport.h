@@ -1,0 +1,50 @@
+#pragma once
+
+#include "AppUI/AppModel.h"
+#include "ProcessCore/Claude/ClaudeSession.h"
+
+#include <optional>
+#include <string>
+
+namespace ruvo::testing {
+
+// A process row as the model shows it, with only what the Claude links look at.
+struct RowSpec {
+    std::string id;
+    std::string title;
+    AppModel::Phase phase = AppModel::Phase::running();
+    std::optional<std::string> launchFolder;
+    std::optional<std::string> signatureFolder;
+    std::optional<std::string> claudeSessionID;
+};
+
+inline AppModel::Row makeRow(const RowSpec& spec) {
+    AppModel::Row row;
+    row.item.id = spec.id;
+    row.item.title = spec.title;
+    row.item.signature.category = ProcessCategory{"node"};
+    row.item.signature.workingDirectory = spec.signatureFolder;
+    if (spec.launchFolder) row.item.launch = LaunchSpec{"npm run dev", *spec.launchFolder, {}, std::nullopt};
+    row.item.claudeSessionID = spec.claudeSessionID;
+    row.phase = spec.phase;
+    row.title = spec.title;
+    return row;
+}
+
+struct SessionSpec {
+    std::string id;
+    std::optional<std::string> sessionID;
+    std::optional<std::string> folder;
+    bool active = true;
+    ClaudeSession::State state = ClaudeSession::State::working;
+};
+
+inline ClaudeSession makeSession(const SessionSpec& spec) {
+    ClaudeSession session(spec.id, spec.state);
+    session.sessionID = spec.sessionID;
+    session.workingDirectory = spec.folder;
+    if (spec.active) session.process = ProcessReference{4242, Date{1000}};
+    return session;
+}
+
+} // namespace ruvo::testing

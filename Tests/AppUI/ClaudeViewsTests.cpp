@@ -1,0 +1,410 @@
+#include "AppUI/Views/ClaudeSessionDetails.h"
+#include "AppUI/Views/ClaudeSessionRowView.h"
+#include "AppUI/Views/LinkAnchorKey.h"
+#include "AppUI/Views/LinkConnectors.h"
+
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Views/ClaudeLook.h"
+#include "ModelTestSupport.h"
+
+#include <QAbstractButton>
+#include <QEnterEvent>
+#include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace ruvo::testing {
+namespace {
+
+using Focus = AppModel::LinkFocus;
+using State = ClaudeSession::State;
+
+const std::string uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+
+// Claude views over a real model fed by a scripted registry.
+class ClaudeViewTest : public ModelTest {
+protected:
+    void SetUp() override {
+        makeModel();
+        actions.focusTerminal = [this](int32_t pid) { calls.push_back("focus " + std::to_string(pid)); };
+        actions.runInTerminal = [this](const std::string& command, const std::string& folder, const std::string& name) {
+            calls.push_back("run " + command + " | " + folder + " | " + name);
+        };
+        actions.openTerminal = [this](const std::string& folder) { calls.push_back("open " + folder); };
+    }
+
+    ClaudeSession session(const std::string& id, std::optional<std::string> sessionID, State state = State::working,
+                          std::optional<std::string> folder = "/tmp") {
+        ClaudeSession s(id, state);
+        s.sessionID = std::move(sessionID);
+        s.workingDirectory = std::move(folder);
+        if (state != State::ended) s.process = ProcessReference{777, Date{1}};
+        return s;
+    }
+
+    // "api" was started by the session keyed `uuid`; "web" runs in `webFolder`.
+    void publish(std::vector<ClaudeSession> sessions, const std::string& webFolder = "/tmp/web") {
+        auto api = makeItem("api");
+        api.claudeSessionID = uuid;
+        auto web = makeItem("web");
+        web.launch->workingDirectory = webFolder;
+        apiID = api.id;
+        webID = web.id;
+        RegistrySnapshot snapshot;
+        snapshot.items = {api, web};
+        snapshot.claudeSessions = std::move(sessions);
+        registry->setSnapshot(snapshot);
+        refresh();
+    }
+
+    ClaudeViewContext context() {
+        return ClaudeViewContext{*model, focus, timeline, actions, folder.path(), [] { return now; }};
+    }
+
+    static void enter(QWidget* widget) {
+        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    static void leave(QWidget* widget) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+
+    static constexpr Date now{1'749'581'130.0};
+    std::string apiID;
+    std::string webID;
+    LinkFocusState focus;
+    AnimationTimeline* timelineOwner = AnimationTimeline::manual();
+    AnimationTimeline& timeline = *timelineOwner;
+    ClaudeSessionContent::Actions actions;
+    std::vector<std::string> calls;
+};
+
+TEST_F(ClaudeViewTest, RowShowsTitleStatusAndGlyphOfItsStateAndFollowsTheSession) {
+    auto s = session("pid-1", uuid, State::waitingForInput);
+    s.title = "<b>Fix & ship</b>";
+    s.lastActivity = now.adding(-120);
+    publish({s});
+    ClaudeSessionRowView row(s, context());
+    EXPECT_EQ(row.titleLine()->text().toStdString(), "<b>Fix & ship</b>");
+    EXPECT_EQ(row.statusLine().project, "tmp");
+    EXPECT_EQ(row.statusLine().stateText, "esperando você · há 2 min");
+    EXPECT_EQ(row.statusLine().countText,
+              "1"); // "api" runs and was started by it
+    EXPECT_EQ(row.glyph()->phase(), GlyphPhase::idle());
+
+    s.state = State::ended;
+    s.process.reset();
+    s.lastActivity = now.adding(-3 * 3600);
+    row.setSession(s);
+    EXPECT_EQ(row.statusLine().stateText, "há 3 h");
+    EXPECT_EQ(row.glyph()->phase(), GlyphPhase::stopped());
+    EXPECT_EQ(row.titleLine()->textColour(), Look::secondary(row.titleLine()->palette()));
+    EXPECT_EQ(LinkAnchorKey::id(&row), "session:" + uuid);
+}
+
+TEST_F(ClaudeViewTest, HoverTakesTheLinkFocusAndLeavingGivesBackOnlyItsOwn) {
+    auto s = session("pid-1", uuid);
+    auto other = session("pid-2", "T");
+    publish({s, other});
+    ClaudeSessionRowView row(s, context());
+    focus.setFocus(Focus::session("T"));
+    enter(&row);
+    EXPECT_TRUE(row.isHovering());
+    EXPECT_EQ(focus.focus(), Focus::session(uuid));
+    EXPECT_EQ(row.rowFill(), Look::RowFill::hovered);
+    leave(&row);
+    EXPECT_EQ(focus.focus(), std::nullopt);
+
+    enter(&row);
+    focus.setFocus(Focus::item(webID)); // another row took the focus meanwhile
+    leave(&row);
+    EXPECT_EQ(focus.focus(), Focus::item(webID));
+    // "web" runs in the session's folder, so its focus lights the row.
+    EXPECT_EQ(row.rowFill(), Look::RowFill::linked);
+}
+
+TEST_F(ClaudeViewTest, AProcessRowOfTheSessionLightsItAlsoWhileExpandedOrHovered) {
+    auto s = session("pid-1", uuid);
+    publish({s});
+    ClaudeSessionRowView row(s, context());
+    focus.setFocus(Focus::item(apiID));
+    EXPECT_TRUE(row.isLinkLit());
+    model->setExpandedID("claude:pid-1");
+    enter(&row); // takes the focus: its own session focus never lights it
+    EXPECT_FALSE(row.isLinkLit());
+    EXPECT_EQ(row.rowFill(), Look::RowFill::expanded);
+    focus.setFocus(Focus::item(apiID));
+    EXPECT_EQ(row.rowFill(), Look::RowFill::linked);
+    focus.setFocus(Focus::item("missing"));
+    EXPECT_EQ(row.rowFill(), Look::RowFill::expanded);
+}
+
+TEST_F(ClaudeViewTest, LegendShowsWhileTheSessionIsFocusedAndItsLinksNeedOne) {
+    auto s = session("pid-1", uuid); // api (started) and web (in /tmp): both kinds
+    publish({s});
+    ClaudeSessionRowView row(s, context());
+    row.show();
+    EXPECT_FALSE(row.showsLegend());
+    int plain = row.sizeHint().height();
+    enter(&row);
+    EXPECT_TRUE(row.showsLegend());
+    QCoreApplication::processEvents();
+    EXPECT_GT(row.sizeHint().height(), plain + 4) << "the legend adds its height";
+    EXPECT_TRUE(row.findChild<QWidget*>("legend")->isVisibleTo(&row));
+    leave(&row);
+    EXPECT_FALSE(row.findChild<QWidget*>("legend")->isVisibleTo(&row));
+}
+
+TEST_F(ClaudeViewTest, ExpansionIsExclusiveAcrossItemGroupAndSessionRows) {
+    auto first = session("pid-1", uuid);
+    auto second = session("pid-2", "T");
+    publish({first, second});
+    QWidget list;
+    auto* layout = new QVBoxLayout(&list);
+    auto* a = new ClaudeSessionRowView(first, context());
+    auto* b = new ClaudeSessionRowView(second, context());
+    layout->addWidget(a);
+    layout->addWidget(b);
+
+    QTest::mouseClick(a->header(), Qt::LeftButton);
+    EXPECT_EQ(model->expandedID(), "claude:pid-1"); // the id, not the session key
+    EXPECT_TRUE(a->isExpanded());
+    ASSERT_NE(a->details(), nullptr);
+    QTest::mouseClick(b->header(), Qt::LeftButton);
+    EXPECT_EQ(model->expandedID(), "claude:pid-2");
+    EXPECT_FALSE(a->isExpanded());
+    EXPECT_TRUE(b->isExpanded());
+    model->setExpandedID(apiID); // an item row
+    EXPECT_FALSE(b->isExpanded());
+    QTest::mouseClick(b->header(), Qt::LeftButton);
+    model->setExpandedID("group:5C9E5E3B-0000-4000-8000-000000000001");
+    EXPECT_FALSE(b->isExpanded());
+    QTest::mouseClick(a->header(), Qt::LeftButton);
+    QTest::mouseClick(a->header(), Qt::LeftButton); // collapses again
+    EXPECT_EQ(model->expandedID(), std::nullopt);
+    EXPECT_TRUE(runUntil([&] { return a->details() == nullptr; }));
+}
+
+TEST_F(ClaudeViewTest, DetailsUnfoldWithTheRowSpringAndFoldAwayAfterIt) {
+    auto s = session("pid-1", uuid);
+    publish({s});
+    QWidget window;
+    auto* row = new ClaudeSessionRowView(s, context());
+    (new QVBoxLayout(&window))->addWidget(row);
+    window.show();
+    int folded = row->height();
+    QTest::mouseClick(row->header(), Qt::LeftButton);
+    auto* holder = row->findChild<QWidget*>("detailsHolder");
+    ASSERT_NE(row->details(), nullptr);
+    EXPECT_TRUE(holder->isVisible());
+    EXPECT_LT(holder->maximumHeight(), holder->sizeHint().height()) << "starts folded";
+    EXPECT_TRUE(runUntil([&] { return holder->maximumHeight() == QWIDGETSIZE_MAX; }));
+    EXPECT_TRUE(runUntil([&] { return row->height() > folded + 20; }));
+
+    QTest::mouseClick(row->header(), Qt::LeftButton);
+    EXPECT_NE(row->details(), nullptr) << "folds away first";
+    EXPECT_TRUE(runUntil([&] { return row->details() == nullptr && !holder->isVisible(); }));
+}
+
+TEST_F(ClaudeViewTest, DetailsOfferTheOneActionThatFitsAndRunIt) {
+    struct Case {
+        std::string name;
+        ClaudeSession session;
+        std::string title; // empty: no action
+        std::string call;
+    };
+    auto active = session("pid-1", uuid);
+    active.terminalPID = 900;
+    auto ended = session("pid-2", uuid, State::ended, "/srv/shop");
+    auto plain = session("pid-3", "not-a-uuid", State::ended, "/srv/shop");
+    auto nowhere = session("pid-4", std::nullopt, State::working, std::nullopt);
+    const std::vector<Case> cases = {
+        {"go to terminal", active, "Ir para o terminal", "focus 900"},
+        {"resume", ended, "Retomar sessão", "run claude --resume " + uuid + " | /srv/shop | resume-" + uuid},
+        {"terminal", plain, "Terminal", "open /srv/shop"},
+        {"nothing", nowhere, "", ""},
+    };
+    publish({});
+    for (const auto& c : cases) {
+        calls.clear();
+        ClaudeSessionDetails details(c.session, context());
+        auto* button = details.findChild<QAbstractButton*>("action");
+        if (c.title.empty()) {
+            EXPECT_EQ(button, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(button, nullptr) << c.name;
+        EXPECT_EQ(button->text().toStdString(), c.title);
+        EXPECT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(calls, std::vector<std::string>{c.call}) << c.name;
+    }
+}
+
+TEST_F(ClaudeViewTest, DetailsListFactsAndLinkedNamesThatOpenTheirRow) {
+    auto s = session("pid-1", uuid, State::working, folder.path() + "/shop");
+    s.lastActivity = now.adding(-7200);
+    s.tokens = 0;
+    s.subagents = {ClaudeSubagent("a1", "<i>Read & summarise</i> the logs", "Explore"), ClaudeSubagent("a2", "Plan")};
+    publish({s}, folder.path() + "/shop/web");
+    auto* row = new ClaudeSessionRowView(s, context());
+    QWidget window;
+    (new QVBoxLayout(&window))->addWidget(row);
+    model->setExpandedID("claude:pid-1");
+    auto* details = row->details();
+    ASSERT_NE(details, nullptr);
+    auto textOf = [&](const char* name) {
+        auto* line = details->findChild<TextLine*>(name);
+        return line ? line->text().toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(textOf("value:Pasta"), "~/shop");
+    EXPECT_EQ(textOf("value:Atividade"), "há 2 h");
+    EXPECT_EQ(textOf("value:Tokens"), "(none)"); // a count of 0 hides the row
+    EXPECT_EQ(textOf("label:Iniciou"), "Iniciou");
+    EXPECT_EQ(textOf("label:No projeto"), "No projeto");
+    ASSERT_NE(details->findChild<QWidget*>("divider"), nullptr);
+    auto* agent = details->findChild<QWidget*>("subagent:a1");
+    ASSERT_NE(agent, nullptr);
+    // Shown as it stands, never read as markup.
+    EXPECT_EQ(agent->toolTip(), ClaudeLook::plainToolTip("<i>Read & summarise</i> the logs"));
+    EXPECT_NE(agent->toolTip(), "<i>Read & summarise</i> the logs");
+
+    auto* web = details->findChild<QAbstractButton*>(QString::fromStdString("linked:" + webID));
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->text(), "web");
+    QTest::mouseClick(web, Qt::LeftButton);
+    EXPECT_EQ(model->expandedID(), webID);
+    EXPECT_FALSE(row->isExpanded());
+}
+
+TEST_F(ClaudeViewTest, LinkedNamesTakeNoAmpersandForAShortcut) {
+    auto s = session("pid-1", uuid);
+    auto item = makeItem("R&D api");
+    item.claudeSessionID = uuid;
+    RegistrySnapshot snapshot;
+    snapshot.items = {item};
+    snapshot.claudeSessions = {s};
+    registry->setSnapshot(snapshot);
+    refresh();
+    ClaudeSessionDetails details(s, context());
+    auto* name = details.findChild<QAbstractButton*>(QString::fromStdString("linked:" + item.id));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "R&D api");
+    EXPECT_TRUE(name->shortcut().isEmpty());
+}
+
+TEST_F(ClaudeViewTest, ASessionWithoutSubagentsHasNoSubagentColumn) {
+    auto s = session("pid-1", std::nullopt, State::ended, std::nullopt);
+    publish({s});
+    ClaudeSessionDetails details(s, context());
+    EXPECT_EQ(details.findChild<QWidget*>("divider"), nullptr);
+    EXPECT_EQ(details.findChild<QWidget*>("subagents"), nullptr);
+    EXPECT_EQ(details.facts(), ClaudeSessionContent::Facts{});
+    EXPECT_EQ(details.action(), std::nullopt);
+}
+
+// A process row stand-in that publishes its anchor like an item row does.
+QWidget* itemRow(const std::string& id, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setFixedSize(200, 30);
+    LinkAnchorKey::publish(row, "item:" + id);
+    return row;
+}
+
+// `colour` at `opacity` over white.
+QColor overWhite(const QColor& colour, double opacity) {
+    auto channel = [&](int c) { return int(std::lround(c * opacity + 255 * (1 - opacity))); };
+    return QColor(channel(colour.red()), channel(colour.green()), channel(colour.blue()));
+}
+
+bool showsColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                        std::abs(pixel.blue() - colour.blue()) <
+                    16 &&
+                pixel.alpha() > 200)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksThrough) {
+    auto s = session("pid-1", uuid);
+    publish({s});
+    QWidget container;
+    container.resize(600, 200);
+    itemRow(apiID, &container)->move(10, 20);
+    itemRow(webID, &container)->move(10, 120);
+    auto* sessionRow = new ClaudeSessionRowView(s, context(), &container);
+    sessionRow->setGeometry(350, 60, 240, 40);
+    auto* overlay = new LinkConnectors(*model, focus, LinkConnectors::Layout::columns, &container);
+    container.show();
+    EXPECT_EQ(overlay->geometry(), container.rect());
+    EXPECT_TRUE(overlay->currentLinks().empty());
+
+    focus.setFocus(Focus::session(uuid));
+    auto links = overlay->currentLinks();
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].id, apiID);
+    EXPECT_EQ(links[0].start, QPointF(353, 68));
+    EXPECT_EQ(links[0].end, QPointF(207, 35));
+    EXPECT_EQ(links[1].kind, AppModel::LinkKind::sameProject);
+    EXPECT_TRUE(runUntil([&] { return !overlay->isAnimating(); }));
+    QImage image(container.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    container.render(&image);
+    // Between the columns, where only lines can be (the session row's glyph has the tint too).
+    const QRect between(215, 0, 130, 200);
+    EXPECT_TRUE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85))); // a started process's line
+    // Clicks and hover reach the rows beneath.
+    QWidget* hit = container.childAt(QPoint(355, 70));
+    EXPECT_TRUE(hit == sessionRow || sessionRow->isAncestorOf(hit));
+
+    // Moving a row moves its line.
+    container.findChildren<QWidget*>().front()->move(10, 0);
+    EXPECT_EQ(overlay->currentLinks()[0].end.y(), 15);
+
+    focus.setFocus(std::nullopt);
+    EXPECT_TRUE(overlay->currentLinks().empty());
+    EXPECT_TRUE(runUntil([&] { return !overlay->isAnimating(); }));
+    image.fill(Qt::white);
+    container.render(&image);
+    EXPECT_FALSE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85)));
+
+    container.resize(700, 300);
+    EXPECT_EQ(overlay->geometry(), container.rect());
+}
+
+TEST_F(ClaudeViewTest, ConnectorsInStackedLanesAndAnchorsOfHiddenRows) {
+    auto s = session("pid-1", uuid);
+    publish({s});
+    QWidget container;
+    container.resize(300, 300);
+    auto* sessionRow = new ClaudeSessionRowView(s, context(), &container);
+    sessionRow->setGeometry(20, 100, 260, 40);
+    itemRow(apiID, &container)->move(20, 200);
+    auto* hidden = itemRow(webID, &container);
+    hidden->move(20, 10);
+    hidden->hide(); // a collapsed section: no anchor, no line
+    LinkConnectors overlay(*model, focus, LinkConnectors::Layout::stacked, &container);
+    focus.setFocus(Focus::session(uuid));
+    auto links = overlay.currentLinks();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].id, apiID);
+    EXPECT_EQ(links[0].lane, 18);
+    EXPECT_EQ(links[0].start, QPointF(23, 120));
+    EXPECT_EQ(links[0].end, QPointF(23, 215));
+    // Anchors published twice: the later view wins.
+    auto* again = itemRow(apiID, &container);
+    again->move(20, 250);
+    EXPECT_EQ(LinkAnchorKey::collect(&container, &container).at("item:" + apiID).top(), 250);
+}
+
+} // namespace
+} // namespace ruvo::testing

@@ -1,0 +1,109 @@
+// A small program for the hot-key tests: it runs the application's hot-key facility on the X server
+// that DISPLAY names and reports on standard output what happens, one line each:
+//   "status <registered|noBinding|unavailable|failed>", "description <text>", "press" (a grabbed key
+//   went down, auto-repeat included), "fired" (the add-item action ran on the main thread), "pong".
+// It reads commands from standard input: "bind <portable key text>", "clear", "ping", "quit".
+// Usage: ruvo_hot_key_probe <preferences file>
+
+#include "AppUI/Support/AddItemShortcut.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QKeySequence>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace ruvo;
+
+void say(const std::string& line) { std::cout << line << std::endl; }
+
+const char* statusName(HotKeyStatus status) {
+    switch (status) {
+    case HotKeyStatus::registered: return "registered";
+    case HotKeyStatus::noBinding: return "noBinding";
+    case HotKeyStatus::unavailable: return "unavailable";
+    case HotKeyStatus::failed: return "failed";
+    }
+    return "?";
+}
+
+// Installed after the facility, so it sees each event first.
+class PressReporter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) say("press");
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: ruvo_hot_key_probe <preferences file>\n";
+        return 2;
+    }
+    QApplication application(argc, argv);
+    GlobalHotKeys hotKeys(Preferences(argv[1]), X11KeyGrabber::forApplication());
+    PressReporter presses;
+    application.installNativeEventFilter(&presses);
+
+    auto report = [&] {
+        say(std::string("status ") + statusName(hotKeys.status(AddItemShortcut::name.name)));
+        say("description " + AddItemShortcut::description(hotKeys));
+    };
+    AddItemShortcut::registerAction(hotKeys, [] {
+        say(QThread::currentThread() == QCoreApplication::instance()->thread() ? "fired" : "fired off the main thread");
+    });
+    report();
+
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[1024];
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.rfind("bind ", 0) == 0) {
+                auto combination = GlobalHotKeys::fromStoredText(line.substr(5));
+                if (!combination) say("unreadable " + line.substr(5));
+                else hotKeys.setBinding(AddItemShortcut::name, *combination);
+                report();
+            } else if (line == "clear") {
+                hotKeys.setBinding(AddItemShortcut::name, std::nullopt);
+                report();
+            } else if (line == "ping") {
+                // A round trip brings in every event the server sent before it; two turns of the
+                // loop handle them and then the actions they queued.
+                if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+                    xcb_connection_t* connection = x11->connection();
+                    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+                }
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                say("pong");
+            } else if (line == "quit") {
+                QCoreApplication::quit();
+            }
+        }
+    });
+    return application.exec();
+}

@@ -1,0 +1,236 @@
+// The system-wide hot key on a real X server: Xvfb started here on a display it picks itself, keys
+// pressed with xdotool, the facility run by a probe program (one process per "application").
+
+#include "Support/TemporaryFolder.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruvo {
+namespace {
+
+using testing::TemporaryFolder;
+using Lines = std::vector<std::string>;
+
+long count(const Lines& lines, const std::string& line) { return std::count(lines.begin(), lines.end(), line); }
+
+// A child whose standard output is read line by line.
+class Child {
+public:
+    Child(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program, arguments);
+    }
+    ~Child() {
+        if (process_.state() == QProcess::NotRunning) return;
+        // Asked first, so that the X server removes its socket and lock file.
+        process_.terminate();
+        if (process_.waitForFinished(5000)) return;
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    bool started() { return process_.waitForStarted(10000); }
+    void send(const std::string& line) { process_.write(QByteArray::fromStdString(line + "\n")); }
+
+    // Waits until `condition` holds for the lines read so far; false after ten seconds.
+    bool waitFor(const std::function<bool(const Lines&)>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition(lines_)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (process_.state() == QProcess::NotRunning && process_.bytesAvailable() == 0) return false;
+            process_.waitForReadyRead(100);
+            read();
+        }
+        return true;
+    }
+    bool waitForLine(const std::string& line) {
+        return waitFor([&](const Lines& lines) { return count(lines, line) > 0; });
+    }
+    // Every event sent before this call has been handled once the answer comes.
+    bool sync() {
+        const long before = count(lines_, "pong");
+        send("ping");
+        return waitFor([&](const Lines& lines) { return count(lines, "pong") > before; });
+    }
+
+    const Lines& lines() const { return lines_; }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    void read() {
+        partial_ += process_.readAllStandardOutput().toStdString();
+        for (auto end = partial_.find('\n'); end != std::string::npos; end = partial_.find('\n')) {
+            lines_.push_back(partial_.substr(0, end));
+            partial_.erase(0, end + 1);
+        }
+    }
+
+    QProcess process_;
+    Lines lines_;
+    std::string partial_;
+};
+
+class HotKeyX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        xdotool_ = QStandardPaths::findExecutable("xdotool");
+        if (xvfb.isEmpty() || xdotool_.isEmpty())
+            GTEST_SKIP() << "Xvfb or xdotool is not installed; the system-wide hot key is not tested";
+        // The server picks a free display and writes its number; auto-repeat starts quickly.
+        server_ = std::make_unique<Child>(xvfb,
+                                          QStringList{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                                                      "320x240x24", "-ardelay", "60", "-arinterval", "15"},
+                                          QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(server_->started());
+        ASSERT_TRUE(server_->waitFor([](const Lines& lines) { return !lines.empty(); })) << "Xvfb did not start";
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert("DISPLAY", QString::fromStdString(":" + server_->lines().front()));
+        environment_.insert("QT_QPA_PLATFORM", "xcb");
+        environment_.remove("WAYLAND_DISPLAY");
+        environment_.remove("XAUTHORITY");
+        environment_.insert("XDG_RUNTIME_DIR", QString::fromStdString(tmp_.makeFolder("runtime")));
+        std::filesystem::permissions(tmp_ / "runtime", std::filesystem::perms::owner_all);
+    }
+
+    std::unique_ptr<Child> probe() {
+        auto child = std::make_unique<Child>(RUVO_HOT_KEY_PROBE, QStringList{QString::fromStdString(preferences_)},
+                                             environment_);
+        EXPECT_TRUE(child->started());
+        EXPECT_TRUE(child->waitFor([](const Lines& lines) {
+            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("description"); });
+        })) << "the probe did not report";
+        return child;
+    }
+
+    void press(const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment_);
+        tool.start(xdotool_, arguments);
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+
+    TemporaryFolder tmp_{"ruvo-hotkey"};
+    std::string preferences_ = tmp_ / "preferences.json";
+    QString xdotool_;
+    std::unique_ptr<Child> server_;
+    QProcessEnvironment environment_;
+};
+
+TEST_F(HotKeyX11Test, DefaultBindingFiresOnceOnRelease) {
+    auto app = probe();
+    EXPECT_EQ(count(app->lines(), "status registered"), 1);
+    EXPECT_EQ(count(app->lines(), "description Ctrl+Alt+P"), 1);
+
+    press({"keydown", "ctrl+alt+p"});
+    ASSERT_TRUE(app->waitForLine("press"));
+    ASSERT_TRUE(app->sync());
+    EXPECT_EQ(count(app->lines(), "fired"), 0) << "fired before the key went up";
+    press({"keyup", "ctrl+alt+p"});
+    ASSERT_TRUE(app->waitForLine("fired"));
+
+    press({"key", "ctrl+alt+p"});
+    ASSERT_TRUE(app->waitFor([](const Lines& lines) { return count(lines, "fired") == 2; }));
+    ASSERT_TRUE(app->sync());
+    Lines events;
+    std::copy_if(app->lines().begin(), app->lines().end(), std::back_inserter(events),
+                 [](const std::string& l) { return l == "press" || l == "fired"; });
+    // One action per press: the first release fired exactly once before the second press.
+    auto secondPress = std::find(std::find(events.begin(), events.end(), "fired"), events.end(), "press");
+    EXPECT_EQ(std::count(events.begin(), secondPress, "fired"), 1);
+    EXPECT_EQ(count(events, "fired"), 2);
+}
+
+TEST_F(HotKeyX11Test, HeldCombinationFiresOnceNotWithEveryRepeat) {
+    auto app = probe();
+    press({"keydown", "ctrl+alt+p"});
+    ASSERT_TRUE(app->waitFor([](const Lines& lines) { return count(lines, "press") >= 4; }))
+        << "the server sent no auto-repeat";
+    press({"keyup", "ctrl+alt+p"});
+    ASSERT_TRUE(app->waitForLine("fired"));
+    ASSERT_TRUE(app->sync());
+    EXPECT_EQ(count(app->lines(), "fired"), 1);
+}
+
+TEST_F(HotKeyX11Test, LockKeysDoNotHideTheCombination) {
+    auto app = probe();
+    long fired = 0;
+    for (const char* lock : {"Caps_Lock", "Num_Lock"}) {
+        SCOPED_TRACE(lock);
+        press({"key", lock});
+        press({"key", "ctrl+alt+p"});
+        ASSERT_TRUE(app->waitFor([&](const Lines& lines) { return count(lines, "fired") == fired + 1; }));
+        ++fired;
+    }
+    // Both locks on at once.
+    press({"key", "ctrl+alt+p"});
+    ASSERT_TRUE(app->waitFor([&](const Lines& lines) { return count(lines, "fired") == fired + 1; }));
+}
+
+TEST_F(HotKeyX11Test, ChangedBindingFollowsAtOnce) {
+    auto app = probe();
+    app->send("bind Ctrl+Shift+A");
+    ASSERT_TRUE(app->waitForLine("description Ctrl+Shift+A"));
+    EXPECT_EQ(count(app->lines(), "status registered"), 2);
+
+    press({"key", "ctrl+alt+p"});
+    press({"key", "ctrl+shift+a"});
+    ASSERT_TRUE(app->waitForLine("fired"));
+    ASSERT_TRUE(app->sync());
+    EXPECT_EQ(count(app->lines(), "fired"), 1);
+    EXPECT_EQ(count(app->lines(), "press"), 1) << "the old combination is still grabbed";
+}
+
+TEST_F(HotKeyX11Test, ClearedBindingStopsItAndStaysCleared) {
+    {
+        auto app = probe();
+        app->send("clear");
+        ASSERT_TRUE(app->waitForLine("status noBinding"));
+        ASSERT_TRUE(app->waitForLine("description "));
+        press({"key", "ctrl+alt+p"});
+        ASSERT_TRUE(app->sync());
+        EXPECT_EQ(count(app->lines(), "press"), 0);
+        EXPECT_EQ(count(app->lines(), "fired"), 0);
+    }
+    auto next = probe();
+    EXPECT_EQ(count(next->lines(), "status noBinding"), 1);
+    EXPECT_EQ(count(next->lines(), "description "), 1);
+}
+
+TEST_F(HotKeyX11Test, SecondProgramGrabbingTheSameKeyIsToldItFailed) {
+    auto first = probe();
+    ASSERT_EQ(count(first->lines(), "status registered"), 1);
+    auto second = probe();
+    EXPECT_EQ(count(second->lines(), "status failed"), 1);
+    ASSERT_TRUE(second->sync());
+    EXPECT_TRUE(second->running());
+
+    press({"key", "ctrl+alt+p"});
+    ASSERT_TRUE(first->waitForLine("fired"));
+    ASSERT_TRUE(first->sync());
+    ASSERT_TRUE(second->sync());
+    EXPECT_EQ(count(first->lines(), "fired"), 1);
+    EXPECT_EQ(count(second->lines(), "fired"), 0);
+
+    // Rebinding the refused program to a free combination registers it.
+    second->send("bind Ctrl+Alt+O");
+    ASSERT_TRUE(second->waitForLine("description Ctrl+Alt+O"));
+    EXPECT_EQ(count(second->lines(), "status registered"), 1);
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,416 @@
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/OverlayScrollers.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionRowView.h"
+#include "AppUI/Views/ClaudeUsageBar.h"
+#include "AppUI/Views/CollapsibleTitle.h"
+#include "AppUI/Views/GroupsSectionView.h"
+#include "AppUI/Views/NewGroupCard.h"
+#include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/PopoverHeader.h"
+#include "AppUI/Views/PopoverView.h"
+#include "AppUI/Views/ProcessSectionView.h"
+#include "AppUI/Views/SectionTitle.h"
+#include "AppUI/Views/SizedScrollColumn.h"
+#include "AppUI/Views/UndoBar.h"
+#include "ModelTestSupport.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace ruvo::testing {
+namespace {
+
+// The pieces of the popover over a model fed by a scripted registry.
+class PopoverParts : public ModelTest {
+protected:
+    // The id of makeItem(name, category).
+    static std::string id(const std::string& name, const ProcessCategory& category = ProcessCategory::server) {
+        return makeItem(name, category).id;
+    }
+
+    std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(0)};
+};
+
+TEST(PopoverSummary, CountsRunningRowsAndActiveSessions) {
+    struct Case {
+        int running, sessions;
+        Language language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 0, Language::portuguese, "nada rodando"},          {1, 1, Language::portuguese, "1 rodando · 1 sessão"},
+        {2, 3, Language::portuguese, "2 rodando · 3 sessões"}, {0, 2, Language::portuguese, "nada rodando · 2 sessões"},
+        {12, 0, Language::portuguese, "12 rodando"},           {0, 0, Language::english, "nothing running"},
+        {2, 1, Language::english, "2 running · 1 session"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PopoverHeader::summary(c.running, c.sessions, c.language).toStdString(), c.expected)
+            << c.running << " " << c.sessions;
+}
+
+TEST(SectionSummary, BareCountUntilSomethingRuns) {
+    EXPECT_EQ(ProcessSectionView::summary(3, 0, Language::portuguese), "3");
+    EXPECT_EQ(ProcessSectionView::summary(3, 0, Language::english), "3");
+    EXPECT_EQ(ProcessSectionView::summary(3, 1, Language::portuguese), "3 · 1 rodando");
+    EXPECT_EQ(ProcessSectionView::summary(10, 10, Language::english), "10 · 10 running");
+}
+
+TEST(SizedScrollColumnTest, AsTallAsItsContentUpToTheLimit) {
+    application();
+    struct Case {
+        int content;
+        int column;
+        bool scrolls;
+    };
+    const Case cases[] = {{0, 1, false},     {1, 1, false},    {300, 300, false},
+                          {460, 460, false}, {461, 460, true}, {1200, 460, true}};
+    for (const auto& c : cases) {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* block = new QWidget;
+        block->setFixedHeight(c.content);
+        layout->addWidget(block);
+        if (c.content == 0) block->hide();
+        SizedScrollColumn column(content);
+        column.setFixedWidth(200);
+        column.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(column.height(), c.column) << c.content;
+        EXPECT_EQ(column.isScrollEnabled(), c.scrolls) << c.content;
+        EXPECT_EQ(content->width(), 200) << c.content;
+        EXPECT_EQ(content->height(), c.content) << c.content;
+    }
+}
+
+TEST(SizedScrollColumnTest, FollowsItsContentAsItChanges) {
+    application();
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    std::vector<QWidget*> blocks;
+    for (int i = 0; i < 6; ++i) {
+        blocks.push_back(new QWidget);
+        blocks.back()->setFixedHeight(100);
+        layout->addWidget(blocks.back());
+    }
+    SizedScrollColumn column(content);
+    column.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column.contentHeight(), 600);
+    EXPECT_EQ(column.height(), SizedScrollColumn::maximumHeight);
+    EXPECT_TRUE(column.isScrollEnabled());
+    EXPECT_TRUE(OverlayScrollerView::isOverlayStyle(&column));
+
+    column.verticalScrollBar()->setValue(100);
+    for (int i = 0; i < 4; ++i) blocks[i]->hide();
+    EXPECT_TRUE(processEventsUntil([&] { return column.height() == 200; }));
+    EXPECT_FALSE(column.isScrollEnabled());
+    EXPECT_EQ(column.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(PopoverParts, GroupsHeaderHintsUntilTheFirstGroupThenSummarises) {
+    registry->setItems({makeItem("api"), makeItem("web"), makeItem("db", ProcessCategory::database)});
+    makeModel();
+    refresh();
+    GroupsSectionView section(*model, *timeline);
+    section.show();
+    EXPECT_TRUE(section.hint()->isVisible());
+    EXPECT_FALSE(section.title()->isVisible());
+    EXPECT_TRUE(section.newGroupButton()->isVisible());
+    EXPECT_EQ(section.newGroupButton()->toolTip(), "Novo grupo");
+
+    auto first = model->createGroupWithMembers({id("api"), id("web")});
+    ASSERT_TRUE(first);
+    model->createGroupWithMembers({id("db", ProcessCategory::database)});
+    model->createGroupWithMembers({id("web")});
+    EXPECT_FALSE(section.hint()->isVisible());
+    EXPECT_TRUE(section.title()->isVisible());
+    EXPECT_EQ(section.groupsView()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 3u);
+    // No group started: the bare number of groups.
+    EXPECT_EQ(section.summary(), "3");
+    AppModelProbe::activeGroupIDs(*model).insert(*first);
+    AppModelProbe::rebuild(*model, true);
+    EXPECT_EQ(section.summary(), "3 · 1 rodando");
+
+    // Collapsing through the title hides the rows and shows the summary; the model keeps the choice.
+    QTest::mouseClick(section.title(), Qt::LeftButton);
+    EXPECT_TRUE(model->collapsedSections().contains("groups"));
+    EXPECT_TRUE(section.isCollapsed());
+    // The rows fade out, then leave.
+    EXPECT_TRUE(section.groupsView()->isVisible());
+    EXPECT_TRUE(processEventsUntil([&] { return !section.groupsView()->isVisible(); }));
+    EXPECT_TRUE(section.title()->showsSummary());
+    EXPECT_EQ(section.title()->toolTip(), "Mostrar");
+}
+
+TEST_F(PopoverParts, NewGroupCardTicksInStartOrderAndCreatesTheGroup) {
+    registry->setItems({makeItem("a"), makeItem("b"), makeItem("c"), makeItem("d", ProcessCategory::node)});
+    makeModel();
+    model->setCollapsedSections({"server", "groups"});
+    refresh();
+    GroupsSectionView section(*model, *timeline);
+    ViewEnvironment::set(&section, ViewEnvironment::reduceMotion, true);
+    section.show();
+    QTest::mouseClick(section.newGroupButton(), Qt::LeftButton);
+    ASSERT_TRUE(section.isCreating());
+    NewGroupCard* card = section.card();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible()); // also under a collapsed header
+    EXPECT_EQ(section.newGroupButton()->toolTip(), "Cancelar");
+    EXPECT_EQ(section.newGroupButton()->rotation(), 45);
+    // Rows of collapsed sections are offered too.
+    const std::string a = id("a"), b = id("b"), c = id("c"), d = id("d", ProcessCategory::node);
+    for (const auto& each : {a, b, c, d}) EXPECT_NE(card->rowButton(each), nullptr) << each;
+    EXPECT_FALSE(card->createButton()->isEnabled());
+    QCoreApplication::processEvents(); // lays the card out
+
+    for (const auto& each : {a, c, b})
+        QTest::mouseClick(static_cast<QAbstractButton*>(card->rowButton(each)), Qt::LeftButton);
+    EXPECT_EQ(card->position(a), 1);
+    EXPECT_EQ(card->position(c), 2);
+    EXPECT_EQ(card->position(b), 3);
+    card->toggle(c);
+    EXPECT_EQ(card->selection(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(card->position(b), 2);
+    EXPECT_EQ(card->position(c), 0);
+    EXPECT_TRUE(card->createButton()->isEnabled());
+
+    // A ticked row that goes away keeps its place in the start order.
+    card->toggle(d);
+    registry->setItems({makeItem("a"), makeItem("b"), makeItem("c")});
+    AppModelProbe::known(*model).erase(d);
+    refresh();
+    EXPECT_EQ(card->rowButton(d), nullptr);
+    EXPECT_EQ(card->selection(), (std::vector<std::string>{a, b, d}));
+    card->toggle(d);
+
+    QTest::mouseClick(card->createButton(), Qt::LeftButton);
+    EXPECT_FALSE(section.isCreating());
+    EXPECT_EQ(section.newGroupButton()->rotation(), 0);
+    ASSERT_EQ(model->groups().size(), 1u);
+    EXPECT_EQ(model->groups()[0].group.memberIDs, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(model->groups()[0].group.name, "Novo grupo");
+    EXPECT_EQ(model->renamingID(), "group:" + model->groups()[0].id().string());
+    // The section opens on the new group.
+    EXPECT_FALSE(model->collapsedSections().contains("groups"));
+    EXPECT_TRUE(section.groupsView()->isVisible());
+    EXPECT_EQ(section.card(), nullptr);
+}
+
+TEST_F(PopoverParts, NewGroupCardKeysAndCancelForgetTheSelection) {
+    registry->setItems({makeItem("a"), makeItem("b")});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+    popover.show();
+    QApplication::setActiveWindow(&popover);
+    GroupsSectionView* section = popover.groupsSection();
+    section->setCreating(true);
+    section->card()->toggle(id("a"));
+    // The card has the keys: Escape closes it without a group.
+    EXPECT_TRUE(section->card()->hasFocus());
+    QTest::keyClick(section->card(), Qt::Key_Escape);
+    EXPECT_FALSE(section->isCreating());
+    EXPECT_TRUE(model->groups().empty());
+
+    section->setCreating(true);
+    ASSERT_NE(section->card(), nullptr);
+    EXPECT_TRUE(section->card()->selection().empty());
+    QTest::keyClick(section->card(), Qt::Key_Return);
+    EXPECT_TRUE(section->isCreating()); // nothing ticked: "Criar grupo" is disabled
+    section->card()->toggle(id("b"));
+    QTest::keyClick(section->card(), Qt::Key_Return);
+    EXPECT_FALSE(section->isCreating());
+    ASSERT_EQ(model->groups().size(), 1u);
+    EXPECT_EQ(model->groups()[0].group.memberIDs, (std::vector<std::string>{id("b")}));
+}
+
+TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllow) {
+    auto starting = makeItem("c");
+    registry->setItems({makeItem("a"), makeItem("b")});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    ProcessSectionView* section = popover.sectionView("server");
+    ASSERT_NE(section, nullptr);
+    EXPECT_FALSE(section->startButton()->isVisible());
+    EXPECT_FALSE(section->stopButton()->isVisible());
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(section, &enter);
+    ASSERT_TRUE(section->isHovering());
+    EXPECT_TRUE(processEventsUntil([&] { return section->stopButton()->opacity() == 1; }));
+    EXPECT_FALSE(section->startButton()->isVisible()); // nothing stopped
+    EXPECT_TRUE(section->stopButton()->isVisible());
+    EXPECT_EQ(section->stopButton()->title(), "Parar todos");
+    EXPECT_EQ(section->stopButton()->symbol(), "stop.fill");
+    EXPECT_EQ(section->stopButton()->toolTip(), "Segure ⌥ para forçar o encerramento");
+
+    // Alt held: the stop forces.
+    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true);
+    EXPECT_EQ(section->stopButton()->title(), "Forçar todos");
+    EXPECT_EQ(section->stopButton()->symbol(), "xmark.octagon.fill");
+    EXPECT_EQ(section->stopButton()->colour(), PlainButton::red(section->palette()));
+    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, false);
+    EXPECT_EQ(section->stopButton()->title(), "Parar todos");
+    EXPECT_EQ(section->stopButton()->colour(), Look::secondary(section->palette()));
+
+    // Every row starting or stopping: neither button.
+    AppModelProbe::transitions(*model)[id("a")] = AppModel::Phase::stopping(clock->now());
+    AppModelProbe::transitions(*model)[id("b")] = AppModel::Phase::starting(clock->now());
+    AppModelProbe::rebuild(*model, true);
+    EXPECT_FALSE(section->startButton()->isVisible());
+    EXPECT_FALSE(section->stopButton()->isVisible());
+    EXPECT_EQ(section->summary(), "2");
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(section, &leave);
+    EXPECT_TRUE(processEventsUntil([&] { return section->stopButton()->opacity() == 0; }));
+}
+
+TEST_F(PopoverParts, UndoBarShowsTheNoticeAndItsCloseButtonStartsNothing) {
+    registry->setControlEffects(true);
+    registry->setItems({makeItem("a"), makeItem("b", ProcessCategory::node)});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+    popover.show();
+    EXPECT_EQ(popover.undoBar(), nullptr);
+    int heightBefore = popover.height();
+
+    ASSERT_TRUE(finish(model->stopAll(std::nullopt, false)));
+    ASSERT_NE(popover.undoBar(), nullptr);
+    EXPECT_EQ(popover.undoBar()->message(), "2 parados");
+    EXPECT_EQ(popover.undoReveal(), 1);
+    EXPECT_TRUE(processEventsUntil([&] { return popover.height() > heightBefore; }));
+
+    QTest::mouseClick(popover.undoBar()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(model->undoNotice());
+    EXPECT_TRUE(processEventsUntil([&] { return popover.undoBar() == nullptr; }));
+    EXPECT_TRUE(registry->started().empty());
+}
+
+TEST_F(PopoverParts, PresentingRunsTheAltMonitorAndGlyphMotion) {
+    makeModel();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    EXPECT_FALSE(popover.keys().isWatching());
+    EXPECT_TRUE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::glyphAnimationsPaused));
+
+    model->setIsPresented(true);
+    EXPECT_TRUE(popover.keys().isWatching());
+    EXPECT_FALSE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::glyphAnimationsPaused));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(&popover, &press);
+    EXPECT_TRUE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::isForcing));
+
+    model->setIsPresented(false);
+    EXPECT_FALSE(popover.keys().isWatching());
+    EXPECT_FALSE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::isForcing));
+    EXPECT_TRUE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::glyphAnimationsPaused));
+}
+
+TEST_F(PopoverParts, ShowsTheGroupsSectionFromTheSecondRowOrTheFirstGroup) {
+    registry->setItems({makeItem("a")});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    EXPECT_FALSE(popover.groupsSection()->isVisible());
+    EXPECT_FALSE(popover.sessionColumn()->isVisible());
+    EXPECT_EQ(popover.width(), PopoverView::processColumnWidth);
+
+    registry->setItems({makeItem("a"), makeItem("b", ProcessCategory::node)});
+    refresh();
+    EXPECT_TRUE(popover.groupsSection()->isVisible());
+    model->createGroup(id("a"));
+    registry->setItems({makeItem("a")});
+    AppModelProbe::known(*model).erase(id("b", ProcessCategory::node));
+    refresh();
+    EXPECT_EQ(model->rows().size(), 1u);
+    EXPECT_TRUE(popover.groupsSection()->isVisible());
+}
+
+TEST_F(PopoverParts, EmptyStateBesideTheSessionsAndSessionCaptions) {
+    ClaudeSession active("s1", ClaudeSession::State::working);
+    active.process = ProcessReference{77, Date{1}};
+    ClaudeSession ended("s2", ClaudeSession::State::ended);
+    registry->setSnapshot(RegistrySnapshot{{}, {}, {ended}, {}, 0, {}, {}});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    EXPECT_TRUE(popover.emptyState()->isVisible());
+    EXPECT_FALSE(popover.processColumn()->isVisible());
+    EXPECT_TRUE(popover.sessionColumn()->isVisible());
+    EXPECT_EQ(popover.width(), PopoverView::processColumnWidth + 1 + PopoverView::sessionColumnWidth);
+    auto captions = [&] {
+        std::vector<std::string> texts;
+        for (auto* title : popover.sessionList()->findChildren<SectionTitle*>())
+            if (title->isVisibleTo(&popover)) texts.push_back(title->text().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Claude · recentes"}));
+    registry->setSnapshot(RegistrySnapshot{{}, {}, {active, ended}, {}, 0, {}, {}});
+    refresh();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Claude · ativas", "Recentes"}));
+    EXPECT_EQ(popover.header()->summaryText(), "nada rodando · 1 sessão");
+}
+
+// With plan usage known.
+class PopoverWithPlan : public PopoverParts {
+protected:
+    ClaudePlanUsageClient::Result planFetch(const std::string&) override {
+        ClaudePlanUsage plan;
+        plan.fiveHour = ClaudePlanUsage::Window{30, std::nullopt};
+        return plan;
+    }
+};
+
+TEST_F(PopoverWithPlan, UsageBarAndSessionRowsStandInTheSessionColumnOnly) {
+    ClaudeSession session("s1", ClaudeSession::State::working);
+    session.process = ProcessReference{77, Date{1}};
+    session.title = "Fix the login form";
+    registry->setItems({makeItem("a")});
+    makeModel();
+    model->start();
+    ASSERT_TRUE(runUntil([&] { return model->claudePlan().has_value() && !model->sections().empty(); }));
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    // No session: no column, and no usage bar although the plan is known.
+    EXPECT_FALSE(popover.sessionColumn()->isVisible());
+    EXPECT_FALSE(popover.usageBar()->isVisibleTo(&popover));
+    EXPECT_EQ(popover.width(), PopoverView::processColumnWidth);
+
+    registry->setSnapshot(RegistrySnapshot{{makeItem("a")}, {}, {session}, {}, 0, {}, {}});
+    refresh();
+    EXPECT_TRUE(popover.sessionColumn()->isVisible());
+    EXPECT_TRUE(popover.usageBar()->isVisible());
+    ClaudeSessionRowView* row = popover.sessionRow("s1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible());
+
+    // The session ends: the same row moves to the recent list.
+    session.process.reset();
+    session.state = ClaudeSession::State::ended;
+    registry->setSnapshot(RegistrySnapshot{{makeItem("a")}, {}, {session}, {}, 0, {}, {}});
+    refresh();
+    EXPECT_EQ(popover.sessionRow("s1"), row);
+    EXPECT_EQ(row->session().state, ClaudeSession::State::ended);
+    EXPECT_EQ(row->parentWidget()->objectName(), "recentSessions");
+    EXPECT_EQ(popover.header()->summaryText(), "1 rodando");
+}
+
+} // namespace
+} // namespace ruvo::testing

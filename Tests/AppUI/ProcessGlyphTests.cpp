@@ -1,0 +1,143 @@
+#include "AppUI/Glyph/GlyphLayerView.h"
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/ViewEnvironment.h"
+
+#include "QtApplication.h"
+
+#include <QAccessible>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ruvo {
+namespace {
+
+class ProcessGlyphTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::application(); }
+    std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(100)};
+};
+
+int paintedPixels(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 0;
+    return count;
+}
+
+TEST_F(ProcessGlyphTest, FramesTheSymbolSixPointsLarger) {
+    ProcessGlyph glyph(ProcessCategory::docker, GlyphPhase::running(), 14, *timeline);
+    EXPECT_EQ(glyph.symbolSize(), 14);
+    EXPECT_EQ(glyph.width(), 20);
+    EXPECT_EQ(glyph.height(), 20);
+    EXPECT_EQ(glyph.layerView()->geometry(), glyph.rect());
+    EXPECT_GT(paintedPixels(glyph), 40);
+    auto configuration = glyph.configuration();
+    EXPECT_EQ(configuration.symbol, "shippingbox.fill");
+    EXPECT_EQ(configuration.animation, GlyphAnimation::bob(1.5, 2.2));
+    EXPECT_TRUE(configuration.animates);
+}
+
+TEST_F(ProcessGlyphTest, AnUnknownCategoryGetsTheFallbackStyle) {
+    ProcessGlyph glyph(ProcessCategory{"Docker"}, GlyphPhase::running(), 14, *timeline);
+    EXPECT_EQ(glyph.configuration().symbol, "circle.hexagongrid.fill");
+    EXPECT_EQ(glyph.configuration().tint, CategoryTint::secondary());
+    EXPECT_EQ(glyph.configuration().animation, GlyphAnimation::pulse(0.6, 2.4));
+    EXPECT_GT(paintedPixels(glyph), 40);
+}
+
+TEST_F(ProcessGlyphTest, PausingAContainerStopsEveryGlyphBelowIt) {
+    QWidget popover;
+    QWidget row(&popover);
+    auto* bobbing = new ProcessGlyph(ProcessCategory::docker, GlyphPhase::running(), 14, *timeline, &row);
+    auto* blinking = new ProcessGlyph(ProcessCategory::node, GlyphPhase::starting(), 14, *timeline, &row);
+    popover.show();
+    EXPECT_TRUE(bobbing->layerView()->model().isAnimating());
+    EXPECT_TRUE(blinking->layerView()->model().isAnimating());
+    EXPECT_EQ(timeline->frameClientCount(), 2u);
+
+    ViewEnvironment::set(&popover, ViewEnvironment::glyphAnimationsPaused, true);
+    EXPECT_FALSE(bobbing->configuration().animates);
+    EXPECT_FALSE(bobbing->layerView()->model().isAnimating());
+    EXPECT_FALSE(blinking->layerView()->model().isAnimating());
+    EXPECT_EQ(timeline->frameClientCount(), 0u);
+
+    // A glyph added under the paused container starts paused.
+    auto* later = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 14, *timeline, &row);
+    EXPECT_FALSE(later->layerView()->model().isAnimating());
+
+    ViewEnvironment::set(&popover, ViewEnvironment::glyphAnimationsPaused, false);
+    EXPECT_TRUE(bobbing->layerView()->model().container().has("motion", timeline->now()));
+    EXPECT_TRUE(blinking->layerView()->model().container().has("starting", timeline->now()));
+    EXPECT_TRUE(later->layerView()->model().container().has("motion", timeline->now()));
+
+    // A nearer container decides.
+    ViewEnvironment::set(&popover, ViewEnvironment::glyphAnimationsPaused, true);
+    ViewEnvironment::set(&row, ViewEnvironment::glyphAnimationsPaused, false);
+    EXPECT_TRUE(bobbing->configuration().animates);
+}
+
+TEST_F(ProcessGlyphTest, ReduceMotionKeepsColoursAndGlowButNoMotion) {
+    QWidget window;
+    ViewEnvironment::set(&window, ViewEnvironment::reduceMotion, true);
+    auto* glyph = new ProcessGlyph(ProcessCategory::server, GlyphPhase::running(), 14, *timeline, &window);
+    const auto& model = glyph->layerView()->model();
+    EXPECT_FALSE(model.isAnimating());
+    EXPECT_EQ(model.waveLayer(0).opacity, 1);
+    EXPECT_EQ(model.container().shadowOpacity, 0.45);
+    glyph->setPhase(GlyphPhase::idle());
+    EXPECT_EQ(model.waveLayer(0).opacity, 0);
+    EXPECT_EQ(model.container().shadowOpacity, 0);
+}
+
+TEST_F(ProcessGlyphTest, AsksForFramesOnlyWhileShownAndMoving) {
+    QWidget window;
+    auto* glyph = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 14, *timeline, &window);
+    EXPECT_EQ(timeline->frameClientCount(), 0u); // not shown yet
+    window.show();
+    EXPECT_EQ(timeline->frameClientCount(), 1u);
+    window.hide();
+    EXPECT_EQ(timeline->frameClientCount(), 0u);
+    window.show();
+    glyph->setPhase(GlyphPhase::stopping(Date{1}));
+    EXPECT_EQ(timeline->frameClientCount(), 1u); // settling
+    timeline->advance(1.2); // the next frame paints the glyph at rest
+    EXPECT_TRUE(testing::processEventsUntil([&] { return timeline->frameClientCount() == 0; }, 2000));
+    glyph->setPhase(GlyphPhase::stopped());
+    EXPECT_EQ(timeline->frameClientCount(), 0u);
+}
+
+TEST_F(ProcessGlyphTest, MovingPhasesPaintDifferentFrames) {
+    ProcessGlyph glyph(ProcessCategory::kubernetes, GlyphPhase::running(), 14, *timeline);
+    auto frame = [&] {
+        QImage image(glyph.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        glyph.render(&image);
+        return image;
+    };
+    QImage first = frame();
+    timeline->advance(0.7);
+    EXPECT_NE(frame(), first);
+    ViewEnvironment::set(&glyph, ViewEnvironment::glyphAnimationsPaused, true);
+    QImage still = frame();
+    timeline->advance(0.7);
+    EXPECT_EQ(frame(), still);
+}
+
+TEST_F(ProcessGlyphTest, IsHiddenFromAssistiveTechnologies) {
+    ProcessGlyph glyph(ProcessCategory::node, GlyphPhase::running(), 14, *timeline);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&glyph);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(accessible->state().invisible);
+    EXPECT_EQ(accessible->role(), QAccessible::NoRole);
+}
+
+} // namespace
+} // namespace ruvo

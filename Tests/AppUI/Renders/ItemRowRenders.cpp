@@ -1,0 +1,409 @@
+#include "RenderHarness.h"
+
+#include "AppUI/AppModel.h"
+#include "AppUI/LinkFocusState.h"
+#include "AppUI/ScriptedRegistry.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionRowView.h"
+#include "AppUI/Views/DragPreview.h"
+#include "AppUI/Views/GroupRowView.h"
+#include "AppUI/Views/ItemRowView.h"
+#include "AppUI/Views/LinkConnectors.h"
+#include "AppUI/Views/SuggestionBar.h"
+#include "AppUI/VirtualClock.h"
+#include "Support/TemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace ruvo {
+namespace {
+
+constexpr int rowWidth = 348; // the process column's 360 points less its padding
+
+// Runs the event loop until the condition holds (a few seconds at most).
+template <typename Condition>
+void waitFor(Condition&& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+void finish(QCoro::Task<> task) {
+    waitFor([&] { return task.isReady(); });
+}
+
+// A running item of the category, started `age` seconds before `now`.
+DetectedItem item(const std::string& name, const ProcessCategory& category, std::vector<uint16_t> ports, Date now,
+                  double age) {
+    DetectedItem made(ProcessSignature{category, {"npm", "run", "dev"}, "~/code/" + name}, name, name,
+                      {"node", "/home/dev/code/" + name + "/node_modules/.bin/vite", "--port",
+                       ports.empty() ? std::string("0") : std::to_string(ports.front())},
+                      std::move(ports), now.adding(-age), ProcessReference{4242, now.adding(-age)},
+                      {ProcessReference{4242, now.adding(-age)}, ProcessReference{4243, now.adding(-age)},
+                       ProcessReference{4250, now.adding(-age)}},
+                      4242, LaunchSpec{"npm run dev", "/home/dev/code/" + name, {}, std::nullopt}, std::nullopt,
+                      "NodeProvider", true);
+    return made;
+}
+
+// A model over a scripted registry with a few items, on a clock that stands still, hosting the
+// views of one render; the container of the rows holds the shared link focus.
+class Stage : public QWidget {
+public:
+    explicit Stage(renders::Context& context, int width = rowWidth) : timeline_(context.timeline) {
+        setFixedWidth(width);
+        column_ = new QVBoxLayout(this);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(4);
+        focus = new LinkFocusState(this);
+        AppModelOptions options;
+        options.clock = clock;
+        options.homeDirectory = "/home/dev";
+        options.logDirectory = folder / "logs";
+        options.fetchPlanUsage = [](const std::string&) -> ClaudePlanUsageClient::Result {
+            return std::unexpected(ClaudePlanUsageClient::Failure::noCredentials);
+        };
+        model = std::make_unique<AppModel>(registry, std::make_shared<Store>(std::nullopt),
+                                           Preferences(folder / "preferences.json"), options);
+
+        Date now = clock->now();
+        RegistrySnapshot snapshot;
+        auto web = item("web", ProcessCategory::node, {3000, 3001}, now, 5 * 60 + 7);
+        web.claudeSessionID = sessionID;
+        snapshot.items = {web, item("postgres", ProcessCategory::database, {5432}, now, 26 * 3600 + 600),
+                          item("api & worker <b>", ProcessCategory::server, {8080}, now, 59)};
+        ClaudeSession session(sessionID, ClaudeSession::State::working);
+        session.sessionID = sessionID;
+        session.title = "Refactor the dev server";
+        session.workingDirectory = "/home/dev/code/web";
+        session.process = ProcessReference{1000, now};
+        snapshot.claudeSessions = {session};
+        registry->setSnapshot(snapshot);
+        registry->setUsage(web.id, ResourceUsage{12.34, 187ull * 1024 * 1024});
+        finish(model->refresh());
+    }
+    ~Stage() override {
+        // The views go before the model they show.
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    }
+
+    AppModel::Row row(const std::string& title) const {
+        for (const auto& candidate : model->rows())
+            if (candidate.title == title) return candidate;
+        return {};
+    }
+    AppModel::Row stopped(const std::string& title) const {
+        auto shown = row(title);
+        shown.item.isRunning = false;
+        shown.item.members.clear();
+        shown.item.root.reset();
+        shown.phase = AppModel::Phase::stopped();
+        return shown;
+    }
+    AppModel::Row inPhase(const std::string& title, AppModel::Phase phase) const {
+        auto shown = row(title);
+        shown.phase = phase;
+        return shown;
+    }
+    ItemRowView* add(AppModel::Row shown) {
+        auto* view = new ItemRowView(std::move(shown), *model, timeline_, this);
+        column_->addWidget(view);
+        return view;
+    }
+    GroupRowView* add(AppModel::GroupRow shown) {
+        auto* view = new GroupRowView(std::move(shown), *model, timeline_, this);
+        column_->addWidget(view);
+        return view;
+    }
+    void addWidget(QWidget* widget) { column_->addWidget(widget); }
+    AppModel::GroupRow group(const std::string& name, std::vector<AppModel::Row> members, bool active) const {
+        AppModel::GroupRow made;
+        made.group.id = *Uuid::parse("0F6D2C4A-8B1E-4C3D-9A7F-5E2B1D0C3A4B");
+        made.group.name = name;
+        for (const auto& member : members) made.group.memberIDs.push_back(member.item.id);
+        made.members = std::move(members);
+        made.isActive = active;
+        return made;
+    }
+
+    // Changes shown at once, as with reduced motion, so that the frame shows where they end.
+    template <typename Change>
+    void atOnce(Change&& change) {
+        ViewEnvironment::set(this, ViewEnvironment::reduceMotion, true);
+        change();
+        QCoreApplication::processEvents();
+        ViewEnvironment::set(this, ViewEnvironment::reduceMotion, false);
+    }
+    void expand(const std::string& id) {
+        atOnce([&] { model->setExpandedID(id); });
+        waitFor([&] { return model->usage().has_value(); });
+    }
+
+    static constexpr const char* sessionID = "9b1f0c2e-5d3a-4f7e-9a61-2c0d8e4b7a13";
+    testing::TemporaryFolder folder{"ruvo-renders"};
+    std::shared_ptr<testing::VirtualClock> clock = std::make_shared<testing::VirtualClock>(Date{1'750'000'000});
+    std::shared_ptr<testing::ScriptedRegistry> registry = std::make_shared<testing::ScriptedRegistry>();
+    std::unique_ptr<AppModel> model;
+    LinkFocusState* focus;
+
+private:
+    AnimationTimeline& timeline_;
+    QVBoxLayout* column_;
+};
+
+void hover(QWidget& widget) {
+    QPointF local(10, 10);
+    QEnterEvent enter(local, local, widget.mapToGlobal(local));
+    QCoreApplication::sendEvent(&widget, &enter);
+}
+
+void dragOver(QWidget& widget, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &enter);
+}
+
+// Rows in one state, made by `make` on a fresh stage and then changed by `then` at once, before the
+// harness sizes the stage.
+renders::State itemRowState(std::string name, std::function<void(Stage&)> make, std::function<void(Stage&)> then = {}) {
+    return renders::State{std::move(name), [make, then](renders::Context& context) -> std::unique_ptr<QWidget> {
+                              auto stage = std::make_unique<Stage>(context);
+                              make(*stage);
+                              if (then) stage->atOnce([&] { then(*stage); });
+                              return stage;
+                          }};
+}
+
+ItemRowView* firstRow(Stage& stage) { return stage.findChild<ItemRowView*>(); }
+
+RUVO_RENDER(itemRowStopped) {
+    return itemRowState("item-row-stopped", [](Stage& stage) {
+        auto row = stage.stopped("postgres");
+        row.isPinned = true;
+        stage.add(row);
+    });
+}
+
+RUVO_RENDER(itemRowStarting) {
+    return itemRowState("item-row-starting", [](Stage& stage) {
+        stage.add(stage.inPhase("postgres", AppModel::Phase::starting(stage.clock->now())));
+    });
+}
+
+RUVO_RENDER(itemRowRunning) {
+    return itemRowState("item-row-running", [](Stage& stage) { stage.add(stage.row("web")); });
+}
+
+RUVO_RENDER(itemRowStopping) {
+    return itemRowState(
+        "item-row-stopping",
+        [](Stage& stage) { stage.add(stage.inPhase("web", AppModel::Phase::stopping(stage.clock->now()))); },
+        // A stop pending for 1.5 s offers the forced stop.
+        [](Stage& stage) {
+            stage.clock->advance(ItemRowView::forceOfferDelay);
+            QCoreApplication::processEvents();
+        });
+}
+
+RUVO_RENDER(itemRowError) {
+    return itemRowState("item-row-error", [](Stage& stage) {
+        auto row = stage.stopped("api & worker <b>");
+        row.error = AppModel::RowError{"Não foi possível iniciar", AppModel::ErrorAction::openLog("/tmp/api.log")};
+        stage.add(row);
+        auto busy = stage.stopped("postgres");
+        busy.error = AppModel::RowError{"Porta 5432 ocupada por postgres (pid 812), um processo que não é deste item",
+                                        std::nullopt};
+        stage.add(busy);
+    });
+}
+
+RUVO_RENDER(itemRowExpanded) {
+    return itemRowState(
+        "item-row-expanded", [](Stage& stage) { stage.add(stage.row("web")); },
+        [](Stage& stage) { stage.expand(stage.row("web").item.id); });
+}
+
+RUVO_RENDER(itemRowExpandedStopped) {
+    return itemRowState(
+        "item-row-expanded-stopped",
+        [](Stage& stage) {
+            auto row = stage.stopped("postgres");
+            row.isPinned = true;
+            stage.add(row);
+        },
+        [](Stage& stage) { stage.model->setExpandedID(stage.row("postgres").item.id); });
+}
+
+RUVO_RENDER(itemRowHovered) {
+    return itemRowState(
+        "item-row-hovered", [](Stage& stage) { stage.add(stage.row("postgres")); },
+        [](Stage& stage) { hover(*firstRow(stage)); });
+}
+
+RUVO_RENDER(itemRowForcing) {
+    return itemRowState(
+        "item-row-forcing", [](Stage& stage) { stage.add(stage.row("postgres")); },
+        [](Stage& stage) {
+            ViewEnvironment::set(&stage, ViewEnvironment::isForcing, true);
+            hover(*firstRow(stage));
+        });
+}
+
+RUVO_RENDER(itemRowDropTarget) {
+    return itemRowState(
+        "item-row-drop-target",
+        [](Stage& stage) {
+            stage.add(stage.row("postgres"));
+            stage.add(stage.row("web"));
+        },
+        [](Stage& stage) {
+            dragOver(*firstRow(stage), QString::fromStdString(stage.row("web").item.id));
+            // Expanded or lit, a drop target still shows its own look.
+            stage.model->setExpandedID(stage.row("postgres").item.id);
+        });
+}
+
+RUVO_RENDER(itemRowRenaming) {
+    return itemRowState(
+        "item-row-renaming", [](Stage& stage) { stage.add(stage.row("web")); },
+        [](Stage& stage) { stage.model->setRenamingID(stage.row("web").item.id); });
+}
+
+RUVO_RENDER(itemRowsLinked) {
+    return itemRowState(
+        "item-rows-linked",
+        [](Stage& stage) {
+            stage.add(stage.row("web"));
+            stage.add(stage.row("postgres"));
+            stage.add(stage.row("api & worker <b>"));
+        },
+        // A focused session lights its rows; the others step back.
+        [](Stage& stage) { stage.focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID)); });
+}
+
+RUVO_RENDER(groupRowCollapsed) {
+    return itemRowState("group-row-collapsed", [](Stage& stage) {
+        stage.add(stage.group("Loja & API",
+                              {stage.row("web"), stage.stopped("postgres"), stage.stopped("api & worker <b>")}, true));
+        stage.add(stage.group("Tudo parado", {stage.stopped("postgres")}, false));
+        stage.add(stage.group("Todos", {stage.row("web"), stage.row("postgres")}, true));
+    });
+}
+
+RUVO_RENDER(groupRowExpanded) {
+    return itemRowState(
+        "group-row-expanded",
+        [](Stage& stage) {
+            stage.add(stage.group("Loja & API",
+                                  {stage.row("web"), stage.stopped("postgres"), stage.row("api & worker <b>")}, true));
+        },
+        [](Stage& stage) {
+            auto* group = stage.findChild<GroupRowView*>();
+            stage.model->setExpandedID(group->key());
+            hover(*group);
+        });
+}
+
+RUVO_RENDER(groupRowTransitioning) {
+    return itemRowState("group-row-transitioning", [](Stage& stage) {
+        stage.add(
+            stage.group("Loja",
+                        {stage.row("web"), stage.inPhase("postgres", AppModel::Phase::starting(stage.clock->now())),
+                         stage.stopped("api & worker <b>")},
+                        true));
+    });
+}
+
+RUVO_RENDER(groupRowEmpty) {
+    return itemRowState(
+        "group-row-empty", [](Stage& stage) { stage.add(stage.group("Novo grupo", {}, false)); },
+        [](Stage& stage) { stage.model->setExpandedID(stage.findChild<GroupRowView*>()->key()); });
+}
+
+RUVO_RENDER(groupRowRenaming) {
+    return itemRowState(
+        "group-row-renaming", [](Stage& stage) { stage.add(stage.group("Novo grupo", {stage.row("web")}, false)); },
+        [](Stage& stage) {
+            auto* group = stage.findChild<GroupRowView*>();
+            dragOver(*group, QString::fromStdString(stage.row("postgres").item.id));
+            stage.model->setRenamingID(group->key());
+        });
+}
+
+// Item rows beside the Claude session that started one of them, with the link line of the focused
+// session drawn over both columns.
+RUVO_RENDER(itemRowsWithSessionLines) {
+    return renders::State{
+        "item-rows-with-session-lines", [](renders::Context& context) -> std::unique_ptr<QWidget> {
+            auto stage = std::make_unique<Stage>(context, rowWidth + 12 + 300);
+            auto* columns = new QWidget;
+            auto* both = new QHBoxLayout(columns);
+            both->setContentsMargins(0, 0, 0, 0);
+            both->setSpacing(12);
+            auto* processes = new QVBoxLayout;
+            processes->setSpacing(2);
+            for (const char* title : {"postgres", "web", "api & worker <b>"})
+                processes->addWidget(new ItemRowView(stage->row(title), *stage->model, context.timeline, columns));
+            processes->addStretch(1);
+            auto* sessions = new QVBoxLayout;
+            ClaudeViewContext viewContext{*stage->model, *stage->focus, context.timeline};
+            viewContext.homeDirectory = "/home/dev";
+            viewContext.clock = [clock = stage->clock] { return clock->now(); };
+            sessions->addWidget(new ClaudeSessionRowView(stage->model->claudeSessions().front(), viewContext));
+            sessions->addStretch(1);
+            both->addLayout(processes, 0);
+            both->addLayout(sessions, 1);
+            for (int i = 0; i < processes->count(); ++i)
+                if (auto* row = processes->itemAt(i)->widget()) row->setFixedWidth(rowWidth);
+            stage->addWidget(columns);
+            new LinkConnectors(*stage->model, *stage->focus, LinkGeometry::Layout::columns, columns);
+            stage->focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID));
+            return stage;
+        }};
+}
+
+HistoryEntry suggested(const std::string& title, std::optional<std::string> customName) {
+    HistoryEntry entry;
+    entry.item.title = title;
+    entry.item.customName = std::move(customName);
+    return entry;
+}
+
+RUVO_RENDER(suggestionBar) {
+    return itemRowState("suggestion-bar", [](Stage& stage) {
+        stage.addWidget(new SuggestionBar(suggested("vite", std::nullopt), *stage.model));
+        stage.addWidget(new SuggestionBar(
+            suggested("x", "storybook do design system com um nome muito comprido que não cabe"), *stage.model));
+    });
+}
+
+RUVO_RENDER(dragPreview) {
+    return renders::State{
+        "drag-preview", [](renders::Context& context) -> std::unique_ptr<QWidget> {
+            Stage stage(context);
+            auto row = stage.inPhase("web", AppModel::Phase::starting(stage.clock->now()));
+            auto* holder = new QWidget;
+            auto* column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(new DragPreview(row, GlyphPhase::starting(), "Iniciando…", context.timeline));
+            auto longer = stage.row("api & worker <b>");
+            longer.title = "um título muito comprido que não cabe no cartão de arrasto de jeito nenhum";
+            column->addWidget(new DragPreview(longer, GlyphPhase::running(),
+                                              ":8080 · 1 d 2 h · e um detalhe que também é comprido demais",
+                                              context.timeline));
+            return std::unique_ptr<QWidget>(holder);
+        }};
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,251 @@
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/RowBackground.h"
+#include "AppUI/Support/SpringAnimation.h"
+#include "AppUI/Support/SpringCurve.h"
+#include "AppUI/Support/Symbols.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
+
+#include "QtApplication.h"
+
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ruvo {
+namespace {
+
+TEST(SpringCurve, StartsAtRestAndSettlesOnTarget) {
+    struct Case {
+        double response;
+        double damping;
+        bool overshoots;
+    };
+    const Case cases[] = {{0.22, 0.85, true}, {0.5, 0.3, true}, {0.3, 1.0, false}, {0.3, 1.6, false}};
+    for (const auto& c : cases) {
+        SpringCurve spring(c.response, c.damping);
+        EXPECT_EQ(spring.value(0), 0);
+        EXPECT_NEAR(spring.velocity(0), 0, 1e-9);
+        double settle = spring.settlingDuration();
+        EXPECT_GT(settle, 0);
+        EXPECT_NEAR(spring.value(settle), 1, 1.001e-3) << c.response << " " << c.damping;
+        EXPECT_NEAR(spring.value(settle * 1.5), 1, 1.001e-3);
+        double peak = 0;
+        for (double t = 0; t < settle; t += 0.001) peak = std::max(peak, spring.value(t));
+        EXPECT_EQ(peak > 1 + 1e-4, c.overshoots) << c.response << " " << c.damping;
+        // The velocity is the slope of the position.
+        double t = settle / 4;
+        EXPECT_NEAR(spring.velocity(t), (spring.value(t + 1e-6) - spring.value(t - 1e-6)) / 2e-6, 1e-3);
+    }
+}
+
+TEST(SpringCurve, TheRowSpringIsQuickAndBarelyOvershoots) {
+    SpringCurve spring = Look::rowSpring();
+    EXPECT_EQ(spring.response(), 0.22);
+    EXPECT_EQ(spring.dampingFraction(), 0.85);
+    EXPECT_LT(spring.settlingDuration(), 0.4);
+    double peak = 0;
+    for (double t = 0; t < 0.4; t += 0.001) peak = std::max(peak, spring.value(t));
+    EXPECT_LT(peak, 1.01);
+    EXPECT_GT(spring.value(0.11), 0.5); // half-way well within half the response
+}
+
+TEST(SpringAnimation, FollowsTheSpringAndEndsOnTheTarget) {
+    testing::application();
+    SpringAnimation animation(SpringCurve(0.22, 0.85));
+    animation.setStartValue(0.0);
+    animation.setEndValue(100.0);
+    EXPECT_EQ(animation.duration(), int(std::ceil(SpringCurve(0.22, 0.85).settlingDuration() * 1000)));
+    animation.setCurrentTime(animation.duration() / 4);
+    double quarter = animation.currentValue().toDouble();
+    EXPECT_NEAR(quarter, 100 * SpringCurve(0.22, 0.85).value(animation.duration() / 4 / 1000.0), 1e-6);
+    animation.setCurrentTime(animation.duration());
+    EXPECT_EQ(animation.currentValue().toDouble(), 100.0);
+
+    // Retargeting starts from where the value is now.
+    SpringAnimation moving(SpringCurve(0.22, 0.85));
+    moving.setStartValue(0.0);
+    moving.setEndValue(10.0);
+    moving.start();
+    moving.setCurrentTime(50);
+    double now = moving.currentValue().toDouble();
+    moving.retarget(-10.0);
+    EXPECT_DOUBLE_EQ(moving.startValue().toDouble(), now);
+    EXPECT_EQ(moving.endValue().toDouble(), -10.0);
+    moving.stop();
+}
+
+TEST(Look, ColoursFollowThePalette) {
+    QPalette light;
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Highlight, QColor(0, 122, 255));
+    QPalette dark = light;
+    dark.setColor(QPalette::WindowText, Qt::white);
+    EXPECT_EQ(Look::primary(light), QColor(Qt::black));
+    EXPECT_NEAR(Look::secondary(light).alphaF(), 0.55, 0.01);
+    EXPECT_NEAR(Look::tertiary(dark).alphaF(), 0.25, 0.01);
+    EXPECT_EQ(Look::tertiary(dark).rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(Look::tint(CategoryTint::secondary(), dark), Look::secondary(dark));
+    EXPECT_EQ(Look::tint(CategoryTint::srgb(1, 0.5, 0), light).rgb(), QColor::fromRgbF(1, 0.5f, 0).rgb());
+
+    struct Case {
+        Look::RowFill fill;
+        QColor base;
+        double opacity;
+    };
+    const QColor claude = QColor::fromRgbF(0.93f, 0.58f, 0.47f);
+    const Case cases[] = {
+        {Look::RowFill::hovered, Qt::black, 0.045},
+        {Look::RowFill::expanded, Qt::black, 0.07},
+        {Look::RowFill::linked, claude, 0.12},
+        {Look::RowFill::dropTarget, QColor(0, 122, 255), 0.16},
+    };
+    for (const auto& c : cases) {
+        QColor fill = Look::rowFillColour(c.fill, light, claude);
+        EXPECT_EQ(fill.rgb(), c.base.rgb()) << int(c.fill);
+        EXPECT_NEAR(fill.alphaF(), c.opacity, 0.004) << int(c.fill);
+    }
+    EXPECT_EQ(Look::rowFillColour(Look::RowFill::none, light, claude).alpha(), 0);
+}
+
+TEST(Look, TextStylesUseTheWidgetsFamily) {
+    QFont base("Inter");
+    EXPECT_EQ(Look::font(base, Look::TextStyle::title).pixelSize(), 13);
+    EXPECT_EQ(Look::font(base, Look::TextStyle::title).weight(), QFont::Medium);
+    EXPECT_EQ(Look::font(base, Look::TextStyle::detail).pixelSize(), 11);
+    EXPECT_EQ(Look::font(base, Look::TextStyle::sectionTitle).weight(), QFont::Medium);
+    EXPECT_EQ(Look::font(base, Look::TextStyle::detail).family(), base.family());
+}
+
+TEST(Look, ContinuousCornersStayInsideTheRectangle) {
+    QRectF rect(10, 10, 200, 40);
+    QPainterPath path = Look::continuousRoundedRect(rect, 8);
+    EXPECT_EQ(path.boundingRect(), rect);
+    EXPECT_FALSE(path.contains(QPointF(10.5, 10.5)));   // the corner is cut
+    EXPECT_TRUE(path.contains(QPointF(110, 10.5)));     // the side is straight
+    EXPECT_TRUE(path.contains(QPointF(20, 20)));
+    QPainterPath tiny = Look::continuousRoundedRect(QRectF(0, 0, 6, 6), 8); // radius larger than half
+    EXPECT_EQ(tiny.boundingRect(), QRectF(0, 0, 6, 6));
+}
+
+TEST(RowBackground, FadesBetweenFillsWithTheHighlightEaseOut) {
+    testing::application();
+    QWidget row;
+    row.resize(200, 30);
+    QPalette palette = row.palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    row.setPalette(palette);
+    RowBackground background(&row);
+    EXPECT_EQ(background.colour().alpha(), 0);
+    background.setFill(Look::RowFill::hovered, false);
+    EXPECT_NEAR(background.colour().alphaF(), 0.045, 0.004);
+    row.show();
+    background.setFill(Look::RowFill::expanded);
+    EXPECT_TRUE(background.isChanging());
+    EXPECT_NEAR(background.colour().alphaF(), 0.045, 0.004); // starts where it was
+    QEventLoop loop;
+    QTimer::singleShot(Look::highlightDuration + 60, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(background.isChanging());
+    EXPECT_NEAR(background.colour().alphaF(), 0.07, 0.004);
+    EXPECT_EQ(background.colour().rgb(), QColor(Qt::black).rgb());
+}
+
+TEST(TextLine, ShowsPlainTextCutWithAnEllipsis) {
+    testing::application();
+    TextLine line(Look::TextStyle::title, TextLine::Tone::primary);
+    line.setText(QString("<b>web</b> & api\nsecond line"));
+    EXPECT_EQ(line.text(), "<b>web</b> & api second line");
+    line.resize(line.sizeHint());
+    EXPECT_EQ(line.shownText(), line.text());
+    line.resize(line.sizeHint().width() / 2, line.height());
+    EXPECT_TRUE(line.shownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(line.textFont().pixelSize(), 13);
+}
+
+TEST(ViewEnvironment, TheNearestContainerDecidesAndReadersHearChanges) {
+    testing::application();
+    QWidget popover;
+    QWidget section(&popover);
+    QWidget row(&section);
+    struct Counter : QObject {
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == ViewEnvironment::changeEvent()) ++changes;
+            return false;
+        }
+    } counter;
+    row.installEventFilter(&counter);
+
+    EXPECT_FALSE(ViewEnvironment::flag(&row, ViewEnvironment::isForcing));
+    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true);
+    EXPECT_TRUE(ViewEnvironment::flag(&row, ViewEnvironment::isForcing));
+    EXPECT_EQ(counter.changes, 1);
+    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true); // no change, no event
+    EXPECT_EQ(counter.changes, 1);
+    ViewEnvironment::set(&section, ViewEnvironment::isForcing, false);
+    EXPECT_FALSE(ViewEnvironment::flag(&row, ViewEnvironment::isForcing));
+    EXPECT_TRUE(ViewEnvironment::flag(&popover, ViewEnvironment::isForcing));
+    EXPECT_EQ(counter.changes, 2);
+    EXPECT_FALSE(ViewEnvironment::flag(&row, ViewEnvironment::glyphAnimationsPaused));
+}
+
+TEST(Symbols, EveryNameTheViewsUseIsDrawn) {
+    const char* names[] = {
+        "leaf.fill", "shippingbox.fill", "helm", "cylinder.fill", "dot.radiowaves.left.and.right", "sparkle",
+        "circle.hexagongrid.fill", "stop.fill", "play.fill", "xmark", "xmark.octagon.fill", "stop.circle",
+        "arrow.uturn.backward", "square.stack.3d.up.fill", "square", "checkmark.square.fill", "rectangle.split.2x1",
+        "rectangle.portrait.split.2x1", "plus", "pin", "pin.fill", "link", "folder", "folder.fill",
+        "exclamationmark.circle.fill", "exclamationmark.bubble", "exclamationmark.bubble.fill", "ellipsis",
+        "doc.on.doc", "chevron.right", "terminal", "safari", "macwindow",
+    };
+    for (const char* name : names) {
+        ASSERT_TRUE(Symbols::exists(name)) << name;
+        QImage image = Symbols::image(name, 14, Qt::black, 2);
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.width(), int(std::ceil(Symbols::boxSide(14) * 2)));
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 128;
+        double share = double(inked) / (image.width() * image.height());
+        EXPECT_GT(share, 0.02) << name;
+        EXPECT_LT(share, 0.75) << name;
+        // Nothing is cut off at the box's edges.
+        for (int i = 0; i < image.width(); ++i) {
+            EXPECT_LT(qAlpha(image.pixel(i, 0)), 200) << name;
+            EXPECT_LT(qAlpha(image.pixel(0, i)), 200) << name;
+        }
+    }
+    EXPECT_EQ(Symbols::names().size(), std::size(names));
+    EXPECT_FALSE(Symbols::exists("no.such.symbol"));
+    EXPECT_TRUE(Symbols::image("no.such.symbol", 14, Qt::black, 1).isNull());
+}
+
+TEST(Symbols, VariableLayersLightInTurn) {
+    auto ink = [](const Symbols::Variant& variant) {
+        QImage image = Symbols::image("dot.radiowaves.left.and.right", 14, Qt::black, 2, variant);
+        long total = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) total += qAlpha(image.pixel(x, y));
+        return total;
+    };
+    long none = ink({Symbols::Weight::medium, 0.0, false});
+    long half = ink({Symbols::Weight::medium, 0.5, false});
+    long full = ink({Symbols::Weight::medium, 1.0, false});
+    EXPECT_LT(none, half);
+    EXPECT_LT(half, full);
+    EXPECT_EQ(full, ink({Symbols::Weight::medium, std::nullopt, false}));
+    long innerOnly = ink({Symbols::Weight::medium, 0.5, true});
+    long bothWaves = ink({Symbols::Weight::medium, 1.0, true});
+    EXPECT_GT(innerOnly, 0);
+    EXPECT_LT(innerOnly, bothWaves);
+    EXPECT_LT(bothWaves, full); // the dot belongs to the symbol layer only
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "AppUI/LinkFocusState.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Views/GroupRowView.h"
+#include "AppUI/Views/ItemRowList.h"
+#include "AppUI/Views/ItemRowView.h"
+#include "ModelTestSupport.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace ruvo::testing {
+
+// What a popover gives the rows: a column of item rows following the model's sections, the group
+// rows following its groups, and the shared link focus.
+class RowHost : public QWidget {
+public:
+    RowHost(AppModel& model, AnimationTimeline& timeline) : model_(model), timeline_(timeline) {
+        setFixedWidth(348);
+        focus = new LinkFocusState(this);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        list = new ItemRowList(model, timeline, this);
+        column->addWidget(list);
+        groups_ = new QVBoxLayout;
+        column->addLayout(groups_);
+        column->addStretch(1);
+        QObject::connect(&model, &AppModel::sectionsChanged, this, [this] { list->setRows(model_.rows()); });
+        QObject::connect(&model, &AppModel::groupsChanged, this, [this] { followGroups(); });
+        list->setRows(model.rows());
+        followGroups();
+    }
+
+    ItemRowView* row(const std::string& id) const { return list->rowView(id); }
+    GroupRowView* group(const Uuid& id) const {
+        auto found = groupViews_.find(id);
+        return found == groupViews_.end() ? nullptr : found->second;
+    }
+
+    LinkFocusState* focus;
+    ItemRowList* list;
+
+private:
+    void followGroups() {
+        std::map<Uuid, GroupRowView*> kept;
+        for (const auto& groupRow : model_.groups()) {
+            auto found = groupViews_.find(groupRow.id());
+            GroupRowView* view = nullptr;
+            if (found != groupViews_.end()) {
+                view = found->second;
+                view->setRow(groupRow);
+                groupViews_.erase(found);
+            } else {
+                view = new GroupRowView(groupRow, model_, timeline_, this);
+                groups_->addWidget(view);
+            }
+            kept[groupRow.id()] = view;
+        }
+        for (auto& [id, view] : groupViews_) {
+            view->hide();
+            view->deleteLater();
+        }
+        groupViews_ = std::move(kept);
+    }
+
+    AppModel& model_;
+    AnimationTimeline& timeline_;
+    QVBoxLayout* groups_;
+    std::map<Uuid, GroupRowView*> groupViews_;
+};
+
+// A model test whose rows are shown: the views run offscreen against the model on virtual time.
+class ViewTest : public ModelTest {
+protected:
+    ViewTest() {
+        folder.makeFolder("bin");
+        folder.makeFolder("records");
+        environment.set("PATH", folder / "bin");
+        environment.set("RUVO_FAKE_RECORDS", folder / "records");
+        environment.unset("TERMINAL");
+    }
+    ~ViewTest() override {
+        // The views go before the model they show.
+        host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The model over these running items, refreshed once, with its rows on screen.
+    void show(std::vector<DetectedItem> items) {
+        if (!model) makeModel();
+        registry->setItems(std::move(items));
+        refresh();
+        host = std::make_unique<RowHost>(*model, *timeline);
+        host->show();
+        host->activateWindow();
+        QCoreApplication::processEvents();
+    }
+
+    ItemRowView& rowView(const std::string& id) {
+        ItemRowView* view = host->row(id);
+        EXPECT_NE(view, nullptr) << id;
+        return *view;
+    }
+
+    // A program named `name` on the search path that notes its name and arguments and exits.
+    void fake(const std::string& name) {
+        // Written aside and moved in, so that a record is whole once it is seen.
+        std::string path =
+            folder.write("bin/" + name, "#!/bin/sh\n"
+                                        "printf '%s\\n' \"${0##*/}\" \"$@\" > \"$RUVO_FAKE_RECORDS/.$$\"\n"
+                                        "/bin/mv \"$RUVO_FAKE_RECORDS/.$$\" \"$RUVO_FAKE_RECORDS/$$\"\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    // The name and arguments of every run of the fake programs so far.
+    std::vector<std::string> recorded() {
+        std::vector<std::string> lines;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "records")) {
+            if (entry.path().filename().string().starts_with(".")) continue;
+            std::ifstream file(entry.path());
+            for (std::string line; std::getline(file, line);) lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(100)};
+    std::unique_ptr<RowHost> host;
+};
+
+} // namespace ruvo::testing

@@ -1,0 +1,130 @@
+#include "Base/FileIO.h"
+#include "Base/UniqueFd.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ruvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileIO, AtomicWriteKeepsTheModeAndLeavesNoTemporary) {
+    testing::TemporaryFolder temporary;
+    fs::path folder = temporary.path();
+    ASSERT_TRUE(makeDirectories((folder / "a/b").string()));
+    std::string path = (folder / "a/b/file.json").string();
+    ASSERT_TRUE(writeFileAtomically(path, "one", 0600));
+    ASSERT_TRUE(writeFileAtomically(path, "two", 0600));
+    EXPECT_EQ(readWholeFile(path), "two");
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a/b"), {}), 1);
+    EXPECT_FALSE(writeFileAtomically((folder / "missing/file").string(), "x"));
+    EXPECT_FALSE(readWholeFile((folder / "missing/file").string()));
+    // Neither a pipe nor a folder is read, and neither blocks.
+    std::string pipe = (folder / "a/pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(readWholeFile(pipe));
+    EXPECT_FALSE(readWholeFile((folder / "a").string()));
+}
+
+TEST(FileIO, ReadsRegularFilesAndNamesWhyNot) {
+    testing::TemporaryFolder temporary;
+    std::string file = temporary.write("a/file", std::string("x\0y", 3));
+    std::string link = temporary / "a/link";
+    fs::create_symlink(file, link);
+    std::string pipe = temporary / "a/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    struct Case {
+        std::string path;
+        LinkPolicy links;
+        std::expected<std::string, int> result;
+    };
+    const Case cases[] = {
+        {file, LinkPolicy::follow, std::string("x\0y", 3)},
+        {link, LinkPolicy::follow, std::string("x\0y", 3)},
+        {link, LinkPolicy::refuse, std::unexpected(ELOOP)},
+        {temporary / "a/missing", LinkPolicy::follow, std::unexpected(ENOENT)},
+        {temporary / "a", LinkPolicy::follow, std::unexpected(EINVAL)},
+        // A pipe with no writer is refused at once instead of blocking the reader.
+        {pipe, LinkPolicy::follow, std::unexpected(EINVAL)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readRegularFile(c.path, c.links), c.result) << c.path;
+
+    UniqueFd folder(::open((temporary / "a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_EQ(readRegularFile("file", LinkPolicy::refuse, folder.get()), std::string("x\0y", 3));
+    EXPECT_EQ(readWholeFile(file), std::string("x\0y", 3));
+    EXPECT_EQ(readWholeFile(pipe), std::nullopt);
+}
+
+TEST(FileIO, AtomicWriteStagesWhereToldAndReturnsTheError) {
+    testing::TemporaryFolder temporary;
+    std::string staging = temporary.makeFolder("staging");
+    std::string target = temporary / "target/data.json";
+    ASSERT_TRUE(makeDirectories(temporary / "target"));
+    ASSERT_TRUE(writeFileAtomically(target, "one", {0640, staging}));
+    EXPECT_EQ(readWholeFile(target), "one");
+    struct stat st{};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(fs::is_empty(staging));
+
+    EXPECT_EQ(writeFileAtomically(target, "two", {0600, temporary / "missing"}), std::unexpected(ENOENT));
+    EXPECT_EQ(readWholeFile(target), "one");
+
+    // A rename that fails (over a folder that holds something) leaves the target and no temporary.
+    temporary.write("target/folder/inside", "x");
+    EXPECT_FALSE(writeFileAtomically(temporary / "target/folder", "three", {0600, staging}));
+    EXPECT_TRUE(fs::is_empty(staging));
+    EXPECT_EQ(readWholeFile(temporary / "target/folder/inside"), "x");
+}
+
+TEST(FileIO, OnlyExecutablesInAbsoluteFoldersOfThePathAreFound) {
+    testing::TemporaryFolder temporary;
+    const std::string plain = temporary.makeFolder("plain");
+    const std::string tools = temporary.makeFolder("tools");
+    ::chmod(temporary.write("plain/tool", "#!/bin/sh\n").c_str(), 0644);
+    ::chmod(temporary.write("tools/tool", "#!/bin/sh\n").c_str(), 0755);
+    temporary.makeFolder("folders/tool");
+    ::chmod((temporary / "folders/tool").c_str(), 0755);
+
+    const std::pair<std::string, std::optional<std::string>> paths[] = {
+        {plain + ":" + tools, tools + "/tool"},
+        {temporary / "folders" + ":" + tools, tools + "/tool"}, // a folder is no program
+        {"::relative/tools:" + plain, std::nullopt},
+        {"", std::nullopt},
+    };
+    testing::ScopedEnvironment environment;
+    for (const auto& [path, found] : paths) {
+        environment.set("PATH", path);
+        EXPECT_EQ(findOnPath("tool"), found) << path;
+    }
+    EXPECT_EQ(findOnPath("tools/tool"), std::nullopt);
+    EXPECT_EQ(findOnPath(""), std::nullopt);
+    EXPECT_TRUE(isExecutableFile(tools + "/tool"));
+    EXPECT_FALSE(isExecutableFile(plain + "/tool"));
+    EXPECT_FALSE(isExecutableFile(temporary / "folders/tool"));
+}
+
+TEST(FileIO, TemporaryFilesAreRecognisable) {
+    testing::TemporaryFolder temporary;
+    std::string staging = temporary.makeFolder("staging");
+    std::string made = staging + "/" + std::string(temporaryFilePrefix) + "XXXXXX";
+    UniqueFd fd(::mkstemp(made.data()));
+    ASSERT_TRUE(fd);
+    EXPECT_TRUE(isAtomicWriteTemporary(fs::path(made).filename().string()));
+    for (const char* name : {"data.json", ".ruvo-write-", ".ruvo-write-abcdefg", "x.ruvo-write-abcdef"})
+        EXPECT_FALSE(isAtomicWriteTemporary(name)) << name;
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,303 @@
+// The popover over a real model with 60 items: opening it (the view made and shown until its first
+// paint) and one refresh cycle while it is open (the model's merge and rebuild, the views' updates and
+// the repaint), in the main thread's CPU time. Targets: under 50 ms to the first paint, under 5 ms a
+// refresh. The 60 items are sleeps named like node scripts and like a database server, started by
+// the benchmark in a home folder of its own; the model sees only what runs there.
+#include "AppUI/AppModel.h"
+#include "AppUI/BackgroundWriter.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Views/PopoverView.h"
+#include "ProcessCore/Control/LocalProcessControl.h"
+#include "ProcessCore/Providers/DatabaseProvider.h"
+#include "ProcessCore/Providers/ListeningServerProvider.h"
+#include "ProcessCore/Providers/NodeProvider.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace ruvo;
+
+constexpr int scriptCount = 40;
+constexpr int databaseCount = 20;
+
+QApplication& application() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "ruvo-popover-bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv); // never destroyed, like Qt's own globals
+    return *instance;
+}
+
+double threadCPUMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A home of its own with one folder per item, and the sleeps that stand for the items, killed at exit.
+class Population {
+public:
+    Population() {
+        home_ = (std::filesystem::temp_directory_path() / "ruvo-popover-bench-XXXXXX").string();
+        if (mkdtemp(home_.data()) == nullptr) std::abort();
+        for (int i = 0; i < scriptCount; ++i) spawn("node", "app-" + std::to_string(i), {"npm_lifecycle_event=dev"});
+        for (int i = 0; i < databaseCount; ++i) spawn("redis-server", "db-" + std::to_string(i), {});
+    }
+    ~Population() {
+        for (pid_t pid : children_) kill(pid, SIGKILL);
+        for (pid_t pid : children_) waitpid(pid, nullptr, 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+    const std::string& home() const { return home_; }
+
+private:
+    void spawn(std::string name, const std::string& folder, const std::vector<std::string>& extra) {
+        std::string directory = home_ + "/" + folder;
+        std::filesystem::create_directories(directory);
+        std::string seconds = "100000";
+        std::vector<char*> argv{name.data(), seconds.data(), nullptr};
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/bin/sleep", &actions, nullptr, argv.data(), envp.data()) != 0) std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        children_.push_back(pid);
+    }
+
+    std::string home_;
+    std::vector<pid_t> children_;
+};
+
+// The registry's view of the benchmark's own home: as root, a scan sees every process of the machine.
+class HomeOnlyRegistry final : public ModelRegistry {
+public:
+    explicit HomeOnlyRegistry(std::shared_ptr<ProcessRegistry> registry) : registry_(std::move(registry)) {}
+    RegistrySnapshot refresh() override {
+        RegistrySnapshot snapshot = registry_->refresh();
+        std::erase_if(snapshot.items, [](const DetectedItem& item) {
+            return !item.signature.workingDirectory || !item.signature.workingDirectory->starts_with("~");
+        });
+        snapshot.claudeSessions.clear();
+        return snapshot;
+    }
+    ResourceUsage usage(const DetectedItem& item) override { return registry_->usage(item); }
+    void start(const DetectedItem& item) override { registry_->start(item); }
+    void stop(const DetectedItem& item, bool force) override { registry_->stop(item, force); }
+    std::shared_ptr<ProcessRegistry::Changes> changes() override { return registry_->changes(); }
+
+private:
+    std::shared_ptr<ProcessRegistry> registry_;
+};
+
+// Wall-clock time a little ahead, so that the sleeps just started count as settled; no pause ends.
+class AheadClock final : public ModelClock {
+public:
+    Date now() const override { return Date::now().adding(AppModel::settleAge + 60); }
+    double uptime() const override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+protected:
+    void earliestEndChanged(std::optional<double>) override {}
+};
+
+// Counts the paints of one widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+struct Fixture {
+    Population population;
+    std::unique_ptr<AnimationTimeline> timeline = std::make_unique<AnimationTimeline>();
+    std::shared_ptr<BackgroundWriter> writer = std::make_shared<BackgroundWriter>();
+    std::unique_ptr<AppModel> model;
+
+    Fixture() {
+        application();
+        LocalProcessControl control{
+            ProcessTerminator(std::make_shared<const Preferences>(population.home() + "/preferences.json")),
+            LoginShellLauncher(population.home() + "/logs")};
+        auto registry = std::make_shared<ProcessRegistry>(
+            std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
+                                                          std::make_shared<DatabaseProvider>(control),
+                                                          std::make_shared<ListeningServerProvider>(control)},
+            population.home());
+        auto store = std::make_shared<Store>(population.home() + "/data.json", BackgroundWriter::executor(writer));
+        AppModelOptions options;
+        options.clock = std::make_shared<AheadClock>();
+        options.homeDirectory = population.home();
+        options.logDirectory = population.home() + "/logs";
+        options.fetchPlanUsage = [](const std::string&) {
+            return ClaudePlanUsageClient::Result(std::unexpected(ClaudePlanUsageClient::Failure::noCredentials));
+        };
+        model = std::make_unique<AppModel>(std::make_shared<HomeOnlyRegistry>(registry), store,
+                                           Preferences(population.home() + "/preferences.json"), options);
+        // Every item found, the history recorded.
+        for (int i = 0; i < 50 && model->rows().size() < std::size_t(scriptCount + databaseCount); ++i) refreshOnce();
+        refreshOnce();
+    }
+    ~Fixture() { writer->waitUntilIdle(); }
+
+    void refreshOnce() {
+        auto task = model->refresh();
+        // Blocks between events: waiting for the worker's scan costs the main thread nothing.
+        while (!task.isReady()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    Preferences preferences() const { return Preferences(population.home() + "/preferences.json"); }
+};
+
+Fixture& fixture() {
+    static Fixture* made = new Fixture; // the sleeps end with the program
+    static struct End {
+        ~End() { delete made; }
+    } end;
+    return *made;
+}
+
+// Runs the event loop until the widget has been painted; false when it never is.
+bool untilPainted(PaintWatch& watch) {
+    QElapsedTimer limit;
+    limit.start();
+    while (watch.paints == 0 && limit.elapsed() < 2000) QCoreApplication::processEvents();
+    return watch.paints > 0;
+}
+
+void BM_OpenPopoverFirstPaint(benchmark::State& state) {
+    Fixture& f = fixture();
+    double cpuSum = 0, wallSum = 0, cpuLongest = 0;
+    for (auto _ : state) {
+        f.model->setIsPresented(true);
+        QElapsedTimer wall;
+        wall.start();
+        double cpu = threadCPUMilliseconds();
+        auto view = std::make_unique<PopoverView>(*f.model, f.preferences(), *f.timeline);
+        PaintWatch watch(view.get());
+        view->show();
+        if (!untilPainted(watch)) state.SkipWithError("the popover was never painted");
+        double spent = threadCPUMilliseconds() - cpu;
+        wallSum += double(wall.nsecsElapsed()) / 1e6;
+        cpuSum += spent;
+        cpuLongest = std::max(cpuLongest, spent);
+        state.PauseTiming();
+        view.reset();
+        f.model->setIsPresented(false);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    double n = double(state.iterations());
+    state.counters["first_paint_cpu_ms"] = cpuSum / n;
+    state.counters["first_paint_cpu_longest_ms"] = cpuLongest;
+    state.counters["first_paint_wall_ms"] = wallSum / n;
+    state.counters["rows"] = double(f.model->rows().size());
+}
+BENCHMARK(BM_OpenPopoverFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// The view made once; each opening shows it again after it was hidden.
+void BM_ReopenPopoverFirstPaint(benchmark::State& state) {
+    Fixture& f = fixture();
+    PopoverView view(*f.model, f.preferences(), *f.timeline);
+    view.show();
+    QCoreApplication::processEvents();
+    double cpuSum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.hide();
+        f.model->setIsPresented(false);
+        QCoreApplication::processEvents();
+        PaintWatch watch(&view);
+        state.ResumeTiming();
+        double cpu = threadCPUMilliseconds();
+        f.model->setIsPresented(true);
+        view.show();
+        if (!untilPainted(watch)) state.SkipWithError("the popover was never painted");
+        cpuSum += threadCPUMilliseconds() - cpu;
+    }
+    state.counters["first_paint_cpu_ms"] = cpuSum / double(state.iterations());
+}
+BENCHMARK(BM_ReopenPopoverFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+// One refresh while the popover is open, up to the repaint it causes: the main thread's CPU time only
+// (the scan itself runs on a worker).
+void BM_RefreshWhileOpen(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.model->setIsPresented(true);
+    PopoverView view(*f.model, f.preferences(), *f.timeline);
+    view.show();
+    QCoreApplication::processEvents();
+    double cpuSum = 0, cpuLongest = 0;
+    for (auto _ : state) {
+        double cpu = threadCPUMilliseconds();
+        f.refreshOnce();
+        // The repaint the refresh asked for.
+        QCoreApplication::processEvents();
+        double spent = threadCPUMilliseconds() - cpu;
+        cpuSum += spent;
+        cpuLongest = std::max(cpuLongest, spent);
+    }
+    f.model->setIsPresented(false);
+    state.counters["main_thread_cpu_ms"] = cpuSum / double(state.iterations());
+    state.counters["main_thread_cpu_longest_ms"] = cpuLongest;
+}
+BENCHMARK(BM_RefreshWhileOpen)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+// The same while every cycle changes the layout: the database section closes or opens before the
+// refresh, so the column measures itself again and the popover changes its height.
+void BM_RefreshWhileOpenWithChanges(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.model->setIsPresented(true);
+    PopoverView view(*f.model, f.preferences(), *f.timeline);
+    view.show();
+    QCoreApplication::processEvents();
+    std::string first = f.model->rows().front().id();
+    double cpuSum = 0;
+    bool collapsed = false;
+    for (auto _ : state) {
+        double cpu = threadCPUMilliseconds();
+        collapsed = !collapsed;
+        f.model->setCollapsedSections(collapsed ? std::set<std::string>{"database"} : std::set<std::string>{});
+        f.refreshOnce();
+        QCoreApplication::processEvents();
+        cpuSum += threadCPUMilliseconds() - cpu;
+    }
+    f.model->setCollapsedSections({});
+    f.model->setIsPresented(false);
+    state.counters["main_thread_cpu_ms"] = cpuSum / double(state.iterations());
+}
+BENCHMARK(BM_RefreshWhileOpenWithChanges)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+} // namespace
