@@ -15,6 +15,8 @@ packages=(
   # the views: Qt's xcb connection for the Alt monitor and the system-wide hot key, and the one
   # font that renders pin
   libxcb1-dev libxcb-keysyms1-dev libxcb-xinput-dev fonts-inter
+  # fuzzing (scripts/fuzz.sh)
+  afl++
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
   # a real X server, keyboard and window manager for the view tests (Alt monitor, hot key, window activation)

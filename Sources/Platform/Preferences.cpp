@@ -6,6 +6,8 @@
 namespace ruvo {
 namespace {
 
+constexpr int deepestNesting = 64;
+
 struct ObserverTable {
     std::mutex mutex;
     int nextToken = 1;
@@ -29,8 +31,16 @@ Preferences::Preferences(std::string path) : path_(std::move(path)) {}
 nlohmann::json Preferences::load() const {
     auto text = readWholeFile(path_);
     if (!text) return nlohmann::json::object();
-    auto document = nlohmann::json::parse(*text, nullptr, false);
-    return document.is_object() ? document : nlohmann::json::object();
+    // Copying, comparing and writing a document recurse once per level: containers nested deeper
+    // than any preference are left out on reading, so no file can exhaust the stack.
+    auto shallow = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                     event == nlohmann::json::parse_event_t::array_start;
+        return !opens || depth < deepestNesting;
+    };
+    auto document = nlohmann::json::parse(*text, shallow, false);
+    if (!document.is_object()) return nlohmann::json::object();
+    return document;
 }
 
 bool Preferences::store(const nlohmann::json& document) {

@@ -45,6 +45,26 @@ TEST_F(PreferencesTest, SeesChangesWrittenByOthersAndSurvivesGarbage) {
     EXPECT_EQ(Preferences::standard().string("planUsageHost").value(), "example.test");
 }
 
+// Reading copies values and writing recurses once per level; a value nested deeper than any
+// preference is cut short on reading instead of exhausting the stack.
+TEST_F(PreferencesTest, DeepNestingIsCutShortAndTheOtherKeysStay) {
+    const size_t depth = 400000;
+    std::filesystem::create_directories(folder / "Ruvo");
+    std::ofstream(folder / "Ruvo/preferences.json")
+        << R"({"stopGracePeriod": 4, "deep": )" << std::string(depth, '[') << std::string(depth, ']') << "}";
+    auto prefs = Preferences::standard();
+    EXPECT_EQ(prefs.number("stopGracePeriod").value(), 4);
+    EXPECT_EQ(prefs.number("deep").error(), Preferences::Miss::wrongKind);
+    ASSERT_TRUE(prefs.set("showDockIcon", true));
+    EXPECT_EQ(prefs.number("stopGracePeriod").value(), 4);
+    EXPECT_EQ(prefs.boolean("showDockIcon").value(), true);
+    auto deep = prefs.value("deep");
+    ASSERT_TRUE(deep);
+    size_t levels = 0;
+    for (const nlohmann::json* level = &*deep; level->is_array() && !level->empty(); level = &level->front()) ++levels;
+    EXPECT_LT(levels, 100u);
+}
+
 TEST_F(PreferencesTest, ObserversHearRealChangesOnly) {
     auto prefs = Preferences::standard();
     std::vector<std::string> heard;

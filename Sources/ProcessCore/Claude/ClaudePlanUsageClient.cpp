@@ -122,14 +122,6 @@ std::optional<ClaudePlanUsage::Window> window(const Json& document, const char* 
     return result;
 }
 
-std::optional<ClaudePlanUsage> parse(const std::string& body) {
-    Json document = Json::parse(body, nullptr, false);
-    if (!document.is_object()) return std::nullopt;
-    ClaudePlanUsage usage{window(document, "five_hour"), window(document, "seven_day")};
-    if (!usage.fiveHour && !usage.week) return std::nullopt;
-    return usage;
-}
-
 size_t collectBody(char* data, size_t size, size_t count, void* context) {
     auto* body = static_cast<std::string*>(context);
     size_t length = size * count;
@@ -206,6 +198,14 @@ std::optional<Response> get(const std::string& url, const std::string& token,
 
 } // namespace
 
+std::optional<ClaudePlanUsage> ClaudePlanUsageClient::parseAnswer(std::string_view body) {
+    Json document = Json::parse(body, nullptr, false);
+    if (!document.is_object()) return std::nullopt;
+    ClaudePlanUsage usage{window(document, "five_hour"), window(document, "seven_day")};
+    if (!usage.fiveHour && !usage.week) return std::nullopt;
+    return usage;
+}
+
 ClaudePlanUsageClient::ClaudePlanUsageClient(const Preferences& preferences)
     : ClaudePlanUsageClient(preferences, Options{}) {}
 
@@ -237,7 +237,7 @@ ClaudePlanUsageClient::Result ClaudePlanUsageClient::fetch(const std::string& co
         auto response = get(*endpoint_, tokenText, options_);
         if (!response) return std::unexpected(Failure::unavailable);
         if (response->status == 200) {
-            if (auto usage = parse(response->body)) return *usage;
+            if (auto usage = parseAnswer(response->body)) return *usage;
             return std::unexpected(Failure::unavailable);
         }
         if (response->status == 401) return std::unexpected(Failure::expired);

@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ruvo {
 
@@ -46,6 +47,10 @@ public:
     // "https://<host>/api/oauth/usage"; absent when the configured host is not a plain host with an
     // optional port, so that a setting can never change the path or add credentials to the URL.
     const std::optional<std::string>& endpoint() const { return endpoint_; }
+
+    // The endpoint's answer to a successful request; absent when it is not a JSON object or
+    // neither window can be read from it.
+    static std::optional<ClaudePlanUsage> parseAnswer(std::string_view body);
 
 private:
     Options options_;

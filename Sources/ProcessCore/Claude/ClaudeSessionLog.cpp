@@ -98,8 +98,10 @@ void ClaudeSessionLog::absorb(const json& record) {
         if (isAside(record)) return;
         const json* message = member(record, "message");
         if (!message || !message->is_object()) return;
+        // Never a copy of the content: copying recurses once per level, and a transcript may nest deeply.
+        static const json none;
         const json* content = member(*message, "content");
-        lastTurn = userTurn(content ? *content : json());
+        lastTurn = userTurn(content ? *content : none);
     } else if (*type == "assistant") {
         if (isAside(record)) return;
         const json* message = member(record, "message");

@@ -36,6 +36,14 @@ TEST(ClaudeSessionLog, FixtureTranscripts) {
     }
 }
 
+// Content nested far deeper than a stack could copy level by level is read all the same.
+TEST(ClaudeSessionLog, DeeplyNestedContentIsRead) {
+    const size_t depth = 400000;
+    std::string line =
+        R"({"type":"user","message":{"content":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    EXPECT_EQ(ClaudeSessionLog::parseTail(line).lastTurn, Turn::userPrompt);
+}
+
 TEST(ClaudeSessionLog, LastTurnOfSingleRecords) {
     const std::pair<const char*, std::optional<Turn>> cases[] = {
         {R"({"type":"assistant","message":{"stop_reason":"tool_use","content":[]}})", Turn::toolUse},
