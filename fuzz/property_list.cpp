@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::require(service->isRegistered == registered, "registration is as given");
         fuzz::require(!service->formula.empty() && service->label.ends_with(service->formula),
                       "the formula is the label without its prefix");
+        fuzz::require(!service->program.empty(), "a service has a program");
         (void)std::hash<BrewService>{}(*service);
     }
     return 0;
