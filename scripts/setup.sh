@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Ruvo needs from Debian 12, then configures and builds it in parallel.
+# Installs what Ruvo needs from Debian 12, configures and builds it in parallel, and registers the
+# built program as the user's handler of ruvo: links.
 # Usage: scripts/setup.sh [build-folder]   (default: build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,8 +23,10 @@ packages=(
   xvfb xdotool openbox xterm
   # the keychain stand-in asks the Secret Service through it
   libsecret-tools
-  # files, folders and URLs open through the desktop's handler
+  # files, folders and URLs open through the desktop's handler; ruvo: links reach the application
   xdg-utils
+  # the application's tests and benchmark run it on a real X server with a window manager and a tray
+  trayer
 )
 # node and npm run the tests' node projects; keep an installed Node.js when there is one.
 command -v node >/dev/null || packages+=(nodejs)
@@ -49,3 +52,4 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+"$top/scripts/register-url-handler.sh" "$(cd "$build" && pwd)/App/ruvo"

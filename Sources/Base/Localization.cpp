@@ -14,6 +14,7 @@ std::vector<std::span<const LocalizedText>> areas() {
         texts::itemViewTexts(),
         texts::popoverTexts(),
         texts::claudeTexts(),
+        texts::shellTexts(),
     };
 }
 

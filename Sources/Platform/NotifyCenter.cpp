@@ -3,6 +3,7 @@
 #include "Base/PercentEncoding.h"
 #include "Base/UniqueFd.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivateFolder.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -29,20 +30,15 @@ struct Observation::State {
 
 namespace {
 
-// Creates the folder when missing and opens it without following a link. Refused unless it is a
-// folder of ours; loose permissions are tightened, since any writer there could fake posts.
+// The folder, made when missing; refused unless it is ours, since any writer there could fake posts.
 UniqueFd openFolder(std::string& path) {
     path = folderPath();
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return {};
-    struct stat st{};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0)) {
-        errno = EPERM;
+    auto folder = PrivateFolder::open(path);
+    if (!folder) {
+        errno = folder.error();
         return {};
     }
-    return fd;
+    return std::move(*folder);
 }
 
 // Watching through the open descriptor pins the watch to the folder that was checked.

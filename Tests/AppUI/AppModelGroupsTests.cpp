@@ -11,6 +11,22 @@ using ErrorAction = AppModel::ErrorAction;
 
 class GroupsTest : public ModelTest {
 protected:
+    // A group's task reaches its next pause only after its work on the workers: time moves once a
+    // pause waits (or after a short grace when none comes), so no poll is lost to that race.
+    void advance(double seconds) {
+        runUntil([&] { return clock->nextPause().has_value(); }, std::chrono::milliseconds(500));
+        ModelTest::advance(seconds);
+    }
+    // Polls until `done` holds: other pauses (a start's time-out) can take the place of the
+    // group's own in the check above, and then one poll is not enough.
+    template <typename Condition>
+    bool pollUntil(Condition&& done, int polls = 20) {
+        for (int i = 0; i < polls; ++i) {
+            if (runUntil(done, std::chrono::milliseconds(200))) return true;
+            advance(AppModel::groupMemberPoll);
+        }
+        return runUntil(done);
+    }
     const ItemGroup* storedGroup(const Uuid& id) {
         for (const auto& group : store->data().groups)
             if (group.id == id) return &group;
@@ -224,16 +240,13 @@ TEST_F(GroupsTest, GroupStartsMemberAfterMember) {
     EXPECT_TRUE(model->activeGroupIDs().contains(groupID)) << "a starting group stays active";
 
     registry->setItems({a});
-    advance(AppModel::groupMemberPoll);
-    ASSERT_TRUE(runUntil([&] { return registry->started().size() == 2; }));
+    ASSERT_TRUE(pollUntil([&] { return registry->started().size() == 2; }));
     EXPECT_EQ(registry->started().back(), b.id);
     registry->setItems({a, b});
-    advance(AppModel::groupMemberPoll);
-    ASSERT_TRUE(runUntil([&] { return registry->started().size() == 3; }));
+    ASSERT_TRUE(pollUntil([&] { return registry->started().size() == 3; }));
     EXPECT_FALSE(starting.isReady());
     registry->setItems({a, b, c});
-    advance(AppModel::groupMemberPoll);
-    ASSERT_TRUE(finish(std::move(starting)));
+    ASSERT_TRUE(pollUntil([&] { return starting.isReady(); }));
     EXPECT_EQ(registry->started(), (std::vector<std::string>{a.id, b.id, c.id}));
     EXPECT_TRUE(AppModelProbe::startingGroups(*model).empty());
     EXPECT_TRUE(model->activeGroupIDs().contains(groupID));
@@ -267,12 +280,11 @@ TEST_F(GroupsTest, GroupStartMovesOnWhenAMemberRunsFailsOrNeverComesUp) {
     while (clock->now().since(requested) < 29) advance(AppModel::groupMemberPoll);
     EXPECT_EQ(registry->started().size(), 1u);
     for (int i = 0; i < 3; ++i) advance(AppModel::groupMemberPoll);
-    ASSERT_TRUE(runUntil([&] { return registry->started().size() == 2; }));
+    ASSERT_TRUE(pollUntil([&] { return registry->started().size() == 2; }));
     EXPECT_EQ(registry->started().back(), last.id);
     EXPECT_EQ(AppModelProbe::errors(*model).at(slow.id).message, "Não iniciou");
     registry->setItems({a, last});
-    advance(AppModel::groupMemberPoll);
-    ASSERT_TRUE(finish(std::move(starting)));
+    ASSERT_TRUE(pollUntil([&] { return starting.isReady(); }));
 }
 
 TEST_F(GroupsTest, AMemberAlreadyStartingIsWaitedForButNotStartedAgain) {
@@ -287,11 +299,9 @@ TEST_F(GroupsTest, AMemberAlreadyStartingIsWaitedForButNotStartedAgain) {
     advance(AppModel::groupMemberPoll);
     EXPECT_EQ(registry->started(), std::vector<std::string>{a.id});
     registry->setItems({a});
-    advance(AppModel::groupMemberPoll);
-    ASSERT_TRUE(runUntil([&] { return registry->started().size() == 2; }));
+    ASSERT_TRUE(pollUntil([&] { return registry->started().size() == 2; }));
     registry->setItems({a, b});
-    advance(AppModel::groupMemberPoll);
-    ASSERT_TRUE(finish(std::move(starting)));
+    ASSERT_TRUE(pollUntil([&] { return starting.isReady(); }));
 }
 
 TEST_F(GroupsTest, EmptyAndUnknownGroups) {

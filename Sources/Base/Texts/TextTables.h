@@ -13,5 +13,6 @@ std::span<const LocalizedText> formatTexts();
 std::span<const LocalizedText> itemViewTexts();
 std::span<const LocalizedText> popoverTexts();
 std::span<const LocalizedText> claudeTexts();
+std::span<const LocalizedText> shellTexts();
 
 } // namespace ruvo::texts

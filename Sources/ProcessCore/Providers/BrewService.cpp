@@ -57,7 +57,8 @@ std::optional<BrewService> BrewService::parse(std::string_view plist, bool regis
     }
     if (!formula) return std::nullopt;
     std::optional<std::string> program = programOf(root.get());
-    if (!program) return std::nullopt;
+    // An empty path would match every process whose executable could not be read.
+    if (!program || program->empty() || program->find('\0') != std::string::npos) return std::nullopt;
     return BrewService{*formula, *label, resolve ? resolve(*program) : *program, registered};
 }
 

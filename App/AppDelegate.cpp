@@ -1,0 +1,188 @@
+#include "App/AppDelegate.h"
+
+#include "App/AppLog.h"
+#include "App/PopoverPlacement.h"
+#include "App/StatusIcon.h"
+#include "AppUI/Views/PopoverView.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace ruvo {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+long milliseconds(SteadyClock::duration duration) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preferences, AppDelegateOptions options,
+                         QObject* parent)
+    : QObject(parent), model_(std::move(model)), preferences_(std::move(preferences)),
+      widgetStore_(std::move(options.widgetStore)), bridgeOptions_(std::move(options.bridge)),
+      clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
+      makeContent_(std::move(options.makeContent)) {
+    if (!bridgeOptions_.clock) bridgeOptions_.clock = clock_;
+    if (!makeContent_)
+        makeContent_ = [this](AppModel& model, PopoverActions actions) -> std::unique_ptr<QWidget> {
+            // The add-item panel and the settings window are not built yet: their entries stay out.
+            PopoverView::Actions popover;
+            popover.onQuit = std::move(actions.quit);
+            return std::make_unique<PopoverView>(model, preferences_, timeline_, std::move(popover));
+        };
+}
+
+AppDelegate::~AppDelegate() {
+    if (releaseTask_) releaseTask_->cancel();
+    model_->setOnChange({});
+    // The window's last signals must not reach a delegate that is going away.
+    if (popover_) popover_->disconnect(this);
+    popover_.reset();
+    statusItem_.reset();
+    menu_.reset();
+    bridge_.reset();
+}
+
+WidgetBridge& AppDelegate::bridge() {
+    if (!bridge_) bridge_ = std::make_unique<WidgetBridge>(*model_, widgetStore_, bridgeOptions_);
+    return *bridge_;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    if (tray) {
+        statusItem_ = std::make_unique<QSystemTrayIcon>(StatusIcon::image(false));
+        statusItem_->setToolTip(
+            QString::fromStdString(StatusIcon::accessibilityDescription(false, model_->language())));
+        menu_ = std::make_unique<QMenu>();
+        QAction* quit =
+            menu_->addAction(QString::fromStdString(Localization::text("Sair do Ruvo", model_->language())));
+        quit->setShortcut(QKeySequence::Quit);
+        connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        statusItem_->setContextMenu(menu_.get());
+        connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
+        statusItem_->show();
+    } else {
+        qCWarning(popoverLog, "no system tray; the popover opens as a window");
+    }
+
+    popover_ = std::make_unique<PopoverWindow>(tray ? PopoverWindow::Style::popover : PopoverWindow::Style::window);
+    popover_->setContent(makePopoverContent());
+    connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
+    connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
+    connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppDelegate::applicationStateChanged);
+
+    QPointer<AppDelegate> self(this);
+    model_->setOnChange([self](const std::vector<AppModel::Row>& rows) {
+        if (self) self->modelChanged(rows);
+    });
+
+    bridge().start();
+    model_->start();
+
+    if (!tray) showPopover();
+}
+
+void AppDelegate::modelChanged(const std::vector<AppModel::Row>& rows) {
+    bridge().publish();
+    bool running = std::any_of(rows.begin(), rows.end(), [](const AppModel::Row& row) { return row.isRunning(); });
+    if (running == isAnythingRunning_) return;
+    isAnythingRunning_ = running;
+    if (!statusItem_) return;
+    statusItem_->setIcon(StatusIcon::image(running));
+    statusItem_->setToolTip(QString::fromStdString(StatusIcon::accessibilityDescription(running, model_->language())));
+}
+
+void AppDelegate::open(const std::vector<RuvoLink>& links) {
+    for (const auto& link : links) {
+        if (link.host == "session") {
+            if (link.pathComponents.size() < 2 || !bridge().focusSession(link.pathComponents[1])) showPopover();
+        } else if (link.host != "debug") {
+            showPopover();
+        }
+    }
+}
+
+void AppDelegate::statusItemClicked(QSystemTrayIcon::ActivationReason reason) {
+    // The context menu is the tray's own answer to a right click. A second left click soon after
+    // the first comes as a double click: it toggles all the same.
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+    if (popover_ && popover_->isShown()) {
+        closePopover();
+        return;
+    }
+    showPopover();
+}
+
+std::unique_ptr<QWidget> AppDelegate::makePopoverContent() {
+    return makeContent_(*model_, PopoverActions{[] { QCoreApplication::quit(); }});
+}
+
+void AppDelegate::showPopover() {
+    if (!popover_ || popover_->isShown()) return;
+    if (releaseTask_) releaseTask_->cancel();
+    if (!popover_->content()) popover_->setContent(makePopoverContent());
+
+    auto t0 = SteadyClock::now();
+    showRequestedAt_ = t0;
+    std::optional<QRectF> anchor;
+    if (statusItem_) {
+        QRect icon = statusItem_->geometry();
+        anchor = icon.isEmpty() ? PopoverPlacement::cursorAnchor(QCursor::pos()) : QRectF(icon);
+    }
+    auto t1 = SteadyClock::now();
+    popover_->present(anchor);
+    auto t2 = SteadyClock::now();
+    qCInfo(popoverLog, "popover activate %ld ms, show() %ld ms", milliseconds(t1 - t0), milliseconds(t2 - t1));
+}
+
+void AppDelegate::closePopover() {
+    if (popover_) popover_->dismiss();
+}
+
+void AppDelegate::popoverWillShow() { model_->setIsPresented(true); }
+
+void AppDelegate::popoverDidShow() {
+    if (!showRequestedAt_) return;
+    auto requested = *std::exchange(showRequestedAt_, std::nullopt);
+    qCInfo(popoverLog, "popover shown in %ld ms (animation included)", milliseconds(SteadyClock::now() - requested));
+}
+
+void AppDelegate::popoverDidClose() {
+    model_->setIsPresented(false);
+    model_->setExpandedID(std::nullopt);
+    scheduleContentRelease();
+}
+
+void AppDelegate::applicationStateChanged(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive || !popover_ || popover_->style() != PopoverWindow::Style::popover ||
+        !popover_->isShown())
+        return;
+    popover_->dismiss();
+}
+
+void AppDelegate::scheduleContentRelease() {
+    if (releaseTask_) releaseTask_->cancel();
+    releaseTask_ = std::make_shared<Cancellation>();
+    releaseContent(QPointer<AppDelegate>(this), clock_, releaseTask_);
+}
+
+QCoro::Task<> AppDelegate::releaseContent(QPointer<AppDelegate> delegate, std::shared_ptr<ModelClock> clock,
+                                          std::shared_ptr<Cancellation> cancellation) {
+    co_await clock->pause(contentReleaseDelay, cancellation);
+    AppDelegate* self = delegate.data();
+    if (!self || cancellation->isCancelled() || !self->popover_ || self->popover_->isShown()) co_return;
+    self->popover_->releaseContent();
+    qCInfo(popoverLog, "popover content released");
+}
+
+} // namespace ruvo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "App/PopoverWindow.h"
+#include "App/RuvoLink.h"
+#include "App/WidgetBridge.h"
+#include "AppUI/AppModel.h"
+#include "AppUI/ModelClock.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "Platform/Preferences.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace ruvo {
+
+// What the popover's content may ask of the shell.
+struct PopoverActions {
+    std::function<void()> quit;
+};
+
+// Builds the popover's content for the model; called again after the content was released.
+using PopoverContentFactory = std::function<std::unique_ptr<QWidget>(AppModel& model, PopoverActions actions)>;
+
+struct AppDelegateOptions {
+    std::shared_ptr<ModelClock> clock;      // the release pause; the model's clock in the application
+    std::optional<SharedStore> widgetStore; // the shared container; absent: the widget link stays off
+    PopoverContentFactory makeContent;      // default: the popover view
+    WidgetBridgeOptions bridge;             // the bridge's clock defaults to `clock`
+};
+
+// Owns everything the shell shows and the one model of the process: the status item with its
+// icon and menu, the popover window and its content, the widget bridge. Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr double contentReleaseDelay = 20;
+
+    // `preferences` are those the popover's menu reads and writes.
+    AppDelegate(std::unique_ptr<AppModel> model, Preferences preferences, AppDelegateOptions options,
+                QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The start-up after the event loop exists: status item, popover, change hook, widget link,
+    // the model's loops. Without a system tray it says so and opens the popover as a window.
+    void applicationDidFinishLaunching();
+
+    // Handles each link in turn: a session link focuses that session's terminal, else (or when
+    // that fails) opens the popover; "debug" links are ignored; every other opens the popover.
+    void open(const std::vector<RuvoLink>& links);
+
+    void statusItemClicked(QSystemTrayIcon::ActivationReason reason);
+    void showPopover();
+    void closePopover();
+
+    AppModel& model() { return *model_; }
+    // Created at first use.
+    WidgetBridge& bridge();
+    PopoverWindow* popover() const { return popover_.get(); }
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    bool isAnythingRunning() const { return isAnythingRunning_; }
+
+private:
+    void popoverWillShow();
+    void popoverDidShow();
+    void popoverDidClose();
+    void applicationStateChanged(Qt::ApplicationState state);
+    void scheduleContentRelease();
+    static QCoro::Task<> releaseContent(QPointer<AppDelegate> delegate, std::shared_ptr<ModelClock> clock,
+                                        std::shared_ptr<Cancellation> cancellation);
+    std::unique_ptr<QWidget> makePopoverContent();
+    void modelChanged(const std::vector<AppModel::Row>& rows);
+
+    std::unique_ptr<AppModel> model_;
+    // The popover view's animations run on it; it outlives every content built.
+    AnimationTimeline timeline_;
+    const Preferences preferences_;
+    std::unique_ptr<WidgetBridge> bridge_;
+    std::optional<SharedStore> widgetStore_;
+    WidgetBridgeOptions bridgeOptions_;
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<PopoverWindow> popover_;
+    bool isAnythingRunning_ = false;
+    std::optional<std::chrono::steady_clock::time_point> showRequestedAt_;
+    std::shared_ptr<Cancellation> releaseTask_;
+    const std::shared_ptr<ModelClock> clock_;
+    PopoverContentFactory makeContent_;
+};
+
+} // namespace ruvo

@@ -1,0 +1,8 @@
+#include "App/AppLog.h"
+
+namespace ruvo {
+
+Q_LOGGING_CATEGORY(popoverLog, "com.kesp.ruvo.popover")
+Q_LOGGING_CATEGORY(widgetLog, "com.kesp.ruvo.widget")
+
+} // namespace ruvo

@@ -1,0 +1,129 @@
+#include "App/RuvoApp.h"
+
+#include "App/AppDelegate.h"
+#include "App/AppLog.h"
+#include "App/LinkServer.h"
+#include "App/RuvoLink.h"
+#include "App/SingleInstance.h"
+#include "AppUI/BackgroundWriter.h"
+#include "AppUI/Support/AppLanguage.h"
+#include "Platform/Paths.h"
+#include "Platform/Preferences.h"
+#include "Platform/PrivateFolder.h"
+#include "SharedState/SharedConstants.h"
+
+#include <QApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+namespace ruvo::RuvoApp {
+namespace {
+
+// Splits texts into the links that parse and a log line for each that does not; how many were refused.
+int sortLinks(const std::vector<std::string>& texts, std::vector<RuvoLink>& links) {
+    int refused = 0;
+    for (const auto& text : texts) {
+        if (auto link = RuvoLink::parse(text)) {
+            links.push_back(std::move(*link));
+        } else {
+            ++refused;
+            // Quoted and escaped, so a link cannot forge log lines.
+            qCWarning(popoverLog) << "refused link" << QString::fromUtf8(text.data(), qsizetype(text.size()));
+        }
+    }
+    return refused;
+}
+
+std::string describe(int error) { return std::strerror(error); }
+
+} // namespace
+
+std::optional<std::string> displayProblem() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::string_view(platform) != "xcb") return std::nullopt;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return std::string("no display: ruvo is a tray application for an X11 desktop (DISPLAY is not set)");
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed) return "cannot open the display " + std::string(display);
+    return std::nullopt;
+}
+
+int run(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+
+    auto folder = PrivateFolder::runtimeFolder();
+    if (!folder) {
+        std::cerr << "ruvo: no private folder for the running instance: " << describe(folder.error()) << "\n";
+        return 1;
+    }
+    auto claim = SingleInstance::claim(*folder);
+    if (!claim) {
+        std::cerr << "ruvo: cannot listen in " << *folder << ": " << describe(claim.error()) << "\n";
+        return 1;
+    }
+    if (!*claim) {
+        auto refused = SingleInstance::handOver(*folder, arguments, std::chrono::seconds(30));
+        if (!refused) {
+            std::cerr << "ruvo: cannot reach the running instance: " << describe(refused.error()) << "\n";
+            return 1;
+        }
+        if (*refused > 0) {
+            std::cerr << "ruvo: the running instance refused " << *refused << " link(s)\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (auto problem = displayProblem()) {
+        std::cerr << "ruvo: " << *problem << "\n";
+        return 1;
+    }
+
+    if (!std::getenv("QT_MESSAGE_PATTERN"))
+        qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{category}: %{message}"));
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ruvo"));
+    // A tray application: closing its windows does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto clock = std::make_shared<BootClock>();
+    auto writer = std::make_shared<BackgroundWriter>();
+    auto registry = std::make_shared<ProcessRegistry>(ProcessRegistry::defaultProviders(), Paths::homeDirectory());
+    auto store = std::make_shared<Store>(Store::defaultURL(), BackgroundWriter::executor(writer));
+    AppModelOptions modelOptions;
+    modelOptions.clock = clock;
+    Preferences preferences = Preferences::standard();
+    modelOptions.language = interfaceLanguage(AppLanguageSetting(preferences).atLaunch());
+    auto model = std::make_unique<AppModel>(std::make_shared<LiveRegistry>(registry), store, preferences, modelOptions);
+
+    AppDelegateOptions options;
+    options.clock = clock;
+    options.widgetStore = SharedStore::appGroup(SharedConstants::appGroupIdentifier);
+    AppDelegate delegate(std::move(model), preferences, std::move(options));
+    delegate.applicationDidFinishLaunching();
+
+    LinkServer server(std::move((*claim)->listener), [&delegate](const std::vector<std::string>& texts) {
+        std::vector<RuvoLink> links;
+        int refused = sortLinks(texts, links);
+        delegate.open(links);
+        return refused;
+    });
+
+    QStringList own = QApplication::arguments();
+    std::vector<std::string> texts;
+    for (qsizetype i = 1; i < own.size(); ++i) texts.push_back(own[i].toStdString());
+    std::vector<RuvoLink> links;
+    sortLinks(texts, links);
+    delegate.open(links);
+
+    return QApplication::exec();
+}
+
+} // namespace ruvo::RuvoApp

@@ -1,0 +1,220 @@
+#include "App/WidgetBridge.h"
+
+#include "App/AppLog.h"
+#include "AppUI/Support/WindowActivation.h"
+#include "SharedState/DarwinNotification.h"
+#include "SharedState/SharedConstants.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <algorithm>
+
+namespace ruvo {
+namespace {
+
+bool isRunningPhase(const AppModel::Phase& phase) {
+    return phase.kind() == AppModel::Phase::Kind::running || phase.kind() == AppModel::Phase::Kind::stopping;
+}
+
+std::optional<WidgetItem::Transition> transitionOf(const AppModel::Phase& phase) {
+    switch (phase.kind()) {
+    case AppModel::Phase::Kind::starting: return WidgetItem::Transition::starting;
+    case AppModel::Phase::Kind::stopping: return WidgetItem::Transition::stopping;
+    default: return std::nullopt;
+    }
+}
+
+// Plain string order: Unicode scalar values of the canonically composed text. UTF-8 bytes compare
+// in scalar order.
+std::string plainOrderKey(const std::string& text) {
+    return QString::fromStdString(text).normalized(QString::NormalizationForm_C).toStdString();
+}
+
+std::optional<WidgetSession::State> widgetState(ClaudeSession::State state) {
+    switch (state) {
+    case ClaudeSession::State::working: return WidgetSession::State::working;
+    case ClaudeSession::State::needsApproval: return WidgetSession::State::needsApproval;
+    case ClaudeSession::State::waitingForInput: return WidgetSession::State::waitingForInput;
+    case ClaudeSession::State::ended: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+} // namespace
+
+WidgetBridge::WidgetBridge(AppModel& model, std::optional<SharedStore> store, WidgetBridgeOptions options,
+                           QObject* parent)
+    : QObject(parent), model_(model), store_(std::move(store)),
+      clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
+      activate_(options.activate ? options.activate : WindowActivation::activateProcess),
+      reloadTimelines_(options.reloadTimelines ? options.reloadTimelines
+                                               : [] { DarwinNotification::post(SharedConstants::widgetKind); }) {}
+
+WidgetBridge::~WidgetBridge() {
+    // The observer joins its thread here, so no delivery reaches a bridge being destroyed.
+    observer_.reset();
+    if (heartbeatTask_) heartbeatTask_->cancel();
+}
+
+void WidgetBridge::start() {
+    if (!store_) {
+        qCCritical(widgetLog, "App Group container unavailable; widget disabled");
+        return;
+    }
+    if (observer_ || heartbeatTask_) return;
+    QPointer<WidgetBridge> self(this);
+    observer_ = std::make_unique<DarwinNotificationObserver>(std::string(SharedConstants::commandNotification), [self] {
+        // On the observer's thread: only hand over to the main thread.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self) self->handleCommands();
+            },
+            Qt::QueuedConnection);
+    });
+    heartbeatTask_ = std::make_shared<Cancellation>();
+    heartbeat(self, *store_, clock_, heartbeatTask_);
+}
+
+QCoro::Task<> WidgetBridge::heartbeat(QPointer<WidgetBridge> bridge, SharedStore store,
+                                      std::shared_ptr<ModelClock> clock, std::shared_ptr<Cancellation> cancellation) {
+    try {
+        // Commands left while the application was not running go first.
+        if (bridge) co_await bridge->handleCommands();
+        while (!cancellation->isCancelled()) {
+            store.touchHeartbeat(clock->now());
+            if (bridge && bridge->publicationPending_) bridge->publish();
+            co_await clock->pause(heartbeatInterval, cancellation);
+        }
+    } catch (const std::exception& error) {
+        qCCritical(widgetLog, "heartbeat stopped: %s", error.what());
+    }
+}
+
+WidgetSnapshot WidgetBridge::makeSnapshot() const {
+    WidgetSnapshot snapshot;
+    for (const auto& row : model_.rows()) snapshot.items.push_back(widgetItem(row));
+    std::stable_sort(snapshot.items.begin(), snapshot.items.end(), [](const WidgetItem& a, const WidgetItem& b) {
+        if (a.isRunning != b.isRunning) return a.isRunning;
+        return plainOrderKey(a.title) < plainOrderKey(b.title);
+    });
+
+    for (const auto& session : model_.claudeSessions()) {
+        auto state = widgetState(session.state);
+        if (!state || !session.isActive()) continue;
+        std::string project = session.projectName();
+        snapshot.sessions.push_back(
+            WidgetSession{session.linkKey(), session.title ? *session.title : project, project, *state});
+    }
+    std::stable_partition(snapshot.sessions.begin(), snapshot.sessions.end(), [](const WidgetSession& session) {
+        return session.state == WidgetSession::State::needsApproval;
+    });
+
+    for (const auto& group : model_.groups()) snapshot.groups.push_back(widgetGroup(group));
+    snapshot.language = languageIdentifier(model_.language());
+    snapshot.updatedAt = clock_->now();
+    return snapshot;
+}
+
+void WidgetBridge::publish() {
+    if (!store_) return;
+    WidgetSnapshot snapshot = makeSnapshot();
+    if (lastPublished_ && snapshot.hasSameContent(*lastPublished_)) {
+        publicationPending_ = false;
+        return;
+    }
+    try {
+        store_->writeSnapshot(snapshot);
+    } catch (const std::exception& error) {
+        publicationPending_ = true;
+        qCCritical(widgetLog, "snapshot write failed: %s", error.what());
+        return;
+    }
+    // Only a written snapshot counts as published.
+    lastPublished_ = std::move(snapshot);
+    publicationPending_ = false;
+    store_->touchHeartbeat(clock_->now());
+    reloadTimelines_();
+}
+
+QCoro::Task<> WidgetBridge::handleCommands() {
+    if (!store_) co_return;
+    QPointer<WidgetBridge> self(this);
+    QPointer<AppModel> model(&model_);
+    for (auto& command : store_->drainCommands()) {
+        qCInfo(widgetLog, "widget command %s %s", WidgetCommand::rawValue(command.action).data(),
+               qUtf8Printable(text(command.itemID)));
+        co_await applyWidgetCommand(model, std::move(command));
+        if (!self) co_return;
+    }
+}
+
+bool WidgetBridge::focusSession(const std::string& id) {
+    const auto& sessions = model_.claudeSessions();
+    auto found = std::find_if(sessions.begin(), sessions.end(),
+                              [&](const ClaudeSession& session) { return session.linkKey() == id; });
+    if (found == sessions.end() || !found->terminalPID) return false;
+    return activate_(*found->terminalPID);
+}
+
+WidgetItem WidgetBridge::widgetItem(const AppModel::Row& row) {
+    bool running = isRunningPhase(row.phase);
+    std::optional<uint16_t> port;
+    if (!row.item.ports.empty()) port = row.item.ports.front();
+    return WidgetItem(row.item.id, row.title, row.item.signature.category.rawValue, running, transitionOf(row.phase),
+                      port, running ? row.item.startDate : std::nullopt);
+}
+
+WidgetGroup WidgetBridge::widgetGroup(const AppModel::GroupRow& row) {
+    auto has = [&](AppModel::Phase::Kind kind) {
+        return std::any_of(row.members.begin(), row.members.end(),
+                           [kind](const AppModel::Row& member) { return member.phase.kind() == kind; });
+    };
+    std::optional<WidgetItem::Transition> transition;
+    if (has(AppModel::Phase::Kind::starting))
+        transition = WidgetItem::Transition::starting;
+    else if (has(AppModel::Phase::Kind::stopping))
+        transition = WidgetItem::Transition::stopping;
+    return WidgetGroup(std::string(WidgetGroup::idPrefix) + row.group.id.string(), row.group.name,
+                       static_cast<int64_t>(row.members.size()), row.runningCount(), row.isActive, transition);
+}
+
+std::string WidgetBridge::languageIdentifier(Language language) {
+    return language == Language::english ? "en" : "pt-BR";
+}
+
+QCoro::Task<> applyWidgetCommand(QPointer<AppModel> model, WidgetCommand command) {
+    try {
+        if (!model) co_return;
+        co_await model->refresh();
+        if (!model) co_return;
+        bool start = command.action == WidgetCommand::Action::start;
+        std::string_view target = command.itemID;
+        if (target.starts_with(WidgetGroup::idPrefix)) {
+            auto id = Uuid::parse(target.substr(WidgetGroup::idPrefix.size()));
+            const auto& groups = model->groups();
+            if (!id || std::none_of(groups.begin(), groups.end(),
+                                    [&](const AppModel::GroupRow& group) { return group.id() == *id; }))
+                co_return;
+            if (start)
+                co_await model->startGroup(*id);
+            else
+                co_await model->stopGroup(*id);
+            co_return;
+        }
+        auto rows = model->rows();
+        if (std::none_of(rows.begin(), rows.end(), [&](const AppModel::Row& row) { return row.id() == target; }))
+            co_return;
+        if (start)
+            co_await model->start(command.itemID);
+        else
+            co_await model->stop(command.itemID, false);
+    } catch (const std::exception& error) {
+        qCCritical(widgetLog, "widget command failed: %s", error.what());
+    }
+}
+
+} // namespace ruvo

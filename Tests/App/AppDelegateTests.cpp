@@ -1,0 +1,153 @@
+#include "App/AppDelegate.h"
+#include "AppUI/Views/PopoverView.h"
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace ruvo {
+namespace {
+
+using testing::makeItem;
+
+// The shell on the offscreen platform, which has no system tray: the popover is an ordinary window.
+class AppDelegateTest : public testing::ModelFixture {
+protected:
+    void launch() {
+        AppDelegateOptions options;
+        options.clock = clock;
+        options.widgetStore = SharedStore(folder / "container");
+        options.bridge.reloadTimelines = [] {};
+        options.bridge.activate = [this](int32_t pid) {
+            activated.push_back(pid);
+            return true;
+        };
+        delegate = std::make_unique<AppDelegate>(newModel(), Preferences(folder / "config/Ruvo/preferences.json"),
+                                                 std::move(options));
+        delegate->applicationDidFinishLaunching();
+    }
+
+    PopoverWindow& popover() { return *delegate->popover(); }
+    bool shown() { return delegate->popover()->isShown(); }
+    void close() {
+        delegate->closePopover();
+        ASSERT_FALSE(shown());
+    }
+    static std::vector<RuvoLink> links(std::initializer_list<const char*> texts) {
+        std::vector<RuvoLink> out;
+        for (const char* text : texts) out.push_back(*RuvoLink::parse(text));
+        return out;
+    }
+    int released() { return log.count("com.kesp.ruvo.popover", "popover content released"); }
+
+    testing::LogCapture log;
+    std::unique_ptr<AppDelegate> delegate;
+    std::vector<int32_t> activated;
+};
+
+TEST_F(AppDelegateTest, WithoutATraySaysSoAndOpensThePopoverAsAWindow) {
+    launch();
+    EXPECT_EQ(delegate->statusItem(), nullptr);
+    EXPECT_EQ(log.count("com.kesp.ruvo.popover", "no system tray; the popover opens as a window"), 1);
+    EXPECT_EQ(popover().style(), PopoverWindow::Style::window);
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(delegate->model().isPresented());
+    EXPECT_TRUE(
+        testing::runUntil([&] { return log.countContaining("com.kesp.ruvo.popover", "popover shown in") == 1; }));
+    EXPECT_EQ(log.countContaining("com.kesp.ruvo.popover", "popover activate "), 1);
+    EXPECT_NE(dynamic_cast<PopoverView*>(popover().content()), nullptr);
+}
+
+TEST_F(AppDelegateTest, ContentIsReleasedTwentySecondsAfterClosingUnlessShownAgain) {
+    launch();
+    QPointer<QWidget> first = popover().content();
+    ASSERT_TRUE(first);
+    delegate->model().setExpandedID("web");
+    close();
+    EXPECT_FALSE(delegate->model().isPresented());
+    EXPECT_FALSE(delegate->model().expandedID().has_value()) << "no row stays expanded across openings";
+
+    // Shown again in time: the same content, and no release.
+    clock->advance(19.9);
+    EXPECT_TRUE(first);
+    delegate->showPopover();
+    clock->advance(5);
+    EXPECT_EQ(released(), 0);
+    EXPECT_EQ(popover().content(), first.data());
+
+    close();
+    clock->advance(19.9);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(released(), 0);
+    clock->advance(0.1);
+    EXPECT_FALSE(first) << "the content is gone";
+    EXPECT_EQ(popover().content(), nullptr);
+    EXPECT_EQ(released(), 1);
+    clock->advance(60);
+    EXPECT_EQ(released(), 1);
+
+    // The next opening builds new content.
+    delegate->showPopover();
+    EXPECT_NE(dynamic_cast<PopoverView*>(popover().content()), nullptr);
+}
+
+TEST_F(AppDelegateTest, LinksOpenThePopoverOrFocusASessionsTerminal) {
+    ClaudeSession session("pid-9", ClaudeSession::State::working);
+    session.sessionID = "my key";
+    session.terminalPID = 999;
+    ClaudeSession loose("pid-10", ClaudeSession::State::working);
+    RegistrySnapshot snapshot;
+    snapshot.claudeSessions = {session, loose};
+    registry->setSnapshot(snapshot);
+    launch();
+    ASSERT_TRUE(testing::finish(delegate->model().refresh()));
+    close();
+
+    delegate->open(links({"ruvo://session/my%20key"}));
+    EXPECT_EQ(activated, std::vector<int32_t>{999});
+    EXPECT_FALSE(shown()) << "the terminal came forward instead";
+
+    delegate->open(links({"ruvo://debug/anything", "ruvo://debug"}));
+    EXPECT_FALSE(shown());
+
+    for (const char* text : {"ruvo://open", "ruvo://session/", "ruvo://session/pid-10", "ruvo://session/unknown",
+                             "ruvo://elsewhere", "ruvo:"}) {
+        delegate->open(links({text}));
+        EXPECT_TRUE(shown()) << text;
+        // A second one while it shows changes nothing.
+        delegate->open(links({text}));
+        EXPECT_TRUE(shown()) << text;
+        close();
+    }
+    EXPECT_EQ(activated.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, TheIconShowsWhetherSomethingRunsOnlyForRunningRows) {
+    launch();
+    EXPECT_FALSE(delegate->isAnythingRunning());
+    registry->setItems({makeItem("api")});
+    ASSERT_TRUE(testing::finish(delegate->model().refresh()));
+    EXPECT_TRUE(delegate->isAnythingRunning());
+    // The model's change hook also reached the widget link.
+    EXPECT_EQ(SharedStore(folder / "container").readSnapshot().items.size(), 1u);
+
+    registry->setItems({});
+    ASSERT_TRUE(testing::finish(delegate->model().refresh()));
+    EXPECT_FALSE(delegate->isAnythingRunning());
+}
+
+TEST_F(AppDelegateTest, ThePopoverHostsThePopoverViewOverTheModel) {
+    registry->setItems({makeItem("api"), makeItem("web", ProcessCategory::node)});
+    launch();
+    ASSERT_TRUE(testing::finish(delegate->model().refresh()));
+    auto* view = dynamic_cast<PopoverView*>(popover().content());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(&view->model(), &delegate->model());
+    EXPECT_NE(view->sectionView("node"), nullptr);
+    EXPECT_NE(view->sectionView("server"), nullptr);
+    // The window takes the view's size.
+    EXPECT_EQ(popover().size(), view->size());
+}
+
+} // namespace
+} // namespace ruvo

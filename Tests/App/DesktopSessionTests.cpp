@@ -1,0 +1,144 @@
+// The real program on a real X server with a window manager and a system tray: the icon embeds, a
+// click opens the popover beside it, focus elsewhere closes it, and a second start (also through
+// xdg-open) opens it in the first. Skipped when Xvfb, openbox, trayer or xdotool is missing.
+#include "AppTestSupport.h"
+#include "Support/XSession.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace ruvo {
+namespace {
+
+using namespace std::chrono_literals;
+using Rect = testing::XSession::Rect;
+
+class DesktopSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        std::string reason;
+        session = testing::XSession::start(reason);
+        if (!session) GTEST_SKIP() << "no desktop for the application: " << reason;
+        environment = session->environment();
+        for (auto [name, relative] : {std::pair{"HOME", ""},
+                                      {"XDG_DATA_HOME", "data"},
+                                      {"XDG_CONFIG_HOME", "config"},
+                                      {"XDG_STATE_HOME", "state"},
+                                      {"XDG_CACHE_HOME", "cache"}})
+            environment.insert(name, QString::fromStdString(folder / relative));
+        std::string runtime = folder.makeFolder("runtime");
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    }
+    void TearDown() override {
+        if (ruvo.state() != QProcess::NotRunning) {
+            ruvo.terminate();
+            if (!ruvo.waitForFinished(10000)) ruvo.kill();
+            ruvo.waitForFinished(5000);
+        }
+    }
+
+    // Starts the application and waits until its icon sits in the tray.
+    Rect launch() {
+        ruvo.setProcessEnvironment(environment);
+        ruvo.setProcessChannelMode(QProcess::MergedChannels);
+        ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"));
+        ruvo.start(RUVO_PROGRAM, {});
+        EXPECT_TRUE(ruvo.waitForStarted(10000));
+        std::optional<Rect> icon;
+        EXPECT_TRUE(testing::XSession::eventually([&] {
+            return (icon = session->trayIcon(ruvo.processId())).has_value();
+        })) << "the icon did not embed; log: "
+            << testing::readFile(folder / "ruvo.log");
+        return icon.value_or(Rect{});
+    }
+
+    bool clickOn(xcb_window_t window) {
+        Rect where = session->geometryOf(window);
+        return session->click(where.centerX(), where.centerY());
+    }
+
+    std::optional<Rect> popover() { return session->window(ruvo.processId(), "Ruvo"); }
+    ::testing::AssertionResult waitForPopover(bool shown) {
+        if (testing::XSession::eventually([&] { return popover().has_value() == shown; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the popover is " << (shown ? "not shown" : "still shown") << "; log:\n"
+                                             << testing::readFile(folder / "ruvo.log");
+    }
+
+    // A second start of the program with these arguments; its exit status.
+    int secondStart(const QString& program, const QStringList& arguments) {
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(program, arguments);
+        if (!second.waitForFinished(60000)) return -1;
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+
+    testing::TemporaryFolder folder{"ruvo-desktop"};
+    std::unique_ptr<testing::XSession> session;
+    QProcessEnvironment environment;
+    QProcess ruvo;
+};
+
+TEST_F(DesktopSessionTest, IconEmbedsAndAClickOpensThePopoverBesideItUntilFocusGoesElsewhere) {
+    Rect icon = launch();
+    ASSERT_GT(icon.width, 0);
+    ASSERT_FALSE(popover());
+
+    ASSERT_TRUE(session->click(icon.centerX(), icon.centerY()));
+    ASSERT_TRUE(waitForPopover(true));
+    Rect shown = *popover();
+    // The tray is at the bottom of the screen: the popover opens just above the icon, over it
+    // horizontally and inside the screen.
+    EXPECT_EQ(shown.bottom() + 4, icon.y);
+    EXPECT_LT(shown.x, icon.right());
+    EXPECT_GT(shown.right(), icon.x);
+    EXPECT_GE(shown.x, 0);
+    EXPECT_LE(shown.right(), testing::XSession::screenWidth);
+    EXPECT_GE(shown.y, 0);
+
+    // Another application's window takes the focus: the popover closes.
+    xcb_window_t other = session->openWindow({40, 40, 300, 200}, "other");
+    ASSERT_NE(other, xcb_window_t(XCB_WINDOW_NONE));
+    ASSERT_TRUE(clickOn(other));
+    ASSERT_TRUE(testing::XSession::eventually([&] { return session->activeWindow() == other; }));
+    EXPECT_TRUE(waitForPopover(false));
+
+    // The icon toggles it.
+    ASSERT_TRUE(session->click(icon.centerX(), icon.centerY()));
+    ASSERT_TRUE(waitForPopover(true));
+    ASSERT_TRUE(session->click(icon.centerX(), icon.centerY()));
+    EXPECT_TRUE(waitForPopover(false));
+    EXPECT_EQ(ruvo.state(), QProcess::Running);
+}
+
+TEST_F(DesktopSessionTest, ASecondStartWithALinkOpensThePopoverOfTheFirstAndEndsWithSuccess) {
+    launch();
+    EXPECT_EQ(secondStart(RUVO_PROGRAM, {"ruvo://open"}), 0);
+    ASSERT_TRUE(waitForPopover(true));
+
+    // Through the desktop's handler, as the widget's links arrive.
+    xcb_window_t other = session->openWindow({40, 40, 300, 200}, "other");
+    ASSERT_NE(other, xcb_window_t(XCB_WINDOW_NONE));
+    ASSERT_TRUE(clickOn(other));
+    ASSERT_TRUE(testing::XSession::eventually([&] { return session->activeWindow() == other; }));
+    ASSERT_TRUE(waitForPopover(false));
+    ASSERT_EQ(secondStart(QString(RUVO_SOURCE_DIR) + "/scripts/register-url-handler.sh", {RUVO_PROGRAM}), 0);
+    EXPECT_EQ(secondStart("xdg-open", {"ruvo://open"}), 0);
+    EXPECT_TRUE(waitForPopover(true));
+
+    // A link that does not parse is refused and acted on in no part.
+    EXPECT_EQ(secondStart(RUVO_PROGRAM, {"ruvo://open/\x7f"}), 1);
+    EXPECT_TRUE(testing::XSession::eventually([&] {
+        return testing::readFile(folder / "ruvo.log").find("com.kesp.ruvo.popover: refused link") != std::string::npos;
+    })) << testing::readFile(folder / "ruvo.log");
+    EXPECT_EQ(ruvo.state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,324 @@
+#include "App/WidgetBridge.h"
+#include "SharedState/DarwinNotification.h"
+#include "SharedState/SharedConstants.h"
+
+#include "AppTestSupport.h"
+#include "Support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace ruvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::makeItem;
+
+class WidgetBridgeTest : public testing::ModelFixture {
+protected:
+    WidgetBridgeTest() {
+        model = newModel();
+        // As the application's change hook does.
+        model->setOnChange([this](const std::vector<AppModel::Row>&) {
+            if (bridge) bridge->publish();
+        });
+    }
+    ~WidgetBridgeTest() override {
+        bridge.reset();
+        model.reset();
+    }
+
+    void makeBridge(std::optional<SharedStore> over) {
+        WidgetBridgeOptions options;
+        options.clock = clock;
+        options.reloadTimelines = [this] { ++reloads; };
+        options.activate = [this](int32_t pid) {
+            activated.push_back(pid);
+            return activationSucceeds;
+        };
+        bridge = std::make_unique<WidgetBridge>(*model, std::move(over), options);
+    }
+    void makeBridge() { makeBridge(SharedStore(container)); }
+
+    void refresh() { ASSERT_TRUE(testing::finish(model->refresh())); }
+
+    // The snapshot file's identity: every atomic write puts a new file in place.
+    ino_t snapshotInode() const {
+        struct stat st{};
+        return ::stat((container + "/snapshot.json").c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    std::string heartbeat() const { return testing::readFile(container + "/heartbeat"); }
+    std::string heartbeatText(Date date) const {
+        SharedStore probe(folder.makeFolder("probe"));
+        probe.touchHeartbeat(date);
+        return testing::readFile(folder / "probe/heartbeat");
+    }
+    bool commandsFolderEmpty() const {
+        return !fs::exists(container + "/commands") || fs::is_empty(container + "/commands");
+    }
+
+    void enqueue(const std::string& itemID, WidgetCommand::Action action, double issuedAt) {
+        SharedStore(container).enqueue(WidgetCommand(itemID, action, Uuid::random(), Date{issuedAt}));
+    }
+
+    std::string container = folder / "data/QX4TM2WZ7K.com.kesp.ruvo";
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<WidgetBridge> bridge;
+    int reloads = 0;
+    std::vector<int32_t> activated;
+    bool activationSucceeds = true;
+    testing::LogCapture log;
+};
+
+TEST_F(WidgetBridgeTest, OneWritePerChangeOfWhatTheWidgetShows) {
+    makeBridge();
+    registry->setItems({makeItem("web", ProcessCategory::node, 11, {3000}, Date{1'650'000'000}), makeItem("db")});
+    refresh();
+    ASSERT_EQ(reloads, 1);
+    ino_t first = snapshotInode();
+    ASSERT_NE(first, 0u);
+    WidgetSnapshot written = SharedStore(container).readSnapshot();
+    EXPECT_EQ(written.updatedAt, clock->now());
+    EXPECT_EQ(written.language, "pt-BR");
+    ASSERT_EQ(written.items.size(), 2u);
+    // Running items by title in plain string order.
+    EXPECT_EQ(written.items[0].id, makeItem("db").id);
+    EXPECT_EQ(written.items[1].id, makeItem("web", ProcessCategory::node).id);
+    EXPECT_EQ(written.items[1].port, 3000);
+    EXPECT_EQ(written.items[1].startedAt, Date{1'650'000'000});
+    EXPECT_EQ(heartbeat(), heartbeatText(clock->now())) << "a written snapshot touches the heartbeat";
+
+    // The model changes (another process behind the same item) but nothing the widget shows does.
+    registry->setItems({makeItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db")});
+    clock->advance(5);
+    refresh();
+    bridge->publish();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(snapshotInode(), first);
+
+    // A visible change is written once.
+    registry->setItems(
+        {makeItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db"), makeItem("cache")});
+    refresh();
+    bridge->publish();
+    EXPECT_EQ(reloads, 2);
+    EXPECT_NE(snapshotInode(), first);
+    EXPECT_EQ(SharedStore(container).readSnapshot().items.size(), 3u);
+}
+
+TEST_F(WidgetBridgeTest, AFailedWriteIsTriedAgainOnceWritingWorksAgain) {
+    makeBridge();
+    // Something that is not a file where the snapshot goes: every write fails, also for root.
+    fs::create_directories(container + "/snapshot.json/blocked");
+    registry->setItems({makeItem("api")});
+    refresh();
+    EXPECT_EQ(reloads, 0);
+    EXPECT_FALSE(bridge->lastPublished().has_value());
+    EXPECT_EQ(log.countContaining("com.kesp.ruvo.widget", "snapshot write failed: "), 1);
+
+    // Write access back, and the same content is published at the next chance.
+    fs::remove_all(container + "/snapshot.json");
+    bridge->publish();
+    EXPECT_EQ(reloads, 1);
+    ASSERT_EQ(SharedStore(container).readSnapshot().items.size(), 1u);
+    EXPECT_EQ(SharedStore(container).readSnapshot().items[0].title, "api");
+}
+
+TEST_F(WidgetBridgeTest, TheHeartbeatRetriesAFailedWriteAndStaysFresh) {
+    makeBridge();
+    fs::create_directories(container + "/snapshot.json/blocked");
+    bridge->start();
+    ASSERT_TRUE(testing::runUntil([&] { return heartbeat() == heartbeatText(clock->now()); }));
+    Date started = clock->now();
+    registry->setItems({makeItem("api")});
+    refresh();
+    ASSERT_EQ(reloads, 0);
+
+    fs::remove_all(container + "/snapshot.json");
+    clock->advance(29.9);
+    testing::runUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(heartbeat(), heartbeatText(started)) << "not before its 30 seconds";
+    EXPECT_EQ(reloads, 0);
+
+    clock->advance(0.1);
+    ASSERT_TRUE(testing::runUntil([&] { return heartbeat() == heartbeatText(clock->now()); }));
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(SharedStore(container).appStatus(clock->now()), SharedStore::AppStatus::running);
+
+    clock->advance(30);
+    ASSERT_TRUE(testing::runUntil([&] { return heartbeat() == heartbeatText(clock->now()); }));
+    EXPECT_EQ(reloads, 1) << "the same content is not written again";
+}
+
+TEST_F(WidgetBridgeTest, CommandsRunOldestFirstAndUnknownTargetsDoNothing) {
+    registry->setItems({makeItem("a"), makeItem("b"), makeItem("c")});
+    makeBridge();
+    refresh();
+    bridge->start();
+    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+
+    std::string a = makeItem("a").id, b = makeItem("b").id, c = makeItem("c").id;
+    enqueue(b, WidgetCommand::Action::stop, 1003);
+    enqueue(a, WidgetCommand::Action::stop, 1001);
+    enqueue("nothing-of-that-name", WidgetCommand::Action::stop, 1000);
+    enqueue("group:not-a-uuid", WidgetCommand::Action::stop, 1002);
+    enqueue("group:" + Uuid::random().string(), WidgetCommand::Action::stop, 1002.5);
+    enqueue(c, WidgetCommand::Action::stop, 1002);
+    enqueue("ghost", WidgetCommand::Action::start, 999);
+    DarwinNotification::post(SharedConstants::commandNotification);
+
+    ASSERT_TRUE(testing::runUntil([&] { return registry->stopped().size() == 3; }));
+    EXPECT_EQ(registry->stopped(), (std::vector<std::string>{a, c, b})) << "polite stops, oldest first";
+    EXPECT_TRUE(commandsFolderEmpty());
+    EXPECT_EQ(log.count("com.kesp.ruvo.widget", "widget command stop nothing-of-that-name"), 1);
+    EXPECT_EQ(log.count("com.kesp.ruvo.widget", "widget command stop group:not-a-uuid"), 1);
+
+    EXPECT_TRUE(registry->started().empty());
+}
+
+TEST_F(WidgetBridgeTest, AGroupCommandReachesTheGroupsMembers) {
+    registry->setItems({makeItem("a"), makeItem("b"), makeItem("c")});
+    makeBridge();
+    refresh();
+    std::string b = makeItem("b").id, c = makeItem("c").id;
+    auto group = model->createGroupWithMembers({b, c});
+    ASSERT_TRUE(group);
+    bridge->start();
+    enqueue("group:" + group->string(), WidgetCommand::Action::stop, 1000);
+    DarwinNotification::post(SharedConstants::commandNotification);
+    ASSERT_TRUE(testing::runUntil([&] { return registry->stopped().size() == 2; }));
+    auto stopped = registry->stopped();
+    EXPECT_EQ(std::set<std::string>(stopped.begin(), stopped.end()), (std::set<std::string>{b, c}));
+    EXPECT_TRUE(registry->started().empty());
+}
+
+TEST_F(WidgetBridgeTest, CommandsLeftWhileNotRunningRunOnceAtStart) {
+    registry->setItems({makeItem("a")});
+    makeBridge();
+    refresh();
+    enqueue(makeItem("a").id, WidgetCommand::Action::stop, 1000);
+    bridge->start();
+    ASSERT_TRUE(testing::runUntil([&] { return registry->stopped().size() == 1; }));
+    EXPECT_TRUE(commandsFolderEmpty());
+    clock->advance(30);
+    testing::runUntil([] { return false; }, std::chrono::milliseconds(20));
+    EXPECT_EQ(registry->stopped().size(), 1u);
+}
+
+TEST_F(WidgetBridgeTest, WithoutAContainerTheLinkStaysOffAndSaysSoOnce) {
+    makeBridge(std::nullopt);
+    bridge->start();
+    registry->setItems({makeItem("a")});
+    refresh();
+    bridge->publish();
+    EXPECT_EQ(reloads, 0);
+    EXPECT_FALSE(bridge->isListening());
+    EXPECT_EQ(log.count("com.kesp.ruvo.widget", "App Group container unavailable; widget disabled"), 1);
+    EXPECT_FALSE(fs::exists(container));
+}
+
+TEST_F(WidgetBridgeTest, ClaudeSessionsArePublishedLiveAndThoseWaitingForApprovalFirst) {
+    auto session = [](std::string id, ClaudeSession::State state, std::optional<std::string> title, bool live) {
+        ClaudeSession s(std::move(id), state);
+        s.sessionID = "sid-" + s.id;
+        s.title = std::move(title);
+        s.workingDirectory = "/home/me/project-" + s.id;
+        if (live) s.process = ProcessReference{100, Date{1'600'000'000}};
+        return s;
+    };
+    RegistrySnapshot snapshot;
+    snapshot.claudeSessions = {session("1", ClaudeSession::State::working, "Fix the build", true),
+                               session("2", ClaudeSession::State::needsApproval, std::nullopt, true),
+                               session("3", ClaudeSession::State::waitingForInput, "gone", false),
+                               session("4", ClaudeSession::State::ended, "over", true)};
+    registry->setSnapshot(snapshot);
+    makeBridge();
+    refresh();
+    bridge->publish();
+    auto sessions = SharedStore(container).readSnapshot().sessions;
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0], (WidgetSession{"sid-2", "project-2", "project-2", WidgetSession::State::needsApproval}));
+    EXPECT_EQ(sessions[1], (WidgetSession{"sid-1", "Fix the build", "project-1", WidgetSession::State::working}));
+}
+
+TEST_F(WidgetBridgeTest, FocusingASessionActivatesItsTerminal) {
+    ClaudeSession withTerminal("pid-7", ClaudeSession::State::working);
+    withTerminal.terminalPID = 4321;
+    ClaudeSession withoutTerminal("pid-8", ClaudeSession::State::working);
+    withoutTerminal.sessionID = "abc def";
+    RegistrySnapshot snapshot;
+    snapshot.claudeSessions = {withTerminal, withoutTerminal};
+    registry->setSnapshot(snapshot);
+    makeBridge();
+    refresh();
+
+    EXPECT_TRUE(bridge->focusSession("pid-7"));
+    EXPECT_EQ(activated, std::vector<int32_t>{4321});
+    EXPECT_FALSE(bridge->focusSession("abc def")) << "no terminal";
+    EXPECT_FALSE(bridge->focusSession("pid-8")) << "its link key is the session id";
+    EXPECT_FALSE(bridge->focusSession("unknown"));
+    activationSucceeds = false;
+    EXPECT_FALSE(bridge->focusSession("pid-7"));
+    EXPECT_EQ(activated.size(), 2u);
+}
+
+struct ItemCase {
+    const char* name;
+    AppModel::Phase phase;
+    bool isRunning;
+    std::optional<WidgetItem::Transition> transition;
+    bool hasStartDate;
+};
+
+AppModel::Row row(DetectedItem item, AppModel::Phase phase) {
+    AppModel::Row row;
+    row.item = std::move(item);
+    row.phase = phase;
+    return row;
+}
+
+TEST(WidgetBridgeRecords, RowsAndGroupsAsTheWidgetSeesThem) {
+    using Phase = AppModel::Phase;
+    using Transition = WidgetItem::Transition;
+    const ItemCase cases[] = {
+        {"running", Phase::running(), true, std::nullopt, true},
+        {"stopping", Phase::stopping(Date{5}), true, Transition::stopping, true},
+        {"starting", Phase::starting(Date{5}), false, Transition::starting, false},
+        {"stopped", Phase::stopped(), false, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        AppModel::Row web = row(makeItem("web", ProcessCategory::node, 1, {8080, 9090}, Date{1'650'000'000}), c.phase);
+        web.title = "Web app";
+        WidgetItem item = WidgetBridge::widgetItem(web);
+        EXPECT_EQ(item.id, web.item.id) << c.name;
+        EXPECT_EQ(item.title, "Web app") << c.name;
+        EXPECT_EQ(item.category, "node") << c.name;
+        EXPECT_EQ(item.isRunning, c.isRunning) << c.name;
+        EXPECT_EQ(item.transition, c.transition) << c.name;
+        EXPECT_EQ(item.port, 8080) << c.name;
+        EXPECT_EQ(item.startedAt.has_value(), c.hasStartDate) << c.name;
+    }
+    EXPECT_FALSE(WidgetBridge::widgetItem(row(makeItem("x"), Phase::running())).port.has_value());
+
+    AppModel::GroupRow group;
+    group.group.id = *Uuid::parse("12345678-9abc-def0-1234-56789abcdef0");
+    group.group.name = "Stack & co";
+    group.members = {row(makeItem("a"), Phase::stopping(Date{1})), row(makeItem("b"), Phase::starting(Date{1})),
+                     row(makeItem("c"), Phase::running())};
+    group.isActive = true;
+    WidgetGroup widgetGroup = WidgetBridge::widgetGroup(group);
+    EXPECT_EQ(widgetGroup.id, "group:12345678-9ABC-DEF0-1234-56789ABCDEF0");
+    EXPECT_EQ(widgetGroup.name, "Stack & co");
+    EXPECT_EQ(widgetGroup.memberCount, 3);
+    EXPECT_EQ(widgetGroup.runningCount, 1);
+    EXPECT_EQ(widgetGroup.transition, WidgetItem::Transition::starting) << "starting wins over stopping";
+    EXPECT_TRUE(widgetGroup.isActive);
+
+    EXPECT_EQ(WidgetBridge::languageIdentifier(Language::portuguese), "pt-BR");
+    EXPECT_EQ(WidgetBridge::languageIdentifier(Language::english), "en");
+}
+
+} // namespace
+} // namespace ruvo
