@@ -77,7 +77,7 @@ protected:
     std::string apiID;
     std::string webID;
     LinkFocusState focus;
-    AnimationTimeline* timelineOwner = AnimationTimeline::manual();
+    std::unique_ptr<AnimationTimeline> timelineOwner{AnimationTimeline::manual()};
     AnimationTimeline& timeline = *timelineOwner;
     ClaudeSessionContent::Actions actions;
     std::vector<std::string> calls;
