@@ -86,7 +86,7 @@ for name in "${targets[@]}"; do
   if [ "$crashes" != 0 ] || [ "$hangs" != 0 ] || [ "$leaks" != 0 ]; then
     status=1
     find "$out/$name/default/crashes" "$out/$name/default/hangs" "$out/$name/default/leaks" -type f ! -name README.txt \
-      2>/dev/null | sed 's|^|  |'
+      2>/dev/null | sed 's|^|  |' || true
   fi
 done
 [ $status = 0 ] || echo "fuzz: findings or failed runs; inputs are under $out/<target>/default/{crashes,hangs,leaks}" >&2

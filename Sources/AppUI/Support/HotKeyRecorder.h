@@ -33,11 +33,12 @@ private:
     void record(const QKeyEvent& event);
     void refresh();
 
+    // Before the child widgets: making them sends events that event() reads it for.
+    bool recording_ = false;
     GlobalHotKeys& hotKeys_;
     HotKeyName name_;
     QPushButton* field_;
     QToolButton* clear_;
-    bool recording_ = false;
 };
 
 } // namespace ruvo

@@ -128,7 +128,8 @@ void OverlayScroller::paintEvent(QPaintEvent*) {
 }
 
 bool OverlayScroller::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) place();
+    // The event type first, so an area being destroyed is never cast back to a scroll area.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && watched == area_) place();
     return QWidget::eventFilter(watched, event);
 }
 

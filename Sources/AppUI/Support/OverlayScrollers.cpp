@@ -57,8 +57,11 @@ void OverlayScrollerView::showEvent(QShowEvent* event) {
 }
 
 bool OverlayScrollerView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scrollArea_ && (event->type() == QEvent::StyleChange || event->type() == QEvent::Show ||
-                                   event->type() == QEvent::LayoutRequest))
+    // The event type first: while the area is being destroyed it is no scroll area any more, and
+    // comparing with the guarded pointer would cast it to one.
+    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::Show ||
+         event->type() == QEvent::LayoutRequest) &&
+        watched == scrollArea_)
         scheduleCorrection();
     return QWidget::eventFilter(watched, event);
 }
