@@ -36,12 +36,10 @@ public:
     explicit MarkEngine(bool running) : running_(running) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        QPalette palette = QGuiApplication::palette();
-        auto group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(palette.color(group, QPalette::WindowText));
+        painter->setBrush(colour(mode));
         // The mark is laid out for a square: the largest one centred in the rectangle.
         double side = std::min(rect.width(), rect.height());
         QRectF square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
@@ -66,6 +64,14 @@ public:
     }
 
 private:
+    // Like a template image: the text colour, the highlighted text colour on a highlight.
+    static QColor colour(QIcon::Mode mode) {
+        QPalette palette = QGuiApplication::palette();
+        if (mode == QIcon::Selected) return palette.color(QPalette::Active, QPalette::HighlightedText);
+        auto group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        return palette.color(group, QPalette::WindowText);
+    }
+
     bool running_;
 };
 

@@ -2,8 +2,10 @@
 
 #include "AppTestSupport.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,31 @@ TEST(StatusIcon, IconIsDrawnAtEverySizeTheTrayAsksFor) {
     }
     QImage idle = StatusIcon::image(false).pixmap(QSize(64, 64)).toImage();
     EXPECT_EQ(qAlpha(idle.pixel(32, 32)), 0);
+}
+
+// Like a template image: the palette's text colour, and its highlighted text colour on a highlight.
+TEST(StatusIcon, IconTakesThePalettesTextColourForEachMode) {
+    testing::application();
+    QPalette saved = QGuiApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Active, QPalette::WindowText, QColor(10, 20, 30));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(100, 110, 120));
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, QColor(250, 240, 230));
+    QGuiApplication::setPalette(palette);
+    struct Case {
+        QIcon::Mode mode;
+        QColor colour;
+    };
+    for (const Case& test : {Case{QIcon::Normal, QColor(10, 20, 30)}, Case{QIcon::Active, QColor(10, 20, 30)},
+                             Case{QIcon::Disabled, QColor(100, 110, 120)},
+                             Case{QIcon::Selected, QColor(250, 240, 230)}}) {
+        QImage image = StatusIcon::image(false).pixmap(QSize(100, 100), test.mode).toImage();
+        // Inside an arm, between the hole and a tip.
+        QColor arm = image.pixelColor(76, 76);
+        EXPECT_EQ(arm.alpha(), 255) << test.mode;
+        EXPECT_EQ(arm.rgb(), test.colour.rgb()) << test.mode;
+    }
+    QGuiApplication::setPalette(saved);
 }
 
 TEST(StatusIcon, DescriptionTellsWhetherSomethingRuns) {
