@@ -22,7 +22,7 @@ constexpr int headerHeight = 18;
 } // namespace
 
 GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timeline, QWidget* parent)
-    : QWidget(parent), model_(model), timeline_(timeline) {
+    : CollapsibleSection(model, AppModel::groupsSectionID, parent), timeline_(timeline) {
     setObjectName("groupsSection");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Language language = model_.language();
@@ -50,10 +50,8 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
     hintRow->addWidget(hintText);
     headerRow->addWidget(hint_, 0, Qt::AlignVCenter);
 
-    title_ = new CollapsibleTitle(language);
-    title_->setObjectName("sectionTitle");
-    title_->setTitle(QString::fromStdString(Localization::text("Grupos", language)));
-    headerRow->addWidget(title_, 0, Qt::AlignVCenter);
+    title()->setTitle(QString::fromStdString(Localization::text("Grupos", language)));
+    headerRow->addWidget(title(), 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
 
     plus_ = new PlainButton(QString(), Look::font(font(), 10, QFont::DemiBold), PlainButton::Tone::secondary);
@@ -66,28 +64,25 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
 
     groupsView_ = new QWidget;
     groupsView_->setObjectName("groupRows");
-    groupsLayout_ = new QVBoxLayout(groupsView_);
-    groupsLayout_->setContentsMargins(0, 0, 0, 0);
-    groupsLayout_->setSpacing(1);
+    auto* groupsLayout = new QVBoxLayout(groupsView_);
+    groupsLayout->setContentsMargins(0, 0, 0, 0);
+    groupsLayout->setSpacing(1);
+    groupViews_ = KeyedWidgets<Uuid, GroupRowView>(groupsLayout);
     column_->addWidget(groupsView_);
 
     plusAngle_.setSpring(Look::rowSpring());
     connect(&plusAngle_, &AnimatedValue::valueChanged, plus_, [this](double angle) { plus_->setRotation(angle); });
     connect(plus_, &QAbstractButton::clicked, this, [this] { setCreating(!creating_); });
-    connect(title_, &QAbstractButton::clicked, this, [this] { model_.toggleCollapsed(AppModel::groupsSectionID); });
     connect(&model_, &AppModel::groupsChanged, this, [this] {
         updateHeader();
         updateGroups();
     });
-    connect(&model_, &AppModel::collapsedSectionsChanged, this, [this] { updateCollapsed(true); });
 
-    updateCollapsed(false);
+    setBody(groupsView_);
     updateHeader();
     updateGroups();
     setCreating(false);
 }
-
-bool GroupsSectionView::isCollapsed() const { return collapsed_; }
 
 QString GroupsSectionView::summary() const {
     const auto& groups = model_.groups();
@@ -96,10 +91,7 @@ QString GroupsSectionView::summary() const {
     return ProcessSectionView::summary(int(groups.size()), active, model_.language());
 }
 
-GroupRowView* GroupsSectionView::groupView(const Uuid& id) const {
-    auto found = groupViews_.find(id);
-    return found == groupViews_.end() ? nullptr : found->second;
-}
+GroupRowView* GroupsSectionView::groupView(const Uuid& id) const { return groupViews_.find(id); }
 
 void GroupsSectionView::setCreating(bool creating) {
     bool animated = Transition::animates(this);
@@ -126,73 +118,18 @@ void GroupsSectionView::setCreating(bool creating) {
     }
 }
 
-void GroupsSectionView::setHovering(bool hovering) {
-    if (hovering == hovering_) return;
-    hovering_ = hovering;
-    title_->setHovering(hovering, Transition::animates(this));
-}
-
-void GroupsSectionView::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    setHovering(true);
-}
-
-void GroupsSectionView::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    setHovering(false);
-}
-
 void GroupsSectionView::updateHeader() {
     bool hasGroups = !model_.groups().empty();
     hint_->setVisible(!hasGroups);
-    title_->setVisible(hasGroups);
-    title_->setSummary(summary());
-}
-
-void GroupsSectionView::updateCollapsed(bool animated) {
-    bool collapsed = model_.collapsedSections().contains(AppModel::groupsSectionID);
-    if (collapsed == collapsed_ && title_->isCollapsed() == collapsed) return;
-    collapsed_ = collapsed;
-    animated = animated && Transition::animates(this);
-    title_->setCollapsed(collapsed, animated);
-    if (collapsed) {
-        if (animated)
-            Transition::disappear(groupsView_);
-        else
-            groupsView_->hide();
-    } else {
-        if (animated)
-            Transition::appear(groupsView_);
-        else
-            groupsView_->show();
-    }
+    title()->setVisible(hasGroups);
+    title()->setSummary(summary());
 }
 
 void GroupsSectionView::updateGroups() {
-    const auto& groups = model_.groups();
-    std::map<Uuid, GroupRowView*> kept;
-    for (std::size_t index = 0; index < groups.size(); ++index) {
-        const AppModel::GroupRow& row = groups[index];
-        GroupRowView* widget;
-        if (auto found = groupViews_.find(row.id()); found != groupViews_.end()) {
-            widget = found->second;
-            widget->setRow(row);
-            groupViews_.erase(found);
-        } else {
-            widget = new GroupRowView(row, model_, timeline_);
-        }
-        kept.emplace(row.id(), widget);
-        if (groupsLayout_->indexOf(widget) != int(index)) {
-            groupsLayout_->removeWidget(widget);
-            groupsLayout_->insertWidget(int(index), widget);
-        }
-    }
-    for (auto& [id, widget] : groupViews_) {
-        groupsLayout_->removeWidget(widget);
-        widget->hide();
-        widget->deleteLater();
-    }
-    groupViews_ = std::move(kept);
+    groupViews_.reconcile(
+        model_.groups(), [](const AppModel::GroupRow& row) { return row.id(); },
+        [this](const AppModel::GroupRow& row) { return new GroupRowView(row, model_, timeline_); },
+        [](GroupRowView& view, const AppModel::GroupRow& row) { view.setRow(row); });
 }
 
 } // namespace ruvo

@@ -123,9 +123,10 @@ NewGroupCard::NewGroupCard(AppModel& model, std::function<void()> close, QWidget
     column->addWidget(prompt);
 
     auto* rows = new QWidget;
-    rowsLayout_ = new QVBoxLayout(rows);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(2);
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(2);
+    rows_ = KeyedWidgets<std::string, NewGroupCardRow>(rowsLayout);
     column->addWidget(rows);
 
     auto* buttons = new QHBoxLayout;
@@ -161,10 +162,7 @@ NewGroupCard::NewGroupCard(AppModel& model, std::function<void()> close, QWidget
     updateSelection();
 }
 
-QWidget* NewGroupCard::rowButton(const std::string& id) const {
-    auto found = rows_.find(id);
-    return found == rows_.end() ? nullptr : found->second;
-}
+QWidget* NewGroupCard::rowButton(const std::string& id) const { return rows_.find(id); }
 
 int NewGroupCard::position(const std::string& id) const {
     auto found = std::find(selection_.begin(), selection_.end(), id);
@@ -194,40 +192,21 @@ void NewGroupCard::cancel() {
 
 void NewGroupCard::updateRows() {
     // Every row of the model, collapsed sections included; ticked ids stay when their row goes.
-    std::vector<AppModel::Row> all = model_.rows();
-    std::map<std::string, NewGroupCardRow*> kept;
-    for (std::size_t index = 0; index < all.size(); ++index) {
-        const AppModel::Row& row = all[index];
-        if (kept.contains(row.id())) continue;
-        NewGroupCardRow* button;
-        if (auto found = rows_.find(row.id()); found != rows_.end()) {
-            button = found->second;
-            button->setRow(row);
-            rows_.erase(found);
-        } else {
-            button = new NewGroupCardRow(row, model_.language());
+    rows_.reconcile(
+        model_.rows(), [](const AppModel::Row& row) { return row.id(); },
+        [this](const AppModel::Row& row) {
+            auto* button = new NewGroupCardRow(row, model_.language());
             button->setObjectName(QString::fromStdString("pick:" + row.id()));
             std::string id = row.id();
             connect(button, &QAbstractButton::clicked, this, [this, id] { toggle(id); });
-        }
-        kept.emplace(row.id(), button);
-        int at = int(kept.size()) - 1;
-        if (rowsLayout_->indexOf(button) != at) {
-            rowsLayout_->removeWidget(button);
-            rowsLayout_->insertWidget(at, button);
-        }
-    }
-    for (auto& [id, button] : rows_) {
-        rowsLayout_->removeWidget(button);
-        button->hide();
-        button->deleteLater();
-    }
-    rows_ = std::move(kept);
+            return button;
+        },
+        [](NewGroupCardRow& button, const AppModel::Row& row) { button.setRow(row); });
     updateSelection();
 }
 
 void NewGroupCard::updateSelection() {
-    for (auto& [id, button] : rows_) button->setPosition(position(id));
+    for (auto& [id, button] : rows_.widgets()) button->setPosition(position(id));
     create_->setEnabled(!selection_.empty());
 }
 

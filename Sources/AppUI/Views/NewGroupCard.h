@@ -1,16 +1,15 @@
 #pragma once
 
 #include "AppUI/AppModel.h"
+#include "AppUI/Support/KeyedWidgets.h"
 
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 class QPushButton;
-class QVBoxLayout;
 
 namespace ruvo {
 
@@ -49,8 +48,7 @@ private:
     AppModel& model_;
     std::function<void()> close_;
     std::vector<std::string> selection_;
-    QVBoxLayout* rowsLayout_;
-    std::map<std::string, NewGroupCardRow*> rows_;
+    KeyedWidgets<std::string, NewGroupCardRow> rows_;
     QPushButton* create_;
     QPushButton* cancel_;
 };

@@ -196,6 +196,7 @@ void PopoverView::buildProcessColumn() {
     sectionsLayout_ = new QVBoxLayout(sectionsBox_);
     sectionsLayout_->setContentsMargins(0, 0, 0, 0);
     sectionsLayout_->setSpacing(10);
+    sections_ = KeyedWidgets<std::string, ProcessSectionView>(sectionsLayout_);
     processListLayout_->addWidget(sectionsBox_);
     processScroll_ = new SizedScrollColumn(processList_);
     processScroll_->setObjectName("processScroll");
@@ -255,10 +256,7 @@ std::vector<ProcessSectionView*> PopoverView::sectionViews() const {
     return views;
 }
 
-ProcessSectionView* PopoverView::sectionView(const std::string& id) const {
-    auto found = sections_.find(id);
-    return found == sections_.end() ? nullptr : found->second;
-}
+ProcessSectionView* PopoverView::sectionView(const std::string& id) const { return sections_.find(id); }
 
 void PopoverView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -279,30 +277,10 @@ void PopoverView::updatePresented() {
 }
 
 void PopoverView::updateSections() {
-    const auto& sections = model_.sections();
-    std::map<std::string, ProcessSectionView*> kept;
-    for (std::size_t index = 0; index < sections.size(); ++index) {
-        const AppModel::Section& section = sections[index];
-        ProcessSectionView* view;
-        if (auto found = sections_.find(section.id()); found != sections_.end()) {
-            view = found->second;
-            view->setSection(section);
-            sections_.erase(found);
-        } else {
-            view = new ProcessSectionView(section, model_, timeline_);
-        }
-        kept.emplace(section.id(), view);
-        if (sectionsLayout_->indexOf(view) != int(index)) {
-            sectionsLayout_->removeWidget(view);
-            sectionsLayout_->insertWidget(int(index), view);
-        }
-    }
-    for (auto& [id, view] : sections_) {
-        sectionsLayout_->removeWidget(view);
-        view->hide();
-        view->deleteLater();
-    }
-    sections_ = std::move(kept);
+    sections_.reconcile(
+        model_.sections(), [](const AppModel::Section& section) { return section.id(); },
+        [this](const AppModel::Section& section) { return new ProcessSectionView(section, model_, timeline_); },
+        [](ProcessSectionView& view, const AppModel::Section& section) { view.setSection(section); });
     sectionsBox_->setVisible(!sections_.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppUI/AppModel.h"
 #include "AppUI/LinkFocusState.h"
+#include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Views/AnimatedValue.h"
 #include "AppUI/Views/PopoverHeader.h"
@@ -104,7 +105,7 @@ private:
     QWidget* suggestionSlot_;
     QPointer<SuggestionBar> suggestion_;
     GroupsSectionView* groups_;
-    std::map<std::string, ProcessSectionView*> sections_;
+    KeyedWidgets<std::string, ProcessSectionView> sections_;
     QWidget* emptyState_;
     QWidget* divider_;
     SizedScrollColumn* sessionScroll_;

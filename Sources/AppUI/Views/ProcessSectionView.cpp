@@ -7,7 +7,6 @@
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/PlainButton.h"
-#include "AppUI/Views/Transition.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -26,7 +25,7 @@ constexpr double bulkSymbolSize = 8; // the small image scale of a 10.5-pixel la
 
 ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& model, AnimationTimeline& timeline,
                                        QWidget* parent)
-    : QWidget(parent), section_(std::move(section)), model_(model), timeline_(timeline) {
+    : CollapsibleSection(model, section.id(), parent), section_(std::move(section)), timeline_(timeline) {
     setObjectName(QString::fromStdString("section:" + section_.id()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
@@ -38,9 +37,7 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& mode
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 8, 0);
     headerRow->setSpacing(10);
-    title_ = new CollapsibleTitle(model_.language());
-    title_->setObjectName("sectionTitle");
-    headerRow->addWidget(title_, 0, Qt::AlignVCenter);
+    headerRow->addWidget(title(), 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
     QFont bulkFont = Look::font(font(), bulkTextSize, QFont::Medium);
     startButton_ = new PlainButton(QString::fromStdString(Localization::text("Iniciar todos", model_.language())),
@@ -61,16 +58,11 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& mode
     buttonsOpacity_.moveTo(0, AnimatedValue::Motion::immediate);
     connect(&buttonsOpacity_, &AnimatedValue::valueChanged, this, [this] { updateButtons(); });
     connect(&buttonsOpacity_, &AnimatedValue::settled, this, [this] { updateButtons(); });
-    connect(title_, &QAbstractButton::clicked, this, [this] {
-        // The collapsed set lives in the model (and the preferences); the change comes back from there.
-        model_.toggleCollapsed(section_.id());
-    });
-    connect(&model_, &AppModel::collapsedSectionsChanged, this, [this] { updateCollapsed(true); });
     connect(startButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStart);
     connect(stopButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStop);
 
     forcing_ = ViewEnvironment::flag(this, ViewEnvironment::isForcing);
-    updateCollapsed(false);
+    setBody(rows_);
     updateHeader();
     updateRows();
 }
@@ -98,8 +90,6 @@ QString ProcessSectionView::summary() const {
     return summary(int(section_.rows.size()), running, model_.language());
 }
 
-bool ProcessSectionView::isCollapsed() const { return collapsed_; }
-
 ItemRowView* ProcessSectionView::rowView(const std::string& id) const { return rows_->rowView(id); }
 
 void ProcessSectionView::setSection(AppModel::Section section) {
@@ -110,8 +100,8 @@ void ProcessSectionView::setSection(AppModel::Section section) {
 }
 
 void ProcessSectionView::updateHeader() {
-    title_->setTitle(QString::fromStdString(CategoryStyle::of(section_.category, model_.language()).title));
-    title_->setSummary(summary());
+    title()->setTitle(QString::fromStdString(CategoryStyle::of(section_.category, model_.language()).title));
+    title()->setSummary(summary());
     updateButtons();
 }
 
@@ -131,31 +121,17 @@ void ProcessSectionView::updateButtons() {
     }
     // Shown while hovered and while fading out; each only when it has something to do.
     double opacity = buttonsOpacity_.value();
-    bool present = hovering_ || opacity > 0;
+    bool present = isHovering() || opacity > 0;
     startButton_->setOpacity(opacity);
     stopButton_->setOpacity(opacity);
     startButton_->setVisible(present && canStart());
     stopButton_->setVisible(present && canStop());
 }
 
-void ProcessSectionView::setHovering(bool hovering) {
-    if (hovering == hovering_) return;
-    hovering_ = hovering;
-    bool animated = Transition::animates(this);
-    title_->setHovering(hovering, animated);
-    buttonsOpacity_.moveTo(hovering ? 1 : 0,
+void ProcessSectionView::hoverChanged(bool animated) {
+    buttonsOpacity_.moveTo(isHovering() ? 1 : 0,
                            animated ? AnimatedValue::Motion::highlight : AnimatedValue::Motion::immediate);
     updateButtons();
-}
-
-void ProcessSectionView::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    setHovering(true);
-}
-
-void ProcessSectionView::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    setHovering(false);
 }
 
 bool ProcessSectionView::event(QEvent* event) {
@@ -167,26 +143,7 @@ bool ProcessSectionView::event(QEvent* event) {
             updateButtons();
         }
     }
-    return QWidget::event(event);
-}
-
-void ProcessSectionView::updateCollapsed(bool animated) {
-    bool collapsed = model_.collapsedSections().contains(section_.id());
-    if (collapsed == collapsed_ && title_->isCollapsed() == collapsed) return;
-    collapsed_ = collapsed;
-    animated = animated && Transition::animates(this);
-    title_->setCollapsed(collapsed, animated);
-    if (collapsed) {
-        if (animated)
-            Transition::disappear(rows_);
-        else
-            rows_->hide();
-    } else {
-        if (animated)
-            Transition::appear(rows_);
-        else
-            rows_->show();
-    }
+    return CollapsibleSection::event(event);
 }
 
 void ProcessSectionView::updateRows() { rows_->setRows(section_.rows); }

@@ -2,15 +2,13 @@
 
 #include "AppUI/AppModel.h"
 #include "AppUI/Views/AnimatedValue.h"
-
-#include <QWidget>
+#include "AppUI/Views/CollapsibleSection.h"
 
 #include <string>
 
 namespace ruvo {
 
 class AnimationTimeline;
-class CollapsibleTitle;
 class ItemRowList;
 class ItemRowView;
 class PlainButton;
@@ -18,7 +16,7 @@ class PlainButton;
 // One category section of the process list: its collapsible title with the running summary, the
 // bulk start and stop buttons while the pointer is over the section, and one item row per row
 // unless the section is collapsed. Stops force while the environment's isForcing is set.
-class ProcessSectionView : public QWidget {
+class ProcessSectionView : public CollapsibleSection {
     Q_OBJECT
 public:
     ProcessSectionView(AppModel::Section section, AppModel& model, AnimationTimeline& timeline,
@@ -31,12 +29,7 @@ public:
     bool canStart() const;
     bool canStop() const;
     QString summary() const;
-    bool isHovering() const { return hovering_; }
-    bool isCollapsed() const;
-    // Sets the hover state as the pointer would (tests and renders).
-    void setHovering(bool hovering);
 
-    CollapsibleTitle* title() const { return title_; }
     PlainButton* startButton() const { return startButton_; }
     PlainButton* stopButton() const { return stopButton_; }
     // The row of an id, or null.
@@ -47,25 +40,19 @@ public:
     static QString summary(int count, int running, Language language);
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void hoverChanged(bool animated) override;
     bool event(QEvent* event) override;
 
 private:
     void updateHeader();
     void updateButtons();
-    void updateCollapsed(bool animated);
     void updateRows();
     void bulkStart();
     void bulkStop();
 
     AppModel::Section section_;
-    AppModel& model_;
     AnimationTimeline& timeline_;
-    bool hovering_ = false;
     bool forcing_ = false;
-    bool collapsed_ = false;
-    CollapsibleTitle* title_;
     PlainButton* startButton_;
     PlainButton* stopButton_;
     AnimatedValue buttonsOpacity_;

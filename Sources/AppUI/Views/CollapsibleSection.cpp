@@ -1,0 +1,61 @@
+#include "AppUI/Views/CollapsibleSection.h"
+
+#include "AppUI/Views/CollapsibleTitle.h"
+#include "AppUI/Views/Transition.h"
+
+namespace ruvo {
+
+CollapsibleSection::CollapsibleSection(AppModel& model, std::string id, QWidget* parent)
+    : QWidget(parent), model_(model), id_(std::move(id)), title_(new CollapsibleTitle(model.language())) {
+    title_->setObjectName("sectionTitle");
+    // The collapsed set lives in the model (and the preferences); the change comes back from there.
+    connect(title_, &QAbstractButton::clicked, this, [this] { model_.toggleCollapsed(id_); });
+    connect(&model_, &AppModel::collapsedSectionsChanged, this, [this] { updateCollapsed(true); });
+}
+
+void CollapsibleSection::setBody(QWidget* body) {
+    body_ = body;
+    updateCollapsed(false);
+}
+
+void CollapsibleSection::setHovering(bool hovering) {
+    if (hovering == hovering_) return;
+    hovering_ = hovering;
+    bool animated = Transition::animates(this);
+    title_->setHovering(hovering, animated);
+    hoverChanged(animated);
+}
+
+void CollapsibleSection::hoverChanged(bool) {}
+
+void CollapsibleSection::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void CollapsibleSection::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+void CollapsibleSection::updateCollapsed(bool animated) {
+    bool collapsed = model_.collapsedSections().contains(id_);
+    if (collapsed == collapsed_ && title_->isCollapsed() == collapsed) return;
+    collapsed_ = collapsed;
+    animated = animated && Transition::animates(this);
+    title_->setCollapsed(collapsed, animated);
+    if (!body_) return;
+    if (collapsed) {
+        if (animated)
+            Transition::disappear(body_);
+        else
+            body_->hide();
+    } else {
+        if (animated)
+            Transition::appear(body_);
+        else
+            body_->show();
+    }
+}
+
+} // namespace ruvo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "AppUI/AppModel.h"
+
+#include <QWidget>
+
+#include <string>
+
+namespace ruvo {
+
+class CollapsibleTitle;
+
+// What the sections of the process list share: a collapsible title that toggles the section's id in
+// the model's collapsed set, a body that fades out as the section collapses and in as it opens, and
+// the hover state of the pointer over the whole section, which the title's chevron follows.
+class CollapsibleSection : public QWidget {
+    Q_OBJECT
+public:
+    bool isCollapsed() const { return collapsed_; }
+    bool isHovering() const { return hovering_; }
+    // Sets the hover state as the pointer would (tests and renders).
+    void setHovering(bool hovering);
+    CollapsibleTitle* title() const { return title_; }
+
+protected:
+    // `id` is the section's entry in the model's collapsed set.
+    CollapsibleSection(AppModel& model, std::string id, QWidget* parent = nullptr);
+
+    // The part shown only while the section is open; takes the collapsed state at once.
+    void setBody(QWidget* body);
+    // After the hover state changed, with whether the change plays a motion.
+    virtual void hoverChanged(bool animated);
+
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+    AppModel& model_;
+
+private:
+    void updateCollapsed(bool animated);
+
+    std::string id_;
+    CollapsibleTitle* title_;
+    QWidget* body_ = nullptr;
+    bool hovering_ = false;
+    bool collapsed_ = false;
+};
+
+} // namespace ruvo
