@@ -126,6 +126,9 @@ TEST_F(PopoverParts, GroupsHeaderHintsUntilTheFirstGroupThenSummarises) {
     EXPECT_FALSE(section.title()->isVisible());
     EXPECT_TRUE(section.newGroupButton()->isVisible());
     EXPECT_EQ(section.newGroupButton()->toolTip(), "Novo grupo");
+    // Without rows below it, the section is its 18-pixel header alone, with no spacing under it.
+    EXPECT_FALSE(section.groupsView()->isVisible());
+    EXPECT_EQ(section.sizeHint().height(), 18);
 
     auto first = model->createGroupWithMembers({id("api"), id("web")});
     ASSERT_TRUE(first);
@@ -133,6 +136,7 @@ TEST_F(PopoverParts, GroupsHeaderHintsUntilTheFirstGroupThenSummarises) {
     model->createGroupWithMembers({id("web")});
     EXPECT_FALSE(section.hint()->isVisible());
     EXPECT_TRUE(section.title()->isVisible());
+    EXPECT_TRUE(section.groupsView()->isVisible());
     EXPECT_EQ(section.groupsView()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 3u);
     // No group started: the bare number of groups.
     EXPECT_EQ(section.summary(), "3");

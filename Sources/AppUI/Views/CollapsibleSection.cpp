@@ -28,6 +28,12 @@ void CollapsibleSection::setHovering(bool hovering) {
 
 void CollapsibleSection::hoverChanged(bool) {}
 
+bool CollapsibleSection::hasBody() const { return true; }
+
+void CollapsibleSection::updateBody() {
+    if (body_ && !collapsed_ && !Transition::isFading(body_)) body_->setVisible(hasBody());
+}
+
 void CollapsibleSection::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     setHovering(true);
@@ -50,6 +56,8 @@ void CollapsibleSection::updateCollapsed(bool animated) {
             Transition::disappear(body_);
         else
             body_->hide();
+    } else if (!hasBody()) {
+        body_->hide();
     } else {
         if (animated)
             Transition::appear(body_);

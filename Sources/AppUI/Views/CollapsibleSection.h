@@ -30,6 +30,10 @@ protected:
     void setBody(QWidget* body);
     // After the hover state changed, with whether the change plays a motion.
     virtual void hoverChanged(bool animated);
+    // Whether the body has anything to show: an empty body takes no place, nor the spacing before it.
+    virtual bool hasBody() const;
+    // Shows or hides an open section's body at once after its content changed.
+    void updateBody();
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -130,6 +130,9 @@ void GroupsSectionView::updateGroups() {
         model_.groups(), [](const AppModel::GroupRow& row) { return row.id(); },
         [this](const AppModel::GroupRow& row) { return new GroupRowView(row, model_, timeline_); },
         [](GroupRowView& view, const AppModel::GroupRow& row) { view.setRow(row); });
+    updateBody();
 }
+
+bool GroupsSectionView::hasBody() const { return !groupViews_.empty(); }
 
 } // namespace ruvo

@@ -36,6 +36,9 @@ public:
     GroupRowView* groupView(const Uuid& id) const;
     QWidget* groupsView() const { return groupsView_; }
 
+protected:
+    bool hasBody() const override;
+
 private:
     void updateHeader();
     void updateGroups();
