@@ -37,6 +37,7 @@ struct Scene {
     ClaudeTokenLedger::Totals tokens{};
     std::optional<ClaudePlanUsage> plan;
     std::set<std::string> collapsed;
+    std::vector<HistoryEntry> history; // items seen on earlier days, for the pin suggestion
 };
 
 DetectedItem item(const std::string& title, const char* category, const std::string& folder, uint16_t port, int32_t pid,
@@ -91,6 +92,7 @@ public:
                 data.pinned.push_back(pin);
             }
             data.groups = scene.groups;
+            for (const auto& entry : scene.history) data.history[entry.item.id()] = entry;
         });
         Preferences preferences(folder_.filePath("preferences.json").toStdString());
         if (!scene.collapsed.empty())
@@ -196,12 +198,69 @@ Scene crowdedDay() {
     return scene;
 }
 
+// A few rows and no group yet: the groups header hints at dragging; a command seen on three days
+// is suggested for pinning.
+Scene firstRows() {
+    Scene scene;
+    scene.running = {
+        item("web (dev)", "node", "web", 5173, 101, 1'200),
+        item("worker (start)", "node", "web", 0, 102, 1'100),
+    };
+    scene.pinned = {stoppedItem("storybook", "node", "web")};
+    HistoryEntry seen;
+    seen.item = PinnedItem(item("vite", "server", "landing", 4173, 103, 60), std::nullopt);
+    seen.days = {"2025-06-11", "2025-06-12", "2025-06-13"};
+    seen.lastSeen = Date{now - 86'400};
+    scene.history = {seen};
+    return scene;
+}
+
+// Only ended Claude sessions: they are the recent list, titled as the only one.
+std::vector<ClaudeSession> endedSessions() {
+    ClaudeSession first = session("c0ffee00-0000-4000-8000-000000000001", ClaudeSession::State::ended,
+                                  "Rename the fixtures", "web", false, 3'100);
+    ClaudeSession second = session("c0ffee00-0000-4000-8000-000000000002", ClaudeSession::State::ended,
+                                   "Explain the router", "api", false, 12'900);
+    return {first, second};
+}
+
 std::unique_ptr<QWidget> makeScene(const Scene& scene, renders::Context& context) {
     return std::make_unique<PopoverScene>(scene, context);
 }
 
 RUVO_RENDER(popoverEmpty) {
     return renders::State{"popover-empty", [](renders::Context& context) { return makeScene(Scene{}, context); }};
+}
+
+// Nothing runs, but Claude sessions ended a while ago: the empty state beside the session column.
+RUVO_RENDER(popoverEmptySessions) {
+    return renders::State{"popover-empty-sessions", [](renders::Context& context) {
+                              Scene scene;
+                              scene.sessions = endedSessions();
+                              return makeScene(scene, context);
+                          }};
+}
+
+// A single row and no group: no groups section.
+RUVO_RENDER(popoverOneRow) {
+    return renders::State{"popover-one-row", [](renders::Context& context) {
+                              Scene scene;
+                              scene.running = {item("web (dev)", "node", "web", 5173, 101, 1'200)};
+                              scene.sessions = endedSessions();
+                              return makeScene(scene, context);
+                          }};
+}
+
+// The suggestion above the groups hint; the pointer over a section that can both start and stop.
+RUVO_RENDER(popoverFirstRows) {
+    renders::State state{"popover-first-rows",
+                         [](renders::Context& context) { return makeScene(firstRows(), context); }};
+    state.prepare = [](QWidget& view, renders::Context&) {
+        auto& popover = static_cast<PopoverScene&>(view).popover();
+        popover.sectionView("node")->setHovering(true);
+        view.adjustSize();
+    };
+    return state;
 }
 
 RUVO_RENDER(popoverTypical) {
