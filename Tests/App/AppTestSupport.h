@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/AppModel.h"
+#include "AppUI/ModelTestSupport.h"
 #include "AppUI/ScriptedRegistry.h"
 #include "AppUI/VirtualClock.h"
 #include "Support/ScopedEnvironment.h"
@@ -18,32 +19,6 @@
 #include <vector>
 
 namespace ruvo::testing {
-
-// The test program's one application, on the offscreen platform: there is no system tray there.
-inline QApplication& application() {
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ruvo_app_tests";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-// Runs the event loop until `done` holds or `limit` has passed; true when it held.
-template <typename Condition>
-bool runUntil(Condition&& done, std::chrono::duration<double> limit = std::chrono::seconds(10)) {
-    application();
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 // Collects the log lines of the application's categories while it exists.
 class LogCapture {
@@ -104,19 +79,13 @@ private:
     std::vector<Line> lines_;
 };
 
-// Runs the event loop until the task has ended.
-inline bool finish(QCoro::Task<> task) {
-    return runUntil([&] { return task.isReady(); });
-}
-
-// A running, startable item whose command, folder and title are `name`.
-inline DetectedItem makeItem(const std::string& name, const ProcessCategory& category = ProcessCategory::server,
-                             int32_t pid = 4242, std::vector<uint16_t> ports = {},
-                             std::optional<Date> startDate = std::nullopt) {
-    return DetectedItem(
-        ProcessSignature{category, {name}, "~/" + name}, name, std::nullopt, {name}, std::move(ports), startDate,
-        ProcessReference{pid, Date{1'600'000'000}}, {ProcessReference{pid, Date{1'600'000'000}}}, std::nullopt,
-        LaunchSpec{name, "/tmp/" + name, {}, std::nullopt}, std::nullopt, "ListeningServerProvider", true);
+// A running item as makeItem makes it, with ports and a start date.
+inline DetectedItem makeServedItem(const std::string& name, const ProcessCategory& category, int32_t pid,
+                                   std::vector<uint16_t> ports, std::optional<Date> startDate) {
+    DetectedItem item = makeItem(name, category, pid);
+    item.ports = std::move(ports);
+    item.startDate = startDate;
+    return item;
 }
 
 // A model over a scripted registry, an in-memory store and preferences in a temporary folder, on

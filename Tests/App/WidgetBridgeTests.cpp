@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::makeItem;
+using testing::makeServedItem;
 
 class WidgetBridgeTest : public testing::ModelFixture {
 protected:
@@ -74,7 +75,7 @@ protected:
 
 TEST_F(WidgetBridgeTest, OneWritePerChangeOfWhatTheWidgetShows) {
     makeBridge();
-    registry->setItems({makeItem("web", ProcessCategory::node, 11, {3000}, Date{1'650'000'000}), makeItem("db")});
+    registry->setItems({makeServedItem("web", ProcessCategory::node, 11, {3000}, Date{1'650'000'000}), makeItem("db")});
     refresh();
     ASSERT_EQ(reloads, 1);
     ino_t first = snapshotInode();
@@ -91,7 +92,7 @@ TEST_F(WidgetBridgeTest, OneWritePerChangeOfWhatTheWidgetShows) {
     EXPECT_EQ(heartbeat(), heartbeatText(clock->now())) << "a written snapshot touches the heartbeat";
 
     // The model changes (another process behind the same item) but nothing the widget shows does.
-    registry->setItems({makeItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db")});
+    registry->setItems({makeServedItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db")});
     clock->advance(5);
     refresh();
     bridge->publish();
@@ -99,8 +100,8 @@ TEST_F(WidgetBridgeTest, OneWritePerChangeOfWhatTheWidgetShows) {
     EXPECT_EQ(snapshotInode(), first);
 
     // A visible change is written once.
-    registry->setItems(
-        {makeItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db"), makeItem("cache")});
+    registry->setItems({makeServedItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db"),
+                        makeItem("cache")});
     refresh();
     bridge->publish();
     EXPECT_EQ(reloads, 2);
@@ -289,7 +290,8 @@ TEST(WidgetBridgeRecords, RowsAndGroupsAsTheWidgetSeesThem) {
         {"stopped", Phase::stopped(), false, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        AppModel::Row web = row(makeItem("web", ProcessCategory::node, 1, {8080, 9090}, Date{1'650'000'000}), c.phase);
+        AppModel::Row web =
+            row(makeServedItem("web", ProcessCategory::node, 1, {8080, 9090}, Date{1'650'000'000}), c.phase);
         web.title = "Web app";
         WidgetItem item = WidgetBridge::widgetItem(web);
         EXPECT_EQ(item.id, web.item.id) << c.name;
