@@ -79,10 +79,7 @@ void SizedScrollColumn::measure() {
     if (this->height() != column || minimumHeight() != column) setFixedHeight(column);
     if (!isScrollEnabled()) verticalScrollBar()->setValue(0);
     measuring_ = false;
-    if (changed) {
-        updateGeometry();
-        emit contentHeightChanged(height);
-    }
+    if (changed) updateGeometry();
 }
 
 } // namespace ruvo
