@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvo {
@@ -67,9 +68,11 @@ QSize TextLine::sizeHint() const {
 }
 
 QSize TextLine::minimumSizeHint() const {
+    // Shrinks to an ellipsis, but a text narrower than one (a separator dot) keeps its own width.
     QFontMetricsF metrics(textFont());
     QMargins margins = contentsMargins();
-    return QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("\u2026")))) + margins.left() + margins.right(),
+    double width = std::min(metrics.horizontalAdvance(QStringLiteral("\u2026")), metrics.horizontalAdvance(text_));
+    return QSize(int(std::ceil(width)) + margins.left() + margins.right(),
                  int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
 }
 

@@ -204,7 +204,8 @@ void GroupRowView::build() {
     status_->setObjectName("status");
     texts->addWidget(status_);
     line->addLayout(texts, 1);
-    line->addSpacing(8);
+    // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
+    line->addSpacing(line->spacing() + 8);
 
     switch_ = new MiniSwitch;
     connect(switch_, &QAbstractButton::clicked, this, &GroupRowView::flip);
