@@ -517,6 +517,13 @@ TEST_F(ItemRowTest, PointingAtARowFocusesItsLinksAndASessionFocusLightsOrStepsRo
 TEST_F(ItemRowTest, TheSwitchOffersAForcedStopToAssistiveTechnologies) {
     auto api = makeItem("api");
     show({api});
+    // The glyph button, whose action the switch already carries, is hidden.
+    QAccessibleInterface* glyphButton =
+        QAccessible::queryAccessibleInterface(rowView(api.id).findChild<QWidget*>("glyphButton"));
+    ASSERT_NE(glyphButton, nullptr);
+    EXPECT_TRUE(glyphButton->state().invisible);
+    EXPECT_EQ(glyphButton->role(), QAccessible::NoRole);
+
     auto* control = rowView(api.id).switchControl();
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
     ASSERT_NE(accessible, nullptr);

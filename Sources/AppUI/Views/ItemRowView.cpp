@@ -3,6 +3,7 @@
 #include "AppUI/Glyph/CategoryStyle.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/LinkFocusState.h"
+#include "AppUI/Support/AccessibilityHiding.h"
 #include "AppUI/Support/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
@@ -22,8 +23,6 @@
 #include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -36,7 +35,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <mutex>
 
 namespace ruvo {
 namespace {
@@ -53,12 +51,6 @@ QString text(std::string_view key, Language language) {
     return QString::fromStdString(Localization::text(key, language));
 }
 
-// The system's red, lighter in the dark.
-QColor red(const QPalette& palette) {
-    bool dark = palette.color(QPalette::Window).lightness() < 128;
-    return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
-}
-
 // The glyph as a button: the whole 20-point frame takes clicks; assistive technologies skip it.
 class GlyphButton : public QAbstractButton {
 public:
@@ -66,30 +58,12 @@ public:
         setObjectName("glyphButton");
         setFixedSize(glyphFrame, glyphFrame);
         setFocusPolicy(Qt::NoFocus);
+        AccessibilityHiding::hide(this);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
-    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 };
-
-class HiddenAccessible : public QAccessibleWidget {
-public:
-    using QAccessibleWidget::QAccessibleWidget;
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-    QAccessible::Role role() const override { return QAccessible::NoRole; }
-};
-
-QAccessibleInterface* hiddenGlyphButtons(const QString&, QObject* object) {
-    if (object && object->isWidgetType() && object->objectName() == QLatin1String("glyphButton") &&
-        dynamic_cast<GlyphButton*>(object))
-        return new HiddenAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
 
 // Draws the row smaller about the middle of its leading edge and fainter, while it steps back.
 class StepBackEffect : public QGraphicsEffect {
@@ -171,8 +145,6 @@ QWidget* padded(QWidget* content, QMargins margins) {
 
 ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
     : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
-    static std::once_flag accessibility;
-    std::call_once(accessibility, [] { QAccessible::installFactory(hiddenGlyphButtons); });
     setObjectName("itemRow");
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -440,7 +412,7 @@ void ItemRowView::applyControl() {
     switch_->setOn(kind == AppModel::Phase::Kind::running || starting);
     switch_->setEnabled(!transitioning && !(kind == AppModel::Phase::Kind::stopped && !row_.item.canStart()));
     bool forcing = isForcing() && hovering_ && kind == AppModel::Phase::Kind::running;
-    switch_->setTint(forcing ? std::optional(red(palette())) : std::nullopt);
+    switch_->setTint(forcing ? std::optional(PlainButton::red(palette())) : std::nullopt);
     QString help = controlHelp();
     switch_->setToolTip(help);
     glyphButton_->setToolTip(help);
