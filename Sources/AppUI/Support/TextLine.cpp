@@ -46,15 +46,18 @@ void TextLine::setElideMode(Qt::TextElideMode mode) {
 
 QFont TextLine::textFont() const { return Look::font(font(), style_); }
 
-QColor TextLine::textColour() const {
-    switch (tone_) {
-    case Tone::primary: return Look::primary(palette());
-    case Tone::secondary: return Look::secondary(palette());
-    case Tone::tertiary: return Look::tertiary(palette());
-    case Tone::accent: return Look::accent(palette());
+QColor TextLine::colour(Tone tone, const QPalette& palette) {
+    switch (tone) {
+    case Tone::primary: return Look::primary(palette);
+    case Tone::secondary: return Look::secondary(palette);
+    case Tone::tertiary: return Look::tertiary(palette);
+    case Tone::quaternary: return Look::withOpacity(Look::primary(palette), 0.16);
+    case Tone::accent: return Look::accent(palette);
     }
-    return Look::primary(palette());
+    return Look::primary(palette);
 }
+
+QColor TextLine::textColour() const { return colour(tone_, palette()); }
 
 QString TextLine::shownText() const {
     return QFontMetricsF(textFont()).elidedText(text_, elideMode_, contentsRect().width());

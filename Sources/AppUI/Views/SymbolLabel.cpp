@@ -39,14 +39,7 @@ void SymbolLabel::setFrameSide(int side) {
 }
 
 QColor SymbolLabel::colour() const {
-    if (colour_) return *colour_;
-    switch (tone_) {
-    case TextLine::Tone::primary: return Look::primary(palette());
-    case TextLine::Tone::secondary: return Look::secondary(palette());
-    case TextLine::Tone::tertiary: return Look::tertiary(palette());
-    case TextLine::Tone::accent: return Look::accent(palette());
-    }
-    return Look::primary(palette());
+    return colour_ ? *colour_ : TextLine::colour(tone_, palette());
 }
 
 QSize SymbolLabel::sizeHint() const {
