@@ -1,7 +1,5 @@
 #include "AppUI/Views/SymbolLabel.h"
 
-#include "AppUI/Support/Look.h"
-
 #include <QPainter>
 
 #include <algorithm>
