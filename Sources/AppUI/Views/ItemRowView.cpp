@@ -7,6 +7,7 @@
 #include "AppUI/Support/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
+#include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeLook.h"
@@ -146,8 +147,11 @@ QWidget* padded(QWidget* content, QMargins margins) {
 ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
     : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
     setObjectName("itemRow");
-    setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* dropTarget = new RowDropTarget(
+        this, [this](const std::string& id) { return id != row_.item.id && RowDropTarget::isListed(model_, id); },
+        [this](const std::string& id) { model_.groupTogether(id, row_.item.id); });
+    connect(dropTarget, &RowDropTarget::targetedChanged, this, &ItemRowView::setDropTarget);
     LinkAnchorKey::publish(this, "item:" + row_.item.id);
 
     background_ = new RowBackground(this);
@@ -612,24 +616,6 @@ QDrag* ItemRowView::makeDrag() {
     return drag;
 }
 
-bool ItemRowView::acceptsDrop(const QString& text) const {
-    QString dropped = text.section(QLatin1Char('\n'), 0, 0);
-    if (dropped.isEmpty()) return false;
-    std::string id = dropped.toStdString();
-    if (id == row_.item.id) return false;
-    // Text from elsewhere names no row and is ignored.
-    for (const auto& section : model_.sections())
-        for (const auto& candidate : section.rows)
-            if (candidate.item.id == id) return true;
-    return false;
-}
-
-bool ItemRowView::drop(const QString& text) {
-    if (!acceptsDrop(text)) return false;
-    model_.groupTogether(text.section(QLatin1Char('\n'), 0, 0).toStdString(), row_.item.id);
-    return true;
-}
-
 void ItemRowView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     background_->paint(painter, rect());
@@ -671,32 +657,6 @@ void ItemRowView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new ItemContextMenu(row_, model_, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
-}
-
-void ItemRowView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasText()) return event->ignore();
-    event->acceptProposedAction();
-    setDropTarget(true);
-}
-
-void ItemRowView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!event->mimeData()->hasText()) return event->ignore();
-    event->acceptProposedAction();
-}
-
-void ItemRowView::dragLeaveEvent(QDragLeaveEvent* event) {
-    setDropTarget(false);
-    QWidget::dragLeaveEvent(event);
-}
-
-void ItemRowView::dropEvent(QDropEvent* event) {
-    setDropTarget(false);
-    if (!event->mimeData()->hasText() || !drop(event->mimeData()->text())) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
 }
 
 void ItemRowView::changeEvent(QEvent* event) {
