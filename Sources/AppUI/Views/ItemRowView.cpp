@@ -36,7 +36,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-
 namespace ruvo {
 namespace {
 
@@ -152,7 +151,7 @@ ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& 
         this, [this](const std::string& id) { return id != row_.item.id && RowDropTarget::isListed(model_, id); },
         [this](const std::string& id) { model_.groupTogether(id, row_.item.id); });
     connect(dropTarget, &RowDropTarget::targetedChanged, this, &ItemRowView::setDropTarget);
-    LinkAnchorKey::publish(this, "item:" + row_.item.id);
+    LinkAnchorKey::publish(this, LinkAnchorKey::itemID(row_.item.id));
 
     background_ = new RowBackground(this);
     stepBack_.setDuration(stepBackDuration);

@@ -36,9 +36,7 @@ void SymbolLabel::setFrameSide(int side) {
     updateGeometry();
 }
 
-QColor SymbolLabel::colour() const {
-    return colour_ ? *colour_ : TextLine::colour(tone_, palette());
-}
+QColor SymbolLabel::colour() const { return colour_ ? *colour_ : TextLine::colour(tone_, palette()); }
 
 QSize SymbolLabel::sizeHint() const {
     int side = std::max(frameSide_, int(std::ceil(Symbols::boxSide(pointSize_))));
