@@ -230,6 +230,35 @@ TEST_F(ItemRowTest, TheErrorLineShowsTheModelsErrorOpensTheLogAndIsDismissed) {
     EXPECT_TRUE(rowView(web.id).errorPanel()->isUnfolded());
 }
 
+TEST_F(ItemRowTest, TheMainLineAndTheErrorLineKeepTheirPaddingsAndSpacings) {
+    auto api = makeItem("api");
+    show({api});
+    auto& row = rowView(api.id);
+    auto at = [&](const QWidget* part) { return QRect(part->mapTo(&row, QPoint(0, 0)), part->size()); };
+    QRect glyph = at(row.findChild<QWidget*>("glyphButton"));
+    QRect title = at(row.findChild<TextLine*>("title")->parentWidget());
+    QRect control = at(row.switchControl());
+    EXPECT_EQ(glyph, QRect(8, (row.findChild<QWidget*>("mainLine")->height() - 20) / 2, 20, 20));
+    EXPECT_EQ(title.left(), 8 + 20 + 10);
+    EXPECT_EQ(control.right(), row.width() - 1 - 8);
+    // The flexible space of at least 8 points stands between two spacings of 10.
+    EXPECT_EQ(control.left() - title.right() - 1, 10 + 8 + 10);
+
+    // A separator dot keeps its own narrow width; message, dot and link are 5 points apart.
+    ErrorLine line(AppModel::RowError{"Falhou", AppModel::ErrorAction::openLog("/x.log")}, api.id, *model);
+    line.resize(300, line.sizeHint().height());
+    line.show();
+    QCoreApplication::processEvents();
+    const auto parts = line.findChildren<TextLine*>();
+    ASSERT_EQ(parts.size(), 2);
+    TextLine* message = line.findChild<TextLine*>("errorMessage");
+    TextLine* dot = parts[0] == message ? parts[1] : parts[0];
+    auto* link = line.findChild<PlainButton*>("errorAction");
+    EXPECT_EQ(dot->width(), dot->sizeHint().width());
+    EXPECT_EQ(dot->x() - message->geometry().right() - 1, 5);
+    EXPECT_EQ(link->x() - dot->geometry().right() - 1, 5);
+}
+
 TEST_F(ItemRowTest, ErrorLineActionsAndTheirTitles) {
     auto api = makeItem("api");
     auto holder = makeItem("holder", ProcessCategory::database, 4301);
@@ -488,6 +517,13 @@ TEST_F(ItemRowTest, PointingAtARowFocusesItsLinksAndASessionFocusLightsOrStepsRo
 TEST_F(ItemRowTest, TheSwitchOffersAForcedStopToAssistiveTechnologies) {
     auto api = makeItem("api");
     show({api});
+    // The glyph button, whose action the switch already carries, is hidden.
+    QAccessibleInterface* glyphButton =
+        QAccessible::queryAccessibleInterface(rowView(api.id).findChild<QWidget*>("glyphButton"));
+    ASSERT_NE(glyphButton, nullptr);
+    EXPECT_TRUE(glyphButton->state().invisible);
+    EXPECT_EQ(glyphButton->role(), QAccessible::NoRole);
+
     auto* control = rowView(api.id).switchControl();
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
     ASSERT_NE(accessible, nullptr);

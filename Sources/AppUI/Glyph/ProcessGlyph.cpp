@@ -1,36 +1,15 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 
 #include "AppUI/Glyph/GlyphLayerView.h"
+#include "AppUI/Support/AccessibilityHiding.h"
 #include "AppUI/Support/ViewEnvironment.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 
 #include <cmath>
-#include <mutex>
 
 namespace ruvo {
 namespace {
-
-// Glyphs are decoration: assistive technologies are told they are not there.
-class HiddenAccessible : public QAccessibleWidget {
-public:
-    using QAccessibleWidget::QAccessibleWidget;
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-    QAccessible::Role role() const override { return QAccessible::NoRole; }
-};
-
-QAccessibleInterface* hiddenGlyphs(const QString& className, QObject* object) {
-    if (object && object->isWidgetType() &&
-        (className == QLatin1String("ruvo::ProcessGlyph") || className == QLatin1String("ruvo::GlyphLayerView")))
-        return new HiddenAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
 
 int frameSide(double size) { return int(std::ceil(size + 6)); }
 
@@ -41,8 +20,9 @@ ProcessGlyph::ProcessGlyph(const ProcessCategory& category, GlyphPhase phase, do
     // The glyph's look (symbol, tint, motion) is the same in every interface language.
     : QWidget(parent), style_(&CategoryStyle::of(category, Language::portuguese)), phase_(phase), size_(size),
       layerView_(new GlyphLayerView(timeline, this)) {
-    static std::once_flag accessibility;
-    std::call_once(accessibility, [] { QAccessible::installFactory(hiddenGlyphs); });
+    // Glyphs are decoration.
+    AccessibilityHiding::hide(this);
+    AccessibilityHiding::hide(layerView_);
     setObjectName("processGlyph");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(frameSide(size_), frameSide(size_));

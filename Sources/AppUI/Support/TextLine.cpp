@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvo {
@@ -45,15 +46,18 @@ void TextLine::setElideMode(Qt::TextElideMode mode) {
 
 QFont TextLine::textFont() const { return Look::font(font(), style_); }
 
-QColor TextLine::textColour() const {
-    switch (tone_) {
-    case Tone::primary: return Look::primary(palette());
-    case Tone::secondary: return Look::secondary(palette());
-    case Tone::tertiary: return Look::tertiary(palette());
-    case Tone::accent: return Look::accent(palette());
+QColor TextLine::colour(Tone tone, const QPalette& palette) {
+    switch (tone) {
+    case Tone::primary: return Look::primary(palette);
+    case Tone::secondary: return Look::secondary(palette);
+    case Tone::tertiary: return Look::tertiary(palette);
+    case Tone::quaternary: return Look::withOpacity(Look::primary(palette), 0.16);
+    case Tone::accent: return Look::accent(palette);
     }
-    return Look::primary(palette());
+    return Look::primary(palette);
 }
+
+QColor TextLine::textColour() const { return colour(tone_, palette()); }
 
 QString TextLine::shownText() const {
     return QFontMetricsF(textFont()).elidedText(text_, elideMode_, contentsRect().width());
@@ -67,9 +71,11 @@ QSize TextLine::sizeHint() const {
 }
 
 QSize TextLine::minimumSizeHint() const {
+    // Shrinks to an ellipsis, but a text narrower than one (a separator dot) keeps its own width.
     QFontMetricsF metrics(textFont());
     QMargins margins = contentsMargins();
-    return QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("\u2026")))) + margins.left() + margins.right(),
+    double width = std::min(metrics.horizontalAdvance(QStringLiteral("\u2026")), metrics.horizontalAdvance(text_));
+    return QSize(int(std::ceil(width)) + margins.left() + margins.right(),
                  int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
 }
 

@@ -13,7 +13,9 @@ namespace ruvo {
 class TextLine : public QWidget {
     Q_OBJECT
 public:
-    enum class Tone { primary, secondary, tertiary, accent };
+    enum class Tone { primary, secondary, tertiary, quaternary, accent };
+    // The colour of a tone in a palette: the shared text colours, the faint quaternary, the accent.
+    static QColor colour(Tone tone, const QPalette& palette);
 
     explicit TextLine(Look::TextStyle style = Look::TextStyle::detail, Tone tone = Tone::secondary,
                       QWidget* parent = nullptr);

@@ -214,7 +214,7 @@ Look::RowFill ClaudeSessionRowView::rowFill() const {
 void ClaudeSessionRowView::refresh() {
     Language language = context_.model.language();
     std::string key = sessionKey();
-    LinkAnchorKey::publish(this, "session:" + key);
+    LinkAnchorKey::publish(this, LinkAnchorKey::sessionID(key));
     auto links = context_.model.links(session_);
     const auto& focus = context_.linkFocus.focus();
     auto highlight = context_.model.highlighted(focus);

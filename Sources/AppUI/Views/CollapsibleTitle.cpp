@@ -2,6 +2,7 @@
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/Symbols.h"
+#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/Transition.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr double spacing = 5;
 constexpr double chevronSize = 8;
-constexpr double quaternaryOpacity = 0.16;
 
 QFont captionFont(const QFont& base) { return Look::font(base, Look::TextStyle::sectionTitle); }
 
@@ -32,7 +32,7 @@ CollapsibleTitle::CollapsibleTitle(Language language, QWidget* parent)
 }
 
 QColor CollapsibleTitle::quaternary(const QPalette& palette) {
-    return Look::withOpacity(Look::primary(palette), quaternaryOpacity);
+    return TextLine::colour(TextLine::Tone::quaternary, palette);
 }
 
 void CollapsibleTitle::setTitle(const QString& title) {

@@ -3,6 +3,7 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
+#include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeLook.h"
@@ -14,11 +15,9 @@
 #include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QContextMenuEvent>
-#include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -136,9 +135,20 @@ private:
 GroupRowView::GroupRowView(AppModel::GroupRow row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
     : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
     setObjectName("groupRow");
-    setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     background_ = new RowBackground(this);
+    auto* dropTarget = new RowDropTarget(
+        this,
+        [this](const std::string& id) {
+            const auto& members = row_.group.memberIDs;
+            return std::find(members.begin(), members.end(), id) == members.end() &&
+                   RowDropTarget::isListed(model_, id);
+        },
+        [this](const std::string& id) { model_.add(id, row_.group.id); });
+    connect(dropTarget, &RowDropTarget::targetedChanged, this, [this](bool targeted) {
+        dropTarget_ = targeted;
+        applyBackground();
+    });
     build();
     connect(&model_, &AppModel::expandedIDChanged, this, [this] { applyExpansion(true); });
     connect(&model_, &AppModel::renamingIDChanged, this, [this] { applyRenaming(); });
@@ -204,7 +214,8 @@ void GroupRowView::build() {
     status_->setObjectName("status");
     texts->addWidget(status_);
     line->addLayout(texts, 1);
-    line->addSpacing(8);
+    // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
+    line->addSpacing(line->spacing() + 8);
 
     switch_ = new MiniSwitch;
     connect(switch_, &QAbstractButton::clicked, this, &GroupRowView::flip);
@@ -335,24 +346,6 @@ void GroupRowView::flip() {
 
 void GroupRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(key())); }
 
-bool GroupRowView::acceptsDrop(const QString& text) const {
-    QString dropped = text.section(QLatin1Char('\n'), 0, 0);
-    if (dropped.isEmpty()) return false;
-    std::string id = dropped.toStdString();
-    const auto& members = row_.group.memberIDs;
-    if (std::find(members.begin(), members.end(), id) != members.end()) return false;
-    for (const auto& section : model_.sections())
-        for (const auto& candidate : section.rows)
-            if (candidate.item.id == id) return true;
-    return false;
-}
-
-bool GroupRowView::drop(const QString& text) {
-    if (!acceptsDrop(text)) return false;
-    model_.add(text.section(QLatin1Char('\n'), 0, 0).toStdString(), row_.group.id);
-    return true;
-}
-
 QMenu* GroupRowView::makeMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("groupContextMenu");
@@ -436,35 +429,6 @@ void GroupRowView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
-}
-
-void GroupRowView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasText()) return event->ignore();
-    event->acceptProposedAction();
-    dropTarget_ = true;
-    applyBackground();
-}
-
-void GroupRowView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!event->mimeData()->hasText()) return event->ignore();
-    event->acceptProposedAction();
-}
-
-void GroupRowView::dragLeaveEvent(QDragLeaveEvent* event) {
-    dropTarget_ = false;
-    applyBackground();
-    QWidget::dragLeaveEvent(event);
-}
-
-void GroupRowView::dropEvent(QDropEvent* event) {
-    dropTarget_ = false;
-    applyBackground();
-    if (!event->mimeData()->hasText() || !drop(event->mimeData()->text())) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
 }
 
 void GroupRowView::changeEvent(QEvent* event) {

@@ -46,8 +46,6 @@ public:
     // Flips the group: stops it when it counts as started, else starts it.
     void flip();
     void toggleExpansion();
-    bool acceptsDrop(const QString& text) const;
-    bool drop(const QString& text);
     // The card's menu, and the menu of the member at `index`.
     QMenu* makeMenu(QWidget* parent);
     QMenu* makeMemberMenu(int index, QWidget* parent);
@@ -65,10 +63,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -3,9 +3,11 @@
 #include "AppUI/Glyph/CategoryStyle.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/LinkFocusState.h"
+#include "AppUI/Support/AccessibilityHiding.h"
 #include "AppUI/Support/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
+#include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeLook.h"
@@ -22,8 +24,6 @@
 #include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -35,8 +35,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#include <mutex>
 
 namespace ruvo {
 namespace {
@@ -53,12 +51,6 @@ QString text(std::string_view key, Language language) {
     return QString::fromStdString(Localization::text(key, language));
 }
 
-// The system's red, lighter in the dark.
-QColor red(const QPalette& palette) {
-    bool dark = palette.color(QPalette::Window).lightness() < 128;
-    return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
-}
-
 // The glyph as a button: the whole 20-point frame takes clicks; assistive technologies skip it.
 class GlyphButton : public QAbstractButton {
 public:
@@ -66,30 +58,12 @@ public:
         setObjectName("glyphButton");
         setFixedSize(glyphFrame, glyphFrame);
         setFocusPolicy(Qt::NoFocus);
+        AccessibilityHiding::hide(this);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
-    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 };
-
-class HiddenAccessible : public QAccessibleWidget {
-public:
-    using QAccessibleWidget::QAccessibleWidget;
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-    QAccessible::Role role() const override { return QAccessible::NoRole; }
-};
-
-QAccessibleInterface* hiddenGlyphButtons(const QString&, QObject* object) {
-    if (object && object->isWidgetType() && object->objectName() == QLatin1String("glyphButton") &&
-        dynamic_cast<GlyphButton*>(object))
-        return new HiddenAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
 
 // Draws the row smaller about the middle of its leading edge and fainter, while it steps back.
 class StepBackEffect : public QGraphicsEffect {
@@ -171,12 +145,13 @@ QWidget* padded(QWidget* content, QMargins margins) {
 
 ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
     : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
-    static std::once_flag accessibility;
-    std::call_once(accessibility, [] { QAccessible::installFactory(hiddenGlyphButtons); });
     setObjectName("itemRow");
-    setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    LinkAnchorKey::publish(this, "item:" + row_.item.id);
+    auto* dropTarget = new RowDropTarget(
+        this, [this](const std::string& id) { return id != row_.item.id && RowDropTarget::isListed(model_, id); },
+        [this](const std::string& id) { model_.groupTogether(id, row_.item.id); });
+    connect(dropTarget, &RowDropTarget::targetedChanged, this, &ItemRowView::setDropTarget);
+    LinkAnchorKey::publish(this, LinkAnchorKey::itemID(row_.item.id));
 
     background_ = new RowBackground(this);
     stepBack_.setDuration(stepBackDuration);
@@ -297,7 +272,8 @@ void ItemRowView::build() {
     detailLine->addStretch(1);
     texts->addLayout(detailLine);
     line->addLayout(texts, 1);
-    line->addSpacing(8);
+    // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
+    line->addSpacing(line->spacing() + 8);
 
     switch_ = new MiniSwitch;
     connect(switch_, &QAbstractButton::clicked, this, &ItemRowView::toggle);
@@ -439,7 +415,7 @@ void ItemRowView::applyControl() {
     switch_->setOn(kind == AppModel::Phase::Kind::running || starting);
     switch_->setEnabled(!transitioning && !(kind == AppModel::Phase::Kind::stopped && !row_.item.canStart()));
     bool forcing = isForcing() && hovering_ && kind == AppModel::Phase::Kind::running;
-    switch_->setTint(forcing ? std::optional(red(palette())) : std::nullopt);
+    switch_->setTint(forcing ? std::optional(PlainButton::red(palette())) : std::nullopt);
     QString help = controlHelp();
     switch_->setToolTip(help);
     glyphButton_->setToolTip(help);
@@ -639,24 +615,6 @@ QDrag* ItemRowView::makeDrag() {
     return drag;
 }
 
-bool ItemRowView::acceptsDrop(const QString& text) const {
-    QString dropped = text.section(QLatin1Char('\n'), 0, 0);
-    if (dropped.isEmpty()) return false;
-    std::string id = dropped.toStdString();
-    if (id == row_.item.id) return false;
-    // Text from elsewhere names no row and is ignored.
-    for (const auto& section : model_.sections())
-        for (const auto& candidate : section.rows)
-            if (candidate.item.id == id) return true;
-    return false;
-}
-
-bool ItemRowView::drop(const QString& text) {
-    if (!acceptsDrop(text)) return false;
-    model_.groupTogether(text.section(QLatin1Char('\n'), 0, 0).toStdString(), row_.item.id);
-    return true;
-}
-
 void ItemRowView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     background_->paint(painter, rect());
@@ -698,32 +656,6 @@ void ItemRowView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new ItemContextMenu(row_, model_, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
-}
-
-void ItemRowView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasText()) return event->ignore();
-    event->acceptProposedAction();
-    setDropTarget(true);
-}
-
-void ItemRowView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!event->mimeData()->hasText()) return event->ignore();
-    event->acceptProposedAction();
-}
-
-void ItemRowView::dragLeaveEvent(QDragLeaveEvent* event) {
-    setDropTarget(false);
-    QWidget::dragLeaveEvent(event);
-}
-
-void ItemRowView::dropEvent(QDropEvent* event) {
-    setDropTarget(false);
-    if (!event->mimeData()->hasText() || !drop(event->mimeData()->text())) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
 }
 
 void ItemRowView::changeEvent(QEvent* event) {

@@ -81,9 +81,6 @@ public:
     std::unique_ptr<QMimeData> dragData() const;
     // The drag with its payload and preview image, not yet run.
     QDrag* makeDrag();
-    // Whether a drop of this text would be taken, and taking it.
-    bool acceptsDrop(const QString& text) const;
-    bool drop(const QString& text);
 
     // The parts, for the containers and tests that look inside.
     ProcessGlyph* glyph() const { return glyph_; }
@@ -102,10 +99,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 

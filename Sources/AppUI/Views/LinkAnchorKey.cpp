@@ -20,6 +20,10 @@ void walk(const QWidget* parent, const QWidget* container, std::vector<QWidget*>
 
 } // namespace
 
+std::string itemID(const std::string& rowID) { return "item:" + rowID; }
+
+std::string sessionID(const std::string& sessionKey) { return "session:" + sessionKey; }
+
 void publish(QWidget* view, const std::string& id) { view->setProperty(property, QString::fromStdString(id)); }
 
 std::optional<std::string> id(const QWidget* view) {

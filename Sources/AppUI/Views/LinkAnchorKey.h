@@ -13,6 +13,10 @@ namespace ruvo {
 // session row under "session:" and its session key. The overlay collects the anchors of the container it covers.
 namespace LinkAnchorKey {
 
+// The ids rows publish under: "item:" and the row id, "session:" and the session key.
+std::string itemID(const std::string& rowID);
+std::string sessionID(const std::string& sessionKey);
+
 void publish(QWidget* view, const std::string& id);
 // The id a view publishes; none when it publishes nothing.
 std::optional<std::string> id(const QWidget* view);

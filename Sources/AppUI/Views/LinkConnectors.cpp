@@ -72,8 +72,8 @@ std::vector<LinkConnectors::Link> LinkConnectors::currentLinks(Layout layout,
         if (row == rows.end()) return {};
         auto linked = model.session(*row);
         if (!linked) return {};
-        auto rowRect = anchor("item:" + focus->value);
-        sessionRect = anchor("session:" + AppModel::key(linked->session));
+        auto rowRect = anchor(LinkAnchorKey::itemID(focus->value));
+        sessionRect = anchor(LinkAnchorKey::sessionID(AppModel::key(linked->session)));
         if (!rowRect || !sessionRect) return {};
         entries.push_back({*rowRect, linked->kind, focus->value});
     } else {
@@ -81,10 +81,11 @@ std::vector<LinkConnectors::Link> LinkConnectors::currentLinks(Layout layout,
         auto session = std::find_if(sessions.begin(), sessions.end(),
                                     [&](const auto& s) { return AppModel::key(s) == focus->value; });
         if (session == sessions.end()) return {};
-        sessionRect = anchor("session:" + focus->value);
+        sessionRect = anchor(LinkAnchorKey::sessionID(focus->value));
         if (!sessionRect) return {};
         for (const auto& link : model.links(*session))
-            if (auto rowRect = anchor("item:" + link.row.id())) entries.push_back({*rowRect, link.kind, link.row.id()});
+            if (auto rowRect = anchor(LinkAnchorKey::itemID(link.row.id())))
+                entries.push_back({*rowRect, link.kind, link.row.id()});
     }
     return layout == Layout::columns ? LinkGeometry::columnsLinks(*sessionRect, std::move(entries))
                                      : LinkGeometry::stackedLinks(*sessionRect, entries);

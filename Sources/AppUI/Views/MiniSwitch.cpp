@@ -85,8 +85,6 @@ void MiniSwitch::setTint(std::optional<QColor> tint) {
 
 QSize MiniSwitch::sizeHint() const { return trackSize; }
 
-bool MiniSwitch::hitButton(const QPoint& position) const { return rect().contains(position); }
-
 void MiniSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

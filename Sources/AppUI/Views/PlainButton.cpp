@@ -85,16 +85,7 @@ bool PlainButton::hitButton(const QPoint& position) const {
 
 double PlainButton::symbolSize() const { return symbolPointSize_ > 0 ? symbolPointSize_ : font_.pixelSize(); }
 
-QColor PlainButton::colour() const {
-    if (colour_) return *colour_;
-    switch (tone_) {
-    case Tone::primary: return Look::primary(palette());
-    case Tone::secondary: return Look::secondary(palette());
-    case Tone::tertiary: return Look::tertiary(palette());
-    case Tone::accent: return Look::accent(palette());
-    }
-    return Look::primary(palette());
-}
+QColor PlainButton::colour() const { return colour_ ? *colour_ : TextLine::colour(tone_, palette()); }
 
 QSize PlainButton::sizeHint() const {
     QFontMetricsF metrics(font_);

@@ -1,7 +1,6 @@
 #include "AppUI/Views/PlainLabel.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Views/CollapsibleTitle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -35,15 +34,7 @@ void PlainLabel::setLineAlignment(Qt::Alignment alignment) {
 
 QFont PlainLabel::textFont() const { return Look::font(font(), pixelSize_, weight_); }
 
-QColor PlainLabel::textColour() const {
-    switch (tone_) {
-    case Tone::primary: return Look::primary(palette());
-    case Tone::secondary: return Look::secondary(palette());
-    case Tone::tertiary: return Look::tertiary(palette());
-    case Tone::quaternary: return CollapsibleTitle::quaternary(palette());
-    }
-    return Look::primary(palette());
-}
+QColor PlainLabel::textColour() const { return TextLine::colour(tone_, palette()); }
 
 QSize PlainLabel::sizeHint() const {
     QFontMetricsF metrics(textFont());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppUI/Support/TextLine.h"
+
 #include <QWidget>
 
 namespace ruvo {
@@ -9,7 +11,7 @@ namespace ruvo {
 class PlainLabel : public QWidget {
     Q_OBJECT
 public:
-    enum class Tone { primary, secondary, tertiary, quaternary };
+    using Tone = TextLine::Tone;
 
     PlainLabel(double pixelSize, QFont::Weight weight, Tone tone, QWidget* parent = nullptr);
 

@@ -1,7 +1,5 @@
 #include "AppUI/Views/SymbolLabel.h"
 
-#include "AppUI/Support/Look.h"
-
 #include <QPainter>
 
 #include <algorithm>
@@ -38,16 +36,7 @@ void SymbolLabel::setFrameSide(int side) {
     updateGeometry();
 }
 
-QColor SymbolLabel::colour() const {
-    if (colour_) return *colour_;
-    switch (tone_) {
-    case TextLine::Tone::primary: return Look::primary(palette());
-    case TextLine::Tone::secondary: return Look::secondary(palette());
-    case TextLine::Tone::tertiary: return Look::tertiary(palette());
-    case TextLine::Tone::accent: return Look::accent(palette());
-    }
-    return Look::primary(palette());
-}
+QColor SymbolLabel::colour() const { return colour_ ? *colour_ : TextLine::colour(tone_, palette()); }
 
 QSize SymbolLabel::sizeHint() const {
     int side = std::max(frameSide_, int(std::ceil(Symbols::boxSide(pointSize_))));
