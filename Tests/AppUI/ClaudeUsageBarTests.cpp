@@ -1,5 +1,6 @@
 #include "AppUI/Views/ClaudeUsageBar.h"
 
+#include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "QtApplication.h"
 #include "Support/ScopedEnvironment.h"
@@ -198,7 +199,7 @@ TEST_F(ClaudeUsageBarView, PaintsTheFillInTheTintOrangeFromEightyPercentAndNoneW
         image.fill(Qt::white);
         view->render(&image);
         EXPECT_EQ(shows(image, ClaudeLook::tint(view->palette(), Language::portuguese)), c.tint) << c.percent;
-        EXPECT_EQ(shows(image, ClaudeLook::orange(view->palette())), c.orange) << c.percent;
+        EXPECT_EQ(shows(image, Look::orange(view->palette())), c.orange) << c.percent;
     }
 }
 

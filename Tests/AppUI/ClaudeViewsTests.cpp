@@ -5,7 +5,7 @@
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Views/ClaudeLook.h"
+#include "AppUI/Support/Look.h"
 #include "ModelTestSupport.h"
 
 #include <QAbstractButton>
@@ -270,7 +270,7 @@ TEST_F(ClaudeViewTest, DetailsListFactsAndLinkedNamesThatOpenTheirRow) {
     auto* agent = details->findChild<QWidget*>("subagent:a1");
     ASSERT_NE(agent, nullptr);
     // Shown as it stands, never read as markup.
-    EXPECT_EQ(agent->toolTip(), ClaudeLook::plainToolTip("<i>Read & summarise</i> the logs"));
+    EXPECT_EQ(agent->toolTip(), Look::plainToolTip("<i>Read & summarise</i> the logs"));
     EXPECT_NE(agent->toolTip(), "<i>Read & summarise</i> the logs");
 
     auto* web = details->findChild<QAbstractButton*>(QString::fromStdString("linked:" + webID));

@@ -1,6 +1,8 @@
 #include "AppUI/Support/Look.h"
 
 #include <QPainter>
+#include <QTextDocument>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -15,6 +17,16 @@ QColor primary(const QPalette& palette) { return palette.color(QPalette::WindowT
 QColor secondary(const QPalette& palette) { return withOpacity(primary(palette), 0.55); }
 QColor tertiary(const QPalette& palette) { return withOpacity(primary(palette), 0.25); }
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+
+namespace {
+
+bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
+
+} // namespace
+
+QColor orange(const QPalette& palette) { return isDark(palette) ? QColor(255, 159, 10) : QColor(255, 149, 0); }
+
+QColor green(const QPalette& palette) { return isDark(palette) ? QColor(48, 209, 88) : QColor(52, 199, 89); }
 
 QColor tint(const CategoryTint& tint, const QPalette& palette) {
     if (tint.kind == CategoryTint::Kind::secondary) return secondary(palette);
@@ -36,6 +48,19 @@ QFont font(const QFont& base, TextStyle style) {
     case TextStyle::caption: return font(base, 10);
     }
     return base;
+}
+
+QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight) {
+    QFont result = widget.font();
+    // Pixel sizes are whole numbers in Qt; a point size reaches the fraction at the widget's resolution.
+    result.setPointSizeF(pixelSize * 72.0 / widget.logicalDpiY());
+    result.setWeight(weight);
+    return result;
+}
+
+QString plainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QColor rowFillColour(RowFill fill, const QPalette& palette, const QColor& linkTint) {

@@ -4,7 +4,6 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/Symbols.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Views/ClaudeLook.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -48,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor dot = running_ ? ClaudeLook::green(palette()) : Look::withOpacity(Look::secondary(palette()), 0.4);
+        QColor dot = running_ ? Look::green(palette()) : Look::withOpacity(Look::secondary(palette()), 0.4);
         painter.setPen(Qt::NoPen);
         painter.setBrush(dot);
         painter.drawEllipse(QRectF(0, height() / 2.0 - 2.5, 5, 5));
@@ -114,7 +113,7 @@ public:
         : QWidget(parent), description_(qt(agent.description)), language_(language) {
         if (agent.type) type_ = qt(*agent.type);
         setObjectName(qt("subagent:" + agent.id));
-        setToolTip(ClaudeLook::plainToolTip(description_));
+        setToolTip(Look::plainToolTip(description_));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);

@@ -1,6 +1,7 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/SpringAnimation.h"
 #include "AppUI/Support/Symbols.h"
@@ -53,7 +54,7 @@ protected:
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
             if (!line_.countText.empty() && help->pos().x() >= countLeft())
-                QToolTip::showText(help->globalPos(), ClaudeLook::plainToolTip(qt(line_.countToolTip)), this);
+                QToolTip::showText(help->globalPos(), Look::plainToolTip(qt(line_.countToolTip)), this);
             else
                 QToolTip::hideText();
             return true;
@@ -91,7 +92,7 @@ protected:
         };
         draw(project, secondary, projectRoom);
         draw(dot, tertiary, dotWidth);
-        draw(state, line_.stateIsWarning ? ClaudeLook::orange(colours) : secondary, available - x);
+        draw(state, line_.stateIsWarning ? Look::orange(colours) : secondary, available - x);
         if (line_.countText.empty()) return;
         x = std::min(x, width() - tail);
         draw(dot, tertiary, dotWidth);

@@ -99,7 +99,7 @@ void ClaudeUsageBar::rebuild() {
     update();
 }
 
-QFont ClaudeUsageBar::textFont() const { return ClaudeLook::font(*this, textSize); }
+QFont ClaudeUsageBar::textFont() const { return Look::font(*this, textSize); }
 
 double ClaudeUsageBar::meterWidth(const Meter& meter) const {
     QFontMetricsF metrics(textFont());
@@ -151,7 +151,7 @@ bool ClaudeUsageBar::event(QEvent* event) {
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), ClaudeLook::plainToolTip(text), this);
+            QToolTip::showText(help->globalPos(), Look::plainToolTip(text), this);
         return true;
     }
     return QWidget::event(event);
@@ -181,7 +181,7 @@ void ClaudeUsageBar::paintEvent(QPaintEvent*) {
         painter.setBrush(Look::withOpacity(Look::primary(colours), 0.12));
         painter.drawRoundedRect(track, trackHeight / 2, trackHeight / 2);
         if (meter.fillWidth > 0) {
-            painter.setBrush(meter.isWarning ? ClaudeLook::orange(colours) : tint);
+            painter.setBrush(meter.isWarning ? Look::orange(colours) : tint);
             painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(meter.fillWidth, trackHeight)), trackHeight / 2,
                                     trackHeight / 2);
         }

@@ -29,7 +29,7 @@ bool LinkLegend::isNeeded(const std::vector<AppModel::Link>& links) {
     return created && sameProject;
 }
 
-QFont LinkLegend::textFont() const { return ClaudeLook::font(*this, textSize); }
+QFont LinkLegend::textFont() const { return Look::font(*this, textSize); }
 
 QSize LinkLegend::sizeHint() const {
     QFontMetricsF metrics(textFont());
