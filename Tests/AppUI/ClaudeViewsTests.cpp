@@ -2,6 +2,7 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/LinkConnectors.h"
+#include "AppUI/Views/UnfoldingPanel.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
@@ -156,7 +157,8 @@ TEST_F(ClaudeViewTest, LegendShowsWhileTheSessionIsFocusedAndItsLinksNeedOne) {
     EXPECT_GT(row.sizeHint().height(), plain + 4) << "the legend adds its height";
     EXPECT_TRUE(row.findChild<QWidget*>("legend")->isVisibleTo(&row));
     leave(&row);
-    EXPECT_FALSE(row.findChild<QWidget*>("legend")->isVisibleTo(&row));
+    EXPECT_FALSE(row.showsLegend());
+    EXPECT_TRUE(runUntil([&] { return !row.findChild<QWidget*>("legend")->isVisibleTo(&row); })) << "fades out";
 }
 
 TEST_F(ClaudeViewTest, ExpansionIsExclusiveAcrossItemGroupAndSessionRows) {
@@ -198,16 +200,22 @@ TEST_F(ClaudeViewTest, DetailsUnfoldWithTheRowSpringAndFoldAwayAfterIt) {
     window.show();
     int folded = row->height();
     QTest::mouseClick(row->header(), Qt::LeftButton);
-    auto* holder = row->findChild<QWidget*>("detailsHolder");
+    auto* panel = row->findChild<UnfoldingPanel*>("detailsPanel");
     ASSERT_NE(row->details(), nullptr);
-    EXPECT_TRUE(holder->isVisible());
-    EXPECT_LT(holder->maximumHeight(), holder->sizeHint().height()) << "starts folded";
-    EXPECT_TRUE(runUntil([&] { return holder->maximumHeight() == QWIDGETSIZE_MAX; }));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isMoving());
+    EXPECT_LT(panel->progress(), 1) << "starts folded";
+    EXPECT_LT(panel->content()->y(), 0) << "slides down from above";
+    // Under the title: 8 + 20 + 10 from the row's leading edge; 10 on the trailing side.
+    EXPECT_EQ(row->details()->geometry().left(), 38);
+    EXPECT_EQ(panel->content()->width() - row->details()->geometry().right() - 1, 10);
+    EXPECT_TRUE(runUntil([&] { return !panel->isMoving(); }));
+    EXPECT_EQ(panel->progress(), 1);
     EXPECT_TRUE(runUntil([&] { return row->height() > folded + 20; }));
 
     QTest::mouseClick(row->header(), Qt::LeftButton);
     EXPECT_NE(row->details(), nullptr) << "folds away first";
-    EXPECT_TRUE(runUntil([&] { return row->details() == nullptr && !holder->isVisible(); }));
+    EXPECT_TRUE(runUntil([&] { return row->details() == nullptr && !panel->isVisible(); }));
 }
 
 TEST_F(ClaudeViewTest, DetailsOfferTheOneActionThatFitsAndRunIt) {
