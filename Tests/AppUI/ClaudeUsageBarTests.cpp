@@ -2,6 +2,7 @@
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
+#include "ClaudeTestSupport.h"
 #include "QtApplication.h"
 #include "Support/ScopedEnvironment.h"
 
@@ -169,20 +170,6 @@ TEST_F(ClaudeUsageBarView, TooltipsAreTheResetTimesAndTheTokenCounts) {
     EXPECT_EQ(view->toolTipAt({view->width() - 80.0, middle}), QString());
 }
 
-// Whether any pixel of the image is close to `colour`.
-bool shows(const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-                        std::abs(pixel.blue() - colour.blue()) <
-                    12 &&
-                pixel.alpha() > 240)
-                return true;
-        }
-    return false;
-}
-
 TEST_F(ClaudeUsageBarView, PaintsTheFillInTheTintOrangeFromEightyPercentAndNoneWithoutANumber) {
     struct Case {
         double percent;
@@ -198,8 +185,8 @@ TEST_F(ClaudeUsageBarView, PaintsTheFillInTheTintOrangeFromEightyPercentAndNoneW
         image.setDevicePixelRatio(2);
         image.fill(Qt::white);
         view->render(&image);
-        EXPECT_EQ(shows(image, ClaudeLook::tint(view->palette(), Language::portuguese)), c.tint) << c.percent;
-        EXPECT_EQ(shows(image, Look::orange(view->palette())), c.orange) << c.percent;
+        EXPECT_EQ(showsColour(image, ClaudeLook::tint(view->palette(), Language::portuguese), 12), c.tint) << c.percent;
+        EXPECT_EQ(showsColour(image, Look::orange(view->palette()), 12), c.orange) << c.percent;
     }
 }
 

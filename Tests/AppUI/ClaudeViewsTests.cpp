@@ -7,6 +7,7 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/Look.h"
+#include "ClaudeTestSupport.h"
 #include "ModelTestSupport.h"
 
 #include <QAbstractButton>
@@ -329,19 +330,6 @@ QColor overWhite(const QColor& colour, double opacity) {
     return QColor(channel(colour.red()), channel(colour.green()), channel(colour.blue()));
 }
 
-bool showsColour(const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-                        std::abs(pixel.blue() - colour.blue()) <
-                    16 &&
-                pixel.alpha() > 200)
-                return true;
-        }
-    return false;
-}
-
 TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksThrough) {
     auto s = session("pid-1", uuid);
     publish({s});
@@ -369,7 +357,7 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     container.render(&image);
     // Between the columns, where only lines can be (the session row's glyph has the tint too).
     const QRect between(215, 0, 130, 200);
-    EXPECT_TRUE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85))); // a started process's line
+    EXPECT_TRUE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85), 16)); // a started process's line
     // Clicks and hover reach the rows beneath.
     QWidget* hit = container.childAt(QPoint(355, 70));
     EXPECT_TRUE(hit == sessionRow || sessionRow->isAncestorOf(hit));
@@ -383,7 +371,7 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     EXPECT_TRUE(runUntil([&] { return !overlay->isAnimating(); }));
     image.fill(Qt::white);
     container.render(&image);
-    EXPECT_FALSE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85)));
+    EXPECT_FALSE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85), 16));
 
     container.resize(700, 300);
     EXPECT_EQ(overlay->geometry(), container.rect());
