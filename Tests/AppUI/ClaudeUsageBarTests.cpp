@@ -159,6 +159,14 @@ TEST_F(ClaudeUsageBarView, ShowsTheKnownWindowsAndTheTokensOfToday) {
     }
 }
 
+TEST_F(ClaudeUsageBarView, DigitsAreMonospacedSoFiguresKeepTheirWidth) {
+    auto narrow = bar(Language::portuguese);
+    narrow->setUsage(ClaudePlanUsage{Window{11, std::nullopt}, Window{11, std::nullopt}}, {111, 111});
+    auto wide = bar(Language::portuguese);
+    wide->setUsage(ClaudePlanUsage{Window{44, std::nullopt}, Window{88, std::nullopt}}, {444, 888});
+    EXPECT_EQ(narrow->sizeHint().width(), wide->sizeHint().width());
+}
+
 TEST_F(ClaudeUsageBarView, TooltipsAreTheResetTimesAndTheTokenCounts) {
     auto view = bar(Language::english);
     view->setUsage(ClaudePlanUsage{Window{37, now.adding(29'070)}, Window{90, std::nullopt}}, {10, 20});

@@ -1,5 +1,6 @@
 #include "AppUI/Support/Look.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
 #include <QWidget>
@@ -56,6 +57,47 @@ QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight) {
     result.setPointSizeF(pixelSize * 72.0 / widget.logicalDpiY());
     result.setWeight(weight);
     return result;
+}
+
+namespace {
+
+double digitWidth(const QFontMetricsF& metrics) {
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest;
+}
+
+// Calls `run` for each piece of `text`: a digit, or a stretch without digits.
+template <typename Run> void forEachRun(const QString& text, Run run) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        bool isDigit = i < text.size() && text[i].isDigit();
+        if (i < text.size() && !isDigit) continue;
+        if (i > start) run(text.mid(start, i - start), false);
+        if (isDigit) run(text.mid(i, 1), true);
+        start = i + 1;
+    }
+}
+
+} // namespace
+
+double tabularWidth(const QFontMetricsF& metrics, const QString& text) {
+    double cell = digitWidth(metrics);
+    double width = 0;
+    forEachRun(text, [&](const QString& piece, bool digit) { width += digit ? cell : metrics.horizontalAdvance(piece); });
+    return width;
+}
+
+void drawTabular(QPainter& painter, double left, const QRectF& line, const QString& text) {
+    QFontMetricsF metrics(painter.font());
+    double cell = digitWidth(metrics);
+    double x = left;
+    forEachRun(text, [&](const QString& piece, bool digit) {
+        double width = digit ? cell : metrics.horizontalAdvance(piece);
+        painter.drawText(QRectF(x, line.top(), width + 1, line.height()),
+                         (digit ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, piece);
+        x += width;
+    });
 }
 
 QString plainToolTip(const QString& text) {

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QRectF>
 
+class QFontMetricsF;
 class QPainter;
 class QWidget;
 
@@ -44,6 +45,11 @@ QFont font(const QFont& base, double pixelSize, QFont::Weight weight = QFont::No
 QFont font(const QFont& base, TextStyle style);
 // The widget's font at a pixel size that keeps its fraction (10.5, 9.5) at the widget's resolution.
 QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Text with monospaced digits: each digit takes the advance of the font's widest digit, as tabular figures would
+// (Qt 6.4 cannot ask the font for its tabular figures). Drawn from `left`, centred vertically in `line`.
+double tabularWidth(const QFontMetricsF& metrics, const QString& text);
+void drawTabular(QPainter& painter, double left, const QRectF& line, const QString& text);
 
 // A tooltip that shows `text` as it stands: Qt reads tooltips that look like markup as rich text.
 QString plainToolTip(const QString& text);
