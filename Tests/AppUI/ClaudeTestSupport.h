@@ -3,6 +3,10 @@
 #include "AppUI/AppModel.h"
 #include "ProcessCore/Claude/ClaudeSession.h"
 
+#include <QColor>
+#include <QImage>
+
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -45,6 +49,18 @@ inline ClaudeSession makeSession(const SessionSpec& spec) {
     session.workingDirectory = spec.folder;
     if (spec.active) session.process = ProcessReference{4242, Date{1000}};
     return session;
+}
+
+// Whether an opaque pixel of the image lies within `tolerance` (the sum of the channel differences) of `colour`.
+inline bool showsColour(const QImage& image, const QColor& colour, int tolerance) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor pixel = image.pixelColor(x, y);
+            int distance = std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                           std::abs(pixel.blue() - colour.blue());
+            if (distance < tolerance && pixel.alpha() > 200) return true;
+        }
+    return false;
 }
 
 } // namespace ruvo::testing

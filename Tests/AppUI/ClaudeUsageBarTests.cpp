@@ -1,6 +1,8 @@
 #include "AppUI/Views/ClaudeUsageBar.h"
 
+#include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
+#include "ClaudeTestSupport.h"
 #include "QtApplication.h"
 #include "Support/ScopedEnvironment.h"
 
@@ -157,6 +159,14 @@ TEST_F(ClaudeUsageBarView, ShowsTheKnownWindowsAndTheTokensOfToday) {
     }
 }
 
+TEST_F(ClaudeUsageBarView, DigitsAreMonospacedSoFiguresKeepTheirWidth) {
+    auto narrow = bar(Language::portuguese);
+    narrow->setUsage(ClaudePlanUsage{Window{11, std::nullopt}, Window{11, std::nullopt}}, {111, 111});
+    auto wide = bar(Language::portuguese);
+    wide->setUsage(ClaudePlanUsage{Window{44, std::nullopt}, Window{88, std::nullopt}}, {444, 888});
+    EXPECT_EQ(narrow->sizeHint().width(), wide->sizeHint().width());
+}
+
 TEST_F(ClaudeUsageBarView, TooltipsAreTheResetTimesAndTheTokenCounts) {
     auto view = bar(Language::english);
     view->setUsage(ClaudePlanUsage{Window{37, now.adding(29'070)}, Window{90, std::nullopt}}, {10, 20});
@@ -166,20 +176,6 @@ TEST_F(ClaudeUsageBarView, TooltipsAreTheResetTimesAndTheTokenCounts) {
     EXPECT_EQ(view->toolTipAt({view->width() - 10.0, middle}).toStdString(), "Tokens: today 10 · 7 days 20");
     // Between the meters and the tokens there is nothing to explain.
     EXPECT_EQ(view->toolTipAt({view->width() - 80.0, middle}), QString());
-}
-
-// Whether any pixel of the image is close to `colour`.
-bool shows(const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-                        std::abs(pixel.blue() - colour.blue()) <
-                    12 &&
-                pixel.alpha() > 240)
-                return true;
-        }
-    return false;
 }
 
 TEST_F(ClaudeUsageBarView, PaintsTheFillInTheTintOrangeFromEightyPercentAndNoneWithoutANumber) {
@@ -197,8 +193,8 @@ TEST_F(ClaudeUsageBarView, PaintsTheFillInTheTintOrangeFromEightyPercentAndNoneW
         image.setDevicePixelRatio(2);
         image.fill(Qt::white);
         view->render(&image);
-        EXPECT_EQ(shows(image, ClaudeLook::tint(view->palette(), Language::portuguese)), c.tint) << c.percent;
-        EXPECT_EQ(shows(image, ClaudeLook::orange(view->palette())), c.orange) << c.percent;
+        EXPECT_EQ(showsColour(image, ClaudeLook::tint(view->palette(), Language::portuguese), 12), c.tint) << c.percent;
+        EXPECT_EQ(showsColour(image, Look::orange(view->palette()), 12), c.orange) << c.percent;
     }
 }
 

@@ -2,10 +2,12 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/LinkConnectors.h"
+#include "AppUI/Views/UnfoldingPanel.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Views/ClaudeLook.h"
+#include "AppUI/Support/Look.h"
+#include "ClaudeTestSupport.h"
 #include "ModelTestSupport.h"
 
 #include <QAbstractButton>
@@ -156,7 +158,8 @@ TEST_F(ClaudeViewTest, LegendShowsWhileTheSessionIsFocusedAndItsLinksNeedOne) {
     EXPECT_GT(row.sizeHint().height(), plain + 4) << "the legend adds its height";
     EXPECT_TRUE(row.findChild<QWidget*>("legend")->isVisibleTo(&row));
     leave(&row);
-    EXPECT_FALSE(row.findChild<QWidget*>("legend")->isVisibleTo(&row));
+    EXPECT_FALSE(row.showsLegend());
+    EXPECT_TRUE(runUntil([&] { return !row.findChild<QWidget*>("legend")->isVisibleTo(&row); })) << "fades out";
 }
 
 TEST_F(ClaudeViewTest, ExpansionIsExclusiveAcrossItemGroupAndSessionRows) {
@@ -198,16 +201,22 @@ TEST_F(ClaudeViewTest, DetailsUnfoldWithTheRowSpringAndFoldAwayAfterIt) {
     window.show();
     int folded = row->height();
     QTest::mouseClick(row->header(), Qt::LeftButton);
-    auto* holder = row->findChild<QWidget*>("detailsHolder");
+    auto* panel = row->findChild<UnfoldingPanel*>("detailsPanel");
     ASSERT_NE(row->details(), nullptr);
-    EXPECT_TRUE(holder->isVisible());
-    EXPECT_LT(holder->maximumHeight(), holder->sizeHint().height()) << "starts folded";
-    EXPECT_TRUE(runUntil([&] { return holder->maximumHeight() == QWIDGETSIZE_MAX; }));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isMoving());
+    EXPECT_LT(panel->progress(), 1) << "starts folded";
+    EXPECT_LT(panel->content()->y(), 0) << "slides down from above";
+    // Under the title: 8 + 20 + 10 from the row's leading edge; 10 on the trailing side.
+    EXPECT_EQ(row->details()->geometry().left(), 38);
+    EXPECT_EQ(panel->content()->width() - row->details()->geometry().right() - 1, 10);
+    EXPECT_TRUE(runUntil([&] { return !panel->isMoving(); }));
+    EXPECT_EQ(panel->progress(), 1);
     EXPECT_TRUE(runUntil([&] { return row->height() > folded + 20; }));
 
     QTest::mouseClick(row->header(), Qt::LeftButton);
     EXPECT_NE(row->details(), nullptr) << "folds away first";
-    EXPECT_TRUE(runUntil([&] { return row->details() == nullptr && !holder->isVisible(); }));
+    EXPECT_TRUE(runUntil([&] { return row->details() == nullptr && !panel->isVisible(); }));
 }
 
 TEST_F(ClaudeViewTest, DetailsOfferTheOneActionThatFitsAndRunIt) {
@@ -270,7 +279,7 @@ TEST_F(ClaudeViewTest, DetailsListFactsAndLinkedNamesThatOpenTheirRow) {
     auto* agent = details->findChild<QWidget*>("subagent:a1");
     ASSERT_NE(agent, nullptr);
     // Shown as it stands, never read as markup.
-    EXPECT_EQ(agent->toolTip(), ClaudeLook::plainToolTip("<i>Read & summarise</i> the logs"));
+    EXPECT_EQ(agent->toolTip(), Look::plainToolTip("<i>Read & summarise</i> the logs"));
     EXPECT_NE(agent->toolTip(), "<i>Read & summarise</i> the logs");
 
     auto* web = details->findChild<QAbstractButton*>(QString::fromStdString("linked:" + webID));
@@ -321,19 +330,6 @@ QColor overWhite(const QColor& colour, double opacity) {
     return QColor(channel(colour.red()), channel(colour.green()), channel(colour.blue()));
 }
 
-bool showsColour(const QImage& image, const QColor& colour) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-                        std::abs(pixel.blue() - colour.blue()) <
-                    16 &&
-                pixel.alpha() > 200)
-                return true;
-        }
-    return false;
-}
-
 TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksThrough) {
     auto s = session("pid-1", uuid);
     publish({s});
@@ -361,7 +357,7 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     container.render(&image);
     // Between the columns, where only lines can be (the session row's glyph has the tint too).
     const QRect between(215, 0, 130, 200);
-    EXPECT_TRUE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85))); // a started process's line
+    EXPECT_TRUE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85), 16)); // a started process's line
     // Clicks and hover reach the rows beneath.
     QWidget* hit = container.childAt(QPoint(355, 70));
     EXPECT_TRUE(hit == sessionRow || sessionRow->isAncestorOf(hit));
@@ -375,7 +371,7 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     EXPECT_TRUE(runUntil([&] { return !overlay->isAnimating(); }));
     image.fill(Qt::white);
     container.render(&image);
-    EXPECT_FALSE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85)));
+    EXPECT_FALSE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85), 16));
 
     container.resize(700, 300);
     EXPECT_EQ(overlay->geometry(), container.rect());

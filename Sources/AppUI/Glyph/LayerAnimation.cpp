@@ -43,16 +43,6 @@ double TimingFunction::value(double progress) const {
     return bezier(y1, y2, s);
 }
 
-std::string_view keyPath(LayerProperty property) {
-    switch (property) {
-    case LayerProperty::opacity: return "opacity";
-    case LayerProperty::translationY: return "transform.translation.y";
-    case LayerProperty::shadowOpacity: return "shadowOpacity";
-    case LayerProperty::contents: return "contents";
-    }
-    return "";
-}
-
 LayerProperty animatedProperty(const LayerAnimation& animation) {
     return std::visit([](const auto& a) { return a.property; }, animation);
 }

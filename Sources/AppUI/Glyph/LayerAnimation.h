@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,8 +25,6 @@ struct TimingFunction {
 
 // The animatable properties of a layer.
 enum class LayerProperty { opacity, translationY, shadowOpacity, contents };
-
-std::string_view keyPath(LayerProperty property);
 
 // From one value to another over `duration` seconds; with `autoreverses` it plays back again, so
 // one cycle takes twice the duration. `timeOffset` shifts where in its cycle it starts.

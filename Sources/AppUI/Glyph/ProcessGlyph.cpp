@@ -40,12 +40,6 @@ void ProcessGlyph::setPhase(GlyphPhase phase) {
     refresh();
 }
 
-void ProcessGlyph::setSymbolSize(double size) {
-    size_ = size;
-    setFixedSize(frameSide(size_), frameSide(size_));
-    refresh();
-}
-
 GlyphConfiguration ProcessGlyph::configuration() const {
     bool animates = !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion) &&
                     !ViewEnvironment::flag(this, ViewEnvironment::glyphAnimationsPaused);

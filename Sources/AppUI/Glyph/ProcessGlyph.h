@@ -26,7 +26,6 @@ public:
     double symbolSize() const { return size_; }
     void setCategory(const ProcessCategory& category);
     void setPhase(GlyphPhase phase);
-    void setSymbolSize(double size);
 
     // What the layer view is given now.
     GlyphConfiguration configuration() const;

@@ -31,7 +31,6 @@ public:
     // A view asks for frames while it animates and stops asking when it hides or comes to rest.
     void requestFrames(const QObject* client);
     void releaseFrames(const QObject* client);
-    bool isTicking() const { return timer_.isActive(); }
     std::size_t frameClientCount() const { return clients_.size(); }
 
     // Manual timelines only: set or move the time and deliver one frame.

@@ -1,6 +1,9 @@
 #include "AppUI/Support/Look.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -15,6 +18,16 @@ QColor primary(const QPalette& palette) { return palette.color(QPalette::WindowT
 QColor secondary(const QPalette& palette) { return withOpacity(primary(palette), 0.55); }
 QColor tertiary(const QPalette& palette) { return withOpacity(primary(palette), 0.25); }
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+
+namespace {
+
+bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
+
+} // namespace
+
+QColor orange(const QPalette& palette) { return isDark(palette) ? QColor(255, 159, 10) : QColor(255, 149, 0); }
+
+QColor green(const QPalette& palette) { return isDark(palette) ? QColor(48, 209, 88) : QColor(52, 199, 89); }
 
 QColor tint(const CategoryTint& tint, const QPalette& palette) {
     if (tint.kind == CategoryTint::Kind::secondary) return secondary(palette);
@@ -36,6 +49,60 @@ QFont font(const QFont& base, TextStyle style) {
     case TextStyle::caption: return font(base, 10);
     }
     return base;
+}
+
+QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight) {
+    QFont result = widget.font();
+    // Pixel sizes are whole numbers in Qt; a point size reaches the fraction at the widget's resolution.
+    result.setPointSizeF(pixelSize * 72.0 / widget.logicalDpiY());
+    result.setWeight(weight);
+    return result;
+}
+
+namespace {
+
+double digitWidth(const QFontMetricsF& metrics) {
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest;
+}
+
+// Calls `run` for each piece of `text`: a digit, or a stretch without digits.
+template <typename Run> void forEachRun(const QString& text, Run run) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        bool isDigit = i < text.size() && text[i].isDigit();
+        if (i < text.size() && !isDigit) continue;
+        if (i > start) run(text.mid(start, i - start), false);
+        if (isDigit) run(text.mid(i, 1), true);
+        start = i + 1;
+    }
+}
+
+} // namespace
+
+double tabularWidth(const QFontMetricsF& metrics, const QString& text) {
+    double cell = digitWidth(metrics);
+    double width = 0;
+    forEachRun(text, [&](const QString& piece, bool digit) { width += digit ? cell : metrics.horizontalAdvance(piece); });
+    return width;
+}
+
+void drawTabular(QPainter& painter, double left, const QRectF& line, const QString& text) {
+    QFontMetricsF metrics(painter.font());
+    double cell = digitWidth(metrics);
+    double x = left;
+    forEachRun(text, [&](const QString& piece, bool digit) {
+        double width = digit ? cell : metrics.horizontalAdvance(piece);
+        painter.drawText(QRectF(x, line.top(), width + 1, line.height()),
+                         (digit ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, piece);
+        x += width;
+    });
+}
+
+QString plainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QColor rowFillColour(RowFill fill, const QPalette& palette, const QColor& linkTint) {

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QRectF>
 
+class QFontMetricsF;
 class QPainter;
 class QWidget;
 
@@ -25,6 +26,9 @@ QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);
 // The palette's highlight.
 QColor accent(const QPalette& palette);
+// The system orange and green, a little brighter on dark backgrounds.
+QColor orange(const QPalette& palette);
+QColor green(const QPalette& palette);
 QColor withOpacity(QColor colour, double opacity);
 // A category's tint as a colour; the semantic secondary tint follows the palette.
 QColor tint(const CategoryTint& tint, const QPalette& palette);
@@ -36,8 +40,19 @@ enum class TextStyle {
     sectionTitle, // 11, medium
     caption,      // 10, regular
 };
+// Whole pixel sizes: a fraction is rounded.
 QFont font(const QFont& base, double pixelSize, QFont::Weight weight = QFont::Normal);
 QFont font(const QFont& base, TextStyle style);
+// The widget's font at a pixel size that keeps its fraction (10.5, 9.5) at the widget's resolution.
+QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Text with monospaced digits: each digit takes the advance of the font's widest digit, as tabular figures would
+// (Qt 6.4 cannot ask the font for its tabular figures). Drawn from `left`, centred vertically in `line`.
+double tabularWidth(const QFontMetricsF& metrics, const QString& text);
+void drawTabular(QPainter& painter, double left, const QRectF& line, const QString& text);
+
+// A tooltip that shows `text` as it stands: Qt reads tooltips that look like markup as rich text.
+QString plainToolTip(const QString& text);
 
 // The background of item, group and Claude session rows, first that applies.
 enum class RowFill {

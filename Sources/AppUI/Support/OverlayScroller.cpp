@@ -25,7 +25,8 @@ OverlayScroller::OverlayScroller(QAbstractScrollArea* area, Qt::Orientation orie
     });
     fade_.setDuration(fadeDuration);
     fade_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setVisibility(value.toDouble()); });
+    connect(&fade_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setVisibility(value.toDouble()); });
 
     QScrollBar* scrollBar = bar();
     connect(scrollBar, &QScrollBar::valueChanged, this, [this] { flash(); });
@@ -173,7 +174,8 @@ void OverlayScroller::mouseMoveEvent(QMouseEvent* event) {
     double free = trackLength() - length;
     if (free <= 0) return;
     double fraction = std::clamp((along(event->position()) - dragOffset_ - inset) / free, 0.0, 1.0);
-    scrollBar->setValue(scrollBar->minimum() + int(std::lround(fraction * (scrollBar->maximum() - scrollBar->minimum()))));
+    scrollBar->setValue(scrollBar->minimum() +
+                        int(std::lround(fraction * (scrollBar->maximum() - scrollBar->minimum()))));
 }
 
 void OverlayScroller::mouseReleaseEvent(QMouseEvent*) {

@@ -31,21 +31,6 @@ double SpringCurve::value(double t) const {
     return 1 - (r2 * std::exp(r1 * t) - r1 * std::exp(r2 * t)) / (r2 - r1);
 }
 
-double SpringCurve::velocity(double t) const {
-    if (t <= 0) return 0;
-    double omega = 2 * std::numbers::pi / response_;
-    double zeta = dampingFraction_;
-    if (zeta < 1) {
-        double damped = omega * std::sqrt(1 - zeta * zeta);
-        return std::exp(-zeta * omega * t) * (omega * omega / damped) * std::sin(damped * t);
-    }
-    if (zeta == 1) return omega * omega * t * std::exp(-omega * t);
-    double root = omega * std::sqrt(zeta * zeta - 1);
-    double r1 = -zeta * omega + root;
-    double r2 = -zeta * omega - root;
-    return -(r1 * r2 * std::exp(r1 * t) - r1 * r2 * std::exp(r2 * t)) / (r2 - r1);
-}
-
 double SpringCurve::settlingDuration() const {
     double omega = 2 * std::numbers::pi / response_;
     double zeta = dampingFraction_;

@@ -15,8 +15,6 @@ public:
     // Position at `seconds` after release: 0 at the start, 1 at rest; overshoots above 1
     // when under-damped.
     double value(double seconds) const;
-    // Velocity in units per second at `seconds` after release.
-    double velocity(double seconds) const;
     // Time after which the spring stays within a thousandth of its rest position.
     double settlingDuration() const;
 

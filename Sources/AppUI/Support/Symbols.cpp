@@ -105,6 +105,29 @@ QPainterPath exclamation(QPointF top, double barLength, double width, double dot
     return mark;
 }
 
+// A folder with its tab at the top left; the body's top lies 2 units below the tab's.
+QPainterPath folder(double left, double top, double right, double bottom, double radius) {
+    double shoulder = top + 2;
+    QPainterPath path(QPointF(left, bottom - radius));
+    path.lineTo(left, top + radius);
+    path.quadTo(left, top, left + radius, top);
+    path.lineTo(8.6, top);
+    path.lineTo(10.6, shoulder);
+    path.lineTo(right - radius, shoulder);
+    path.quadTo(right, shoulder, right, shoulder + radius);
+    path.lineTo(right, bottom - radius);
+    path.quadTo(right, bottom, right - radius, bottom);
+    path.lineTo(left + radius, bottom);
+    path.quadTo(left, bottom, left, bottom - radius);
+    path.closeSubpath();
+    return path;
+}
+
+// The head of a push pin and the line of its needle.
+const std::initializer_list<QPointF> pinHead = {{8, 3},     {16, 3},   {16, 5.2},   {14.6, 5.2}, {14.6, 10.4},
+                                                {18, 14.4}, {6, 14.4}, {9.4, 10.4}, {9.4, 5.2},  {8, 5.2}};
+QPainterPath pinStem() { return line(QPointF(12, 14.4), QPointF(12, 21.5)); }
+
 Shape single(QPainterPath path) { return Shape{{Part{std::move(path)}}, 0}; }
 
 using Builder = std::function<Shape(double line)>;
@@ -259,19 +282,10 @@ const std::map<std::string, Builder, std::less<>>& builders() {
          }},
         {"pin",
          [](double w) {
-             QPainterPath pin = polyline({{8, 3}, {16, 3}, {16, 5.2}, {14.6, 5.2}, {14.6, 10.4}, {18, 14.4}, {6, 14.4},
-                                          {9.4, 10.4}, {9.4, 5.2}, {8, 5.2}},
-                                         true);
-             QPainterPath shape = stroke(pin, 1.5 * w);
-             return single(shape.united(stroke(line(QPointF(12, 14.4), QPointF(12, 21.5)), 1.5 * w)));
+             QPainterPath shape = stroke(polyline(pinHead, true), 1.5 * w);
+             return single(shape.united(stroke(pinStem(), 1.5 * w)));
          }},
-        {"pin.fill",
-         [](double w) {
-             QPainterPath pin = softPolygon({{8, 3}, {16, 3}, {16, 5.2}, {14.6, 5.2}, {14.6, 10.4}, {18, 14.4},
-                                             {6, 14.4}, {9.4, 10.4}, {9.4, 5.2}, {8, 5.2}},
-                                            1.4);
-             return single(pin.united(stroke(line(QPointF(12, 14.4), QPointF(12, 21.5)), 1.5 * w)));
-         }},
+        {"pin.fill", [](double w) { return single(softPolygon(pinHead, 1.4).united(stroke(pinStem(), 1.5 * w))); }},
         {"link",
          [](double w) {
              auto link = [&](QPointF centre) {
@@ -285,36 +299,13 @@ const std::map<std::string, Builder, std::less<>>& builders() {
          }},
         {"folder",
          [](double w) {
-             QPainterPath folder(QPointF(2.8, 8.6));
-             folder.lineTo(2.8, 6.2);
-             folder.quadTo(2.8, 4.6, 4.4, 4.6);
-             folder.lineTo(8.6, 4.6);
-             folder.lineTo(10.6, 6.6);
-             folder.lineTo(19.6, 6.6);
-             folder.quadTo(21.2, 6.6, 21.2, 8.2);
-             folder.lineTo(21.2, 17.8);
-             folder.quadTo(21.2, 19.4, 19.6, 19.4);
-             folder.lineTo(4.4, 19.4);
-             folder.quadTo(2.8, 19.4, 2.8, 17.8);
-             folder.closeSubpath();
-             QPainterPath shape = stroke(folder, 1.6 * w);
+             QPainterPath shape = stroke(folder(2.8, 4.6, 21.2, 19.4, 1.6), 1.6 * w);
              return single(shape.united(stroke(line(QPointF(2.8, 9.2), QPointF(21.2, 9.2)), 1.4 * w, Qt::FlatCap)));
          }},
         {"folder.fill",
          [](double w) {
-             QPainterPath folder(QPointF(2.6, 8.6));
-             folder.lineTo(2.6, 6.2);
-             folder.quadTo(2.6, 4.4, 4.4, 4.4);
-             folder.lineTo(8.6, 4.4);
-             folder.lineTo(10.6, 6.4);
-             folder.lineTo(19.6, 6.4);
-             folder.quadTo(21.4, 6.4, 21.4, 8.2);
-             folder.lineTo(21.4, 17.8);
-             folder.quadTo(21.4, 19.6, 19.6, 19.6);
-             folder.lineTo(4.4, 19.6);
-             folder.quadTo(2.6, 19.6, 2.6, 17.8);
-             folder.closeSubpath();
-             return single(folder.subtracted(stroke(line(QPointF(2, 8.9), QPointF(22, 8.9)), 1.1 * w, Qt::FlatCap)));
+             return single(folder(2.6, 4.4, 21.4, 19.6, 1.8)
+                               .subtracted(stroke(line(QPointF(2, 8.9), QPointF(22, 8.9)), 1.1 * w, Qt::FlatCap)));
          }},
         {"exclamationmark.circle.fill",
          [](double w) {
@@ -350,7 +341,9 @@ const std::map<std::string, Builder, std::less<>>& builders() {
              return single(backOutline.subtracted(frontFill).united(stroke(roundedRect(front, 2.2), 1.6 * w)));
          }},
         {"chevron.right",
-         [](double w) { return single(stroke(polyline({{9, 4.8}, {16.2, 12}, {9, 19.2}}), 2.1 * w)); }},
+         [](double w) {
+             return single(stroke(polyline({{9, 4.8}, {16.2, 12}, {9, 19.2}}), 2.1 * w));
+         }},
         {"terminal",
          [](double w) {
              QPainterPath frame = stroke(roundedRect(QRectF(2.6, 4, 18.8, 16), 3), 1.6 * w);

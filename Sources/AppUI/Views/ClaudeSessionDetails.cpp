@@ -4,7 +4,6 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/Symbols.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Views/ClaudeLook.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -48,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor dot = running_ ? ClaudeLook::green(palette()) : Look::withOpacity(Look::secondary(palette()), 0.4);
+        QColor dot = running_ ? Look::green(palette()) : Look::withOpacity(Look::secondary(palette()), 0.4);
         painter.setPen(Qt::NoPen);
         painter.setBrush(dot);
         painter.drawEllipse(QRectF(0, height() / 2.0 - 2.5, 5, 5));
@@ -114,7 +113,7 @@ public:
         : QWidget(parent), description_(qt(agent.description)), language_(language) {
         if (agent.type) type_ = qt(*agent.type);
         setObjectName(qt("subagent:" + agent.id));
-        setToolTip(ClaudeLook::plainToolTip(description_));
+        setToolTip(Look::plainToolTip(description_));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -128,21 +127,17 @@ public:
         QFontMetricsF metrics(textFont());
         QTextLayout layout(description_, textFont());
         layout.beginLayout();
-        int start = 0;
         for (int i = 0; i < 2; ++i) {
             QTextLine line = layout.createLine();
             if (!line.isValid()) break;
             line.setLineWidth(width);
             if (i == 1 && line.textStart() + line.textLength() < description_.size()) {
                 lines << metrics.elidedText(description_.mid(line.textStart()), Qt::ElideRight, width);
-                start = -1;
                 break;
             }
             lines << description_.mid(line.textStart(), line.textLength()).trimmed();
-            start = line.textStart() + line.textLength();
         }
         layout.endLayout();
-        (void)start;
         return lines;
     }
 
@@ -214,6 +209,14 @@ protected:
     }
 };
 
+// A vertical stack filling `widget`, without margins.
+QVBoxLayout* stack(QWidget* widget, int spacing) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 TextLine* text(const std::string& value, TextLine::Tone tone, const QString& name, QWidget* parent) {
     auto* line = new TextLine(Look::TextStyle::detail, tone, parent);
     line->setText(value);
@@ -225,9 +228,7 @@ TextLine* text(const std::string& value, TextLine::Tone tone, const QString& nam
 
 ClaudeSessionDetails::ClaudeSessionDetails(ClaudeSession session, ClaudeViewContext context, QWidget* parent)
     : QWidget(parent), session_(std::move(session)), context_(std::move(context)) {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+    layout_ = stack(this, 0);
     refresh();
 }
 
@@ -274,9 +275,7 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
     Language language = context_.model.language();
     auto* column = new QWidget(parent);
     column->setObjectName("facts");
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    auto* facts = stack(column, 8);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
@@ -302,7 +301,7 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
     if (!facts_.started.empty()) addFact("Iniciou", makeLinkedNames(facts_.started, column));
     if (!facts_.project.empty()) addFact("No projeto", makeLinkedNames(facts_.project, column));
     grid->setColumnStretch(1, 1);
-    stack->addLayout(grid);
+    facts->addLayout(grid);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
@@ -314,19 +313,17 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
         actions->addWidget(button);
     }
     actions->addStretch(1);
-    stack->addLayout(actions);
+    facts->addLayout(actions);
     return column;
 }
 
 QWidget* ClaudeSessionDetails::makeLinkedNames(const std::vector<AppModel::Row>& rows, QWidget* parent) {
     auto* list = new QWidget(parent);
-    auto* stack = new QVBoxLayout(list);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(2);
+    auto* names = stack(list, 2);
     for (const auto& row : rows) {
         auto* button = new LinkedNameButton(row, list);
         connect(button, &QAbstractButton::clicked, this, [this, id = row.id()] { context_.model.setExpandedID(id); });
-        stack->addWidget(button);
+        names->addWidget(button);
     }
     return list;
 }
@@ -335,12 +332,10 @@ QWidget* ClaudeSessionDetails::makeSubagents(QWidget* parent) {
     Language language = context_.model.language();
     auto* column = new QWidget(parent);
     column->setObjectName("subagents");
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(5);
-    stack->addWidget(
+    auto* entries = stack(column, 5);
+    entries->addWidget(
         text(Localization::text("Subagentes", language), TextLine::Tone::tertiary, "subagentsTitle", column));
-    for (const auto& agent : subagents_) stack->addWidget(new SubagentEntry(agent, language, column));
+    for (const auto& agent : subagents_) entries->addWidget(new SubagentEntry(agent, language, column));
     return column;
 }
 

@@ -1,8 +1,8 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
-#include "AppUI/Support/SpringAnimation.h"
 #include "AppUI/Support/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
@@ -10,10 +10,11 @@
 #include "AppUI/Views/ClaudeSessionDetails.h"
 #include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/LinkLegend.h"
+#include "AppUI/Views/Transition.h"
+#include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -53,7 +54,7 @@ protected:
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
             if (!line_.countText.empty() && help->pos().x() >= countLeft())
-                QToolTip::showText(help->globalPos(), ClaudeLook::plainToolTip(qt(line_.countToolTip)), this);
+                QToolTip::showText(help->globalPos(), Look::plainToolTip(qt(line_.countToolTip)), this);
             else
                 QToolTip::hideText();
             return true;
@@ -91,7 +92,7 @@ protected:
         };
         draw(project, secondary, projectRoom);
         draw(dot, tertiary, dotWidth);
-        draw(state, line_.stateIsWarning ? ClaudeLook::orange(colours) : secondary, available - x);
+        draw(state, line_.stateIsWarning ? Look::orange(colours) : secondary, available - x);
         if (line_.countText.empty()) return;
         x = std::min(x, width() - tail);
         draw(dot, tertiary, dotWidth);
@@ -171,22 +172,13 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewCont
     headerRow->addLayout(texts, 1);
     column->addWidget(header_);
 
-    // Under the title: 8 + 20 + 10 from the row's leading edge.
-    detailsHolder_ = new QWidget(this);
-    detailsHolder_->setObjectName("detailsHolder");
-    auto* detailsPadding = new QVBoxLayout(detailsHolder_);
-    detailsPadding->setContentsMargins(38, 0, 10, 10);
-    detailsHolder_->hide();
-    column->addWidget(detailsHolder_);
-
-    reveal_ = new SpringAnimation(Look::rowSpring(), this);
-    reveal_->setStartValue(0.0);
-    reveal_->setEndValue(0.0);
-    // Setting up a new target also reports values; only a running spring moves the details.
-    connect(reveal_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (reveal_->state() == QAbstractAnimation::Running) applyReveal(value.toDouble());
+    detailsPanel_ = new UnfoldingPanel(Look::unfoldOffset, this);
+    detailsPanel_->setObjectName("detailsPanel");
+    connect(detailsPanel_, &UnfoldingPanel::folded, this, [this] {
+        detailsPanel_->setContent(nullptr);
+        details_ = nullptr;
     });
-    connect(reveal_, &QAbstractAnimation::finished, this, [this] { applyReveal(shownExpanded_ ? 1 : 0); });
+    column->addWidget(detailsPanel_);
 
     connect(&context_.model, &AppModel::expandedIDChanged, this, &ClaudeSessionRowView::refresh);
     connect(&context_.model, &AppModel::sectionsChanged, this, &ClaudeSessionRowView::refresh);
@@ -219,7 +211,6 @@ void ClaudeSessionRowView::refresh() {
     const auto& focus = context_.linkFocus.focus();
     auto highlight = context_.model.highlighted(focus);
     isLinkLit_ = ClaudeSessionContent::isLinkLit(focus, highlight, key);
-    showsLegend_ = ClaudeSessionContent::showsLegend(focus, key, links);
     statusLine_ = ClaudeSessionContent::statusLine(session_, ClaudeSessionContent::createdCount(links),
                                                    context_.clock(), language);
 
@@ -227,11 +218,18 @@ void ClaudeSessionRowView::refresh() {
     title_->setText(ClaudeSessionContent::title(session_));
     title_->setTone(session_.isActive() ? TextLine::Tone::primary : TextLine::Tone::secondary);
     static_cast<StatusLineView*>(status_)->setLine(statusLine_);
-    legendHolder_->setVisible(showsLegend_);
+    showLegend(ClaudeSessionContent::showsLegend(focus, key, links));
     background_->setFill(rowFill());
     showExpansion(isExpanded());
-    if (details_) details_->setSession(session_);
-    if (details_) details_->refresh();
+}
+
+void ClaudeSessionRowView::showLegend(bool shown) {
+    if (shown == showsLegend_) return;
+    showsLegend_ = shown;
+    if (shown)
+        Transition::appear(legendHolder_);
+    else
+        Transition::disappear(legendHolder_);
 }
 
 void ClaudeSessionRowView::toggleExpansion() {
@@ -242,52 +240,18 @@ void ClaudeSessionRowView::toggleExpansion() {
 }
 
 void ClaudeSessionRowView::showExpansion(bool expanded) {
-    if (expanded == shownExpanded_) return;
-    shownExpanded_ = expanded;
     if (expanded && !details_) {
-        details_ = new ClaudeSessionDetails(session_, context_, detailsHolder_);
+        details_ = new ClaudeSessionDetails(session_, context_);
         details_->setObjectName("details");
-        detailsHolder_->layout()->addWidget(details_);
+        // Under the title: 8 + 20 + 10 from the row's leading edge.
+        detailsPanel_->setContent(details_, QMargins(38, 0, 10, 10));
+    } else if (details_) {
+        if (details_->session() == session_)
+            details_->refresh();
+        else
+            details_->setSession(session_);
     }
-    double target = expanded ? 1 : 0;
-    if (!isVisible()) {
-        reveal_->stop();
-        reveal_->setEndValue(target);
-        applyReveal(target);
-        return;
-    }
-    double from = reveal_->state() == QAbstractAnimation::Running ? reveal_->currentValue().toDouble() : 1 - target;
-    reveal_->retarget(target);
-    applyReveal(from);
-}
-
-void ClaudeSessionRowView::applyReveal(double reveal) {
-    bool resting = reveal_->state() != QAbstractAnimation::Running;
-    if (resting && reveal <= 0) {
-        detailsHolder_->hide();
-        detailsHolder_->setGraphicsEffect(nullptr);
-        if (details_) {
-            details_->deleteLater();
-            details_ = nullptr;
-        }
-        return;
-    }
-    detailsHolder_->show();
-    if (resting && reveal >= 1) {
-        detailsHolder_->setMaximumHeight(QWIDGETSIZE_MAX);
-        detailsHolder_->setGraphicsEffect(nullptr);
-        return;
-    }
-    // Unfolding: the height follows the spring, the content fades in with it.
-    int full = detailsHolder_->layout()->totalHeightForWidth(std::max(width(), 1));
-    if (full < 0) full = detailsHolder_->sizeHint().height();
-    detailsHolder_->setMaximumHeight(std::max(0, int(std::lround(std::max(0.0, reveal) * full))));
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(detailsHolder_->graphicsEffect());
-    if (!fade) {
-        fade = new QGraphicsOpacityEffect(detailsHolder_);
-        detailsHolder_->setGraphicsEffect(fade);
-    }
-    fade->setOpacity(std::clamp(reveal, 0.0, 1.0));
+    detailsPanel_->setUnfolded(expanded);
 }
 
 void ClaudeSessionRowView::setHovering(bool hovering) {

@@ -11,8 +11,8 @@ class ClaudeSessionDetails;
 class LinkLegend;
 class ProcessGlyph;
 class RowBackground;
-class SpringAnimation;
 class TextLine;
+class UnfoldingPanel;
 
 // One Claude Code session as a rounded row: the Claude glyph, the title and a status line (project, what the session
 // does, how many processes it started). A click on the header unfolds the details; the pointer over the row makes the
@@ -54,15 +54,14 @@ protected:
 private:
     void toggleExpansion();
     void setHovering(bool hovering);
+    void showLegend(bool shown);
     void showExpansion(bool expanded);
-    void applyReveal(double reveal);
 
     ClaudeSession session_;
     ClaudeViewContext context_;
     bool isHovering_ = false;
     bool isLinkLit_ = false;
     bool showsLegend_ = false;
-    bool shownExpanded_ = false;
     ClaudeSessionContent::StatusLine statusLine_;
 
     RowBackground* background_;
@@ -72,9 +71,8 @@ private:
     QWidget* status_;
     QWidget* legendHolder_;
     LinkLegend* legend_;
-    QWidget* detailsHolder_;
+    UnfoldingPanel* detailsPanel_;
     ClaudeSessionDetails* details_ = nullptr;
-    SpringAnimation* reveal_;
 };
 
 } // namespace ruvo

@@ -26,6 +26,11 @@ constexpr double largestPercent = 1e15;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// The bar's texts have monospaced digits, so figures do not shift as they change.
+double figuresWidth(const QFontMetricsF& metrics, const std::string& text) {
+    return Look::tabularWidth(metrics, qt(text));
+}
+
 } // namespace
 
 ClaudeUsageBar::ClaudeUsageBar(Language language, Clock clock, Calendar calendar, QWidget* parent)
@@ -99,12 +104,12 @@ void ClaudeUsageBar::rebuild() {
     update();
 }
 
-QFont ClaudeUsageBar::textFont() const { return ClaudeLook::font(*this, textSize); }
+QFont ClaudeUsageBar::textFont() const { return Look::font(*this, textSize); }
 
 double ClaudeUsageBar::meterWidth(const Meter& meter) const {
     QFontMetricsF metrics(textFont());
-    return metrics.horizontalAdvance(qt(meter.label)) + meterSpacing + trackWidth + meterSpacing +
-           metrics.horizontalAdvance(qt(meter.percentText));
+    return figuresWidth(metrics, meter.label) + meterSpacing + trackWidth + meterSpacing +
+           figuresWidth(metrics, meter.percentText);
 }
 
 ClaudeUsageBar::Placement ClaudeUsageBar::placement() const {
@@ -118,7 +123,7 @@ ClaudeUsageBar::Placement ClaudeUsageBar::placement() const {
         x += width + spacing;
     }
     if (!tokenText_.empty()) {
-        double textWidth = metrics.horizontalAdvance(qt(tokenText_));
+        double textWidth = figuresWidth(metrics, tokenText_);
         placement.tokens = QRectF(width() - padding - textWidth, 0, textWidth, lineHeight);
     }
     return placement;
@@ -128,7 +133,7 @@ QSize ClaudeUsageBar::sizeHint() const {
     QFontMetricsF metrics(textFont());
     double width = 2 * padding + minimumGap;
     for (const auto& meter : meters_) width += meterWidth(meter) + spacing;
-    if (!tokenText_.empty()) width += spacing + metrics.horizontalAdvance(qt(tokenText_));
+    if (!tokenText_.empty()) width += spacing + figuresWidth(metrics, tokenText_);
     return QSize(int(std::ceil(width)), int(std::ceil(metrics.height() + bottomPadding)));
 }
 
@@ -151,7 +156,7 @@ bool ClaudeUsageBar::event(QEvent* event) {
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), ClaudeLook::plainToolTip(text), this);
+            QToolTip::showText(help->globalPos(), Look::plainToolTip(text), this);
         return true;
     }
     return QWidget::event(event);
@@ -167,21 +172,20 @@ void ClaudeUsageBar::paintEvent(QPaintEvent*) {
     Placement places = placement();
     auto drawText = [&](double x, const QRectF& line, const std::string& text, const QColor& colour) {
         painter.setPen(colour);
-        painter.drawText(QRectF(x, line.top(), metrics.horizontalAdvance(qt(text)) + 1, line.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, qt(text));
+        Look::drawTabular(painter, x, line, qt(text));
     };
     for (size_t i = 0; i < meters_.size(); ++i) {
         const Meter& meter = meters_[i];
         const QRectF& line = places.meters[i];
         double x = line.left();
         drawText(x, line, meter.label, Look::tertiary(colours));
-        x += metrics.horizontalAdvance(qt(meter.label)) + meterSpacing;
+        x += figuresWidth(metrics, meter.label) + meterSpacing;
         QRectF track(x, line.center().y() - trackHeight / 2, trackWidth, trackHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Look::withOpacity(Look::primary(colours), 0.12));
         painter.drawRoundedRect(track, trackHeight / 2, trackHeight / 2);
         if (meter.fillWidth > 0) {
-            painter.setBrush(meter.isWarning ? ClaudeLook::orange(colours) : tint);
+            painter.setBrush(meter.isWarning ? Look::orange(colours) : tint);
             painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(meter.fillWidth, trackHeight)), trackHeight / 2,
                                     trackHeight / 2);
         }

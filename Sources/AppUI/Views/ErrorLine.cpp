@@ -3,7 +3,6 @@
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
 
@@ -30,7 +29,7 @@ ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, AppModel& mode
 
     icon_ = new SymbolLabel("exclamationmark.circle.fill", 11, TextLine::Tone::primary);
     icon_->setObjectName("errorIcon");
-    icon_->setColour(ClaudeLook::orange(palette()));
+    icon_->setColour(Look::orange(palette()));
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
 
     message_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
@@ -97,7 +96,7 @@ void ErrorLine::perform(const AppModel::ErrorAction& action) {
 }
 
 void ErrorLine::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) icon_->setColour(ClaudeLook::orange(palette()));
+    if (event->type() == QEvent::PaletteChange) icon_->setColour(Look::orange(palette()));
     QWidget::changeEvent(event);
 }
 

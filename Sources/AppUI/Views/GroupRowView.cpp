@@ -6,7 +6,6 @@
 #include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
-#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainText.h"
@@ -85,7 +84,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
 private:
-    QFont titleFont() const { return ClaudeLook::font(*this, 11.5); }
+    QFont titleFont() const { return Look::font(*this, 11.5); }
 
     GroupRowView& group_;
     int index_;

@@ -4,7 +4,6 @@
 #include "AppUI/Support/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/PlainButton.h"
 
 #include <QClipboard>
@@ -233,7 +232,7 @@ void ItemDetailView::rebuild() {
         QWidget* value = nullptr;
         if (fact.kind == Fact::Kind::command) {
             auto* command = new CommandLabel(QString::fromStdString(fact.value));
-            QFont mono = ClaudeLook::font(*this, 10.5);
+            QFont mono = Look::font(*this, 10.5);
             mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
             mono.setStyleHint(QFont::Monospace);
             command->setFont(mono);

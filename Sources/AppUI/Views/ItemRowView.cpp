@@ -394,7 +394,7 @@ void ItemRowView::applyMarks() {
     if (created) {
         const ClaudeSession& session = link->session;
         std::string name = session.title ? *session.title : session.projectName();
-        claudeMark_->setToolTip(ClaudeLook::plainToolTip(
+        claudeMark_->setToolTip(Look::plainToolTip(
             QString::fromStdString(Localization::format("Iniciado pela sessão “%@”", model_.language(), {name}))));
         claudeMark_->setColour(Look::withOpacity(ClaudeLook::tint(palette(), model_.language()), 0.85));
     }

@@ -2,6 +2,7 @@
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
+#include "AppUI/Views/LinkConnectors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -29,7 +30,7 @@ bool LinkLegend::isNeeded(const std::vector<AppModel::Link>& links) {
     return created && sameProject;
 }
 
-QFont LinkLegend::textFont() const { return ClaudeLook::font(*this, textSize); }
+QFont LinkLegend::textFont() const { return Look::font(*this, textSize); }
 
 QSize LinkLegend::sizeHint() const {
     QFontMetricsF metrics(textFont());
@@ -62,9 +63,9 @@ void LinkLegend::paintEvent(QPaintEvent*) {
     x += sampleWidth + sampleSpacing;
     label("iniciou");
     x += itemSpacing;
-    QPen dots(tint, 1.8, Qt::CustomDashLine, Qt::RoundCap);
-    // Dash lengths are in pen widths.
-    dots.setDashPattern({0.1 / 1.8, 4.2 / 1.8});
+    // The dotted line of a project link, at full opacity.
+    QPen dots = LinkConnectors::pen(AppModel::LinkKind::sameProject, tint);
+    dots.setColor(tint);
     painter.setPen(dots);
     painter.drawLine(QPointF(x, middle), QPointF(x + sampleWidth, middle));
     x += sampleWidth + sampleSpacing;

@@ -1,7 +1,6 @@
 #include "AppUI/Views/SuggestionBar.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
 
@@ -26,8 +25,8 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    QFont regular() const { return ClaudeLook::font(*this, barFontSize); }
-    QFont semibold() const { return ClaudeLook::font(*this, barFontSize, QFont::DemiBold); }
+    QFont regular() const { return Look::font(*this, barFontSize); }
+    QFont semibold() const { return Look::font(*this, barFontSize, QFont::DemiBold); }
 
     QSize sizeHint() const override { return QSize(40, int(std::ceil(QFontMetricsF(regular()).height()))); }
     QSize minimumSizeHint() const override { return QSize(20, sizeHint().height()); }
@@ -71,11 +70,11 @@ SuggestionBar::SuggestionBar(HistoryEntry suggestion, AppModel& model, QWidget* 
     // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
     line->addSpacing(line->spacing() + 4);
     auto* pin = new PlainButton(QString::fromStdString(Localization::text("Fixar", language)),
-                                ClaudeLook::font(*this, barFontSize, QFont::Medium), PlainButton::Tone::accent);
+                                Look::font(*this, barFontSize, QFont::Medium), PlainButton::Tone::accent);
     pin->setObjectName("acceptSuggestion");
     connect(pin, &QAbstractButton::clicked, this, &SuggestionBar::accept);
     line->addWidget(pin, 0, Qt::AlignVCenter);
-    auto* close = new PlainButton(QString(), ClaudeLook::font(*this, barFontSize), PlainButton::Tone::tertiary);
+    auto* close = new PlainButton(QString(), Look::font(*this, barFontSize), PlainButton::Tone::tertiary);
     close->setObjectName("dismissSuggestion");
     close->setSymbol("xmark", 8, Symbols::Weight::bold);
     connect(close, &QAbstractButton::clicked, this, &SuggestionBar::dismiss);

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,11 @@ UnfoldingPanel::UnfoldingPanel(double offset, QWidget* parent)
 
 void UnfoldingPanel::setContent(QWidget* content) {
     if (content == content_) return;
-    delete content_;
+    // The old content may hold the button whose click folded the panel: it goes once the click has returned.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
     fade_ = nullptr;
     content_ = content;
     if (content_) {
@@ -34,6 +39,15 @@ void UnfoldingPanel::setContent(QWidget* content) {
         content_->show();
     }
     apply();
+}
+
+void UnfoldingPanel::setContent(QWidget* content, QMargins margins) {
+    auto* wrapper = new QWidget;
+    auto* layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    setContent(wrapper);
 }
 
 double UnfoldingPanel::progress() const {

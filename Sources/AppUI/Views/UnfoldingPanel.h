@@ -17,8 +17,10 @@ class UnfoldingPanel : public QWidget {
 public:
     explicit UnfoldingPanel(double offset, QWidget* parent = nullptr);
 
-    // Takes the content; the previous one is deleted.
+    // Takes the content; the previous one is deleted once control returns to the event loop.
     void setContent(QWidget* content);
+    // Takes the content with room around it.
+    void setContent(QWidget* content, QMargins margins);
     QWidget* content() const { return content_; }
 
     bool isUnfolded() const { return unfolded_; }

@@ -274,23 +274,6 @@ std::unique_ptr<QWidget> columnsLayout(renders::Context& context, std::optional<
     return scene;
 }
 
-RUVO_RENDER(claudeLinksColumnsUnlit) {
-    return renders::State{"claude-links-columns-unlit",
-                          [](renders::Context& context) { return columnsLayout(context, std::nullopt); }};
-}
-
-RUVO_RENDER(claudeLinksColumnsSession) {
-    return renders::State{"claude-links-columns-session", [](renders::Context& context) {
-                              return columnsLayout(context, AppModel::LinkFocus::session(shopKey));
-                          }};
-}
-
-RUVO_RENDER(claudeLinksColumnsItem) {
-    return renders::State{"claude-links-columns-item", [](renders::Context& context) {
-                              return columnsLayout(context, AppModel::LinkFocus::item(projectItems()[1].id));
-                          }};
-}
-
 // One column: rows above and below the session, elbows in lanes at the left.
 std::unique_ptr<QWidget> stackedLayout(renders::Context& context, std::optional<AppModel::LinkFocus> focus) {
     auto items = projectItems();
@@ -312,16 +295,32 @@ std::unique_ptr<QWidget> stackedLayout(renders::Context& context, std::optional<
     return scene;
 }
 
-RUVO_RENDER(claudeLinksStackedUnlit) {
-    return renders::State{"claude-links-stacked-unlit",
-                          [](renders::Context& context) { return stackedLayout(context, std::nullopt); }};
-}
+// The lines of each layout: without a focus, with the shop session's, and (beside the columns) with the web row's.
+enum class Lit { none, session, item };
 
-RUVO_RENDER(claudeLinksStackedSession) {
-    return renders::State{"claude-links-stacked-session", [](renders::Context& context) {
-                              return stackedLayout(context, AppModel::LinkFocus::session(shopKey));
-                          }};
-}
+[[maybe_unused]] const bool linkStatesRegistered = [] {
+    using Layout = std::unique_ptr<QWidget> (*)(renders::Context&, std::optional<AppModel::LinkFocus>);
+    struct Case {
+        const char* name;
+        Layout layout;
+        Lit lit;
+    };
+    const Case cases[] = {
+        {"claude-links-columns-unlit", columnsLayout, Lit::none},
+        {"claude-links-columns-session", columnsLayout, Lit::session},
+        {"claude-links-columns-item", columnsLayout, Lit::item},
+        {"claude-links-stacked-unlit", stackedLayout, Lit::none},
+        {"claude-links-stacked-session", stackedLayout, Lit::session},
+    };
+    for (const auto& c : cases)
+        renders::registerState({c.name, [c](renders::Context& context) {
+                                    std::optional<AppModel::LinkFocus> focus;
+                                    if (c.lit == Lit::session) focus = AppModel::LinkFocus::session(shopKey);
+                                    if (c.lit == Lit::item) focus = AppModel::LinkFocus::item(projectItems()[1].id);
+                                    return c.layout(context, std::move(focus));
+                                }});
+    return true;
+}();
 
 } // namespace
 } // namespace ruvo
