@@ -40,7 +40,7 @@ enum class TextStyle {
     sectionTitle, // 11, medium
     caption,      // 10, regular
 };
-// Whole pixel sizes: a fraction is rounded.
+// Whole pixel sizes: a fraction is rounded (the widget form below keeps it).
 QFont font(const QFont& base, double pixelSize, QFont::Weight weight = QFont::Normal);
 QFont font(const QFont& base, TextStyle style);
 // The widget's font at a pixel size that keeps its fraction (10.5, 9.5) at the widget's resolution.

@@ -32,7 +32,7 @@ void PlainLabel::setLineAlignment(Qt::Alignment alignment) {
     update();
 }
 
-QFont PlainLabel::textFont() const { return Look::font(font(), pixelSize_, weight_); }
+QFont PlainLabel::textFont() const { return Look::font(*this, pixelSize_, weight_); }
 
 QColor PlainLabel::textColour() const { return TextLine::colour(tone_, palette()); }
 

@@ -39,7 +39,7 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& mode
     headerRow->setSpacing(10);
     headerRow->addWidget(title(), 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
-    QFont bulkFont = Look::font(font(), bulkTextSize, QFont::Medium);
+    QFont bulkFont = Look::font(*this, bulkTextSize, QFont::Medium);
     startButton_ = new PlainButton(QString::fromStdString(Localization::text("Iniciar todos", model_.language())),
                                    bulkFont, PlainButton::Tone::secondary);
     startButton_->setObjectName("startAllButton");

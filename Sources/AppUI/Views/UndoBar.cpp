@@ -35,7 +35,7 @@ UndoBar::UndoBar(AppModel::UndoNotice notice, AppModel& model, QWidget* parent)
     row->addStretch(1);
 
     undo_ = new PlainButton(QString::fromStdString(Localization::text("Desfazer", model.language())),
-                            Look::font(font(), textSize, QFont::Medium), PlainButton::Tone::accent);
+                            Look::font(*this, textSize, QFont::Medium), PlainButton::Tone::accent);
     undo_->setObjectName("undoButton");
     row->addWidget(undo_, 0, Qt::AlignVCenter);
 
