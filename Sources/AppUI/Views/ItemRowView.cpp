@@ -131,16 +131,6 @@ T* findInAncestors(const QWidget* widget) {
     return nullptr;
 }
 
-// The wrapper that places an unfolded part under the title.
-QWidget* padded(QWidget* content, QMargins margins) {
-    auto* wrapper = new QWidget;
-    auto* layout = new QVBoxLayout(wrapper);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(0);
-    layout->addWidget(content);
-    return wrapper;
-}
-
 } // namespace
 
 ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
@@ -430,7 +420,7 @@ void ItemRowView::applyError(bool animated) {
             errorLine_->setError(*row_.error);
         } else {
             errorLine_ = new ErrorLine(*row_.error, row_.item.id, model_);
-            errorPanel_->setContent(padded(errorLine_, QMargins(38, 0, 8, 6)));
+            errorPanel_->setContent(errorLine_, QMargins(38, 0, 8, 6));
         }
     }
     errorPanel_->setUnfolded(row_.error.has_value(), animated);
@@ -441,7 +431,7 @@ void ItemRowView::applyExpansion(bool animated) {
     if (expanded) {
         if (!detailView_) {
             detailView_ = new ItemDetailView(model_);
-            detailPanel_->setContent(padded(detailView_, QMargins(38, 0, 10, 10)));
+            detailPanel_->setContent(detailView_, QMargins(38, 0, 10, 10));
         }
         detailView_->setValues(row_, model_.usage());
     }
