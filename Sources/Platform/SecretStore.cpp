@@ -12,7 +12,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,18 +31,9 @@ int remainingMilliseconds(Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
 }
 
-int openPidDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
-
 // Waits for the child until the deadline; true with its status when it exited in time.
 bool waitUntil(pid_t pid, Clock::time_point deadline, int& status) {
-    UniqueFd pidfd(openPidDescriptor(pid));
+    UniqueFd pidfd = processDescriptor(pid);
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) return true;

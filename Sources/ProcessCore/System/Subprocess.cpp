@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -85,10 +84,6 @@ private:
     bool reaped_ = false;
 };
 
-// A descriptor that becomes readable when the child ends; -1 on kernels without it. Called
-// directly: the C library's declaration of the wrapper lacks C linkage in some versions.
-int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
 int millisecondsUntil(Clock::time_point deadline) {
     if (deadline == Clock::time_point::max()) return -1;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -157,7 +152,7 @@ Subprocess::Result Subprocess::run() const {
 
     Child child(pid);
     // Without pidfd support the exit is noticed by polling.
-    UniqueFd exitNotice(pidfdOpen(pid));
+    UniqueFd exitNotice = processDescriptor(pid);
     constexpr int pollingInterval = 20;
 
     enum class Phase { running, terminating, killed } phase = Phase::running;
