@@ -1,9 +1,9 @@
 #include "AppUI/Support/Relaunch.h"
 
+#include "AppUI/Support/PopoverLog.h"
 #include "Base/SpawnSetup.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 
 #include <cerrno>
 #include <cstring>
@@ -15,8 +15,6 @@ extern char** environ;
 
 namespace ruvo {
 namespace {
-
-Q_LOGGING_CATEGORY(relaunchLog, "com.kesp.ruvo.popover")
 
 // A zombie has ended too: its parent may not have collected it yet.
 constexpr const char* script = "while read -r stat 2>/dev/null < \"/proc/$1/stat\"; do\n"
@@ -49,12 +47,12 @@ std::expected<pid_t, std::string> spawnHelper(const std::string& program, pid_t 
 
 bool relaunch(const std::string& program, const std::function<void()>& quit, const std::string& shell) {
     if (program.empty()) {
-        qCWarning(relaunchLog) << "Relaunch: the program's own path is unknown; staying open";
+        qCWarning(popoverLog) << "Relaunch: the program's own path is unknown; staying open";
         return false;
     }
     auto helper = spawnHelper(program, ::getpid(), shell);
     if (!helper) {
-        qCWarning(relaunchLog) << "Relaunch: could not start the helper:" << helper.error().c_str()
+        qCWarning(popoverLog) << "Relaunch: could not start the helper:" << helper.error().c_str()
                                << "; staying open";
         return false;
     }
