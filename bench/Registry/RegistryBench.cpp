@@ -48,8 +48,7 @@ constexpr int runningContainerCount = 10;
 class RegistryPopulation : public bench::Population {
 public:
     RegistryPopulation() {
-        for (int i = 0; i < scriptCount; ++i) spawnSleep("node", {"npm_lifecycle_event=dev"});
-        for (int i = 0; i < databaseCount; ++i) spawnSleep("redis-server", {});
+        spawnScriptsAndDatabases(scriptCount, databaseCount);
         // Processes younger than the scanner's settle interval are read in full on every scan;
         // the figures are for the steady state.
         std::this_thread::sleep_for(std::chrono::duration<double>(ProcessScanner::settleInterval + 0.5));
