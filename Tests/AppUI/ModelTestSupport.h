@@ -78,6 +78,13 @@ inline DetectedItem makeItem(const std::string& name, const ProcessCategory& cat
     return item;
 }
 
+// A running item like `makeItem`'s, but with no way to start it again.
+inline DetectedItem unstartable(const std::string& name) {
+    auto item = makeItem(name);
+    item.launch.reset();
+    return item;
+}
+
 inline DetectedItem stopped(DetectedItem item) {
     item.isRunning = false;
     item.members.clear();
