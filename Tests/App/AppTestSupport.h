@@ -2,6 +2,7 @@
 
 #include "AppUI/AppModel.h"
 #include "AppUI/ScriptedRegistry.h"
+#include "AppUI/TestItems.h"
 #include "AppUI/VirtualClock.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
@@ -107,16 +108,6 @@ private:
 // Runs the event loop until the task has ended.
 inline bool finish(QCoro::Task<> task) {
     return runUntil([&] { return task.isReady(); });
-}
-
-// A running, startable item whose command, folder and title are `name`.
-inline DetectedItem makeItem(const std::string& name, const ProcessCategory& category = ProcessCategory::server,
-                             int32_t pid = 4242, std::vector<uint16_t> ports = {},
-                             std::optional<Date> startDate = std::nullopt) {
-    return DetectedItem(
-        ProcessSignature{category, {name}, "~/" + name}, name, std::nullopt, {name}, std::move(ports), startDate,
-        ProcessReference{pid, Date{1'600'000'000}}, {ProcessReference{pid, Date{1'600'000'000}}}, std::nullopt,
-        LaunchSpec{name, "/tmp/" + name, {}, std::nullopt}, std::nullopt, "ListeningServerProvider", true);
 }
 
 // A model over a scripted registry, an in-memory store and preferences in a temporary folder, on
