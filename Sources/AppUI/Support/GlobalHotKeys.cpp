@@ -92,8 +92,8 @@ void GlobalHotKeys::apply(Registration& registration) {
         } else {
             status = HotKeyStatus::failed;
             qCWarning(popoverLog) << "the hot key" << QString::fromStdString(storedText(*combination))
-                                 << (grab.error() == X11KeyGrabber::GrabError::taken ? "is held by another program"
-                                                                                     : "is not on the keyboard");
+                                  << (grab.error() == X11KeyGrabber::GrabError::taken ? "is held by another program"
+                                                                                      : "is not on the keyboard");
         }
     }
     if (status != registration.status) {

@@ -52,8 +52,7 @@ bool relaunch(const std::string& program, const std::function<void()>& quit, con
     }
     auto helper = spawnHelper(program, ::getpid(), shell);
     if (!helper) {
-        qCWarning(popoverLog) << "Relaunch: could not start the helper:" << helper.error().c_str()
-                               << "; staying open";
+        qCWarning(popoverLog) << "Relaunch: could not start the helper:" << helper.error().c_str() << "; staying open";
         return false;
     }
     if (quit) quit();
