@@ -12,6 +12,7 @@
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 
+#include "Support/OffscreenApplication.h"
 #include "Support/Population.h"
 
 #include <QApplication>
@@ -40,14 +41,7 @@ using namespace ruvo;
 constexpr int scriptCount = 40;
 constexpr int databaseCount = 20;
 
-QApplication& application() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "ruvo-popover-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv); // never destroyed, like Qt's own globals
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication("ruvo-popover-bench"); }
 
 double threadCPUMilliseconds() {
     timespec now{};
