@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/FileIO.h"
 #include "Base/UniqueFd.h"
 #include "Support/Eventually.h"
 #include "Support/ScopedEnvironment.h"
@@ -73,17 +74,7 @@ inline bool accepts(uint16_t port) {
 inline std::string program(const std::string& name, const std::vector<std::string>& candidates = {}) {
     for (const auto& candidate : candidates)
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
+    return findOnPath(name).value_or("");
 }
 
 inline std::string python() { return program("python3", {"/usr/bin/python3"}); }
