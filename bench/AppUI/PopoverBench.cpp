@@ -14,6 +14,7 @@
 
 #include "Support/OffscreenApplication.h"
 #include "Support/Population.h"
+#include "Support/TemporaryFolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,27 +54,23 @@ double threadCPUMilliseconds() {
 class Population {
 public:
     Population() {
-        home_ = (std::filesystem::temp_directory_path() / "ruvo-popover-bench-XXXXXX").string();
-        if (mkdtemp(home_.data()) == nullptr) std::abort();
         for (int i = 0; i < scriptCount; ++i) spawn("node", "app-" + std::to_string(i), {"npm_lifecycle_event=dev"});
         for (int i = 0; i < databaseCount; ++i) spawn("redis-server", "db-" + std::to_string(i), {});
     }
     ~Population() {
         for (pid_t pid : children_) kill(pid, SIGKILL);
         for (pid_t pid : children_) waitpid(pid, nullptr, 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
     }
-    const std::string& home() const { return home_; }
+    const std::string& home() const { return home_.path(); }
 
 private:
     void spawn(const std::string& name, const std::string& folder, const std::vector<std::string>& extra) {
-        std::string directory = home_ + "/" + folder;
+        std::string directory = home_ / folder;
         std::filesystem::create_directories(directory);
         children_.push_back(bench::startSleep(name, extra, directory));
     }
 
-    std::string home_;
+    testing::TemporaryFolder home_{"ruvo-popover-bench"};
     std::vector<pid_t> children_;
 };
 
