@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/FileIO.h"
+#include "Base/SpawnSetup.h"
 #include "Base/UniqueFd.h"
 #include "Support/Eventually.h"
 #include "Support/ScopedEnvironment.h"
@@ -107,18 +108,13 @@ public:
         for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
 
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (options.directory) posix_spawn_file_actions_addchdir_np(&actions, options.directory->c_str());
-        int rc = posix_spawn(&pid_, options.program.c_str(), &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        SpawnSetup setup(SpawnSetup::Detach::processGroup);
+        if (setup.error() != 0) return;
+        posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(setup.actions(), 1, "/dev/null", O_WRONLY, 0);
+        if (options.directory) posix_spawn_file_actions_addchdir_np(setup.actions(), options.directory->c_str());
+        int rc = posix_spawn(&pid_, options.program.c_str(), setup.actions(), setup.attributes(), argv.data(),
+                             envp.data());
         if (rc != 0) pid_ = -1;
     }
     ~Child() {
