@@ -2,7 +2,6 @@
 
 namespace ruvo {
 
-Q_LOGGING_CATEGORY(popoverLog, "com.kesp.ruvo.popover")
 Q_LOGGING_CATEGORY(widgetLog, "com.kesp.ruvo.widget")
 
 } // namespace ruvo

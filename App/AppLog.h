@@ -1,11 +1,12 @@
 #pragma once
 
+#include "AppUI/Support/PopoverLog.h"
+
 #include <QLoggingCategory>
 
 namespace ruvo {
 
-// The shell's two log categories: the status item, popover and links; the widget link.
-Q_DECLARE_LOGGING_CATEGORY(popoverLog)
+// The shell's log categories: `popoverLog` for the status item, popover and links; this one for the widget link.
 Q_DECLARE_LOGGING_CATEGORY(widgetLog)
 
 } // namespace ruvo

@@ -10,8 +10,6 @@ namespace ruvo {
 // completed returns at once. Completing resumes the waiting tasks in the order they came.
 class Completion {
 public:
-    bool isComplete() const { return complete_; }
-
     void complete() {
         if (complete_) return;
         complete_ = true;

@@ -22,8 +22,8 @@ public:
     virtual std::shared_ptr<ProcessRegistry::Changes> changes() = 0;
 };
 
-// The model's view of the real registry.
-class LiveRegistry final : public ModelRegistry {
+// The model's view of the real registry; a test or benchmark may narrow what a refresh shows.
+class LiveRegistry : public ModelRegistry {
 public:
     explicit LiveRegistry(std::shared_ptr<ProcessRegistry> registry) : registry_(std::move(registry)) {}
 

@@ -120,11 +120,6 @@ public:
         if (!value) return std::nullopt;
         return integer(*value, key, minimum, maximum);
     }
-    static std::optional<double> optionalNumber(const nlohmann::json& object, const char* key) {
-        const nlohmann::json* value = optional(object, key);
-        if (!value) return std::nullopt;
-        return number(*value, key);
-    }
 
     // An enumeration written as its raw text; `fromRaw` gives absent for a text it does not know,
     // which fails like a value of the wrong kind.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace ruvo {
@@ -22,6 +23,16 @@ std::expected<Pipe, int> makePipe(int flags) {
     int ends[2];
     if (::pipe2(ends, flags) != 0) return std::unexpected(errno);
     return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+// Called directly: the C library's declaration of the wrapper lacks C linkage in some versions.
+UniqueFd processDescriptor(int pid) {
+#ifdef SYS_pidfd_open
+    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+    (void)pid;
+    return UniqueFd();
+#endif
 }
 
 } // namespace ruvo

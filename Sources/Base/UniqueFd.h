@@ -43,4 +43,7 @@ struct Pipe {
 // Both ends of a new pipe, or the error number; `flags` as for pipe2 (O_CLOEXEC, O_NONBLOCK).
 std::expected<Pipe, int> makePipe(int flags);
 
+// A descriptor that becomes readable when the child `pid` ends; invalid where the kernel lacks it.
+UniqueFd processDescriptor(int pid);
+
 } // namespace ruvo

@@ -1,6 +1,7 @@
 #include "Platform/SecretStore.h"
 
 #include "Base/FileIO.h"
+#include "Base/SpawnSetup.h"
 #include "Base/UniqueFd.h"
 
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,18 +31,9 @@ int remainingMilliseconds(Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60'000));
 }
 
-int openPidDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
-
 // Waits for the child until the deadline; true with its status when it exited in time.
 bool waitUntil(pid_t pid, Clock::time_point deadline, int& status) {
-    UniqueFd pidfd(openPidDescriptor(pid));
+    UniqueFd pidfd = processDescriptor(pid);
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) return true;
@@ -95,29 +86,17 @@ std::optional<std::string> genericPassword(const std::string& service, const std
     UniqueFd& readEnd = pipe->readEnd;
     UniqueFd& writeEnd = pipe->writeEnd;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigaddset(&signals, SIGPIPE);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int spawned = ::posix_spawn(&pid, tool->c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    writeEnd.reset();
-    if (spawned != 0) return std::nullopt;
+    {
+        SpawnSetup setup(SpawnSetup::Detach::processGroup);
+        if (setup.error() != 0) return std::nullopt;
+        posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(setup.actions(), writeEnd.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(setup.actions(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        int spawned = ::posix_spawn(&pid, tool->c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+        writeEnd.reset();
+        if (spawned != 0) return std::nullopt;
+    }
 
     std::string secret;
     char chunk[4096];

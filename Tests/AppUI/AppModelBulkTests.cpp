@@ -16,12 +16,6 @@ protected:
         registry->setItems(std::move(running));
         refresh();
     }
-
-    DetectedItem unstartable(const std::string& name) {
-        auto item = makeItem(name);
-        item.launch.reset();
-        return item;
-    }
 };
 
 TEST_F(BulkTest, BulkStopLeavesAnUndoNoticeThatStartsTheItemsAgain) {

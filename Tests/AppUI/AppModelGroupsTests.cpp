@@ -62,8 +62,7 @@ protected:
 TEST_F(GroupsTest, CreatingAGroupKeepsItsStartableItemUnlisted) {
     auto api = makeItem("api");
     auto web = makeItem("web");
-    auto bare = makeItem("bare");
-    bare.launch.reset();
+    auto bare = unstartable("bare");
     store = openStore();
     store->update([&](StoredData& data) { data.pinned.push_back(PinnedItem(web, std::nullopt)); });
     makeModel(Language::english);

@@ -35,11 +35,6 @@ protected:
         for (int day : daysAgo) entry.days.push_back(History::dayString(clock->now().adding(-86400.0 * day), Calendar::current()));
         return entry;
     }
-    DetectedItem unstartable(const std::string& name) {
-        auto item = makeItem(name);
-        item.launch.reset();
-        return item;
-    }
 };
 
 TEST_F(ItemsTest, PinningStoresAListedPinInTheStoreFile) {

@@ -88,8 +88,7 @@ TEST_F(ManualTest, RecentFoldersComeFromHistoryPinsAndSessions) {
     inA.launch->workingDirectory = "/A";
     auto inB = makeItem("b");
     inB.launch->workingDirectory = "/B";
-    auto bare = makeItem("bare");
-    bare.launch.reset();
+    auto bare = unstartable("bare");
     store->update([&](StoredData& data) {
         data.history[inA.id] = HistoryEntry{PinnedItem(inA, std::nullopt), {"2023-11-13"}, clock->now().adding(-86400)};
         data.history[inB.id] = HistoryEntry{PinnedItem(inB, std::nullopt), {"2023-11-14"}, clock->now()};

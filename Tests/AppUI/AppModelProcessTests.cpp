@@ -22,6 +22,14 @@ protected:
         return std::make_shared<LiveRegistry>(registry);
     }
 
+    // Python's file server on the port, serving a folder of the test's.
+    Child httpServer(const std::string& python3, uint16_t port) {
+        std::filesystem::create_directories(folder / "site");
+        return Child({.program = python3,
+                      .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
+                      .directory = folder / "site"});
+    }
+
     std::optional<AppModel::Row> rowOnPort(uint16_t port) {
         for (const auto& row : model->rows())
             if (row.item.ports == std::vector<uint16_t>{port}) return row;
@@ -32,11 +40,8 @@ protected:
 TEST_F(ModelWithProcesses, RunningServerIsARowThatStaysKnownOnceStopped) {
     std::string python3 = python();
     if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
-    std::filesystem::create_directories(folder / "site");
     uint16_t port = freePort();
-    Child server({.program = python3,
-                  .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
-                  .directory = folder / "site"});
+    Child server = httpServer(python3, port);
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
 
     // The server has only just started: on virtual time it is young until the settle age has passed.
@@ -76,11 +81,8 @@ TEST_F(ModelWithProcesses, RunningServerIsARowThatStaysKnownOnceStopped) {
 TEST_F(ModelWithProcesses, PinnedServerStopsAndStartsAgainFromItsPinUnderTheSameID) {
     std::string python3 = python();
     if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
-    std::filesystem::create_directories(folder / "site");
     uint16_t port = freePort();
-    Child server({.program = python3,
-                  .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
-                  .directory = folder / "site"});
+    Child server = httpServer(python3, port);
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
     clock->setNow(Date::now().adding(AppModel::settleAge + 1));
     auto registry = liveRegistry();

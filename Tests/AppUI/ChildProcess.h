@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/UniqueFd.h"
+#include "Support/LineReader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -48,6 +49,7 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         in_ = std::move(toChild->writeEnd);
         out_ = std::move(fromChild->readEnd);
+        lines_ = LineReader(out_.get());
         if (error != 0) {
             pid_ = -1;
             throw std::runtime_error("could not start " + arguments[0]);
@@ -63,7 +65,6 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return pid_; }
-    int output() const { return out_.get(); }
 
     void send(const std::string& line) {
         std::string text = line + "\n";
@@ -73,23 +74,7 @@ public:
 
     // The next line of output, or nothing when none came within `limit` or the output ended.
     std::optional<std::string> readLine(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (true) {
-            auto newline = buffer_.find('\n');
-            if (newline != std::string::npos) {
-                std::string line = buffer_.substr(0, newline);
-                buffer_.erase(0, newline + 1);
-                return line;
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{out_.get(), POLLIN, 0};
-            if (::poll(&p, 1, int(left.count())) <= 0) return std::nullopt;
-            char chunk[512];
-            ssize_t n = ::read(out_.get(), chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
-            buffer_.append(chunk, std::size_t(n));
-        }
+        return lines_.next(limit);
     }
 
     // The exit status once it has ended (waiting for it), as waitpid reports it.
@@ -105,7 +90,7 @@ private:
     UniqueFd in_;
     UniqueFd out_;
     bool collected_ = false;
-    std::string buffer_;
+    LineReader lines_;
 };
 
 } // namespace ruvo::testing

@@ -6,130 +6,112 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ruvo {
 namespace {
 
 const Date now{1'750'000'000.0};
 
-struct ElapsedCase {
-    double seconds; // before now
+// A value and how it reads in each language.
+template <typename Value>
+struct Bilingual {
+    Value value;
     std::string portuguese;
     std::string english;
 };
 
-TEST(Format, UptimeInBothLanguages) {
-    const ElapsedCase cases[] = {
-        {0, "agora", "now"},
-        {59.9, "agora", "now"},
-        {60, "1 min", "1 min"},
-        {3'599, "59 min", "59 min"},
-        {3'600, "1 h 0 min", "1 h 0 min"},
-        {86'399, "23 h 59 min", "23 h 59 min"},
-        {86'400, "1 d 0 h", "1 d 0 h"},
-        {90'061, "1 d 1 h", "1 d 1 h"},
-        {-5, "agora", "now"}, // a start after now
-        {40 * 86'400 + 7'300, "40 d 2 h", "40 d 2 h"},
-    };
+// Formats every case in both languages; `format` takes the value and the language.
+template <typename Value, typename Formatter>
+void expectInBothLanguages(const std::vector<Bilingual<Value>>& cases, Formatter format) {
     for (const auto& c : cases) {
-        Date since = now.adding(-c.seconds);
-        EXPECT_EQ(Format::uptime(since, now, Language::portuguese), c.portuguese) << c.seconds;
-        EXPECT_EQ(Format::uptime(since, now, Language::english), c.english) << c.seconds;
+        SCOPED_TRACE(::testing::PrintToString(c.value));
+        EXPECT_EQ(format(c.value, Language::portuguese), c.portuguese);
+        EXPECT_EQ(format(c.value, Language::english), c.english);
     }
+}
+
+TEST(Format, UptimeInBothLanguages) {
+    expectInBothLanguages<double>(
+        {
+            {0, "agora", "now"},
+            {59.9, "agora", "now"},
+            {60, "1 min", "1 min"},
+            {3'599, "59 min", "59 min"},
+            {3'600, "1 h 0 min", "1 h 0 min"},
+            {86'399, "23 h 59 min", "23 h 59 min"},
+            {86'400, "1 d 0 h", "1 d 0 h"},
+            {90'061, "1 d 1 h", "1 d 1 h"},
+            {-5, "agora", "now"}, // a start after now
+            {40 * 86'400 + 7'300, "40 d 2 h", "40 d 2 h"},
+        },
+        [](double secondsBefore, Language language) {
+            return Format::uptime(now.adding(-secondsBefore), now, language);
+        });
     EXPECT_EQ(Format::uptime(std::nullopt, now, Language::portuguese), std::nullopt);
 }
 
 TEST(Format, ElapsedTimeInBothLanguages) {
-    const ElapsedCase cases[] = {
-        {59, "agora", "now"},
-        {-3'000, "agora", "now"},
-        {60, "há 1 min", "1 min ago"},
-        {3'599, "há 59 min", "59 min ago"},
-        {3'600, "há 1 h", "1 h ago"},
-        {7'199, "há 1 h", "1 h ago"},
-        {86'399, "há 23 h", "23 h ago"},
-        {86'400, "há 1 d", "1 d ago"},
-        {172'800, "há 2 d", "2 d ago"},
-    };
-    for (const auto& c : cases) {
-        Date date = now.adding(-c.seconds);
-        EXPECT_EQ(Format::ago(date, now, Language::portuguese), c.portuguese) << c.seconds;
-        EXPECT_EQ(Format::ago(date, now, Language::english), c.english) << c.seconds;
-    }
+    expectInBothLanguages<double>(
+        {
+            {59, "agora", "now"},
+            {-3'000, "agora", "now"},
+            {60, "há 1 min", "1 min ago"},
+            {3'599, "há 59 min", "59 min ago"},
+            {3'600, "há 1 h", "1 h ago"},
+            {7'199, "há 1 h", "1 h ago"},
+            {86'399, "há 23 h", "23 h ago"},
+            {86'400, "há 1 d", "1 d ago"},
+            {172'800, "há 2 d", "2 d ago"},
+        },
+        [](double secondsBefore, Language language) { return Format::ago(now.adding(-secondsBefore), now, language); });
     EXPECT_EQ(Format::ago(std::nullopt, now, Language::english), std::nullopt);
 }
 
 TEST(Format, CpuPercentages) {
-    const auto portuguese = DisplayLocale::of(Language::portuguese);
-    const auto english = DisplayLocale::of(Language::english);
-    struct Case {
-        std::optional<double> value;
-        std::string portuguese;
-        std::string english;
-    };
-    const Case cases[] = {
-        {std::nullopt, "\u2014", "\u2014"},
-        {12.34, "12,3%", "12.3%"},
-        {0, "0,0%", "0.0%"},
-        {1'234.56, "1.234,6%", "1,234.6%"},
-        {99.96, "100,0%", "100.0%"},
-        {-0.04, "-0,0%", "-0.0%"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Format::cpu(c.value, portuguese), c.portuguese) << c.value.value_or(-1);
-        EXPECT_EQ(Format::cpu(c.value, english), c.english) << c.value.value_or(-1);
-    }
+    expectInBothLanguages<std::optional<double>>(
+        {
+            {std::nullopt, "\u2014", "\u2014"},
+            {12.34, "12,3%", "12.3%"},
+            {0, "0,0%", "0.0%"},
+            {1'234.56, "1.234,6%", "1,234.6%"},
+            {99.96, "100,0%", "100.0%"},
+            {-0.04, "-0,0%", "-0.0%"},
+        },
+        [](std::optional<double> value, Language language) { return Format::cpu(value, DisplayLocale::of(language)); });
 }
 
 TEST(Format, CompactNumbers) {
-    const auto portuguese = DisplayLocale::of(Language::portuguese);
-    const auto english = DisplayLocale::of(Language::english);
-    struct Case {
-        int64_t value;
-        std::string portuguese;
-        std::string english;
-    };
-    const Case cases[] = {
-        {0, "0", "0"},
-        {999, "999", "999"},
-        {1'000, "1\u00a0mil", "1K"},
-        {1'234, "1,2\u00a0mil", "1.2K"},
-        {99'960, "100\u00a0mil", "100K"},
-        {123'456, "123\u00a0mil", "123K"},
-        {150'000, "150\u00a0mil", "150K"},
-        {1'234'567, "1,2\u00a0mi", "1.2M"},
-        {1'500'000, "1,5\u00a0mi", "1.5M"},
-        {2'000'000'000, "2\u00a0bi", "2B"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Format::compactNumber(c.value, portuguese), c.portuguese) << c.value;
-        EXPECT_EQ(Format::compactNumber(c.value, english), c.english) << c.value;
-    }
+    expectInBothLanguages<int64_t>(
+        {
+            {0, "0", "0"},
+            {999, "999", "999"},
+            {1'000, "1\u00a0mil", "1K"},
+            {1'234, "1,2\u00a0mil", "1.2K"},
+            {99'960, "100\u00a0mil", "100K"},
+            {123'456, "123\u00a0mil", "123K"},
+            {150'000, "150\u00a0mil", "150K"},
+            {1'234'567, "1,2\u00a0mi", "1.2M"},
+            {1'500'000, "1,5\u00a0mi", "1.5M"},
+            {2'000'000'000, "2\u00a0bi", "2B"},
+        },
+        [](int64_t value, Language language) { return Format::compactNumber(value, DisplayLocale::of(language)); });
 }
 
 TEST(Format, MemorySizes) {
-    const auto portuguese = DisplayLocale::of(Language::portuguese);
-    const auto english = DisplayLocale::of(Language::english);
-    struct Case {
-        uint64_t bytes;
-        std::string portuguese;
-        std::string english;
-    };
-    const Case cases[] = {
-        {0, "0 byte", "0 bytes"}, // Portuguese counts zero as singular
-        {1, "1 byte", "1 byte"},
-        {512, "512 bytes", "512 bytes"},
-        {1'023, "1.023 bytes", "1,023 bytes"},
-        {1'024, "1 kB", "1 kB"},
-        {1'536 * 1'024, "1,5 MB", "1.5 MB"},
-        {512ull * 1'024 * 1'024, "512 MB", "512 MB"},
-        {1'610'612'736, "1,5 GB", "1.5 GB"},
-        {1'234ull * 1'024 * 1'024 * 1'024, "1,21 TB", "1.21 TB"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Format::memory(c.bytes, portuguese), c.portuguese) << c.bytes;
-        EXPECT_EQ(Format::memory(c.bytes, english), c.english) << c.bytes;
-    }
+    expectInBothLanguages<uint64_t>(
+        {
+            {0, "0 byte", "0 bytes"}, // Portuguese counts zero as singular
+            {1, "1 byte", "1 byte"},
+            {512, "512 bytes", "512 bytes"},
+            {1'023, "1.023 bytes", "1,023 bytes"},
+            {1'024, "1 kB", "1 kB"},
+            {1'536 * 1'024, "1,5 MB", "1.5 MB"},
+            {512ull * 1'024 * 1'024, "512 MB", "512 MB"},
+            {1'610'612'736, "1,5 GB", "1.5 GB"},
+            {1'234ull * 1'024 * 1'024 * 1'024, "1,21 TB", "1.21 TB"},
+        },
+        [](uint64_t bytes, Language language) { return Format::memory(bytes, DisplayLocale::of(language)); });
 }
 
 TEST(Format, TimesOfDayAndWeekdays) {

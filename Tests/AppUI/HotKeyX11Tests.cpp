@@ -2,6 +2,7 @@
 // pressed with xdotool, the facility run by a probe program (one process per "application").
 
 #include "Support/TemporaryFolder.h"
+#include "Support/XServer.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -21,6 +22,7 @@ namespace ruvo {
 namespace {
 
 using testing::TemporaryFolder;
+using testing::XServer;
 using Lines = std::vector<std::string>;
 
 long count(const Lines& lines, const std::string& line) { return std::count(lines.begin(), lines.end(), line); }
@@ -86,19 +88,15 @@ private:
 class HotKeyX11Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         xdotool_ = QStandardPaths::findExecutable("xdotool");
-        if (xvfb.isEmpty() || xdotool_.isEmpty())
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || xdotool_.isEmpty())
             GTEST_SKIP() << "Xvfb or xdotool is not installed; the system-wide hot key is not tested";
-        // The server picks a free display and writes its number; auto-repeat starts quickly.
-        server_ = std::make_unique<Child>(xvfb,
-                                          QStringList{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                                      "320x240x24", "-ardelay", "60", "-arinterval", "15"},
-                                          QProcessEnvironment::systemEnvironment());
-        ASSERT_TRUE(server_->started());
-        ASSERT_TRUE(server_->waitFor([](const Lines& lines) { return !lines.empty(); })) << "Xvfb did not start";
+        // Auto-repeat starts quickly.
+        std::string reason;
+        server_ = XServer::start(reason, {"-screen", "0", "320x240x24", "-ardelay", "60", "-arinterval", "15"});
+        ASSERT_TRUE(server_) << reason;
         environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert("DISPLAY", QString::fromStdString(":" + server_->lines().front()));
+        environment_.insert("DISPLAY", QString::fromStdString(server_->display()));
         environment_.insert("QT_QPA_PLATFORM", "xcb");
         environment_.remove("WAYLAND_DISPLAY");
         environment_.remove("XAUTHORITY");
@@ -127,7 +125,7 @@ protected:
     TemporaryFolder tmp_{"ruvo-hotkey"};
     std::string preferences_ = tmp_ / "preferences.json";
     QString xdotool_;
-    std::unique_ptr<Child> server_;
+    std::unique_ptr<XServer> server_;
     QProcessEnvironment environment_;
 };
 

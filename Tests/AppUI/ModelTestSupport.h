@@ -4,6 +4,7 @@
 #include "AppUI/BackgroundWriter.h"
 #include "QtApplication.h"
 #include "ScriptedRegistry.h"
+#include "TestItems.h"
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
@@ -66,23 +67,6 @@ std::optional<T> result(QCoro::Task<T> task) {
     auto take = [](QCoro::Task<T> awaited, std::optional<T>* out) -> QCoro::Task<> { *out = co_await awaited; };
     if (!finish(take(std::move(task), &value))) return std::nullopt;
     return value;
-}
-
-// A running, startable item of the category whose command, folder and title are `name`.
-inline DetectedItem makeItem(const std::string& name, const ProcessCategory& category = ProcessCategory::server,
-                             int32_t pid = 4242) {
-    DetectedItem item(ProcessSignature{category, {name}, "~/" + name}, name, std::nullopt, {name}, {}, std::nullopt,
-                      ProcessReference{pid, Date{1'600'000'000}}, {ProcessReference{pid, Date{1'600'000'000}}},
-                      std::nullopt, LaunchSpec{name, "/tmp/" + name, {}, std::nullopt}, std::nullopt,
-                      "ListeningServerProvider", true);
-    return item;
-}
-
-inline DetectedItem stopped(DetectedItem item) {
-    item.isRunning = false;
-    item.members.clear();
-    item.root.reset();
-    return item;
 }
 
 // Counts the emissions of one signal.

@@ -1,7 +1,9 @@
 #include "AppUI/Support/ModifierKeys.h"
 
+#include "Base/FileIO.h"
 #include "ChildProcess.h"
 #include "QtApplication.h"
+#include "Support/XServer.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -55,20 +57,12 @@ class ModifierKeysOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool"}) {
-            if (!found(tool)) GTEST_SKIP() << tool << " is not installed; the Alt monitor under X11 is not tested";
+            if (!findOnPath(tool)) GTEST_SKIP() << tool << " is not installed; the Alt monitor under X11 is not tested";
         }
-        // The server picks a free display and writes its number on standard output.
-        server_ = std::make_unique<testing::ChildProcess>(std::vector<std::string>{
-            "sh", "-c", "exec Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null"});
-        auto number = server_->readLine(std::chrono::seconds(20));
-        ASSERT_TRUE(number.has_value()) << "Xvfb did not start";
-        display_ = ":" + *number;
-    }
-
-    static bool found(const std::string& tool) {
-        for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"})
-            if (std::filesystem::exists(std::string(folder) + "/" + tool)) return true;
-        return false;
+        std::string reason;
+        server_ = testing::XServer::start(reason, {"-screen", "0", "800x600x24"});
+        ASSERT_TRUE(server_) << reason;
+        display_ = server_->display();
     }
 
     std::unique_ptr<testing::ChildProcess> probe() {
@@ -88,7 +82,7 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    std::unique_ptr<testing::ChildProcess> server_;
+    std::unique_ptr<testing::XServer> server_;
     std::string display_;
 };
 

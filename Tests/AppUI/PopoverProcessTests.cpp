@@ -37,13 +37,13 @@ namespace {
 
 // As root a scan sees every process of the machine: the model is shown only what runs in the test's
 // home, so nothing else is shown, stopped or started.
-class HomeOnlyRegistry final : public ModelRegistry {
+class HomeOnlyRegistry final : public LiveRegistry {
 public:
     HomeOnlyRegistry(std::shared_ptr<ProcessRegistry> registry, std::string home)
-        : registry_(std::move(registry)), home_(std::move(home)) {}
+        : LiveRegistry(std::move(registry)), home_(std::move(home)) {}
 
     RegistrySnapshot refresh() override {
-        RegistrySnapshot snapshot = registry_->refresh();
+        RegistrySnapshot snapshot = LiveRegistry::refresh();
         std::erase_if(snapshot.items, [](const DetectedItem& item) {
             return !item.signature.workingDirectory || !item.signature.workingDirectory->starts_with("~");
         });
@@ -52,13 +52,8 @@ public:
         });
         return snapshot;
     }
-    ResourceUsage usage(const DetectedItem& item) override { return registry_->usage(item); }
-    void start(const DetectedItem& item) override { registry_->start(item); }
-    void stop(const DetectedItem& item, bool force) override { registry_->stop(item, force); }
-    std::shared_ptr<ProcessRegistry::Changes> changes() override { return registry_->changes(); }
 
 private:
-    std::shared_ptr<ProcessRegistry> registry_;
     std::string home_;
 };
 

@@ -1,9 +1,11 @@
 #include "AppUI/Support/WindowActivation.h"
 
 #include "AppUI/Views/ClaudeSessionContent.h"
+#include "Base/FileIO.h"
 #include "ChildProcess.h"
 #include "QtApplication.h"
 #include "Support/Eventually.h"
+#include "Support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +18,19 @@
 namespace ruvo::testing {
 namespace {
 
-bool installed(const std::string& tool) {
-    for (const char* folder : {"/usr/bin", "/bin", "/usr/local/bin"})
-        if (std::filesystem::exists(std::string(folder) + "/" + tool)) return true;
-    return false;
-}
-
 // A real X server with a window manager, on a display of its own.
 class WindowActivationOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "openbox", "xterm", "xdotool"})
-            if (!installed(tool))
+            if (!findOnPath(tool))
                 GTEST_SKIP() << tool << " is not installed; window activation under X11 is not tested";
-        // The server picks a free display and writes its number on standard output; without -noreset it would reset
-        // when our probing connection is its only client, breaking openbox's connection.
-        server_ = std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c",
-                                                                          "exec Xvfb -displayfd 1 -screen 0 800x600x24 "
-                                                                          "-nolisten tcp -noreset 2>/dev/null"});
-        auto number = server_->readLine(std::chrono::seconds(20));
-        ASSERT_TRUE(number.has_value()) << "Xvfb did not start";
-        display_ = ":" + *number;
+        // Without -noreset the server would reset when our probing connection is its only client, breaking
+        // openbox's connection.
+        std::string reason;
+        server_ = XServer::start(reason, {"-screen", "0", "800x600x24", "-noreset"});
+        ASSERT_TRUE(server_) << reason;
+        display_ = server_->display();
         windowManager_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{"sh", "-c", "exec openbox --sm-disable 2>/dev/null"},
             std::map<std::string, std::string>{{"DISPLAY", display_}});
@@ -76,7 +70,7 @@ protected:
         return line.value_or("");
     }
 
-    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<XServer> server_;
     std::unique_ptr<ChildProcess> windowManager_;
     std::string display_;
 };

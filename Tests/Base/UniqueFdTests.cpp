@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ruvo {
@@ -66,6 +68,29 @@ TEST(UniqueFd, PipeEndsAreOwnedAndConnected) {
     char buffer[2];
     EXPECT_EQ(::read(pipe->readEnd.get(), buffer, 2), 1);
     EXPECT_EQ(::read(pipe->readEnd.get(), buffer, 2), 0); // the writer is gone
+}
+
+TEST(UniqueFd, ProcessDescriptorBecomesReadableWhenTheChildEnds) {
+    auto pipe = makePipe(O_CLOEXEC);
+    ASSERT_TRUE(pipe);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte;
+        pipe->writeEnd.reset();
+        ssize_t ignored = ::read(pipe->readEnd.get(), &byte, 1);
+        (void)ignored;
+        ::_exit(0);
+    }
+    pipe->readEnd.reset();
+    UniqueFd exit = processDescriptor(child);
+    ASSERT_TRUE(exit.valid());
+    pollfd entry{exit.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&entry, 1, 0), 0);
+    pipe->writeEnd.reset(); // the child reads the end of its pipe and exits
+    EXPECT_EQ(::poll(&entry, 1, 10'000), 1);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
 }
 
 } // namespace

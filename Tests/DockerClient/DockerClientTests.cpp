@@ -1,7 +1,8 @@
 #include "DockerClient/DockerClient.h"
 #include "DockerClient/DockerClientError.h"
 
-#include "FakeEngine.h"
+#include "DockerTestSupport.h"
+#include "Support/FakeEngine.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 
 #include "Support/Deadline.h"
 #include "Support/Eventually.h"
-#include "Support/PodmanEngine.h"
+#include "Support/PodmanEngineTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,7 +29,7 @@ protected:
 
     // A new container of the test image running `command`; removed when the engine stops.
     std::string create(const std::vector<std::string>& command) {
-        return engine().create({"--name", PodmanEngine::uniqueName("ruvo-client-test")}, command);
+        return PodmanEngineTest::create({"--name", PodmanEngine::uniqueName("ruvo-client-test")}, command);
     }
 
     // Exit code from the inspect answer; busybox as process 1 ignores SIGTERM, so 137 means killed.

@@ -2,9 +2,10 @@
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/DockerEventStream.h"
 
-#include "FakeEngine.h"
+#include "DockerTestSupport.h"
 #include "Support/Deadline.h"
 #include "Support/Eventually.h"
+#include "Support/FakeEngine.h"
 
 #include <gtest/gtest.h>
 

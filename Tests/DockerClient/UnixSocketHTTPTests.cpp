@@ -1,7 +1,8 @@
 #include "DockerClient/DockerClientError.h"
 #include "DockerClient/UnixSocketHTTP.h"
 
-#include "FakeEngine.h"
+#include "DockerTestSupport.h"
+#include "Support/FakeEngine.h"
 
 #include <gtest/gtest.h>
 

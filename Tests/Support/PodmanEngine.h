@@ -1,8 +1,8 @@
 #pragma once
 
-// A real Docker-compatible engine for tests: podman's API service on a socket of our own, with its
-// own configuration (host network, no cgroup limits), as /work/shared/tools/docker-engine sets it up.
-// Test programs that include this link the Docker client.
+// A real Docker-compatible engine for tests and benchmarks: podman's API service on a socket of our
+// own, with its own configuration (host network, no cgroup limits), as /work/shared/tools/docker-engine
+// sets it up. Programs that include this link the Docker client; the test fixture is in PodmanEngineTest.h.
 
 #include "Base/FileIO.h"
 #include "Base/UniqueFd.h"
@@ -12,9 +12,8 @@
 #include "Support/Eventually.h"
 #include "Support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <expected>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -161,17 +160,15 @@ public:
     }
 
     // A new container of the test image made with `podman create` and its options (name, labels,
-    // ports) and running `command`; its id. Removed when the engine stops.
-    std::string create(const std::vector<std::string>& options, const std::vector<std::string>& command) {
+    // ports) and running `command`; its id, or what podman said. Removed when the engine stops.
+    std::expected<std::string, std::string> create(const std::vector<std::string>& options,
+                                                   const std::vector<std::string>& command) {
         std::vector<std::string> arguments = {"podman", "create"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back(imageName);
         arguments.insert(arguments.end(), command.begin(), command.end());
         CommandResult result = podman(arguments);
-        if (result.status != 0) {
-            ADD_FAILURE() << "podman create failed: " << result.output;
-            return "";
-        }
+        if (result.status != 0) return std::unexpected("podman create failed: " + result.output);
         // The id is the last line; podman may print notices before it.
         std::string output = result.output;
         while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
@@ -258,25 +255,6 @@ private:
     std::vector<std::string> environment_;
     pid_t servicePid_ = -1;
     std::vector<std::string> created_;
-};
-
-// The fixture of tests against the real engine: the service runs for the whole suite, and every
-// test is skipped with the reason when podman cannot be had. A derived SetUp calls this one first
-// and returns when it skipped or failed.
-class PodmanEngineTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { PodmanEngine::shared().start(); }
-    static void TearDownTestSuite() { PodmanEngine::shared().stop(); }
-
-    void SetUp() override {
-        if (!engine().skipReason().empty()) GTEST_SKIP() << engine().skipReason();
-        ASSERT_TRUE(engine().failure().empty()) << engine().failure();
-        // A test before may have left the service stopped.
-        engine().start();
-    }
-    bool setUpFailedOrSkipped() const { return IsSkipped() || HasFatalFailure(); }
-
-    static PodmanEngine& engine() { return PodmanEngine::shared(); }
 };
 
 } // namespace ruvo::testing

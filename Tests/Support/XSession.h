@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/XServer.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -56,17 +58,11 @@ public:
              {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"})
             base.remove(name);
 
-        auto& xvfb = session->start("Xvfb",
-                                    {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                     QString("%1x%2x24").arg(screenWidth).arg(screenHeight)},
-                                    base);
-        while (!xvfb.canReadLine() && std::chrono::steady_clock::now() < deadline) xvfb.waitForReadyRead(100);
-        QByteArray number = xvfb.readLine().trimmed();
-        if (number.isEmpty()) {
-            reason = "Xvfb did not start";
-            return nullptr;
-        }
-        session->display_ = ":" + number.toStdString();
+        session->server_ = XServer::start(
+            reason, {"-screen", "0", QString("%1x%2x24").arg(screenWidth).arg(screenHeight)},
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+        if (!session->server_) return nullptr;
+        session->display_ = session->server_->display();
         base.insert("DISPLAY", QString::fromStdString(session->display_));
         session->environment_ = base;
         session->connection_ = xcb_connect(session->display_.c_str(), nullptr);
@@ -222,7 +218,7 @@ private:
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (program != "Xvfb") process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardOutputFile(QProcess::nullDevice());
         process->start(program, arguments);
         process->waitForStarted(10000);
         processes_.push_back(std::move(process));
@@ -309,6 +305,8 @@ private:
         return {place->dst_x, place->dst_y, size->width, size->height};
     }
 
+    // Declared first, so that it ends after the programs that use it.
+    std::unique_ptr<XServer> server_;
     std::vector<std::unique_ptr<QProcess>> processes_;
     std::string display_;
     QProcessEnvironment environment_;

@@ -4,6 +4,7 @@
 // the first minute and after ten minutes of polling with the popover open, where growth would show.
 // The durations can be shortened for a quick look:
 //   RUVO_BENCH_CPU_SECONDS (60), RUVO_BENCH_RSS_FIRST_SECONDS (60), RUVO_BENCH_RSS_LAST_SECONDS (600).
+#include "Support/TemporaryFolder.h"
 #include "Support/XSession.h"
 
 #include <QCoreApplication>
@@ -71,9 +72,6 @@ double residentKiB(qint64 pid) {
 class RunningApp {
 public:
     explicit RunningApp(XSession& session) : session_(session) {
-        auto folder = std::filesystem::temp_directory_path() / "ruvo-bench-app-XXXXXX";
-        folder_ = folder.string();
-        if (::mkdtemp(folder_.data()) == nullptr) std::abort();
         environment_ = session.environment();
         for (auto [name, relative] : {std::pair{"HOME", ""},
                                       {"XDG_DATA_HOME", "/data"},
@@ -81,10 +79,10 @@ public:
                                       {"XDG_STATE_HOME", "/state"},
                                       {"XDG_CACHE_HOME", "/cache"},
                                       {"XDG_RUNTIME_DIR", "/runtime"}}) {
-            std::filesystem::create_directories(folder_ + relative);
-            environment_.insert(name, QString::fromStdString(folder_ + relative));
+            std::filesystem::create_directories(folder_.path() + relative);
+            environment_.insert(name, QString::fromStdString(folder_.path() + relative));
         }
-        std::filesystem::permissions(folder_ + "/runtime", std::filesystem::perms::owner_all);
+        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all);
         process_.setProcessEnvironment(environment_);
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
@@ -98,8 +96,6 @@ public:
             process_.kill();
             process_.waitForFinished(5000);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     qint64 pid() const { return process_.processId(); }
@@ -119,7 +115,7 @@ public:
 
 private:
     XSession& session_;
-    std::string folder_;
+    testing::TemporaryFolder folder_{"ruvo-bench-app"};
     QProcessEnvironment environment_;
     QProcess process_;
     Clock::time_point started_;

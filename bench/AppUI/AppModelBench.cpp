@@ -41,8 +41,7 @@ constexpr int databaseCount = 10;
 class ModelPopulation : public bench::Population {
 public:
     ModelPopulation() {
-        for (int i = 0; i < scriptCount; ++i) spawnSleep("node", {"npm_lifecycle_event=dev"});
-        for (int i = 0; i < databaseCount; ++i) spawnSleep("redis-server", {});
+        spawnScriptsAndDatabases(scriptCount, databaseCount);
         std::this_thread::sleep_for(std::chrono::duration<double>(AppModel::settleAge + 0.5));
     }
 };

@@ -5,6 +5,8 @@
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/TextLine.h"
 
+#include "Support/OffscreenApplication.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -20,14 +22,7 @@ namespace {
 
 using namespace ruvo;
 
-QApplication& application() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "ruvo-glyph-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv); // never destroyed, like Qt's own globals
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication("ruvo-glyph-bench"); }
 
 class Row : public QWidget {
 public:

@@ -8,6 +8,7 @@
 #include "AppUI/Views/ItemRowView.h"
 
 #include "Support/EmptyHome.h"
+#include "Support/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -25,14 +26,7 @@ using namespace ruvo;
 
 constexpr int rowCount = 60;
 
-QApplication& application() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "ruvo-item-row-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv); // never destroyed, like Qt's own globals
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication("ruvo-item-row-bench"); }
 
 // The model only hands the rows their expansion, rename and link state here; nothing is refreshed.
 class IdleRegistry final : public ModelRegistry {

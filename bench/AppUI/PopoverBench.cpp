@@ -12,6 +12,10 @@
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 
+#include "Support/OffscreenApplication.h"
+#include "Support/Population.h"
+#include "Support/TemporaryFolder.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -38,14 +42,7 @@ using namespace ruvo;
 constexpr int scriptCount = 40;
 constexpr int databaseCount = 20;
 
-QApplication& application() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "ruvo-popover-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv); // never destroyed, like Qt's own globals
-    return *instance;
-}
+QApplication& application() { return bench::offscreenApplication("ruvo-popover-bench"); }
 
 double threadCPUMilliseconds() {
     timespec now{};
@@ -57,63 +54,38 @@ double threadCPUMilliseconds() {
 class Population {
 public:
     Population() {
-        home_ = (std::filesystem::temp_directory_path() / "ruvo-popover-bench-XXXXXX").string();
-        if (mkdtemp(home_.data()) == nullptr) std::abort();
         for (int i = 0; i < scriptCount; ++i) spawn("node", "app-" + std::to_string(i), {"npm_lifecycle_event=dev"});
         for (int i = 0; i < databaseCount; ++i) spawn("redis-server", "db-" + std::to_string(i), {});
     }
     ~Population() {
         for (pid_t pid : children_) kill(pid, SIGKILL);
         for (pid_t pid : children_) waitpid(pid, nullptr, 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
     }
-    const std::string& home() const { return home_; }
+    const std::string& home() const { return home_.path(); }
 
 private:
-    void spawn(std::string name, const std::string& folder, const std::vector<std::string>& extra) {
-        std::string directory = home_ + "/" + folder;
+    void spawn(const std::string& name, const std::string& folder, const std::vector<std::string>& extra) {
+        std::string directory = home_ / folder;
         std::filesystem::create_directories(directory);
-        std::string seconds = "100000";
-        std::vector<char*> argv{name.data(), seconds.data(), nullptr};
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-        environment.insert(environment.end(), extra.begin(), extra.end());
-        std::vector<char*> envp;
-        for (auto& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-        pid_t pid = 0;
-        if (posix_spawn(&pid, "/bin/sleep", &actions, nullptr, argv.data(), envp.data()) != 0) std::abort();
-        posix_spawn_file_actions_destroy(&actions);
-        children_.push_back(pid);
+        children_.push_back(bench::startSleep(name, extra, directory));
     }
 
-    std::string home_;
+    testing::TemporaryFolder home_{"ruvo-popover-bench"};
     std::vector<pid_t> children_;
 };
 
 // The registry's view of the benchmark's own home: as root, a scan sees every process of the machine.
-class HomeOnlyRegistry final : public ModelRegistry {
+class HomeOnlyRegistry final : public LiveRegistry {
 public:
-    explicit HomeOnlyRegistry(std::shared_ptr<ProcessRegistry> registry) : registry_(std::move(registry)) {}
+    using LiveRegistry::LiveRegistry;
     RegistrySnapshot refresh() override {
-        RegistrySnapshot snapshot = registry_->refresh();
+        RegistrySnapshot snapshot = LiveRegistry::refresh();
         std::erase_if(snapshot.items, [](const DetectedItem& item) {
             return !item.signature.workingDirectory || !item.signature.workingDirectory->starts_with("~");
         });
         snapshot.claudeSessions.clear();
         return snapshot;
     }
-    ResourceUsage usage(const DetectedItem& item) override { return registry_->usage(item); }
-    void start(const DetectedItem& item) override { registry_->start(item); }
-    void stop(const DetectedItem& item, bool force) override { registry_->stop(item, force); }
-    std::shared_ptr<ProcessRegistry::Changes> changes() override { return registry_->changes(); }
-
-private:
-    std::shared_ptr<ProcessRegistry> registry_;
 };
 
 // Wall-clock time a little ahead, so that the sleeps just started count as settled; no pause ends.

@@ -6,6 +6,7 @@
 #include "Base/Iso8601.h"
 #include "ProcessCore/Claude/ClaudeTokenLedger.h"
 #include "Support/CPUTime.h"
+#include "Support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,20 +32,16 @@ constexpr size_t coldBytes = 210u * 1000 * 1000;
 constexpr size_t warmFiles = 1000;
 
 struct Corpus {
+    std::unique_ptr<ruvo::testing::TemporaryFolder> folder;
     std::string home;
     size_t bytes = 0;
     size_t files = 0;
-    ~Corpus() {
-        std::error_code ignored;
-        if (!home.empty()) std::filesystem::remove_all(home, ignored);
+
+    void makeHome() {
+        folder = std::make_unique<ruvo::testing::TemporaryFolder>("ruvo-ledger-bench");
+        home = folder->path();
     }
 };
-
-std::string makeHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ruvo-ledger-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
 
 // Lines shaped like Claude Code's: prompts, assistant turns with usage, large tool results.
 class LineMaker {
@@ -87,7 +85,7 @@ private:
 };
 
 void generate(Corpus& corpus, size_t files, size_t totalBytes) {
-    corpus.home = makeHome();
+    corpus.makeHome();
     LineMaker maker(42);
     size_t perFile = totalBytes / files;
     size_t index = 0;
@@ -181,7 +179,7 @@ void BM_NoLineBreaks(benchmark::State& state) {
     static Corpus corpus;
     constexpr size_t size = 512u << 20;
     if (corpus.home.empty()) {
-        corpus.home = makeHome();
+        corpus.makeHome();
         auto folder = std::filesystem::path(corpus.home) / ".claude/projects/p";
         std::filesystem::create_directories(folder);
         std::FILE* out = std::fopen((folder / "x.jsonl").c_str(), "wb");

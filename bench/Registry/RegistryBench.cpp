@@ -17,7 +17,7 @@
 
 #include "Support/CPUTime.h"
 #include "Support/EmptyHome.h"
-#include "Support/PodmanService.h"
+#include "Support/PodmanEngine.h"
 #include "Support/Population.h"
 
 #include <benchmark/benchmark.h>
@@ -48,8 +48,7 @@ constexpr int runningContainerCount = 10;
 class RegistryPopulation : public bench::Population {
 public:
     RegistryPopulation() {
-        for (int i = 0; i < scriptCount; ++i) spawnSleep("node", {"npm_lifecycle_event=dev"});
-        for (int i = 0; i < databaseCount; ++i) spawnSleep("redis-server", {});
+        spawnScriptsAndDatabases(scriptCount, databaseCount);
         // Processes younger than the scanner's settle interval are read in full on every scan;
         // the figures are for the steady state.
         std::this_thread::sleep_for(std::chrono::duration<double>(ProcessScanner::settleInterval + 0.5));
@@ -147,21 +146,29 @@ BENCHMARK(BM_RefreshOverWarmScan)->Unit(benchmark::kMillisecond)->Iterations(50)
 // The engine of the benchmarks that need one: 50 containers, 10 of them running, the last one
 // stopped, for the benchmark that starts and kills it to make the engine announce a change.
 struct Engine {
-    bench::PodmanService service;
+    testing::PodmanEngine service;
     std::vector<std::string> ids;
+    std::string error;
 
     Engine() {
-        if (!service.error().empty()) return;
+        service.start();
+        error = service.skipReason().empty() ? service.failure() : service.skipReason();
+        if (!error.empty()) return;
         DockerClient client{service.socketPath()};
         for (int i = 0; i < containerCount; ++i) {
-            std::string id = service.create("ruvo-bench-" + std::to_string(::getpid()) + "-" + std::to_string(i));
-            if (id.empty()) return;
-            ids.push_back(id);
-            if (i < runningContainerCount) client.start(id);
+            auto id = service.create({"--name", testing::PodmanEngine::uniqueName("ruvo-bench")},
+                                     {"/bin/busybox", "sleep", "100000"});
+            if (!id) {
+                error = id.error();
+                return;
+            }
+            ids.push_back(*id);
+            if (i < runningContainerCount) client.start(*id);
         }
         // As for the population: the figures are for processes past the scanner's settle interval.
         std::this_thread::sleep_for(std::chrono::duration<double>(ProcessScanner::settleInterval + 0.5));
     }
+    ~Engine() { service.stop(); }
     bool ready() const { return ids.size() == containerCount; }
     DockerClient client() const { return DockerClient{service.socketPath()}; }
 };
@@ -189,7 +196,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The engine's own answer to the provider's listing, in wall time.
 void BM_EngineListing(benchmark::State& state) {
-    if (!engine().ready()) return state.SkipWithError(("no engine: " + engine().service.error()).c_str());
+    if (!engine().ready()) return state.SkipWithError(("no engine: " + engine().error).c_str());
     DockerClient client = engine().client();
     size_t containers = 0;
     for (auto _ : state) containers = client.containers(true).size();
@@ -200,7 +207,7 @@ BENCHMARK(BM_EngineListing)->Unit(benchmark::kMillisecond);
 // A refresh between engine events: the Docker provider answers from its cache.
 void BM_RefreshWithEngineCached(benchmark::State& state) {
     ensurePopulation();
-    if (!engine().ready()) return state.SkipWithError(("no engine: " + engine().service.error()).c_str());
+    if (!engine().ready()) return state.SkipWithError(("no engine: " + engine().error).c_str());
     auto registry = makeRegistry(dockerAt(engine().service.socketPath()));
     registry->refresh();
     size_t items = 0;
@@ -215,7 +222,7 @@ BENCHMARK(BM_RefreshWithEngineCached)->Unit(benchmark::kMillisecond);
 // engine adds to a refresh, "engine_ms" what the engine itself takes.
 void BM_RefreshAfterEngineChange(benchmark::State& state) {
     ensurePopulation();
-    if (!engine().ready()) return state.SkipWithError(("no engine: " + engine().service.error()).c_str());
+    if (!engine().ready()) return state.SkipWithError(("no engine: " + engine().error).c_str());
     DockerClient client = engine().client();
     const std::string spare = engine().ids.back();
     auto withEngine = makeRegistry(dockerAt(engine().service.socketPath()));

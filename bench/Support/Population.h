@@ -18,6 +18,27 @@ extern char** environ;
 
 namespace ruvo::bench {
 
+// Starts a long sleep that calls itself `name`, with our environment and the extra "KEY=value"
+// entries, in `directory` when one is given; its pid. Aborts when it cannot.
+inline pid_t startSleep(std::string name, const std::vector<std::string>& extra, const std::string& directory = {}) {
+    std::string seconds = "100000";
+    std::vector<char*> argv{name.data(), seconds.data(), nullptr};
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, "/bin/sleep", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) std::abort();
+    return pid;
+}
+
 // A few hundred children for a benchmark to scan, living until it ends: the forked ones wait for
 // the end of a pipe that only the benchmark holds open, and one in `listenerEvery` listens on a
 // loopback port, as dev servers would; the named ones are sleeps that the benchmark kills.
@@ -56,18 +77,14 @@ public:
     Population& operator=(const Population&) = delete;
 
     // Starts a sleep that calls itself `name`, with our environment and the extra "KEY=value" entries.
-    void spawnSleep(std::string name, const std::vector<std::string>& extra) {
-        std::string seconds = "100000";
-        std::vector<char*> argv{name.data(), seconds.data(), nullptr};
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-        environment.insert(environment.end(), extra.begin(), extra.end());
-        std::vector<char*> envp;
-        for (auto& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv.data(), envp.data()) != 0) std::abort();
-        named_.push_back(pid);
+    void spawnSleep(const std::string& name, const std::vector<std::string>& extra) {
+        named_.push_back(startSleep(name, extra));
+    }
+
+    // Sleeps named like node scripts that npm runs and like a database server.
+    void spawnScriptsAndDatabases(int scripts, int databases) {
+        for (int i = 0; i < scripts; ++i) spawnSleep("node", {"npm_lifecycle_event=dev"});
+        for (int i = 0; i < databases; ++i) spawnSleep("redis-server", {});
     }
 
 private:

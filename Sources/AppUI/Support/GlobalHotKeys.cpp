@@ -1,16 +1,12 @@
 #include "AppUI/Support/GlobalHotKeys.h"
 
+#include "AppUI/Support/PopoverLog.h"
+
 #include <QKeySequence>
-#include <QLoggingCategory>
 
 #include <exception>
 
 namespace ruvo {
-namespace {
-
-Q_LOGGING_CATEGORY(hotKeyLog, "com.kesp.ruvo.popover")
-
-} // namespace
 
 bool GlobalHotKeys::isModifierOnly(int key) {
     switch (key) {
@@ -95,9 +91,9 @@ void GlobalHotKeys::apply(Registration& registration) {
             status = HotKeyStatus::registered;
         } else {
             status = HotKeyStatus::failed;
-            qCWarning(hotKeyLog) << "the hot key" << QString::fromStdString(storedText(*combination))
-                                 << (grab.error() == X11KeyGrabber::GrabError::taken ? "is held by another program"
-                                                                                     : "is not on the keyboard");
+            qCWarning(popoverLog) << "the hot key" << QString::fromStdString(storedText(*combination))
+                                  << (grab.error() == X11KeyGrabber::GrabError::taken ? "is held by another program"
+                                                                                      : "is not on the keyboard");
         }
     }
     if (status != registration.status) {
@@ -120,9 +116,9 @@ void GlobalHotKeys::released(int grab) {
         try {
             action();
         } catch (const std::exception& error) {
-            qCWarning(hotKeyLog) << "hot key action failed:" << error.what();
+            qCWarning(popoverLog) << "hot key action failed:" << error.what();
         } catch (...) {
-            qCWarning(hotKeyLog) << "hot key action failed";
+            qCWarning(popoverLog) << "hot key action failed";
         }
         return;
     }

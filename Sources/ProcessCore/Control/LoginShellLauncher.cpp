@@ -1,13 +1,13 @@
 #include "ProcessCore/Control/LoginShellLauncher.h"
 
 #include "Base/FileIO.h"
+#include "Base/SpawnSetup.h"
 #include "Platform/Paths.h"
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Model/ProcessProvider.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
@@ -39,18 +39,6 @@ std::optional<std::string> passwordDatabaseShell() {
         return std::string(found->pw_shell);
     }
 }
-
-// Frees what posix_spawn needed on every path out of `launch`.
-struct SpawnSetup {
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-    bool attributesReady = false;
-    bool actionsReady = false;
-    ~SpawnSetup() {
-        if (actionsReady) posix_spawn_file_actions_destroy(&actions);
-        if (attributesReady) posix_spawnattr_destroy(&attributes);
-    }
-};
 
 std::string errorText(int number) { return std::generic_category().message(number); }
 
@@ -129,29 +117,16 @@ void LoginShellLauncher::launch(const LaunchSpec& spec, const std::string& logNa
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
-    if (int rc = posix_spawnattr_init(&setup.attributes); rc != 0) throw ProviderError::launchFailed(errorText(rc));
-    setup.attributesReady = true;
-    sigset_t everySignal;
-    sigset_t noSignal;
-    sigfillset(&everySignal);
-    sigemptyset(&noSignal);
-    posix_spawnattr_setsigdefault(&setup.attributes, &everySignal);
-    posix_spawnattr_setsigmask(&setup.attributes, &noSignal);
-    posix_spawnattr_setflags(&setup.attributes,
-                             static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID));
-
-    if (int rc = posix_spawn_file_actions_init(&setup.actions); rc != 0)
-        throw ProviderError::launchFailed(errorText(rc));
-    setup.actionsReady = true;
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, 1, logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
+    SpawnSetup setup(SpawnSetup::Detach::session);
+    if (setup.error() != 0) throw ProviderError::launchFailed(errorText(setup.error()));
+    posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(setup.actions(), 1, logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    posix_spawn_file_actions_adddup2(setup.actions(), 1, 2);
     // No other descriptor of the application may reach the program.
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
 
     pid_t pid = 0;
-    if (int rc = posix_spawn(&pid, "/bin/sh", &setup.actions, &setup.attributes, argv.data(), environ); rc != 0)
+    if (int rc = posix_spawn(&pid, "/bin/sh", setup.actions(), setup.attributes(), argv.data(), environ); rc != 0)
         throw ProviderError::launchFailed(errorText(rc));
 
     int status = 0;

@@ -1,5 +1,6 @@
 #include "ProcessCore/System/Subprocess.h"
 
+#include "Base/SpawnSetup.h"
 #include "Base/UniqueFd.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -84,10 +84,6 @@ private:
     bool reaped_ = false;
 };
 
-// A descriptor that becomes readable when the child ends; -1 on kernels without it. Called
-// directly: the C library's declaration of the wrapper lacks C linkage in some versions.
-int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
 int millisecondsUntil(Clock::time_point deadline) {
     if (deadline == Clock::time_point::max()) return -1;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -123,55 +119,40 @@ Subprocess::Result Subprocess::run() const {
     std::vector<Capture> captures;
     // Write ends, closed in this process once the child holds its copies.
     std::vector<UniqueFd> writeEnds;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // A group of its own, so that a time-out also ends what the program started.
+    SpawnSetup setup(SpawnSetup::Detach::processGroup);
+    if (setup.error() != 0) fail(setup.error(), "posix_spawn");
+    posix_spawn_file_actions_t* actions = setup.actions();
+    posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     const std::pair<Stream, int> streams[] = {{output, STDOUT_FILENO}, {errorOutput, STDERR_FILENO}};
     for (const auto& [mode, target] : streams) {
         if (target == STDERR_FILENO && errorOutputFile) {
-            posix_spawn_file_actions_adddup2(&actions, *errorOutputFile, target);
+            posix_spawn_file_actions_adddup2(actions, *errorOutputFile, target);
             continue;
         }
         if (mode == Stream::discard) {
-            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(actions, target, "/dev/null", O_WRONLY, 0);
             continue;
         }
         auto pipe = makePipe(O_CLOEXEC);
-        if (!pipe) {
-            posix_spawn_file_actions_destroy(&actions);
-            fail(pipe.error(), "pipe");
-        }
+        if (!pipe) fail(pipe.error(), "pipe");
         ::fcntl(pipe->readEnd.get(), F_SETFL, O_NONBLOCK);
-        posix_spawn_file_actions_adddup2(&actions, pipe->writeEnd.get(), target);
+        posix_spawn_file_actions_adddup2(actions, pipe->writeEnd.get(), target);
         writeEnds.push_back(std::move(pipe->writeEnd));
         captures.push_back(Capture{std::move(pipe->readEnd),
                                    target == STDOUT_FILENO ? &result.output : &result.errorOutput, captureLimit});
     }
 
-    if (workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory->c_str());
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    // Signals this process may ignore, which an exec would otherwise pass on.
-    for (int number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&signals, number);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    // A group of its own, so that a time-out also ends what the program started.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (workingDirectory) posix_spawn_file_actions_addchdir_np(actions, workingDirectory->c_str());
 
     pid_t pid = -1;
-    int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int spawned = ::posix_spawn(&pid, executable.c_str(), actions, setup.attributes(), argv.data(), envp.data());
     writeEnds.clear();
     if (spawned != 0) fail(spawned, "cannot start " + executable);
 
     Child child(pid);
     // Without pidfd support the exit is noticed by polling.
-    UniqueFd exitNotice(pidfdOpen(pid));
+    UniqueFd exitNotice = processDescriptor(pid);
     constexpr int pollingInterval = 20;
 
     enum class Phase { running, terminating, killed } phase = Phase::running;

@@ -4,6 +4,7 @@
 #include "ProcessCore/Model/ProcessReference.h"
 #include "ProcessCore/System/LibProc.h"
 #include "Support/Eventually.h"
+#include "Support/LineReader.h"
 #include "Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ public:
             pid_ = -1;
             return;
         }
-        readyLine_ = readLine(channel->readEnd.get());
+        readyLine_ = LineReader(channel->readEnd.get()).next().value_or("");
         std::istringstream words(readyLine_);
         std::string tag;
         pid_t self = 0;
@@ -90,20 +91,6 @@ public:
     }
 
 private:
-    static std::string readLine(int fd) {
-        std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd entry{fd, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0) continue;
-            char buffer[128];
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<size_t>(n));
-        }
-        return line;
-    }
-
     pid_t pid_ = -1;
     pid_t grandchild_ = 0;
     std::optional<ProcessReference> grandchildReference_;

@@ -30,6 +30,13 @@ std::string contextFile(const std::string& current, const std::string& name, con
 
 class KubeConfigCacheFiles : public ::testing::Test {
 protected:
+    // Writes the file "config" whose one context, also the current one, is `context`, dated `modified`.
+    std::string writeConfig(const std::string& context, time_t modified) {
+        std::string path = folder.write("config", contextFile(context, context, ""));
+        setModified(path, modified);
+        return path;
+    }
+
     TemporaryFolder folder{"ruvo-kubeconfig"};
     KubeConfigCache cache;
 };
@@ -54,13 +61,11 @@ TEST_F(KubeConfigCacheFiles, DefaultFileUnderHomeAndMissingExplicitPath) {
 }
 
 TEST_F(KubeConfigCacheFiles, RereadsOnlyWhenTheDateChanges) {
-    std::string path = folder.write("config", contextFile("one", "one", ""));
-    setModified(path, 1'000'000);
+    std::string path = writeConfig("one", 1'000'000);
     EXPECT_EQ(cache.config({path}).currentContext, "one");
 
     // New contents under the same date are not read.
-    folder.write("config", contextFile("two", "two", ""));
-    setModified(path, 1'000'000);
+    writeConfig("two", 1'000'000);
     EXPECT_EQ(cache.config({path}).currentContext, "one");
 
     setModified(path, 1'000'001);
@@ -68,22 +73,19 @@ TEST_F(KubeConfigCacheFiles, RereadsOnlyWhenTheDateChanges) {
 }
 
 TEST_F(KubeConfigCacheFiles, AFileThatDisappearsLosesItsEntry) {
-    std::string path = folder.write("config", contextFile("one", "one", ""));
-    setModified(path, 2'000'000);
+    std::string path = writeConfig("one", 2'000'000);
     EXPECT_EQ(cache.config({path}).currentContext, "one");
 
     std::filesystem::remove(path);
     EXPECT_EQ(cache.config({path}), KubeConfig{});
 
     // Back with the old date but new contents: nothing cached is left to stand in for it.
-    folder.write("config", contextFile("two", "two", ""));
-    setModified(path, 2'000'000);
+    writeConfig("two", 2'000'000);
     EXPECT_EQ(cache.config({path}).currentContext, "two");
 }
 
 TEST_F(KubeConfigCacheFiles, AnUnreadableItemKeepsTheOldEntryButDoesNotUseIt) {
-    std::string path = folder.write("config", contextFile("one", "one", ""));
-    setModified(path, 3'000'000);
+    std::string path = writeConfig("one", 3'000'000);
     EXPECT_EQ(cache.config({path}).currentContext, "one");
 
     // A folder in its place has a date but no contents to read.
@@ -94,8 +96,7 @@ TEST_F(KubeConfigCacheFiles, AnUnreadableItemKeepsTheOldEntryButDoesNotUseIt) {
 
     // The file back under its first date: the kept entry answers without a read.
     std::filesystem::remove(path);
-    folder.write("config", contextFile("two", "two", ""));
-    setModified(path, 3'000'000);
+    writeConfig("two", 3'000'000);
     EXPECT_EQ(cache.config({path}).currentContext, "one");
 }
 

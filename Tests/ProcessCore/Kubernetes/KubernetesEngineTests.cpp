@@ -7,7 +7,7 @@
 #include "ProcessCore/Model/DetectionContext.h"
 #include "ProcessCore/Providers/DockerProvider.h"
 #include "Support/Eventually.h"
-#include "Support/PodmanEngine.h"
+#include "Support/PodmanEngineTest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ protected:
 
     // A node container of the cluster, made but not started.
     std::string node(const std::string& cluster, const std::string& role) {
-        return engine().create({"--name", cluster + "-" + role, "--label", "io.x-k8s.kind.cluster=" + cluster, "--label",
-                                "io.x-k8s.kind.role=" + role},
-                               {"/bin/busybox", "sleep", "1000"});
+        return create({"--name", cluster + "-" + role, "--label", "io.x-k8s.kind.cluster=" + cluster, "--label",
+                       "io.x-k8s.kind.role=" + role},
+                      {"/bin/busybox", "sleep", "1000"});
     }
 
     std::string state(const std::string& id) {

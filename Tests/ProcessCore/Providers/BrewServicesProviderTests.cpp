@@ -4,6 +4,7 @@
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcessScanner.h"
 
+#include "ProcessCore/Registry/RegistryTestSupport.h"
 #include "ProviderTestSupport.h"
 #include "Support/Eventually.h"
 #include "Support/ScopedEnvironment.h"
@@ -176,37 +177,6 @@ TEST(BrewServicesProvider, ItemsMatchTheServiceProgramAmongUnclaimedProcesses) {
     EXPECT_EQ(redisItem.ports, std::vector<uint16_t>{6379});
 }
 
-// A process the test starts and ends.
-class Child {
-public:
-    Child(const std::string& program, std::vector<std::string> arguments) {
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The signal that ended it, once it has ended within a few seconds; else 0.
-    int awaitSignal() {
-        int status = 0;
-        bool ended = testing::eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
-        if (!ended) return 0;
-        pid_ = -1;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 // A Homebrew prefix in a temporary folder: formula kegs with their service property lists, opt
 // links to them, and a `brew` script that records its arguments and environment and does what the
 // test asks of it through files beside its record.
@@ -286,7 +256,7 @@ TEST_F(BrewPrefix, RunningAndRegisteredServicesBecomeItems) {
     home_.write(".config/systemd/user/homebrew.idle.timer", "");
     home_.write("Library/LaunchAgents/homebrew.mxcl.idle.plist.bak", "");
 
-    Child running(redis, {"redis-server", "1000"});
+    testing::Child running({.program = redis, .arguments = {"redis-server", "1000"}});
     ASSERT_GT(running.pid(), 0);
     ASSERT_TRUE(testing::eventually([&] { return LibProc::executablePath(running.pid()) == redis; }));
 
@@ -315,7 +285,7 @@ TEST_F(BrewPrefix, StartAndStopRunBrewServicesWithItsEnvironment) {
         EXPECT_NE(environment.find(entry + "\n"), std::string::npos) << entry << " missing from\n" << environment;
 
     // Without force the processes are brew's business.
-    Child running(redis, {"redis-server", "1000"});
+    testing::Child running({.program = redis, .arguments = {"redis-server", "1000"}});
     ASSERT_TRUE(testing::eventually([&] { return LibProc::executablePath(running.pid()) == redis; }));
     items = brew.detect(scanned());
     ASSERT_TRUE(items[0].isRunning);
@@ -324,7 +294,9 @@ TEST_F(BrewPrefix, StartAndStopRunBrewServicesWithItsEnvironment) {
     EXPECT_TRUE(ProcessTerminator::isAlive(items[0].members[0]));
 
     brew.stop(items[0], true);
-    EXPECT_EQ(running.awaitSignal(), SIGKILL) << "a forced stop kills what brew left";
+    ASSERT_TRUE(testing::eventually([&] { return running.hasEnded(); }));
+    EXPECT_TRUE(WIFSIGNALED(running.status()) && WTERMSIG(running.status()) == SIGKILL)
+        << "a forced stop kills what brew left";
 }
 
 TEST_F(BrewPrefix, TheServiceIndexIsReadAgainAfterAMinuteOrAStartOrStop) {

@@ -1,44 +1,30 @@
 #pragma once
 
-#include "Base/UniqueFd.h"
 #include "Support/Eventually.h"
-#include "Support/TemporaryFolder.h"
+#include "Support/FakeEngine.h"
 
 #include <nlohmann/json.hpp>
 
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <list>
 #include <map>
 #include <mutex>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ruvo::testing {
 
-// A small engine on a unix socket that answers the provider's requests from what the test set,
-// each connection on a thread of its own, and holds every event stream open until the test drops it.
+// The fake engine answering the provider's requests from what the test set, each connection on a
+// thread of its own, and holding every event stream open until the test drops it.
 class FakeDockerEngine {
 public:
-    FakeDockerEngine() : folder_("ruvo-fde", "/tmp"), socketPath_(folder_ / "engine.sock") {
-        listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::copy(socketPath_.begin(), socketPath_.end(), address.sun_path);
-        if (::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_.get(), 16) != 0)
-            throw std::runtime_error("fake engine cannot listen");
-        acceptor_ = std::jthread([this] { serve(); });
-    }
+    FakeDockerEngine() = default;
 
     ~FakeDockerEngine() {
+        // Frees the handlers that wait, so that the engine, destroyed next, can join them.
         {
             std::lock_guard lock(mutex_);
             closing_ = true;
@@ -46,12 +32,9 @@ public:
             for (int fd : eventStreams_) ::shutdown(fd, SHUT_RDWR);
         }
         released_.notify_all();
-        ::shutdown(listener_.get(), SHUT_RDWR);
-        acceptor_.join();
-        for (auto& connection : connections_) connection.join();
     }
 
-    const std::string& socketPath() const { return socketPath_; }
+    const std::string& socketPath() const { return engine_.socketPath(); }
 
     void setContainers(nlohmann::json list, int status = 200) {
         std::lock_guard lock(mutex_);
@@ -73,14 +56,13 @@ public:
 
     // Request lines ("GET /containers/json?all=1") in arrival order.
     std::vector<std::string> requests() const {
-        std::lock_guard lock(mutex_);
-        return requests_;
+        std::vector<std::string> lines;
+        for (const std::string& head : engine_.requests()) lines.push_back(requestLine(head));
+        return lines;
     }
     size_t count(const std::string& prefix) const {
-        std::lock_guard lock(mutex_);
-        return static_cast<size_t>(std::ranges::count_if(requests_, [&](const std::string& line) {
-            return line.starts_with(prefix);
-        }));
+        return static_cast<size_t>(
+            std::ranges::count_if(requests(), [&](const std::string& line) { return line.starts_with(prefix); }));
     }
     bool awaitCount(const std::string& prefix, size_t count) const {
         return eventually([&] { return this->count(prefix) >= count; });
@@ -113,49 +95,19 @@ public:
     }
 
 private:
-    void serve() {
-        while (true) {
-            UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-            if (!connection) {
-                if (errno == EINTR || errno == ECONNABORTED) continue;
-                return;
-            }
-            std::lock_guard lock(mutex_);
-            if (closing_) return;
-            connections_.emplace_back(
-                [this, connection = std::move(connection)]() mutable { handle(std::move(connection)); });
-        }
-    }
-
-    static bool sendAll(int fd, const std::string& bytes) {
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-            ssize_t count = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (count <= 0) return false;
-            sent += static_cast<size_t>(count);
-        }
-        return true;
-    }
+    static std::string requestLine(const std::string& head) { return head.substr(0, head.find(" HTTP/")); }
 
     static std::string response(int status, const std::string& body) {
         return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
-    void handle(UniqueFd connection) {
-        const int fd = connection.get();
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
-            if (count <= 0) break;
-            request.append(buffer, static_cast<size_t>(count));
-        }
-        std::string line = request.substr(0, request.find(" HTTP/"));
+    void handle(FakeConnection& connection, const std::string& request) {
+        const int fd = connection.fd();
+        const std::string line = requestLine(request);
         std::string answer;
         {
             std::unique_lock lock(mutex_);
-            requests_.push_back(line);
             if (line.starts_with("GET /events")) {
                 if (closing_) return;
                 eventStreams_.push_back(fd);
@@ -176,11 +128,12 @@ private:
             }
         }
         if (!answer.empty()) {
-            sendAll(fd, answer);
+            connection.send(answer);
             return;
         }
-        sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        connection.send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
         // Held until the test drops it or the engine goes; the client's end closing also ends it.
+        char buffer[4096];
         while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
         }
         {
@@ -189,9 +142,6 @@ private:
         }
     }
 
-    TemporaryFolder folder_;
-    std::string socketPath_;
-    UniqueFd listener_;
     mutable std::mutex mutex_;
     bool closing_ = false;
     nlohmann::json containers_ = nlohmann::json::array();
@@ -199,10 +149,10 @@ private:
     bool holdListings_ = false;
     std::condition_variable released_;
     std::map<std::string, std::string> startedAt_;
-    std::vector<std::string> requests_;
     std::vector<int> eventStreams_;
-    std::jthread acceptor_;
-    std::list<std::jthread> connections_;
+    // Last, so that it goes first and joins its handlers while the state above still stands.
+    FakeEngine engine_{[this](FakeConnection& connection, const std::string& request) { handle(connection, request); },
+                       FakeEngine::Connections::concurrent};
 };
 
 } // namespace ruvo::testing

@@ -8,7 +8,7 @@
 
 #include "Support/Deadline.h"
 #include "Support/Eventually.h"
-#include "Support/PodmanEngine.h"
+#include "Support/PodmanEngineTest.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -109,15 +109,15 @@ TEST_F(RegistryWithDocker, ContainersBecomeItemsNamedByTheirComposeLabels) {
     const std::string plainName = PodmanEngine::uniqueName("ruvo-plain");
     const std::string webName = PodmanEngine::uniqueName("ruvo-web");
     const int port = 20000 + ::getpid() % 20000;
-    std::string plain = engine().create({"--name", plainName}, {"/bin/busybox", "sleep", "1000"});
-    std::string web = engine().create({"--name", webName, "--label", "com.docker.compose.project=" + project, "--label",
-                                       "com.docker.compose.service=web", "--label",
-                                       "com.docker.compose.project.working_dir=" + home_.path() + "/code/" + project,
-                                       "--network", "bridge", "-p", "127.0.0.1:" + std::to_string(port) + ":80"},
-                                      {"/bin/busybox", "httpd", "-f", "-p", "80"});
-    std::string node = engine().create({"--name", PodmanEngine::uniqueName("ruvo-node"), "--label",
-                                        "io.x-k8s.kind.cluster=ruvo-test", "--label", "io.x-k8s.kind.role=control-plane"},
-                                       {"/bin/busybox", "sleep", "1000"});
+    std::string plain = create({"--name", plainName}, {"/bin/busybox", "sleep", "1000"});
+    std::string web = create({"--name", webName, "--label", "com.docker.compose.project=" + project, "--label",
+                              "com.docker.compose.service=web", "--label",
+                              "com.docker.compose.project.working_dir=" + home_.path() + "/code/" + project,
+                              "--network", "bridge", "-p", "127.0.0.1:" + std::to_string(port) + ":80"},
+                             {"/bin/busybox", "httpd", "-f", "-p", "80"});
+    std::string node = create({"--name", PodmanEngine::uniqueName("ruvo-node"), "--label",
+                               "io.x-k8s.kind.cluster=ruvo-test", "--label", "io.x-k8s.kind.role=control-plane"},
+                              {"/bin/busybox", "sleep", "1000"});
     ASSERT_FALSE(plain.empty() || web.empty() || node.empty());
     engine().client().start(plain);
 
@@ -148,8 +148,8 @@ TEST_F(RegistryWithDocker, ContainersBecomeItemsNamedByTheirComposeLabels) {
 
 TEST_F(RegistryWithDocker, StartPoliteStopAndForcedStopReachTheEngine) {
     // Leaves at SIGTERM with status 3; only a kill ends it with 137.
-    std::string id = engine().create({"--name", PodmanEngine::uniqueName("ruvo-polite")},
-                                     {"/bin/busybox", "sh", "-c", "trap 'exit 3' TERM; /bin/busybox sleep 1000 & wait"});
+    std::string id = create({"--name", PodmanEngine::uniqueName("ruvo-polite")},
+                            {"/bin/busybox", "sh", "-c", "trap 'exit 3' TERM; /bin/busybox sleep 1000 & wait"});
     ASSERT_FALSE(id.empty());
     auto item = itemOf(id);
     ASSERT_TRUE(item);
@@ -172,8 +172,8 @@ TEST_F(RegistryWithDocker, StartPoliteStopAndForcedStopReachTheEngine) {
 }
 
 TEST_F(RegistryWithDocker, ClusterNodesStartInTurnAndTheFirstFailureEndsIt) {
-    std::string first = engine().create({"--name", PodmanEngine::uniqueName("ruvo-n1")}, {"/bin/busybox", "sleep", "1000"});
-    std::string third = engine().create({"--name", PodmanEngine::uniqueName("ruvo-n3")}, {"/bin/busybox", "sleep", "1000"});
+    std::string first = create({"--name", PodmanEngine::uniqueName("ruvo-n1")}, {"/bin/busybox", "sleep", "1000"});
+    std::string third = create({"--name", PodmanEngine::uniqueName("ruvo-n3")}, {"/bin/busybox", "sleep", "1000"});
     registry_->refresh();
     const std::string missing = "ruvo-no-such-container-" + std::to_string(::getpid());
     EXPECT_THROW(docker_->start(std::vector<std::string>{first, missing, third}), DockerClientError);
@@ -192,7 +192,7 @@ TEST_F(RegistryWithDocker, ClusterNodesStartInTurnAndTheFirstFailureEndsIt) {
 }
 
 TEST_F(RegistryWithDocker, AContainerStartedFromOutsideFiresTheChangeStream) {
-    std::string id = engine().create({"--name", PodmanEngine::uniqueName("ruvo-outside")}, {"/bin/busybox", "sleep", "1000"});
+    std::string id = create({"--name", PodmanEngine::uniqueName("ruvo-outside")}, {"/bin/busybox", "sleep", "1000"});
     ASSERT_FALSE(id.empty());
     awaitMonitor();
     auto before = itemOf(id);
@@ -214,7 +214,7 @@ TEST_F(RegistryWithDocker, AContainerStartedFromOutsideFiresTheChangeStream) {
 }
 
 TEST_F(RegistryWithDocker, TheEngineStoppingAndStartingAgainIsSurvived) {
-    std::string id = engine().create({"--name", PodmanEngine::uniqueName("ruvo-survivor")}, {"/bin/busybox", "sleep", "1000"});
+    std::string id = create({"--name", PodmanEngine::uniqueName("ruvo-survivor")}, {"/bin/busybox", "sleep", "1000"});
     ASSERT_FALSE(id.empty());
     engine().client().start(id);
     awaitMonitor();

@@ -72,6 +72,28 @@ protected:
         return findItem([&](const DetectedItem& item) { return item.root && item.root->pid == pid && listensOn(item, port); });
     }
 
+    // A node server in the project folder that listens on the port its PORT variable names.
+    void writeServerScript(const std::string& project) {
+        home.write(project + "/server.js", "require('http').createServer((q, r) => r.end('ok'))"
+                                           ".listen(Number(process.env.PORT), '127.0.0.1');\n");
+    }
+
+    // Starts the stopped item through the registry; the item it becomes once it listens on the port again.
+    std::optional<DetectedItem> startAgain(const DetectedItem& item, uint16_t port) {
+        registry->start(item);
+        startedByRegistry.push_back(item);
+        auto again = findItem([&](const DetectedItem& found) { return found.id == item.id && listensOn(found, port); });
+        if (again) startedByRegistry.push_back(*again);
+        return again;
+    }
+
+    // Forces the item to stop and waits until none of its members is alive.
+    void forceStop(const DetectedItem& item) {
+        registry->stop(item, true);
+        for (const auto& member : item.members)
+            EXPECT_TRUE(eventually([&] { return !ProcessTerminator::isAlive(member); }, patience)) << member.pid;
+    }
+
     TemporaryHome home;
     std::string logs = home / "logs";
     std::unique_ptr<ProcessRegistry> registry;
@@ -84,8 +106,7 @@ TEST_F(RegistryWithProcesses, NodeProjectScriptIsOneItemThatStopsAndStartsAgain)
     if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
     std::string project = home / "shop";
     home.write("shop/package.json", R"({"name": "shop", "private": true, "scripts": {"dev": "node server.js"}})");
-    home.write("shop/server.js", "require('http').createServer((q, r) => r.end('ok'))"
-                                 ".listen(Number(process.env.PORT), '127.0.0.1');\n");
+    writeServerScript("shop");
     uint16_t port = freePort();
     Child script({.program = npm, .arguments = {"npm", "run", "dev"},
                   .environment = {{"PORT", std::to_string(port)}}, .directory = project});
@@ -120,11 +141,8 @@ TEST_F(RegistryWithProcesses, NodeProjectScriptIsOneItemThatStopsAndStartsAgain)
     for (const auto& member : item->members) EXPECT_FALSE(ProcessTerminator::isAlive(member)) << member.pid;
     ASSERT_TRUE(eventually([&] { return !accepts(port); }, patience));
 
-    registry->start(*item);
-    startedByRegistry.push_back(*item);
-    auto again = findItem([&](const DetectedItem& found) { return found.id == item->id && listensOn(found, port); });
+    auto again = startAgain(*item, port);
     ASSERT_TRUE(again) << "the script did not come back";
-    startedByRegistry.push_back(*again);
     EXPECT_NE(again->root->pid, script.pid());
     EXPECT_EQ(again->signature, item->signature);
     ASSERT_TRUE(again->launch);
@@ -134,9 +152,7 @@ TEST_F(RegistryWithProcesses, NodeProjectScriptIsOneItemThatStopsAndStartsAgain)
     EXPECT_TRUE(accepts(port));
     EXPECT_TRUE(std::filesystem::exists(logs + "/" + item->id + ".log"));
 
-    registry->stop(*again, true);
-    for (const auto& member : again->members)
-        EXPECT_TRUE(eventually([&] { return !ProcessTerminator::isAlive(member); }, patience)) << member.pid;
+    forceStop(*again);
 }
 
 TEST_F(RegistryWithProcesses, ScriptWhoseNameHoldsASpaceStartsAgainAsTheSameScript) {
@@ -146,8 +162,7 @@ TEST_F(RegistryWithProcesses, ScriptWhoseNameHoldsASpaceStartsAgainAsTheSameScri
     // "my" is a script of its own: splitting the name would start it instead, on no port.
     home.write("webapp/package.json", R"({"name": "webapp", "private": true,
         "scripts": {"my dev": "node server.js", "my": "node -e 0"}})");
-    home.write("webapp/server.js", "require('http').createServer((q, r) => r.end('ok'))"
-                                   ".listen(Number(process.env.PORT), '127.0.0.1');\n");
+    writeServerScript("webapp");
     uint16_t port = freePort();
     Child script({.program = npm, .arguments = {"npm", "run", "my dev"},
                   .environment = {{"PORT", std::to_string(port)}}, .directory = project});
@@ -164,18 +179,13 @@ TEST_F(RegistryWithProcesses, ScriptWhoseNameHoldsASpaceStartsAgainAsTheSameScri
     ASSERT_TRUE(eventually([&] { return script.hasEnded(); }, patience));
     ASSERT_TRUE(eventually([&] { return !accepts(port); }, patience));
 
-    registry->start(*item);
-    startedByRegistry.push_back(*item);
-    auto again = findItem([&](const DetectedItem& found) { return found.id == item->id && listensOn(found, port); });
+    auto again = startAgain(*item, port);
     ASSERT_TRUE(again) << "the script did not come back on its port";
-    startedByRegistry.push_back(*again);
     EXPECT_NE(again->root->pid, script.pid());
     EXPECT_EQ(again->title, "webapp (my dev)");
     EXPECT_TRUE(accepts(port));
 
-    registry->stop(*again, true);
-    for (const auto& member : again->members)
-        EXPECT_TRUE(eventually([&] { return !ProcessTerminator::isAlive(member); }, patience)) << member.pid;
+    forceStop(*again);
 }
 
 TEST_F(RegistryWithProcesses, ListeningProgramIsAServerItemWithPortOwnerAndSession) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/FileIO.h"
+#include "Base/SpawnSetup.h"
 #include "Base/UniqueFd.h"
 #include "Support/Eventually.h"
 #include "Support/ScopedEnvironment.h"
@@ -73,17 +75,7 @@ inline bool accepts(uint16_t port) {
 inline std::string program(const std::string& name, const std::vector<std::string>& candidates = {}) {
     for (const auto& candidate : candidates)
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
+    return findOnPath(name).value_or("");
 }
 
 inline std::string python() { return program("python3", {"/usr/bin/python3"}); }
@@ -116,18 +108,13 @@ public:
         for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
 
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (options.directory) posix_spawn_file_actions_addchdir_np(&actions, options.directory->c_str());
-        int rc = posix_spawn(&pid_, options.program.c_str(), &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        SpawnSetup setup(SpawnSetup::Detach::processGroup);
+        if (setup.error() != 0) return;
+        posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(setup.actions(), 1, "/dev/null", O_WRONLY, 0);
+        if (options.directory) posix_spawn_file_actions_addchdir_np(setup.actions(), options.directory->c_str());
+        int rc = posix_spawn(&pid_, options.program.c_str(), setup.actions(), setup.attributes(), argv.data(),
+                             envp.data());
         if (rc != 0) pid_ = -1;
     }
     ~Child() {

@@ -46,6 +46,7 @@ ChildProcess::ChildProcess(Options options) {
     posix_spawnattr_destroy(&attributes);
     input_ = std::move(toChild->writeEnd);
     output_ = std::move(fromChild->readEnd);
+    lines_ = testing::LineReader(output_.get());
     toChild->readEnd.reset();
     fromChild->writeEnd.reset();
     if (error != 0) {
@@ -68,29 +69,9 @@ ChildProcess::~ChildProcess() {
 }
 
 std::string ChildProcess::readLine() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (true) {
-        auto newline = pending_.find('\n');
-        if (newline != std::string::npos) {
-            std::string line = pending_.substr(0, newline);
-            pending_.erase(0, newline + 1);
-            return line;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ADD_FAILURE() << "no answer from child " << pid_;
-            return {};
-        }
-        pollfd entry{output_.get(), POLLIN, 0};
-        if (poll(&entry, 1, static_cast<int>(left.count())) < 1) continue;
-        char buffer[256];
-        ssize_t n = read(output_.get(), buffer, sizeof buffer);
-        if (n <= 0) {
-            ADD_FAILURE() << "child " << pid_ << " closed its output";
-            return {};
-        }
-        pending_.append(buffer, static_cast<size_t>(n));
-    }
+    auto line = lines_.next(std::chrono::seconds(20));
+    if (!line) ADD_FAILURE() << "no answer from child " << pid_ << " before its output ended or time ran out";
+    return line.value_or("");
 }
 
 void ChildProcess::send(const std::string& command) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/UniqueFd.h"
+#include "Support/LineReader.h"
 
 #include <sys/types.h>
 
@@ -45,7 +46,7 @@ private:
     pid_t pid_ = -1;
     UniqueFd input_;
     UniqueFd output_;
-    std::string pending_;
+    testing::LineReader lines_;
     bool reaped_ = false;
 };
 
