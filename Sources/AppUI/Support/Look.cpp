@@ -154,6 +154,8 @@ void paintRowBackground(QPainter& painter, const QRectF& rect, const QColor& fil
 
 SpringCurve rowSpring() { return SpringCurve(0.22, 0.85); }
 
+SpringCurve defaultSpring() { return SpringCurve(0.55, 1); }
+
 QEasingCurve highlightEasing() { return QEasingCurve(QEasingCurve::OutCubic); }
 
 } // namespace ruvo::Look

@@ -74,6 +74,8 @@ void paintRowBackground(QPainter& painter, const QRectF& rect, const QColor& fil
 // Motions: rows expand, collapse, show errors and take drops inside this spring; highlights change
 // with an ease-out of 0.12 s; unfolded parts fade while moving 4 points.
 SpringCurve rowSpring();
+// The default animation of content changes (numbers counting, texts replaced).
+SpringCurve defaultSpring();
 constexpr int highlightDuration = 120; // milliseconds
 QEasingCurve highlightEasing();
 constexpr double unfoldOffset = 4;

@@ -5,8 +5,14 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
+
+class QPainter;
 
 namespace ruvo {
+
+class AnimationTimeline;
+class ContentTransition;
 
 // One line of plain text in one of the shared text styles and colours, cut with an ellipsis when
 // it does not fit. Text is drawn as it stands: never rich text, "&" never a mnemonic.
@@ -20,8 +26,29 @@ public:
     explicit TextLine(Look::TextStyle style = Look::TextStyle::detail, Tone tone = Tone::secondary,
                       QWidget* parent = nullptr);
 
+    // How a new text takes the old one's place: at once; cross-fading; or, for texts with numbers, with
+    // each changed digit rolling upwards (the old one out above, the new one in from below), the rest
+    // cross-fading only where the words change. The last two play on `timeline` with the default spring.
+    enum class Change { immediate, crossFade, numeric };
+    void setChange(Change change, AnimationTimeline& timeline);
+    // Whether a change of text is under way.
+    bool isChanging() const;
+    // The text on its way out while changing; empty otherwise.
+    QString leavingText() const;
+
+    // A stretch of a numeric change: the same text before and after stays put; otherwise `before`
+    // leaves and `after` arrives in its place. Digits are matched from the right of each number; when
+    // the words around the numbers differ, the whole text is one piece.
+    struct Piece {
+        QString before;
+        QString after;
+        bool operator==(const Piece&) const = default;
+    };
+    static std::vector<Piece> numericPieces(const QString& before, const QString& after);
+
     QString text() const { return text_; }
-    void setText(const QString& text);
+    // With `animated` false the text changes at once whatever the change style.
+    void setText(const QString& text, bool animated = true);
     void setText(const std::string& text) { setText(QString::fromStdString(text)); }
     void setStyle(Look::TextStyle style);
     void setTone(Tone tone);
@@ -41,7 +68,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    double alignedLeft(double width) const;
+    void paintNumeric(QPainter& painter, double progress);
+
     QString text_;
+    QString leaving_;
+    Change change_ = Change::immediate;
+    ContentTransition* transition_ = nullptr;
     Look::TextStyle style_;
     Tone tone_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;

@@ -62,9 +62,12 @@ protected:
 
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setFont(Look::font(font(), 10, QFont::Medium));
+        QFont positionFont = Look::font(font(), 10, QFont::Medium);
+        painter.setFont(positionFont);
         painter.setPen(Look::tertiary(palette()));
-        painter.drawText(QRectF(0, 0, indexWidth, height()), Qt::AlignCenter, QString::number(index_ + 1));
+        QString position = QString::number(index_ + 1);
+        double positionWidth = Look::tabularWidth(QFontMetricsF(positionFont), position);
+        Look::drawTabular(painter, (indexWidth - positionWidth) / 2, QRectF(0, 0, indexWidth, height()), position);
         double x = indexWidth + 6 + glyph_->width() + 6;
         QFont font = titleFont();
         painter.setFont(font);
@@ -198,6 +201,7 @@ void GroupRowView::build() {
     folder_ = new SymbolLabel("folder", 14, TextLine::Tone::secondary, Symbols::Weight::medium);
     folder_->setObjectName("folder");
     folder_->setFrameSide(21);
+    folder_->setReplaceTransition(timeline_);
     line->addWidget(folder_, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -211,6 +215,7 @@ void GroupRowView::build() {
     texts->addWidget(nameLine_);
     status_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
     status_->setObjectName("status");
+    status_->setChange(TextLine::Change::numeric, timeline_);
     texts->addWidget(status_);
     line->addLayout(texts, 1);
     // A flexible space between two stack elements keeps the stack's spacing on both of its sides.

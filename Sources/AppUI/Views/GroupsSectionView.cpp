@@ -8,6 +8,7 @@
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/Transition.h"
+#include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -62,6 +63,14 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
     headerRow->addWidget(plus_, 0, Qt::AlignVCenter);
     column_->addWidget(header);
 
+    // The card comes down from 4 points above while fading in, and leaves the same way.
+    cardPanel_ = new UnfoldingPanel(Look::unfoldOffset);
+    cardPanel_->setObjectName("newGroupCardPanel");
+    connect(cardPanel_, &UnfoldingPanel::folded, this, [this] {
+        if (!card_) cardPanel_->setContent(nullptr);
+    });
+    column_->addWidget(cardPanel_);
+
     groupsView_ = new QWidget;
     groupsView_->setObjectName("groupRows");
     auto* groupsLayout = new QVBoxLayout(groupsView_);
@@ -102,19 +111,12 @@ void GroupsSectionView::setCreating(bool creating) {
     if (creating && !card_) {
         // A new card each time: a cancelled selection is not remembered.
         card_ = new NewGroupCard(model_, [this] { setCreating(false); });
-        card_->hide();
-        column_->insertWidget(1, card_);
-        if (animated)
-            Transition::appear(card_);
-        else
-            card_->show();
+        cardPanel_->setContent(card_);
+        cardPanel_->setUnfolded(true, animated);
         card_->setFocus(Qt::OtherFocusReason);
     } else if (!creating && card_) {
-        QPointer<NewGroupCard> leaving = card_;
         card_ = nullptr;
-        Transition::disappear(leaving, [leaving] {
-            if (leaving) leaving->deleteLater();
-        });
+        cardPanel_->setUnfolded(false, animated);
     }
 }
 

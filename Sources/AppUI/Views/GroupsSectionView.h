@@ -16,6 +16,7 @@ namespace ruvo {
 class AnimationTimeline;
 class GroupRowView;
 class PlainButton;
+class UnfoldingPanel;
 
 // The "Grupos" section above the category sections: a collapsible title with its summary (or, with no
 // group yet, a hint that dragging one item onto another makes one), the plus button that opens the
@@ -33,6 +34,8 @@ public:
     QWidget* hint() const { return hint_; }
     PlainButton* newGroupButton() const { return plus_; }
     NewGroupCard* card() const { return card_; }
+    // Where the card opens and closes under the header.
+    UnfoldingPanel* cardPanel() const { return cardPanel_; }
     GroupRowView* groupView(const Uuid& id) const;
     QWidget* groupsView() const { return groupsView_; }
 
@@ -49,6 +52,7 @@ private:
     PlainButton* plus_;
     AnimatedValue plusAngle_;
     QVBoxLayout* column_;
+    UnfoldingPanel* cardPanel_;
     QPointer<NewGroupCard> card_;
     QWidget* groupsView_;
     KeyedWidgets<Uuid, GroupRowView> groupViews_;

@@ -241,6 +241,7 @@ void ItemRowView::build() {
     detailLine->setSpacing(4);
     detail_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
     detail_->setObjectName("detail");
+    detail_->setChange(TextLine::Change::crossFade, timeline_);
     detail_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     detailLine->addWidget(detail_, 0, Qt::AlignVCenter);
     forceOffer_ = new QWidget;

@@ -74,7 +74,7 @@ protected:
         double numberWidth = 0;
         if (position_ > 0) {
             number = QString::fromStdString(Localization::format("%lld", language_, {std::to_string(position_)}));
-            numberWidth = QFontMetricsF(numberFont).horizontalAdvance(number);
+            numberWidth = Look::tabularWidth(QFontMetricsF(numberFont), number);
         }
         QFont font = titleFont();
         QFontMetricsF metrics(font);
@@ -84,12 +84,9 @@ protected:
         painter.drawText(QPointF(x, middle + (metrics.ascent() - metrics.descent()) / 2),
                          metrics.elidedText(title_, Qt::ElideRight, std::max(0.0, room)));
         if (position_ > 0) {
-            QFontMetricsF numberMetrics(numberFont);
             painter.setFont(numberFont);
             painter.setPen(Look::tertiary(palette()));
-            painter.drawText(
-                QPointF(width() - numberWidth, middle + (numberMetrics.ascent() - numberMetrics.descent()) / 2),
-                number);
+            Look::drawTabular(painter, width() - numberWidth, QRectF(0, 0, width(), height()), number);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/TextLine.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/PlainText.h"
@@ -15,7 +16,8 @@
 
 namespace ruvo {
 
-PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, Actions actions, QWidget* parent)
+PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
+                             QWidget* parent)
     : QWidget(parent), model_(model), preferences_(std::move(preferences)), actions_(std::move(actions)) {
     setObjectName("header");
     Language language = model_.language();
@@ -29,8 +31,10 @@ PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, Actions a
     // The two texts stand on one baseline: both are aligned to the bottom of the row.
     row->addWidget(title, 0, Qt::AlignBottom);
     row->addStretch(1);
-    summary_ = new PlainLabel(11, QFont::Normal, PlainLabel::Tone::secondary);
+    summary_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
     summary_->setObjectName("summary");
+    summary_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    summary_->setChange(TextLine::Change::numeric, timeline);
     row->addWidget(summary_, 0, Qt::AlignBottom);
 
     menuButton_ = new PlainButton(QString(), Look::font(font(), 11, QFont::DemiBold), PlainButton::Tone::secondary);
@@ -107,7 +111,11 @@ QString PopoverHeader::summary(int running, int activeSessions, Language languag
 QString PopoverHeader::summaryText() const { return summary_->text(); }
 
 void PopoverHeader::updateSummary() {
-    summary_->setText(summary(model_.runningCount(), model_.activeSessionCount(), model_.language()));
+    // The numbers count when what runs changes; a change of the sessions alone is shown at once.
+    int running = model_.runningCount();
+    bool counts = shownRunning_ && *shownRunning_ != running;
+    shownRunning_ = running;
+    summary_->setText(summary(running, model_.activeSessionCount(), model_.language()), counts);
 }
 
 QAction* PopoverHeader::action(const std::string& key) const {

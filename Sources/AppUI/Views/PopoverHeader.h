@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -13,8 +14,9 @@ class QMenu;
 
 namespace ruvo {
 
+class AnimationTimeline;
 class PlainButton;
-class PlainLabel;
+class TextLine;
 
 // The popover's top row: the title, a one-line summary of what runs, and the button of the actions
 // menu (adding an item, starting, stopping or force-stopping everything, the Dock icon preference,
@@ -30,11 +32,14 @@ public:
         std::function<void()> onQuit;
     };
 
-    PopoverHeader(AppModel& model, Preferences preferences, Actions actions, QWidget* parent = nullptr);
+    // The summary's numbers count on `timeline`.
+    PopoverHeader(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
+                  QWidget* parent = nullptr);
 
     // "nada rodando", "1 rodando" or "%lld rodando", then " · " and the active sessions when there are any.
     static QString summary(int running, int activeSessions, Language language);
     QString summaryText() const;
+    TextLine* summaryLine() const { return summary_; }
 
     QMenu* menu() const { return menu_; }
     PlainButton* menuButton() const { return menuButton_; }
@@ -51,7 +56,8 @@ private:
     AppModel& model_;
     Preferences preferences_;
     Actions actions_;
-    PlainLabel* summary_;
+    std::optional<int> shownRunning_;
+    TextLine* summary_;
     PlainButton* menuButton_;
     QMenu* menu_;
     QAction* addItem_ = nullptr;

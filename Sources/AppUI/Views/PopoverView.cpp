@@ -97,7 +97,7 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     auto* headerBox = new QWidget;
     auto* headerRow = new QHBoxLayout(headerBox);
     headerRow->setContentsMargins(14, 12, 14, 6);
-    header_ = new PopoverHeader(model_, std::move(preferences), std::move(actions));
+    header_ = new PopoverHeader(model_, std::move(preferences), timeline_, std::move(actions));
     headerRow->addWidget(header_);
     stack->addWidget(headerBox);
 

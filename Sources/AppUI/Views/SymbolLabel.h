@@ -6,10 +6,15 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 #include <optional>
 #include <string>
 
 namespace ruvo {
+
+class AnimationTimeline;
+class ContentTransition;
 
 // One symbol of the icon set standing alone in a square of its box side: in one of the text tones,
 // or in a colour of its own.
@@ -20,7 +25,11 @@ public:
                 Symbols::Weight weight = Symbols::Weight::regular, QWidget* parent = nullptr);
 
     const std::string& name() const { return name_; }
+    // A new name replaces the symbol; after `setReplaceTransition` the old one shrinks and fades out
+    // while the new one grows from small and fades in, briefly, on `timeline`.
     void setName(const std::string& name);
+    void setReplaceTransition(AnimationTimeline& timeline);
+    bool isReplacing() const;
     void setTone(TextLine::Tone tone);
     // A colour of its own in place of the tone; none goes back to the tone.
     void setColour(std::optional<QColor> colour);
@@ -35,7 +44,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintSymbol(QPainter& painter, const std::string& name, const QColor& colour, double scale,
+                     double opacity);
+
     std::string name_;
+    std::string leaving_;
+    QColor leavingColour_;
+    ContentTransition* replace_ = nullptr;
     double pointSize_;
     TextLine::Tone tone_;
     Symbols::Weight weight_;

@@ -1,0 +1,72 @@
+#include "AppUI/Support/ContentTransition.h"
+
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/ViewEnvironment.h"
+
+#include <QEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace ruvo {
+
+ContentTransition::ContentTransition(QWidget& owner, AnimationTimeline& timeline, SpringCurve spring)
+    : QObject(&owner), owner_(owner), timeline_(timeline),
+      curve_([spring](double seconds) { return spring.value(seconds); }), duration_(spring.settlingDuration()) {
+    owner_.installEventFilter(this);
+    connect(&timeline_, &AnimationTimeline::frame, this, &ContentTransition::frame);
+}
+
+ContentTransition::ContentTransition(QWidget& owner, AnimationTimeline& timeline, QEasingCurve easing, double seconds)
+    : QObject(&owner), owner_(owner), timeline_(timeline), duration_(std::max(seconds, 1e-3)) {
+    double duration = duration_;
+    curve_ = [easing, duration](double elapsed) { return easing.valueForProgress(std::clamp(elapsed / duration, 0.0, 1.0)); };
+    owner_.installEventFilter(this);
+    connect(&timeline_, &AnimationTimeline::frame, this, &ContentTransition::frame);
+}
+
+ContentTransition::~ContentTransition() { timeline_.releaseFrames(this); }
+
+bool ContentTransition::mayPlay() const {
+    return owner_.isVisible() && !ViewEnvironment::flag(&owner_, ViewEnvironment::reduceMotion);
+}
+
+bool ContentTransition::start() {
+    if (!mayPlay()) {
+        finish();
+        return false;
+    }
+    started_ = timeline_.now();
+    running_ = true;
+    timeline_.requestFrames(this);
+    owner_.update();
+    return true;
+}
+
+void ContentTransition::finish() {
+    if (!running_) return;
+    running_ = false;
+    timeline_.releaseFrames(this);
+    owner_.update();
+}
+
+double ContentTransition::progress() const {
+    if (!running_) return 1;
+    return std::clamp(curve_(timeline_.now() - started_), 0.0, 1.0);
+}
+
+void ContentTransition::frame() {
+    if (!running_) return;
+    if (timeline_.now() - started_ >= duration_) finish();
+    else owner_.update();
+}
+
+bool ContentTransition::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &owner_ && running_ &&
+        (event->type() == QEvent::Hide ||
+         (event->type() == ViewEnvironment::changeEvent() && !mayPlay())))
+        finish();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ruvo

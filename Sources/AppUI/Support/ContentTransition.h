@@ -1,0 +1,51 @@
+#pragma once
+
+#include "AppUI/Support/SpringCurve.h"
+
+#include <QEasingCurve>
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+namespace ruvo {
+
+class AnimationTimeline;
+
+// The clock of one content transition of a view (a text or a symbol giving way to another): a progress
+// from 0 to 1 on the shared timeline, which the view reads while it paints. It plays only while the view
+// is on screen and motion is not reduced, and ends at once when the view hides or motion becomes reduced;
+// it asks the timeline for frames only while it plays.
+class ContentTransition : public QObject {
+    Q_OBJECT
+public:
+    // Progress along a spring, for as long as the spring takes to settle.
+    ContentTransition(QWidget& owner, AnimationTimeline& timeline, SpringCurve spring);
+    // Progress along an easing curve over `seconds`.
+    ContentTransition(QWidget& owner, AnimationTimeline& timeline, QEasingCurve easing, double seconds);
+    ~ContentTransition() override;
+
+    // Starts again from 0; false when nothing may play now (the change is then immediate).
+    bool start();
+    void finish();
+    bool isRunning() const { return running_; }
+    // 0 when it starts, 1 at rest.
+    double progress() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool mayPlay() const;
+    void frame();
+
+    QWidget& owner_;
+    AnimationTimeline& timeline_;
+    std::function<double(double)> curve_;
+    double duration_;
+    double started_ = 0;
+    bool running_ = false;
+};
+
+} // namespace ruvo
