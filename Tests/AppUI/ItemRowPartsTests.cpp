@@ -2,6 +2,8 @@
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemContextMenu.h"
 #include "AppUI/Views/ItemDetailView.h"
@@ -307,6 +309,66 @@ TEST_F(PartsTest, GroupStatusTextFollowsTheCounts) {
     EXPECT_FALSE(changing.switchControl()->isVisibleTo(&changing));
     EXPECT_TRUE(changing.findChild<QWidget*>("spinner")->isVisibleTo(&changing));
     EXPECT_EQ(changing.switchControl()->accessibleValue(), "1 de 3 · alterando…");
+}
+
+TEST_F(PartsTest, AGroupsNumbersCountAndItsFolderIsReplacedWhenItsMembersChange) {
+    show({});
+    const Phase run = Phase::running();
+    const Phase stop = Phase::stopped();
+    auto* group = new GroupRowView(groupOf({run, stop, stop}, false), *model, *timeline, host.get());
+    host->layout()->addWidget(group);
+    QCoreApplication::processEvents();
+    auto* status = group->findChild<TextLine*>("status");
+    auto* folder = group->findChild<SymbolLabel*>("folder");
+
+    AppModel::GroupRow next = group->row();
+    next.members[1].phase = run;
+    next.isActive = true;
+    group->setRow(next);
+    EXPECT_TRUE(status->isChanging());
+    EXPECT_EQ(status->leavingText(), "1 de 3 rodando");
+    EXPECT_EQ(status->text(), "2 de 3 rodando");
+    EXPECT_TRUE(folder->isReplacing());
+    EXPECT_EQ(folder->name(), "folder.fill");
+
+    // A second change before the first has ended: the row ends on the newest counts.
+    timeline->advance(0.1);
+    next.members[2].phase = run;
+    group->setRow(next);
+    timeline->advance(Look::defaultSpring().settlingDuration() + 0.01);
+    EXPECT_FALSE(status->isChanging());
+    EXPECT_FALSE(folder->isReplacing());
+    EXPECT_EQ(status->shownText(), "todos os 3 rodando");
+    EXPECT_EQ(group->switchControl()->accessibleValue(), "todos os 3 rodando");
+
+    // Reduced motion: the new counts stand at once.
+    ViewEnvironment::set(host.get(), ViewEnvironment::reduceMotion, true);
+    next.members[0].phase = stop;
+    next.isActive = false;
+    group->setRow(next);
+    EXPECT_FALSE(status->isChanging());
+    EXPECT_FALSE(folder->isReplacing());
+    EXPECT_EQ(status->shownText(), "2 de 3 rodando");
+    EXPECT_EQ(folder->name(), "folder");
+}
+
+TEST_F(PartsTest, AnItemsDetailCrossFadesWhenItChanges) {
+    auto api = makeItem("api");
+    show({api});
+    ItemRowView* view = host->row(api.id);
+    ASSERT_NE(view, nullptr);
+    auto* detail = view->findChild<TextLine*>("detail");
+    QString before = detail->text();
+    AppModel::Row next = view->row();
+    next.phase = Phase::stopping(clock->now());
+    view->setRow(next);
+    EXPECT_TRUE(detail->isChanging());
+    EXPECT_EQ(detail->leavingText(), before);
+    EXPECT_EQ(detail->text(), "Parando…");
+    timeline->advance(Look::defaultSpring().settlingDuration() + 0.01);
+    EXPECT_FALSE(detail->isChanging());
+    QCoreApplication::processEvents(); // lays the new text out
+    EXPECT_EQ(detail->shownText(), "Parando…");
 }
 
 TEST_F(PartsTest, TheGroupSwitchStartsOrStopsByWhetherTheGroupCountsAsStarted) {

@@ -13,6 +13,9 @@
 #include "AppUI/Views/SectionTitle.h"
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "AppUI/Views/UndoBar.h"
+#include "AppUI/Views/UnfoldingPanel.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/TextLine.h"
 #include "ModelTestSupport.h"
 
 #include <QPushButton>
@@ -207,6 +210,62 @@ TEST_F(PopoverParts, NewGroupCardTicksInStartOrderAndCreatesTheGroup) {
     EXPECT_FALSE(model->collapsedSections().contains("groups"));
     EXPECT_TRUE(section.groupsView()->isVisible());
     EXPECT_EQ(section.card(), nullptr);
+}
+
+TEST_F(PopoverParts, NewGroupCardComesDownFromAboveWhileFadingInAndLeavesTheSameWay) {
+    registry->setItems({makeItem("a")});
+    makeModel();
+    refresh();
+    GroupsSectionView section(*model, *timeline);
+    section.show();
+    UnfoldingPanel* panel = section.cardPanel();
+    EXPECT_FALSE(panel->isVisible());
+    section.setCreating(true);
+    ASSERT_NE(section.card(), nullptr);
+    EXPECT_TRUE(panel->isMoving());
+    EXPECT_EQ(panel->content(), section.card());
+    EXPECT_LT(section.card()->y(), 0) << "starts above its place";
+    EXPECT_TRUE(processEventsUntil([&] { return !panel->isMoving(); }));
+    EXPECT_EQ(section.card()->y(), 0);
+    EXPECT_EQ(panel->height(), section.card()->height());
+
+    section.setCreating(false);
+    EXPECT_EQ(section.card(), nullptr);
+    EXPECT_TRUE(panel->isVisible()) << "leaves with the motion";
+    EXPECT_TRUE(processEventsUntil([&] { return !panel->isVisible() && panel->content() == nullptr; }));
+}
+
+TEST_F(PopoverParts, TheSummaryCountsWhenTheRunningCountChangesAndOnlyThen) {
+    registry->setItems({makeItem("a")});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    TextLine* summary = popover.header()->summaryLine();
+    EXPECT_EQ(summary->text(), "1 rodando");
+    EXPECT_FALSE(summary->isChanging());
+
+    registry->setItems({makeItem("a"), makeItem("b")});
+    refresh();
+    EXPECT_EQ(popover.header()->summaryText(), "2 rodando");
+    EXPECT_TRUE(summary->isChanging());
+    EXPECT_EQ(summary->leavingText(), "1 rodando");
+    timeline->advance(Look::defaultSpring().settlingDuration() + 0.01);
+    EXPECT_FALSE(summary->isChanging());
+
+    // A new active session alone: the text changes at once.
+    ClaudeSession session("s1", ClaudeSession::State::working);
+    session.process = ProcessReference{77, Date{1}};
+    registry->setSnapshot(RegistrySnapshot{{makeItem("a"), makeItem("b")}, {}, {session}, {}, 0, {}, {}});
+    refresh();
+    EXPECT_EQ(popover.header()->summaryText(), "2 rodando · 1 sessão");
+    EXPECT_FALSE(summary->isChanging());
+
+    ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+    registry->setSnapshot(RegistrySnapshot{{makeItem("a")}, {}, {session}, {}, 0, {}, {}});
+    refresh();
+    EXPECT_EQ(popover.header()->summaryText(), "1 rodando · 1 sessão");
+    EXPECT_FALSE(summary->isChanging());
 }
 
 TEST_F(PopoverParts, NewGroupCardKeysAndCancelForgetTheSelection) {
