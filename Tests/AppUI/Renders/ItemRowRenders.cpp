@@ -340,6 +340,27 @@ RUVO_RENDER(groupRowRenaming) {
         });
 }
 
+// A group whose second member has come up: its counts roll and its folder is replaced; below it an
+// item row's detail cross-fades from stopped to starting. Early, half way and at rest.
+RUVO_RENDER(groupRowCounting) {
+    auto state = itemRowState("group-row-counting", [](Stage& stage) {
+        stage.add(stage.group("Loja & API",
+                              {stage.row("web"), stage.stopped("postgres"), stage.stopped("api & worker <b>")}, false));
+        stage.add(stage.stopped("postgres"));
+    });
+    state.frames = {0.05, 0.12, 1.0};
+    state.prepare = [](QWidget& widget, renders::Context&) {
+        auto& stage = static_cast<Stage&>(widget);
+        auto* group = stage.findChild<GroupRowView*>();
+        AppModel::GroupRow next = group->row();
+        next.members[1] = stage.row("postgres");
+        next.isActive = true;
+        group->setRow(next);
+        firstRow(stage)->setRow(stage.inPhase("postgres", AppModel::Phase::starting(stage.clock->now())));
+    };
+    return state;
+}
+
 // Item rows beside the Claude session that started one of them, with the link line of the focused
 // session drawn over both columns.
 RUVO_RENDER(itemRowsWithSessionLines) {
