@@ -51,7 +51,6 @@ TEST(TabularDigits, EveryDigitTakesTheSameWidth) {
 class ContentTransitionTest : public ::testing::Test {
 protected:
     ContentTransitionTest() {
-        application();
         window.setFixedWidth(300);
         auto* column = new QVBoxLayout(&window);
         line = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
@@ -64,6 +63,8 @@ protected:
         window.show();
     }
 
+    // Made first: the window below needs it.
+    QApplication& app = application();
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(10)};
     QWidget window;
     TextLine* line;
