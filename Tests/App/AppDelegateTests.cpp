@@ -145,8 +145,10 @@ TEST_F(AppDelegateTest, ThePopoverHostsThePopoverViewOverTheModel) {
     EXPECT_EQ(&view->model(), &delegate->model());
     EXPECT_NE(view->sectionView("node"), nullptr);
     EXPECT_NE(view->sectionView("server"), nullptr);
-    // The window takes the view's size.
-    EXPECT_EQ(popover().size(), view->size());
+    // The window takes the view's size at its next layout pass.
+    EXPECT_TRUE(testing::runUntil([&] { return popover().size() == view->size(); }))
+        << "window " << popover().width() << "x" << popover().height() << ", view " << view->width() << "x"
+        << view->height();
 }
 
 } // namespace
