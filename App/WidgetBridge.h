@@ -64,7 +64,6 @@ public:
 private:
     WidgetSnapshot makeSnapshot() const;
     QCoro::Task<> handleCommands();
-    QCoro::Task<> run(WidgetCommand command);
     static QCoro::Task<> heartbeat(QPointer<WidgetBridge> bridge, SharedStore store, std::shared_ptr<ModelClock> clock,
                                    std::shared_ptr<Cancellation> cancellation);
 
