@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -95,12 +97,21 @@ QCoro::Task<> WidgetBridge::heartbeat(QPointer<WidgetBridge> bridge, SharedStore
 }
 
 WidgetSnapshot WidgetBridge::makeSnapshot() const {
-    WidgetSnapshot snapshot;
-    for (const auto& row : model_.rows()) snapshot.items.push_back(widgetItem(row));
-    std::stable_sort(snapshot.items.begin(), snapshot.items.end(), [](const WidgetItem& a, const WidgetItem& b) {
-        if (a.isRunning != b.isRunning) return a.isRunning;
-        return plainOrderKey(a.title) < plainOrderKey(b.title);
+    // Each title is normalised once, not at every comparison of the sort.
+    std::vector<std::pair<std::string, WidgetItem>> keyed;
+    // The sections in their order: the rows without the copy that `rows()` makes.
+    for (const auto& section : model_.sections())
+        for (const auto& row : section.rows) {
+            WidgetItem item = widgetItem(row);
+            keyed.emplace_back(plainOrderKey(item.title), std::move(item));
+        }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.second.isRunning != b.second.isRunning) return a.second.isRunning;
+        return a.first < b.first;
     });
+    WidgetSnapshot snapshot;
+    snapshot.items.reserve(keyed.size());
+    for (auto& entry : keyed) snapshot.items.push_back(std::move(entry.second));
 
     for (const auto& session : model_.claudeSessions()) {
         auto state = widgetState(session.state);
