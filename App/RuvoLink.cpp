@@ -1,15 +1,16 @@
 #include "App/RuvoLink.h"
 
+#include "Base/Utf8.h"
+
 #include <QString>
 #include <QUrl>
 
 namespace ruvo {
 
 std::optional<RuvoLink> RuvoLink::parse(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    QString input = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     // Text that is not valid UTF-8 would come back altered; such a link is not one of ours.
-    if (input.toUtf8() != QByteArray(text.data(), static_cast<qsizetype>(text.size()))) return std::nullopt;
+    if (text.empty() || !Utf8::isValid(text)) return std::nullopt;
+    QString input = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     QUrl url(input, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("ruvo")) return std::nullopt;
 
