@@ -4,10 +4,10 @@
 
 #include "AppTestSupport.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/UnixSockets.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <future>
 #include <grp.h>
 #include <sys/socket.h>
@@ -87,14 +87,7 @@ TEST_F(SingleInstanceTest, RefusedLinksMakeTheSecondStartFailWithAMessage) {
 
 TEST_F(SingleInstanceTest, OnlyOneClaimHoldsAndALeftoverSocketIsReplaced) {
     // What an instance that died leaves: a socket file nobody listens on.
-    {
-        UniqueFd dead(::socket(AF_UNIX, SOCK_STREAM, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::string path = folder / std::string(SingleInstance::socketName);
-        std::strcpy(address.sun_path, path.c_str());
-        ASSERT_EQ(::bind(dead.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
+    ASSERT_TRUE(testing::leaveSocketFile(folder / std::string(SingleInstance::socketName)));
     auto first = SingleInstance::claim(folder.path());
     ASSERT_TRUE(first && first->has_value());
     auto second = SingleInstance::claim(folder.path());
@@ -102,9 +95,7 @@ TEST_F(SingleInstanceTest, OnlyOneClaimHoldsAndALeftoverSocketIsReplaced) {
     EXPECT_FALSE(second->has_value());
     // The first's socket answers.
     UniqueFd client(::socket(AF_UNIX, SOCK_STREAM, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, (*first)->socketPath.c_str());
+    sockaddr_un address = testing::socketAddress((*first)->socketPath);
     EXPECT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     // Released, the lock can be taken again.
     first->reset();
@@ -139,16 +130,13 @@ TEST_F(OtherUserTest, TheRunningInstanceIgnoresAPeerOfAnotherUser) {
     serve([&](const std::vector<std::string>&) { return ++calls, 0; });
     loosen();
     std::string message = SingleInstance::encode({"ruvo://open"});
-    std::string path = primary.socketPath;
+    sockaddr_un address = testing::socketAddress(primary.socketPath);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Only async-signal-safe calls from here on.
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(70);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(71);
         if (::write(fd, message.data(), message.size()) != static_cast<ssize_t>(message.size())) ::_exit(72);
         char answer;
@@ -177,9 +165,7 @@ TEST_F(SingleInstanceTest, APeerThatStallsOrSendsTooMuchIsDropped) {
     serve([&](const std::vector<std::string>&) { return ++calls, 0; }, 50ms);
     auto connectClient = [&] {
         UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, primary.socketPath.c_str());
+        sockaddr_un address = testing::socketAddress(primary.socketPath);
         EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         return fd;
     };
