@@ -109,6 +109,18 @@ TEST_F(WidgetBridgeTest, OneWritePerChangeOfWhatTheWidgetShows) {
     EXPECT_EQ(SharedStore(container).readSnapshot().items.size(), 3u);
 }
 
+TEST_F(WidgetBridgeTest, RunningItemsComeFirstThenTitlesInComposedScalarOrder) {
+    makeBridge();
+    // "e" with a combining accent composes to U+00E9, which orders after "f" (the title itself is kept as
+    // written); stopped items follow the running ones whatever their titles.
+    registry->setItems({testing::stopped(makeItem("aaa")), makeItem("e\u0301clair"), makeItem("fig"), makeItem("Zed")});
+    refresh();
+    WidgetSnapshot written = SharedStore(container).readSnapshot();
+    std::vector<std::string> titles;
+    for (const auto& item : written.items) titles.push_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Zed", "fig", "e\u0301clair", "aaa"}));
+}
+
 TEST_F(WidgetBridgeTest, AFailedWriteIsTriedAgainOnceWritingWorksAgain) {
     makeBridge();
     // Something that is not a file where the snapshot goes: every write fails, also for root.
