@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QEnterEvent>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -288,6 +289,37 @@ TEST_F(ClaudeViewTest, DetailsListFactsAndLinkedNamesThatOpenTheirRow) {
     QTest::mouseClick(web, Qt::LeftButton);
     EXPECT_EQ(model->expandedID(), webID);
     EXPECT_FALSE(row->isExpanded());
+}
+
+TEST_F(ClaudeViewTest, DetailsKeepTheirWidgetsWhileOnlyTextsChange) {
+    auto s = session("pid-1", uuid);
+    s.terminalPID = 900;
+    s.tokens = 1200;
+    s.lastActivity = now.adding(-120);
+    publish({s});
+    ClaudeSessionDetails details(s, context());
+    auto* button = details.findChild<QAbstractButton*>("action");
+    ASSERT_NE(button, nullptr);
+    QTest::mousePress(button, Qt::LeftButton);
+
+    // The session works on: more tokens, a later activity. The pressed button stays and its click lands.
+    s.tokens = 2500;
+    s.lastActivity = now.adding(-3600);
+    details.setSession(s);
+    EXPECT_EQ(details.findChild<QAbstractButton*>("action"), button);
+    EXPECT_EQ(details.findChild<TextLine*>("value:Tokens")->text().toStdString(), "2,5\u00a0mil");
+    EXPECT_EQ(details.findChild<TextLine*>("value:Atividade")->text().toStdString(), "há 1 h");
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(calls, std::vector<std::string>{"focus 900"});
+
+    // A fact that comes or goes changes what is laid out: built anew.
+    QPointer<QAbstractButton> kept(button);
+    s.tokens.reset();
+    details.setSession(s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(kept, nullptr);
+    EXPECT_EQ(details.findChild<TextLine*>("value:Tokens"), nullptr);
+    EXPECT_NE(details.findChild<QAbstractButton*>("action"), nullptr);
 }
 
 TEST_F(ClaudeViewTest, LinkedNamesTakeNoAmpersandForAShortcut) {

@@ -431,6 +431,29 @@ TEST_F(PopoverParts, EmptyStateBesideTheSessionsAndSessionCaptions) {
     EXPECT_EQ(popover.header()->summaryText(), "nada rodando · 1 sessão");
 }
 
+TEST_F(PopoverParts, ASessionRowLitByAProcessGoesDarkWhenAnotherSessionClaimsTheProcess) {
+    auto web = makeItem("web");
+    web.launch->workingDirectory = "/srv/shop/web";
+    ClaudeSession outer("s1", ClaudeSession::State::working);
+    outer.process = ProcessReference{77, Date{1}};
+    outer.workingDirectory = "/srv/shop";
+    ClaudeSession inner("s2", ClaudeSession::State::working);
+    inner.process = ProcessReference{78, Date{1}};
+    inner.workingDirectory = "/srv/shop/web";
+    registry->setSnapshot(RegistrySnapshot{{web}, {}, {outer}, {}, 0, {}, {}});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.linkFocus().setFocus(AppModel::LinkFocus::item(web.id));
+    EXPECT_TRUE(popover.sessionRow("s1")->isLinkLit());
+
+    // "s1" itself is unchanged; the closer folder of "s2" takes the process.
+    registry->setSnapshot(RegistrySnapshot{{web}, {}, {outer, inner}, {}, 0, {}, {}});
+    refresh();
+    EXPECT_FALSE(popover.sessionRow("s1")->isLinkLit());
+    EXPECT_TRUE(popover.sessionRow("s2")->isLinkLit());
+}
+
 // With plan usage known.
 class PopoverWithPlan : public PopoverParts {
 protected:

@@ -3,7 +3,6 @@
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Format.h"
 #include "AppUI/Support/WindowActivation.h"
-#include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/LinkLegend.h"
 #include "ProcessCore/Model/PathTail.h"
 
@@ -95,7 +94,7 @@ Facts facts(const ClaudeSession& session, const std::vector<AppModel::Link>& lin
     Facts facts;
     if (session.workingDirectory) facts.folder = homeAbbreviated(*session.workingDirectory, home);
     facts.activity = Format::ago(session.lastActivity, now, language);
-    if (session.tokens && *session.tokens >= 1) facts.tokens = ClaudeUsageBar::compact(*session.tokens, locale);
+    if (session.tokens && *session.tokens >= 1) facts.tokens = Format::compactNumber(*session.tokens, locale);
     for (const auto& link : links) (link.kind == Kind::created ? facts.started : facts.project).push_back(link.row);
     return facts;
 }

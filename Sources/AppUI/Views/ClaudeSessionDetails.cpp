@@ -14,6 +14,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvo {
@@ -244,11 +245,31 @@ void ClaudeSessionDetails::refresh() {
     auto facts = ClaudeSessionContent::facts(session_, links, context_.clock(), language,
                                              DisplayLocale::current(language), context_.homeDirectory);
     auto action = ClaudeSessionContent::action(session_);
-    if (content_ && facts == facts_ && action == action_ && session_.subagents == subagents_) return;
+    if (content_ && sameLayout(facts) && action == action_ && session_.subagents == subagents_) {
+        // Only texts moved (tokens, last activity): the widgets stay, so a button being pressed keeps its click.
+        facts_ = std::move(facts);
+        if (facts_.folder) folderValue_->setText(*facts_.folder);
+        if (facts_.activity) activityValue_->setText(*facts_.activity);
+        if (facts_.tokens) tokensValue_->setText(*facts_.tokens);
+        return;
+    }
     facts_ = std::move(facts);
     action_ = std::move(action);
     subagents_ = session_.subagents;
     rebuild();
+}
+
+bool ClaudeSessionDetails::sameLayout(const ClaudeSessionContent::Facts& facts) const {
+    // What the linked names show: the id, the title and the running dot.
+    auto sameNames = [](const std::vector<AppModel::Row>& a, const std::vector<AppModel::Row>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const AppModel::Row& x, const AppModel::Row& y) {
+            return x.id() == y.id() && x.title == y.title && x.isRunning() == y.isRunning();
+        });
+    };
+    return facts.folder.has_value() == facts_.folder.has_value() &&
+           facts.activity.has_value() == facts_.activity.has_value() &&
+           facts.tokens.has_value() == facts_.tokens.has_value() && sameNames(facts.started, facts_.started) &&
+           sameNames(facts.project, facts_.project);
 }
 
 void ClaudeSessionDetails::rebuild() {
@@ -289,15 +310,21 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
         grid->addWidget(value, line, 1, Qt::AlignLeft | Qt::AlignTop);
         ++line;
     };
+    folderValue_ = activityValue_ = tokensValue_ = nullptr;
     if (facts_.folder) {
-        auto* folder = text(*facts_.folder, TextLine::Tone::secondary, "value:Pasta", column);
-        folder->setElideMode(Qt::ElideLeft);
-        folder->setMaximumWidth(260);
-        addFact("Pasta", folder);
+        folderValue_ = text(*facts_.folder, TextLine::Tone::secondary, "value:Pasta", column);
+        folderValue_->setElideMode(Qt::ElideLeft);
+        folderValue_->setMaximumWidth(260);
+        addFact("Pasta", folderValue_);
     }
-    if (facts_.activity)
-        addFact("Atividade", text(*facts_.activity, TextLine::Tone::secondary, "value:Atividade", column));
-    if (facts_.tokens) addFact("Tokens", text(*facts_.tokens, TextLine::Tone::secondary, "value:Tokens", column));
+    if (facts_.activity) {
+        activityValue_ = text(*facts_.activity, TextLine::Tone::secondary, "value:Atividade", column);
+        addFact("Atividade", activityValue_);
+    }
+    if (facts_.tokens) {
+        tokensValue_ = text(*facts_.tokens, TextLine::Tone::secondary, "value:Tokens", column);
+        addFact("Tokens", tokensValue_);
+    }
     if (!facts_.started.empty()) addFact("Iniciou", makeLinkedNames(facts_.started, column));
     if (!facts_.project.empty()) addFact("No projeto", makeLinkedNames(facts_.project, column));
     grid->setColumnStretch(1, 1);

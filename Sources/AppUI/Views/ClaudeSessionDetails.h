@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 namespace ruvo {
 
+class TextLine;
+
 // The unfolded part of a Claude session row: its facts (folder, last activity, tokens, the processes it started or that
 // run in its project), the one action that fits it, and its running subagents beside them. Clicking a linked process
 // name opens that process's row.
@@ -22,13 +24,16 @@ public:
 
     const ClaudeSession& session() const { return session_; }
     void setSession(ClaudeSession session);
-    // Looks at the session, the model's links and the clock again; rebuilt only when what it shows changed.
+    // Looks at the session, the model's links and the clock again: new texts go into the widgets shown, which are
+    // rebuilt only when the facts, linked names, action or subagents shown change.
     void refresh();
 
     const ClaudeSessionContent::Facts& facts() const { return facts_; }
     const std::optional<ClaudeSessionContent::Action>& action() const { return action_; }
 
 private:
+    // Whether `facts` fit the widgets built for the facts shown: the same facts present and the same linked names.
+    bool sameLayout(const ClaudeSessionContent::Facts& facts) const;
     void rebuild();
     QWidget* makeFacts(QWidget* parent);
     QWidget* makeLinkedNames(const std::vector<AppModel::Row>& rows, QWidget* parent);
@@ -41,6 +46,10 @@ private:
     std::vector<ClaudeSubagent> subagents_;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
+    // The values of the facts shown, inside `content_`; null when absent.
+    TextLine* folderValue_ = nullptr;
+    TextLine* activityValue_ = nullptr;
+    TextLine* tokensValue_ = nullptr;
 };
 
 } // namespace ruvo

@@ -182,7 +182,6 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewCont
 
     connect(&context_.model, &AppModel::expandedIDChanged, this, &ClaudeSessionRowView::refresh);
     connect(&context_.model, &AppModel::sectionsChanged, this, &ClaudeSessionRowView::refresh);
-    connect(&context_.model, &AppModel::claudeSessionsChanged, this, &ClaudeSessionRowView::refresh);
     connect(&context_.linkFocus, &LinkFocusState::focusChanged, this, &ClaudeSessionRowView::refresh);
     refresh();
 }
@@ -190,7 +189,6 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewCont
 ClaudeSessionRowView::~ClaudeSessionRowView() = default;
 
 void ClaudeSessionRowView::setSession(ClaudeSession session) {
-    if (session == session_) return;
     session_ = std::move(session);
     refresh();
 }

@@ -25,7 +25,8 @@ public:
     ~ClaudeSessionRowView() override;
 
     const ClaudeSession& session() const { return session_; }
-    // A new value of the same session (the list reconciles rows by id).
+    // The session's value after the model's sessions changed (the list reconciles rows by id and hands every row its
+    // value then); refreshes even when equal, as another session may now claim the rows that light this one.
     void setSession(ClaudeSession session);
 
     std::string sessionKey() const { return AppModel::key(session_); }

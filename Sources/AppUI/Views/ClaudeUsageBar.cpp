@@ -42,10 +42,6 @@ bool ClaudeUsageBar::isShown(const std::optional<ClaudePlanUsage>& plan, const C
     return plan.has_value() || tokens.week >= 1;
 }
 
-std::string ClaudeUsageBar::compact(int64_t value, const DisplayLocale& locale) {
-    return Format::compactNumber(value, locale);
-}
-
 std::string ClaudeUsageBar::resetText(Date resetsAt, Date now, Language language, const DisplayLocale& locale,
                                       const Calendar& calendar) {
     if (Format::isToday(resetsAt, now, calendar))
@@ -91,10 +87,10 @@ void ClaudeUsageBar::rebuild() {
     std::string tokenText, tokenToolTip;
     // The seven-day count decides: "today 0" shows when only earlier days counted tokens.
     if (tokens_.week >= 1) {
-        std::string today = compact(tokens_.today, locale);
+        std::string today = Format::compactNumber(tokens_.today, locale);
         tokenText = Localization::format("hoje %@", language_, {today});
-        tokenToolTip =
-            Localization::format("Tokens: hoje %@ · 7 dias %@", language_, {today, compact(tokens_.week, locale)});
+        std::string week = Format::compactNumber(tokens_.week, locale);
+        tokenToolTip = Localization::format("Tokens: hoje %@ · 7 dias %@", language_, {today, week});
     }
     if (meters == meters_ && tokenText == tokenText_ && tokenToolTip == tokenToolTip_) return;
     meters_ = std::move(meters);

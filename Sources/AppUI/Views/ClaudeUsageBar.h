@@ -56,8 +56,6 @@ public:
 
     // Whether the bar has anything to show: a plan usage (whatever its windows hold) or tokens this week.
     static bool isShown(const std::optional<ClaudePlanUsage>& plan, const ClaudeTokenLedger::Totals& tokens);
-    // A token count in the locale's short compact notation.
-    static std::string compact(int64_t value, const DisplayLocale& locale);
     // "Renova às %@" with the time for a reset today, "Renova %@" with weekday and time otherwise.
     static std::string resetText(Date resetsAt, Date now, Language language, const DisplayLocale& locale,
                                  const Calendar& calendar);
