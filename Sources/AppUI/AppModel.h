@@ -37,6 +37,7 @@
 
 namespace ruvo {
 
+class Calendar;
 class Completion;
 
 // What the application model is built over besides the registry, the store and the preferences; every
@@ -372,6 +373,8 @@ private:
     // Stored data followed by each refresh, and the pin suggestion.
     void remember(const std::vector<DetectedItem>& items);
     void refreshSuggestion();
+    // The same at a moment a refresh has already read, so that one pass asks for the time zone once.
+    void refreshSuggestion(Date now, const Calendar& calendar);
     std::set<std::string> pinnedIDs() const;
     std::set<std::string> listedIDs() const;
 
