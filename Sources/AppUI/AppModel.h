@@ -379,6 +379,7 @@ private:
     std::set<std::string> listedIDs() const;
 
     // Helpers of the user commands.
+    // Stores a startable item as a pin (listed or only for a group); the caller rebuilds.
     void keep(const std::string& id, bool listed);
     // The name without white space and line breaks at either end.
     static std::string trimmedName(std::string_view name);
