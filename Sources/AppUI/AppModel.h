@@ -37,6 +37,7 @@
 
 namespace ruvo {
 
+class Calendar;
 class Completion;
 
 // What the application model is built over besides the registry, the store and the preferences; every
@@ -372,10 +373,13 @@ private:
     // Stored data followed by each refresh, and the pin suggestion.
     void remember(const std::vector<DetectedItem>& items);
     void refreshSuggestion();
+    // The same at a moment a refresh has already read, so that one pass asks for the time zone once.
+    void refreshSuggestion(Date now, const Calendar& calendar);
     std::set<std::string> pinnedIDs() const;
     std::set<std::string> listedIDs() const;
 
     // Helpers of the user commands.
+    // Stores a startable item as a pin (listed or only for a group); the caller rebuilds.
     void keep(const std::string& id, bool listed);
     // The name without white space and line breaks at either end.
     static std::string trimmedName(std::string_view name);

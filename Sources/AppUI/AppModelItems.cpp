@@ -25,7 +25,10 @@ std::string AppModel::trimmedName(std::string_view name) {
     return std::string(begin, end);
 }
 
-void AppModel::pin(std::string id) { keep(id, true); }
+void AppModel::pin(std::string id) {
+    keep(id, true);
+    rebuild(false);
+}
 
 void AppModel::keep(const std::string& id, bool listed) {
     const DetectedItem* found = nullptr;
@@ -47,7 +50,6 @@ void AppModel::keep(const std::string& id, bool listed) {
     });
     known_[id] = std::move(item);
     refreshSuggestion();
-    rebuild(false);
 }
 
 void AppModel::unpin(std::string id) {
@@ -109,6 +111,7 @@ void AppModel::acceptSuggestion() {
     std::string id = suggestion_->item.id();
     if (!known_.contains(id)) known_[id] = suggestion_->item.detectedItem();
     keep(id, true);
+    rebuild(false);
 }
 
 void AppModel::dismissSuggestion() {

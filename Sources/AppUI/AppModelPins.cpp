@@ -59,15 +59,14 @@ void AppModel::remember(const std::vector<DetectedItem>& items) {
         });
     }
 
-    const StoredData& updated = store_->data();
-    assign(suggestion_, History::suggestion(updated.history, pinnedIDs(), updated.dismissedSuggestions, now, calendar),
-           &AppModel::suggestionChanged);
+    refreshSuggestion(now, calendar);
 }
 
-void AppModel::refreshSuggestion() {
+void AppModel::refreshSuggestion() { refreshSuggestion(clock_->now(), Calendar::current()); }
+
+void AppModel::refreshSuggestion(Date now, const Calendar& calendar) {
     const StoredData& data = store_->data();
-    assign(suggestion_,
-           History::suggestion(data.history, pinnedIDs(), data.dismissedSuggestions, clock_->now(), Calendar::current()),
+    assign(suggestion_, History::suggestion(data.history, pinnedIDs(), data.dismissedSuggestions, now, calendar),
            &AppModel::suggestionChanged);
 }
 

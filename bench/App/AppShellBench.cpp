@@ -4,6 +4,8 @@
 // the first minute and after ten minutes of polling with the popover open, where growth would show.
 // The durations can be shortened for a quick look:
 //   RUVO_BENCH_CPU_SECONDS (60), RUVO_BENCH_RSS_FIRST_SECONDS (60), RUVO_BENCH_RSS_LAST_SECONDS (600).
+#include "ProcessCore/System/ProcFS.h"
+
 #include "Support/TemporaryFolder.h"
 #include "Support/XSession.h"
 
@@ -13,14 +15,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -41,24 +43,16 @@ QCoreApplication& application() {
     return app;
 }
 
-// CPU seconds a process has used, user and system.
+// CPU seconds a process has used, user and system; zero when it cannot be read.
 double cpuSeconds(qint64 pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double user = 0, system = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) user = std::atof(field.c_str());
-        if (index == 15) {
-            system = std::atof(field.c_str());
-            break;
-        }
-    }
-    return (user + system) / double(::sysconf(_SC_CLK_TCK));
+    char path[32];
+    char text[2048];
+    std::snprintf(path, sizeof path, "%lld/stat", static_cast<long long>(pid));
+    ssize_t length = ProcFS::readSmall(path, text, sizeof text);
+    auto stat = length > 0 ? ProcFS::parseStat(std::string_view(text, static_cast<size_t>(length))) : std::nullopt;
+    if (!stat) return 0;
+    return static_cast<double>(stat->userTicks + stat->systemTicks) /
+           static_cast<double>(ProcFS::clockTicksPerSecond());
 }
 
 double residentKiB(qint64 pid) {

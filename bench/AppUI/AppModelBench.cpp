@@ -11,6 +11,7 @@
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 
+#include "Support/CPUTime.h"
 #include "Support/EmptyHome.h"
 #include "Support/Population.h"
 
@@ -31,6 +32,7 @@ namespace {
 
 using namespace ruvo;
 using bench::emptyHome;
+using bench::threadCPUMilliseconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr int scriptCount = 20;
@@ -62,12 +64,6 @@ std::shared_ptr<ModelRegistry> makeRegistry() {
                                                       std::make_shared<ListeningServerProvider>(control)},
         emptyHome());
     return std::make_shared<LiveRegistry>(registry);
-}
-
-double threadCPUMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double wallMilliseconds() { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); }

@@ -12,6 +12,7 @@
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 
+#include "Support/CPUTime.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/Population.h"
 #include "Support/TemporaryFolder.h"
@@ -24,7 +25,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -38,17 +38,12 @@ extern char** environ;
 namespace {
 
 using namespace ruvo;
+using bench::threadCPUMilliseconds;
 
 constexpr int scriptCount = 40;
 constexpr int databaseCount = 20;
 
 QApplication& application() { return bench::offscreenApplication("ruvo-popover-bench"); }
-
-double threadCPUMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // A home of its own with one folder per item, and the sleeps that stand for the items, killed at exit.
 class Population {
