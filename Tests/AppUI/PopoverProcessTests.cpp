@@ -14,6 +14,7 @@
 #include "AppUI/Views/SectionTitle.h"
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "AppUI/Views/UndoBar.h"
+#include "HomeOnlyRegistry.h"
 #include "ModelTestSupport.h"
 #include "ProcessCore/Claude/ClaudeSessionScanner.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
@@ -34,28 +35,6 @@
 
 namespace ruvo::testing {
 namespace {
-
-// As root a scan sees every process of the machine: the model is shown only what runs in the test's
-// home, so nothing else is shown, stopped or started.
-class HomeOnlyRegistry final : public LiveRegistry {
-public:
-    HomeOnlyRegistry(std::shared_ptr<ProcessRegistry> registry, std::string home)
-        : LiveRegistry(std::move(registry)), home_(std::move(home)) {}
-
-    RegistrySnapshot refresh() override {
-        RegistrySnapshot snapshot = LiveRegistry::refresh();
-        std::erase_if(snapshot.items, [](const DetectedItem& item) {
-            return !item.signature.workingDirectory || !item.signature.workingDirectory->starts_with("~");
-        });
-        std::erase_if(snapshot.claudeSessions, [&](const ClaudeSession& session) {
-            return !session.workingDirectory || !session.workingDirectory->starts_with(home_ + "/");
-        });
-        return snapshot;
-    }
-
-private:
-    std::string home_;
-};
 
 // The whole popover over a model whose registry sees real servers, a node project and a Claude Code
 // stand-in, all in a temporary home.

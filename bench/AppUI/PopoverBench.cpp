@@ -6,6 +6,7 @@
 #include "AppUI/AppModel.h"
 #include "AppUI/BackgroundWriter.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/HomeOnlyRegistry.h"
 #include "AppUI/Views/PopoverView.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
@@ -69,20 +70,6 @@ private:
     std::vector<pid_t> children_;
 };
 
-// The registry's view of the benchmark's own home: as root, a scan sees every process of the machine.
-class HomeOnlyRegistry final : public LiveRegistry {
-public:
-    using LiveRegistry::LiveRegistry;
-    RegistrySnapshot refresh() override {
-        RegistrySnapshot snapshot = LiveRegistry::refresh();
-        std::erase_if(snapshot.items, [](const DetectedItem& item) {
-            return !item.signature.workingDirectory || !item.signature.workingDirectory->starts_with("~");
-        });
-        snapshot.claudeSessions.clear();
-        return snapshot;
-    }
-};
-
 // Wall-clock time a little ahead, so that the sleeps just started count as settled; no pause ends.
 class AheadClock final : public ModelClock {
 public:
@@ -132,7 +119,7 @@ struct Fixture {
         options.fetchPlanUsage = [](const std::string&) {
             return ClaudePlanUsageClient::Result(std::unexpected(ClaudePlanUsageClient::Failure::noCredentials));
         };
-        model = std::make_unique<AppModel>(std::make_shared<HomeOnlyRegistry>(registry), store,
+        model = std::make_unique<AppModel>(std::make_shared<testing::HomeOnlyRegistry>(registry, population.home()), store,
                                            Preferences(population.home() + "/preferences.json"), options);
         // Every item found, the history recorded.
         for (int i = 0; i < 50 && model->rows().size() < std::size_t(scriptCount + databaseCount); ++i) refreshOnce();
