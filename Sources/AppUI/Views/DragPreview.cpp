@@ -89,6 +89,4 @@ QPixmap DragPreview::image(double pixelRatio) {
     return pixmap;
 }
 
-void DragPreview::paintEvent(QPaintEvent*) {}
-
 } // namespace ruvo
