@@ -23,9 +23,6 @@ public:
 
     // The card as an image at the given device pixel ratio.
     QPixmap image(double pixelRatio);
-
-private:
-    QWidget* card_;
 };
 
 } // namespace ruvo
