@@ -28,8 +28,10 @@ int ItemRowList::setRows(const std::vector<AppModel::Row>& rows) {
         [&](ItemRowView& view, const AppModel::Row& row) {
             ++kept;
             // Unchanged rows only bring their uptime up to date.
-            if (view.setRow(row)) ++touched;
-            else view.refreshTime();
+            if (view.setRow(row))
+                ++touched;
+            else
+                view.refreshTime();
         });
     // Shown now: the layout alone would show them only on the next turn of the event loop.
     for (ItemRowView* view : made) view->show();
