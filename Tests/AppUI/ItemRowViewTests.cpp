@@ -564,6 +564,12 @@ TEST_F(ItemRowTest, TheListTouchesOnlyTheRowsThatChanged) {
     EXPECT_EQ(host->list->rowView(left), nullptr);
     EXPECT_NE(host->list->rowView(items.back().id), nullptr);
     EXPECT_EQ(host->list->rowViews().size(), items.size());
+    // The widgets stand in the model's order, and the same rows again touch nothing.
+    std::vector<std::string> shown, listed;
+    for (auto* view : host->list->rowViews()) shown.push_back(view->id());
+    for (const auto& row : model->rows()) listed.push_back(row.item.id);
+    EXPECT_EQ(shown, listed);
+    EXPECT_EQ(host->list->setRows(model->rows()), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "AppUI/LinkFocusState.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
@@ -12,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 
 namespace ruvo::testing {
@@ -28,8 +28,9 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         list = new ItemRowList(model, timeline, this);
         column->addWidget(list);
-        groups_ = new QVBoxLayout;
-        column->addLayout(groups_);
+        auto* groups = new QVBoxLayout;
+        column->addLayout(groups);
+        groupViews_ = KeyedWidgets<Uuid, GroupRowView>(groups);
         column->addStretch(1);
         QObject::connect(&model, &AppModel::sectionsChanged, this, [this] { list->setRows(model_.rows()); });
         QObject::connect(&model, &AppModel::groupsChanged, this, [this] { followGroups(); });
@@ -38,41 +39,22 @@ public:
     }
 
     ItemRowView* row(const std::string& id) const { return list->rowView(id); }
-    GroupRowView* group(const Uuid& id) const {
-        auto found = groupViews_.find(id);
-        return found == groupViews_.end() ? nullptr : found->second;
-    }
+    GroupRowView* group(const Uuid& id) const { return groupViews_.find(id); }
 
     LinkFocusState* focus;
     ItemRowList* list;
 
 private:
     void followGroups() {
-        std::map<Uuid, GroupRowView*> kept;
-        for (const auto& groupRow : model_.groups()) {
-            auto found = groupViews_.find(groupRow.id());
-            GroupRowView* view = nullptr;
-            if (found != groupViews_.end()) {
-                view = found->second;
-                view->setRow(groupRow);
-                groupViews_.erase(found);
-            } else {
-                view = new GroupRowView(groupRow, model_, timeline_, this);
-                groups_->addWidget(view);
-            }
-            kept[groupRow.id()] = view;
-        }
-        for (auto& [id, view] : groupViews_) {
-            view->hide();
-            view->deleteLater();
-        }
-        groupViews_ = std::move(kept);
+        groupViews_.reconcile(
+            model_.groups(), [](const AppModel::GroupRow& row) { return row.id(); },
+            [this](const AppModel::GroupRow& row) { return new GroupRowView(row, model_, timeline_, this); },
+            [](GroupRowView& view, const AppModel::GroupRow& row) { view.setRow(row); });
     }
 
     AppModel& model_;
     AnimationTimeline& timeline_;
-    QVBoxLayout* groups_;
-    std::map<Uuid, GroupRowView*> groupViews_;
+    KeyedWidgets<Uuid, GroupRowView> groupViews_;
 };
 
 // A model test whose rows are shown: the views run offscreen against the model on virtual time.

@@ -14,6 +14,17 @@ QColor withOpacity(QColor colour, double opacity) {
     return colour;
 }
 
+QColor mix(const QColor& from, const QColor& to, double t) {
+    auto channel = [t](double a, double b) { return a + (b - a) * t; };
+    double alpha = channel(from.alphaF(), to.alphaF());
+    if (alpha <= 0) return Qt::transparent;
+    double r = channel(from.redF() * from.alphaF(), to.redF() * to.alphaF()) / alpha;
+    double g = channel(from.greenF() * from.alphaF(), to.greenF() * to.alphaF()) / alpha;
+    double b = channel(from.blueF() * from.alphaF(), to.blueF() * to.alphaF()) / alpha;
+    return QColor::fromRgbF(float(std::clamp(r, 0.0, 1.0)), float(std::clamp(g, 0.0, 1.0)),
+                            float(std::clamp(b, 0.0, 1.0)), float(alpha));
+}
+
 QColor primary(const QPalette& palette) { return palette.color(QPalette::WindowText); }
 QColor secondary(const QPalette& palette) { return withOpacity(primary(palette), 0.55); }
 QColor tertiary(const QPalette& palette) { return withOpacity(primary(palette), 0.25); }

@@ -30,6 +30,9 @@ QColor accent(const QPalette& palette);
 QColor orange(const QPalette& palette);
 QColor green(const QPalette& palette);
 QColor withOpacity(QColor colour, double opacity);
+// The colour `t` of the way from `from` to `to`, mixed in premultiplied form so that a fade from
+// transparent does not pass through black.
+QColor mix(const QColor& from, const QColor& to, double t);
 // A category's tint as a colour; the semantic secondary tint follows the palette.
 QColor tint(const CategoryTint& tint, const QPalette& palette);
 

@@ -3,24 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace ruvo {
-namespace {
-
-// Mixes in premultiplied form, so a fade from transparent does not pass through black.
-QColor mix(const QColor& from, const QColor& to, double t) {
-    auto channel = [t](double a, double b) { return a + (b - a) * t; };
-    double alpha = channel(from.alphaF(), to.alphaF());
-    if (alpha <= 0) return Qt::transparent;
-    double r = channel(from.redF() * from.alphaF(), to.redF() * to.alphaF()) / alpha;
-    double g = channel(from.greenF() * from.alphaF(), to.greenF() * to.alphaF()) / alpha;
-    double b = channel(from.blueF() * from.alphaF(), to.blueF() * to.alphaF()) / alpha;
-    return QColor::fromRgbF(float(std::clamp(r, 0.0, 1.0)), float(std::clamp(g, 0.0, 1.0)),
-                            float(std::clamp(b, 0.0, 1.0)), float(alpha));
-}
-
-} // namespace
 
 RowBackground::RowBackground(QWidget* row) : QObject(row), row_(row) {
     fade_.setStartValue(0.0);
@@ -36,7 +19,7 @@ QColor RowBackground::target(Look::RowFill fill) const {
 
 double RowBackground::progress() const { return isChanging() ? fade_.currentValue().toDouble() : 1.0; }
 
-QColor RowBackground::colour() const { return mix(previousColour_, target(fill_), progress()); }
+QColor RowBackground::colour() const { return Look::mix(previousColour_, target(fill_), progress()); }
 
 void RowBackground::setFill(Look::RowFill fill, bool animated) {
     if (fill == fill_) return;

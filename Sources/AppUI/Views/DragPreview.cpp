@@ -40,16 +40,16 @@ DragPreview::DragPreview(const AppModel::Row& row, GlyphPhase glyphPhase, const 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
 
-    card_ = new Card;
-    card_->setFixedWidth(cardWidth);
-    auto* shadow = new QGraphicsDropShadowEffect(card_);
+    auto* card = new Card;
+    card->setFixedWidth(cardWidth);
+    auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setColor(QColor(0, 0, 0, 64));
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 2);
-    card_->setGraphicsEffect(shadow);
-    outer->addWidget(card_);
+    card->setGraphicsEffect(shadow);
+    outer->addWidget(card);
 
-    auto* line = new QHBoxLayout(card_);
+    auto* line = new QHBoxLayout(card);
     line->setContentsMargins(8, 6, 8, 6);
     line->setSpacing(10);
     auto* glyphFrame = new QWidget;
@@ -88,7 +88,5 @@ QPixmap DragPreview::image(double pixelRatio) {
     render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
     return pixmap;
 }
-
-void DragPreview::paintEvent(QPaintEvent*) {}
 
 } // namespace ruvo

@@ -23,12 +23,6 @@ public:
 
     // The card as an image at the given device pixel ratio.
     QPixmap image(double pixelRatio);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QWidget* card_;
 };
 
 } // namespace ruvo

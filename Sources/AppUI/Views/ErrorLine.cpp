@@ -51,14 +51,14 @@ ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, AppModel& mode
     layout->addSpacing(layout->spacing());
     layout->addStretch(1);
 
-    dismiss_ = new PlainButton(QString(), detail, PlainButton::Tone::tertiary);
-    dismiss_->setObjectName("dismissError");
-    dismiss_->setSymbol("xmark", 8, Symbols::Weight::bold);
+    auto* dismissButton = new PlainButton(QString(), detail, PlainButton::Tone::tertiary);
+    dismissButton->setObjectName("dismissError");
+    dismissButton->setSymbol("xmark", 8, Symbols::Weight::bold);
     QString dismissTitle = text("Dispensar", model_.language());
-    dismiss_->setToolTip(dismissTitle);
-    dismiss_->setAccessibleName(dismissTitle);
-    connect(dismiss_, &QAbstractButton::clicked, this, &ErrorLine::dismiss);
-    layout->addWidget(dismiss_, 0, Qt::AlignVCenter);
+    dismissButton->setToolTip(dismissTitle);
+    dismissButton->setAccessibleName(dismissTitle);
+    connect(dismissButton, &QAbstractButton::clicked, this, &ErrorLine::dismiss);
+    layout->addWidget(dismissButton, 0, Qt::AlignVCenter);
     apply();
 }
 

@@ -40,7 +40,6 @@ private:
     TextLine* message_;
     TextLine* separator_;
     PlainButton* action_;
-    PlainButton* dismiss_;
 };
 
 } // namespace ruvo

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "AppUI/AppModel.h"
+#include "AppUI/Support/KeyedWidgets.h"
 
 #include <QWidget>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -35,8 +35,7 @@ private:
     AppModel& model_;
     AnimationTimeline& timeline_;
     QVBoxLayout* column_;
-    std::map<std::string, ItemRowView*> views_;
-    std::vector<std::string> order_;
+    KeyedWidgets<std::string, ItemRowView> views_;
 };
 
 } // namespace ruvo

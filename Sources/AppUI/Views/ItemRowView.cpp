@@ -252,12 +252,12 @@ void ItemRowView::build() {
     auto* dot = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
     dot->setText(QStringLiteral("·"));
     offer->addWidget(dot, 0, Qt::AlignVCenter);
-    forceLink_ = new PlainButton(text("Forçar agora", language), Look::font(font(), Look::TextStyle::detail),
-                                 PlainButton::Tone::accent);
-    forceLink_->setObjectName("forceNow");
-    forceLink_->setLinkStyle(true);
-    connect(forceLink_, &QAbstractButton::clicked, this, &ItemRowView::forceStop);
-    offer->addWidget(forceLink_, 0, Qt::AlignVCenter);
+    auto* forceLink = new PlainButton(text("Forçar agora", language), Look::font(font(), Look::TextStyle::detail),
+                                      PlainButton::Tone::accent);
+    forceLink->setObjectName("forceNow");
+    forceLink->setLinkStyle(true);
+    connect(forceLink, &QAbstractButton::clicked, this, &ItemRowView::forceStop);
+    offer->addWidget(forceLink, 0, Qt::AlignVCenter);
     forceOffer_->setVisible(false);
     detailLine->addWidget(forceOffer_, 0, Qt::AlignVCenter);
     detailLine->addStretch(1);
@@ -273,8 +273,7 @@ void ItemRowView::build() {
     spinnerFrame_->setFixedWidth(spinnerFrameWidth);
     auto* spinnerLayout = new QHBoxLayout(spinnerFrame_);
     spinnerLayout->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new Spinner(timeline_);
-    spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(new Spinner(timeline_), 0, Qt::AlignCenter);
     line->addWidget(spinnerFrame_, 0, Qt::AlignVCenter);
     column->addWidget(mainLine_);
 

@@ -26,7 +26,6 @@ class MiniSwitch;
 class PlainButton;
 class ProcessGlyph;
 class RowBackground;
-class Spinner;
 class SymbolLabel;
 class TextLine;
 class UnfoldingPanel;
@@ -157,10 +156,8 @@ private:
     SymbolLabel* claudeMark_ = nullptr;
     TextLine* detail_ = nullptr;
     QWidget* forceOffer_ = nullptr;
-    PlainButton* forceLink_ = nullptr;
     MiniSwitch* switch_ = nullptr;
     QWidget* spinnerFrame_ = nullptr;
-    Spinner* spinner_ = nullptr;
     UnfoldingPanel* errorPanel_ = nullptr;
     ErrorLine* errorLine_ = nullptr;
     UnfoldingPanel* detailPanel_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <mutex>
 
 namespace ruvo {
@@ -95,14 +96,7 @@ void MiniSwitch::paintEvent(QPaintEvent*) {
 
     QColor offColour = Look::withOpacity(Look::primary(palette()), 0.1);
     QColor onColour = tint_ ? *tint_ : Look::accent(palette());
-    QColor fill =
-        position >= 1 ? onColour
-        : position <= 0
-            ? offColour
-            : QColor::fromRgbF(float(offColour.redF() + (onColour.redF() - offColour.redF()) * position),
-                               float(offColour.greenF() + (onColour.greenF() - offColour.greenF()) * position),
-                               float(offColour.blueF() + (onColour.blueF() - offColour.blueF()) * position),
-                               float(offColour.alphaF() + (onColour.alphaF() - offColour.alphaF()) * position));
+    QColor fill = Look::mix(offColour, onColour, std::clamp(position, 0.0, 1.0));
     double radius = track.height() / 2;
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);

@@ -2,6 +2,7 @@
 
 #include "AppUI/AppModel.h"
 #include "AppUI/LinkFocusState.h"
+#include "AppUI/QtApplication.h"
 #include "AppUI/ScriptedRegistry.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
@@ -28,17 +28,8 @@ namespace {
 
 constexpr int rowWidth = 348; // the process column's 360 points less its padding
 
-// Runs the event loop until the condition holds (a few seconds at most).
-template <typename Condition>
-void waitFor(Condition&& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
 void finish(QCoro::Task<> task) {
-    waitFor([&] { return task.isReady(); });
+    testing::processEventsUntil([&] { return task.isReady(); });
 }
 
 // A running item of the category, started `age` seconds before `now`.
@@ -145,7 +136,7 @@ public:
     }
     void expand(const std::string& id) {
         atOnce([&] { model->setExpandedID(id); });
-        waitFor([&] { return model->usage().has_value(); });
+        testing::processEventsUntil([&] { return model->usage().has_value(); });
     }
 
     static constexpr const char* sessionID = "9b1f0c2e-5d3a-4f7e-9a61-2c0d8e4b7a13";
