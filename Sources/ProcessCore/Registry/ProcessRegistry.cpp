@@ -124,10 +124,10 @@ RegistrySnapshot ProcessRegistry::refresh() {
         if (session.process) sessionsByPID.emplace(session.process->pid, session.linkKey());
     for (auto& item : items) {
         if (item.members.empty()) continue;
-        std::vector<RawProcess> records;
+        std::vector<const RawProcess*> records;
         records.reserve(item.members.size());
         for (const auto& member : item.members)
-            if (auto found = table.find(member.pid); found != table.end()) records.push_back(found->second);
+            if (auto found = table.find(member.pid); found != table.end()) records.push_back(&found->second);
         item.claudeSessionID = ClaudeLinks::sessionID(records, table, sessionsByPID);
     }
 
