@@ -10,23 +10,31 @@
 
 namespace ruvo {
 
-std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy links, int folder) {
+namespace {
+
+// The open of openRegularFile, handing on the status it checked so that no caller stats again.
+std::expected<UniqueFd, int> openRegular(const std::string& path, LinkPolicy links, int folder, struct stat& st) {
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (links == LinkPolicy::refuse) flags |= O_NOFOLLOW;
     UniqueFd fd(::openat(folder, path.c_str(), flags));
     if (!fd) return std::unexpected(errno);
-    struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
     if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
     return fd;
 }
 
+} // namespace
+
+std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy links, int folder) {
+    struct stat st{};
+    return openRegular(path, links, folder, st);
+}
+
 std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
-    auto opened = openRegularFile(path, links, folder);
+    struct stat st{};
+    auto opened = openRegular(path, links, folder, st);
     if (!opened) return std::unexpected(opened.error());
     const UniqueFd& fd = *opened;
-    struct stat st{};
-    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];

@@ -15,22 +15,22 @@ std::optional<int32_t> ClaudeLinks::parsePID(const std::string& text) {
     return value;
 }
 
-std::optional<std::string> ClaudeLinks::sessionID(const std::vector<RawProcess>& members,
+std::optional<std::string> ClaudeLinks::sessionID(const std::vector<const RawProcess*>& members,
                                                   const std::unordered_map<int32_t, RawProcess>& processes,
                                                   const std::unordered_map<int32_t, std::string>& sessionsByPID) {
-    for (const auto& member : members) {
-        auto it = member.environment.find("CLAUDE_CODE_SESSION_ID");
-        if (it != member.environment.end() && !it->second.empty()) return it->second;
+    for (const RawProcess* member : members) {
+        auto it = member->environment.find("CLAUDE_CODE_SESSION_ID");
+        if (it != member->environment.end() && !it->second.empty()) return it->second;
     }
-    for (const auto& member : members) {
-        auto it = member.environment.find("CLAUDE_PID");
-        if (it == member.environment.end() || it->second.empty()) continue;
+    for (const RawProcess* member : members) {
+        auto it = member->environment.find("CLAUDE_PID");
+        if (it == member->environment.end() || it->second.empty()) continue;
         auto pid = parsePID(it->second);
         if (!pid) continue;
         if (auto session = sessionsByPID.find(*pid); session != sessionsByPID.end()) return session->second;
     }
-    for (const auto& member : members) {
-        int32_t next = member.parentPID;
+    for (const RawProcess* member : members) {
+        int32_t next = member->parentPID;
         for (int step = 0; step < maximumAncestors; ++step) {
             auto ancestor = processes.find(next);
             if (ancestor == processes.end()) break;

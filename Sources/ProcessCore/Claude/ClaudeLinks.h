@@ -15,7 +15,7 @@ namespace ClaudeLinks {
 
 // The link key of the session that started the members, or the session id they carry in their
 // environment; absent when nothing ties them to a session.
-std::optional<std::string> sessionID(const std::vector<RawProcess>& members,
+std::optional<std::string> sessionID(const std::vector<const RawProcess*>& members,
                                      const std::unordered_map<int32_t, RawProcess>& processes,
                                      const std::unordered_map<int32_t, std::string>& sessionsByPID);
 

@@ -92,11 +92,14 @@ bool DetectionContext::isOwnedByApp(const RawProcess& process) const {
     return up && isAppBundleExecutable(up->executablePath);
 }
 
-DetectionContext DetectionContext::claiming(const std::vector<DetectedItem>& items) const {
-    std::vector<int32_t> pids;
+DetectionContext DetectionContext::claiming(const std::vector<DetectedItem>& items) const& {
+    return DetectionContext(*this).claiming(items);
+}
+
+DetectionContext DetectionContext::claiming(const std::vector<DetectedItem>& items) && {
     for (const auto& item : items)
-        for (const auto& member : item.members) pids.push_back(member.pid);
-    return claimingPids(pids);
+        for (const auto& member : item.members) unclaimed_.erase(member.pid);
+    return std::move(*this);
 }
 
 std::vector<RawProcess> DetectionContext::unclaimedProcesses() const {

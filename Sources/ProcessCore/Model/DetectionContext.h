@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ruvo {
@@ -45,12 +46,17 @@ public:
     static bool isAppBundleExecutable(std::string_view path);
     bool isOwnedByApp(const RawProcess& process) const;
 
-    DetectionContext claiming(const std::vector<DetectedItem>& items) const;
+    // On an expiring context these take its table over instead of copying it.
+    DetectionContext claiming(const std::vector<DetectedItem>& items) const&;
+    DetectionContext claiming(const std::vector<DetectedItem>& items) &&;
     template <typename Pids>
-    DetectionContext claimingPids(const Pids& pids) const {
-        DetectionContext copy = *this;
-        for (int32_t pid : pids) copy.unclaimed_.erase(pid);
-        return copy;
+    DetectionContext claimingPids(const Pids& pids) const& {
+        return DetectionContext(*this).claimingPids(pids);
+    }
+    template <typename Pids>
+    DetectionContext claimingPids(const Pids& pids) && {
+        for (int32_t pid : pids) unclaimed_.erase(pid);
+        return std::move(*this);
     }
 
     // Sorted by pid; built anew on every call.

@@ -90,8 +90,7 @@ RegistrySnapshot ProcessRegistry::refresh() {
     std::vector<int32_t> sessionPIDs;
     for (const auto& session : snapshot.claudeSessions)
         if (session.process) sessionPIDs.push_back(session.process->pid);
-    const std::unordered_map<int32_t, RawProcess>& table = context.processes();
-    DetectionContext remaining = context.claimingPids(sessionPIDs);
+    DetectionContext remaining = std::move(context).claimingPids(sessionPIDs);
 
     std::vector<DetectedItem> items;
     std::vector<size_t> producers;
@@ -103,7 +102,7 @@ RegistrySnapshot ProcessRegistry::refresh() {
         } catch (...) {
             continue; // a failing provider adds nothing and claims nothing
         }
-        remaining = remaining.claiming(found);
+        remaining = std::move(remaining).claiming(found);
         std::string typeName = provider->typeName();
         for (auto& item : found) {
             item.providerID = typeName;
@@ -118,15 +117,17 @@ RegistrySnapshot ProcessRegistry::refresh() {
         for (size_t i = 0; i < items.size(); ++i) owners_.insert_or_assign(items[i].id, producers[i]);
     }
 
+    // Claims take processes off the unclaimed set only: the table is still the whole one.
+    const std::unordered_map<int32_t, RawProcess>& table = remaining.processes();
     std::unordered_map<int32_t, std::string> sessionsByPID;
     for (const auto& session : snapshot.claudeSessions)
         if (session.process) sessionsByPID.emplace(session.process->pid, session.linkKey());
     for (auto& item : items) {
         if (item.members.empty()) continue;
-        std::vector<RawProcess> records;
+        std::vector<const RawProcess*> records;
         records.reserve(item.members.size());
         for (const auto& member : item.members)
-            if (auto found = table.find(member.pid); found != table.end()) records.push_back(found->second);
+            if (auto found = table.find(member.pid); found != table.end()) records.push_back(&found->second);
         item.claudeSessionID = ClaudeLinks::sessionID(records, table, sessionsByPID);
     }
 

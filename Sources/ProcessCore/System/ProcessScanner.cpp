@@ -96,13 +96,16 @@ std::vector<uint16_t> ProcessScanner::readAllDescriptors(int32_t pid, Date start
     return ports;
 }
 
-std::vector<uint16_t> ProcessScanner::listeningPorts(int32_t pid, Date startDate,
-                                                     const LibProc::ListeningSocketTable& table,
-                                                     std::unordered_set<uint64_t>& owned, bool& complete) {
+std::optional<uint64_t> ProcessScanner::descriptorCount(int32_t pid) {
     char path[32];
     std::snprintf(path, sizeof path, "%d/fd", pid);
     // On current kernels the size of the folder is the number of open descriptors.
-    auto count = ProcFS::size(path);
+    return ProcFS::size(path);
+}
+
+std::vector<uint16_t> ProcessScanner::listeningPorts(int32_t pid, Date startDate, std::optional<uint64_t> count,
+                                                     const LibProc::ListeningSocketTable& table,
+                                                     std::unordered_set<uint64_t>& owned, bool& complete) {
     auto record = descriptors_.find(pid);
     if (record != descriptors_.end() && record->second.startDate == startDate && count && *count > 0 &&
         *count == record->second.count) {
@@ -151,7 +154,9 @@ std::vector<RawProcess> ProcessScanner::scan() {
     accepted.reserve(pids.size());
     std::vector<RawProcess> result;
     result.reserve(pids.size());
+    // Per result: whether its descriptor folder was read in full, and its descriptor count then.
     std::vector<bool> complete;
+    std::vector<std::optional<uint64_t>> counts;
     std::unordered_set<uint64_t> owned;
     char statText[2048];
 
@@ -185,11 +190,16 @@ std::vector<RawProcess> ProcessScanner::scan() {
 
         auto workingDirectory = LibProc::workingDirectory(pid);
         bool readInFull = true;
+        std::optional<uint64_t> count;
         std::vector<uint16_t> ports;
-        if (!table.empty()) ports = listeningPorts(pid, startDate, table, owned, readInFull);
+        if (!table.empty()) {
+            count = descriptorCount(pid);
+            ports = listeningPorts(pid, startDate, count, table, owned, readInFull);
+        }
         result.emplace_back(pid, stat->parentPID, stat->processGroupID, identity->executablePath, identity->arguments,
                             identity->environment, std::move(workingDirectory), startDate, std::move(ports));
         complete.push_back(readInFull);
+        counts.push_back(count);
     }
 
     std::erase_if(cache_, [&](const auto& entry) { return !accepted.contains(entry.first); });
@@ -204,8 +214,7 @@ std::vector<RawProcess> ProcessScanner::scan() {
             for (size_t i = 0; i < result.size(); ++i) {
                 if (complete[i]) continue;
                 auto& process = result[i];
-                auto count = ProcFS::size((std::to_string(process.pid) + "/fd").c_str());
-                process.listeningPorts = readAllDescriptors(process.pid, process.startDate, count, table, owned);
+                process.listeningPorts = readAllDescriptors(process.pid, process.startDate, counts[i], table, owned);
             }
         }
         unownedListeners_.clear();

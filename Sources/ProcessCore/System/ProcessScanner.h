@@ -79,8 +79,11 @@ private:
 
     std::optional<ProcArgs> readArguments(int32_t pid);
     CachedIdentity readIdentity(int32_t pid, Date startDate, const std::string& command);
-    // The listening ports of a process; `complete` tells whether its descriptors were read in full.
-    std::vector<uint16_t> listeningPorts(int32_t pid, Date startDate, const LibProc::ListeningSocketTable& table,
+    static std::optional<uint64_t> descriptorCount(int32_t pid);
+    // The listening ports of a process holding `count` descriptors; `complete` tells whether its
+    // descriptors were read in full.
+    std::vector<uint16_t> listeningPorts(int32_t pid, Date startDate, std::optional<uint64_t> count,
+                                         const LibProc::ListeningSocketTable& table,
                                          std::unordered_set<uint64_t>& owned, bool& complete);
     std::vector<uint16_t> readAllDescriptors(int32_t pid, Date startDate, std::optional<uint64_t> count,
                                              const LibProc::ListeningSocketTable& table,

@@ -73,7 +73,9 @@ protected:
         sessions = {{1000, "session-a"}, {812, "session-b"}};
     }
     std::optional<std::string> link(const std::vector<RawProcess>& members) {
-        return ClaudeLinks::sessionID(members, table, sessions);
+        std::vector<const RawProcess*> pointers;
+        for (const auto& member : members) pointers.push_back(&member);
+        return ClaudeLinks::sessionID(pointers, table, sessions);
     }
     std::unordered_map<int32_t, RawProcess> table;
     std::unordered_map<int32_t, std::string> sessions;

@@ -32,6 +32,19 @@ TEST(DetectionContext, UnclaimedProcessesAreSortedAndLeaveClaimedOut) {
     EXPECT_EQ(pids(context.claiming({item}).unclaimedProcesses()), (std::vector<int32_t>{10, 30}));
 }
 
+TEST(DetectionContext, ClaimingAnExpiringContextKeepsTheWholeTable) {
+    DetectionContext context({proc(30, 1), proc(10, 1), proc(20, 30)}, "/home/dev", 50);
+    DetectedItem item;
+    item.members = {{30, Date{1}}};
+    DetectionContext remaining = std::move(context).claimingPids(std::vector<int32_t>{10});
+    remaining = std::move(remaining).claiming({item});
+    EXPECT_EQ(pids(remaining.unclaimedProcesses()), (std::vector<int32_t>{20}));
+    EXPECT_EQ(remaining.processes().size(), 3u);
+    ASSERT_NE(remaining.parent(*remaining.process(20)), nullptr);
+    EXPECT_EQ(remaining.homeDirectory(), "/home/dev");
+    EXPECT_EQ(remaining.ownProcessGroup(), 50);
+}
+
 TEST(DetectionContext, Abbreviate) {
     DetectionContext context({}, "/Users/dev", 1);
     const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
