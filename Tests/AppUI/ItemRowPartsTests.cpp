@@ -230,28 +230,6 @@ TEST_F(PartsTest, DetailFactsFollowTheRow) {
               (std::vector<ItemDetailView::Button>{ItemDetailView::Button::terminal, ItemDetailView::Button::copy}));
 }
 
-TEST_F(PartsTest, TheHomeFolderIsWrittenAsTildeOnlyAtAFolderBoundary) {
-    struct Case {
-        std::string path;
-        std::string home;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"/home/al", "/home/al", "~"},
-        {"/home/al/app", "/home/al", "~/app"},
-        {"/home/alex/app", "/home/al", "/home/alex/app"},
-        {"/home/al/app", "/home/al/", "~/app"},
-        {"/srv/app", "/home/al", "/srv/app"},
-        {"/home", "/home/al", "/home"},
-        {"/srv/app", "/", "/srv/app"},
-        {"/srv/app", "", "/srv/app"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path + " in " + c.home);
-        EXPECT_EQ(ItemDetailView::folderText(c.path, c.home), c.shown);
-    }
-}
-
 TEST_F(PartsTest, DetailButtonsOpenTheTerminalTheBrowserAndCopy) {
     fake("xdg-open");
     fake("xterm");

@@ -5,6 +5,7 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Views/PlainButton.h"
+#include "ProcessCore/Model/PathTail.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -141,17 +142,6 @@ std::string ItemDetailView::copyText(const DetectedItem& item) {
     return item.launch ? item.launch->command : commandText(item);
 }
 
-std::string ItemDetailView::folderText(const std::string& path, const std::string& home) {
-    std::string base = home;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    if (base.empty() || base == "/") return path;
-    if (path == base) return "~";
-    // Only at a folder boundary: "/home/al" is not the beginning of "/home/alex".
-    if (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/')
-        return "~" + path.substr(base.size());
-    return path;
-}
-
 std::vector<ItemDetailView::Fact> ItemDetailView::facts(const AppModel::Row& row,
                                                         const std::optional<ResourceUsage>& usage, Date now,
                                                         const std::string& home, const DisplayLocale& locale) {
@@ -162,7 +152,7 @@ std::vector<ItemDetailView::Fact> ItemDetailView::facts(const AppModel::Row& row
     std::vector<Fact> out;
     out.push_back({text("Comando"), commandText(item), Fact::Kind::command});
     if (item.launch)
-        out.push_back({text("Pasta"), folderText(item.launch->workingDirectory, home), Fact::Kind::folder});
+        out.push_back({text("Pasta"), homeAbbreviated(item.launch->workingDirectory, home), Fact::Kind::folder});
     if (running && item.root) {
         std::string pid = std::to_string(item.root->pid);
         if (item.members.size() >= 2)

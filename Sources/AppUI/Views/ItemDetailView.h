@@ -47,8 +47,6 @@ public:
     static std::string commandText(const DetectedItem& item);
     // The launch command when there is one, else the command words.
     static std::string copyText(const DetectedItem& item);
-    // `path` with the home folder written as "~" when it is the home folder or lies inside it.
-    static std::string folderText(const std::string& path, const std::string& home);
 
     void perform(Button button);
 

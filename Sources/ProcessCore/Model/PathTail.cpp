@@ -10,9 +10,14 @@ std::string pathTail(std::string_view path) {
 }
 
 std::string homeAbbreviated(const std::string& path, const std::string& home) {
-    if (path == home) return "~";
-    if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
-        return "~" + path.substr(home.size());
+    std::string_view base = home;
+    while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+    // Without a home, or with "/" as home, every path would start with it.
+    if (base.empty() || base == "/") return path;
+    if (path == base) return "~";
+    // Only at a folder boundary: "/home/al" is not the beginning of "/home/alex".
+    if (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/')
+        return "~" + path.substr(base.size());
     return path;
 }
 

@@ -88,6 +88,28 @@ TEST(PathTail, Cases) {
     for (const auto& [path, tail] : cases) EXPECT_EQ(pathTail(path), tail) << path;
 }
 
+TEST(PathTail, TheHomeFolderIsWrittenAsTildeOnlyAtAFolderBoundary) {
+    struct Case {
+        std::string path;
+        std::string home;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/home/al", "/home/al", "~"},
+        {"/home/al/app", "/home/al", "~/app"},
+        {"/home/alex/app", "/home/al", "/home/alex/app"},
+        {"/home/al/app", "/home/al/", "~/app"},
+        {"/srv/app", "/home/al", "/srv/app"},
+        {"/home", "/home/al", "/home"},
+        {"/srv/app", "/", "/srv/app"},
+        {"/srv/app", "", "/srv/app"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " in " + c.home);
+        EXPECT_EQ(homeAbbreviated(c.path, c.home), c.shown);
+    }
+}
+
 TEST(ProviderError, EqualityAndDefaultEvents) {
     EXPECT_NE(ProviderError::launchFailed("a"), ProviderError::launchFailed("b"));
     EXPECT_EQ(ProviderError::unsupported(), ProviderError::unsupported());
