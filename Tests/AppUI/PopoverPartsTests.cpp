@@ -323,7 +323,7 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
     ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true);
     EXPECT_EQ(section->stopButton()->title(), "Forçar todos");
     EXPECT_EQ(section->stopButton()->symbol(), "xmark.octagon.fill");
-    EXPECT_EQ(section->stopButton()->colour(), PlainButton::red(section->palette()));
+    EXPECT_EQ(section->stopButton()->colour(), Look::red(section->palette()));
     ViewEnvironment::set(&popover, ViewEnvironment::isForcing, false);
     EXPECT_EQ(section->stopButton()->title(), "Parar todos");
     EXPECT_EQ(section->stopButton()->colour(), Look::secondary(section->palette()));

@@ -40,6 +40,8 @@ QColor orange(const QPalette& palette) { return isDark(palette) ? QColor(255, 15
 
 QColor green(const QPalette& palette) { return isDark(palette) ? QColor(48, 209, 88) : QColor(52, 199, 89); }
 
+QColor red(const QPalette& palette) { return isDark(palette) ? QColor(255, 69, 58) : QColor(255, 59, 48); }
+
 QColor tint(const CategoryTint& tint, const QPalette& palette) {
     if (tint.kind == CategoryTint::Kind::secondary) return secondary(palette);
     return QColor::fromRgbF(float(tint.red), float(tint.green), float(tint.blue));

@@ -26,9 +26,10 @@ QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);
 // The palette's highlight.
 QColor accent(const QPalette& palette);
-// The system orange and green, a little brighter on dark backgrounds.
+// The system orange, green and red, a little brighter on dark backgrounds.
 QColor orange(const QPalette& palette);
 QColor green(const QPalette& palette);
+QColor red(const QPalette& palette);
 QColor withOpacity(QColor colour, double opacity);
 // The colour `t` of the way from `from` to `to`, mixed in premultiplied form so that a fade from
 // transparent does not pass through black.

@@ -405,7 +405,7 @@ void ItemRowView::applyControl() {
     switch_->setOn(kind == AppModel::Phase::Kind::running || starting);
     switch_->setEnabled(!transitioning && !(kind == AppModel::Phase::Kind::stopped && !row_.item.canStart()));
     bool forcing = isForcing() && hovering_ && kind == AppModel::Phase::Kind::running;
-    switch_->setTint(forcing ? std::optional(PlainButton::red(palette())) : std::nullopt);
+    switch_->setTint(forcing ? std::optional(Look::red(palette())) : std::nullopt);
     QString help = controlHelp();
     switch_->setToolTip(help);
     glyphButton_->setToolTip(help);

@@ -74,11 +74,6 @@ void PlainButton::setOpacity(double opacity) {
     update();
 }
 
-QColor PlainButton::red(const QPalette& palette) {
-    bool dark = palette.color(QPalette::Window).lightnessF() < 0.5;
-    return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
-}
-
 bool PlainButton::hitButton(const QPoint& position) const {
     return opacity_ >= 0.5 && QAbstractButton::hitButton(position);
 }

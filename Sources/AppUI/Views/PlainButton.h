@@ -40,8 +40,6 @@ public:
     void setOpacity(double opacity);
     double opacity() const { return opacity_; }
 
-    // The system's red for a palette.
-    static QColor red(const QPalette& palette);
 
     QColor colour() const;
     QSize sizeHint() const override;

@@ -110,7 +110,7 @@ void ProcessSectionView::updateButtons() {
     if (forcing_) {
         stopButton_->setSymbol("xmark.octagon.fill", bulkSymbolSize, Symbols::Weight::medium);
         stopButton_->setTitle(QString::fromStdString(Localization::text("Forçar todos", language)));
-        stopButton_->setColour(PlainButton::red(palette()));
+        stopButton_->setColour(Look::red(palette()));
         stopButton_->setToolTip(QString());
     } else {
         stopButton_->setSymbol("stop.fill", bulkSymbolSize, Symbols::Weight::medium);
