@@ -1,6 +1,7 @@
 #include "RenderHarness.h"
 
 #include "AppUI/AppModel.h"
+#include "AppUI/QtApplication.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/LinkConnectors.h"
@@ -17,8 +18,6 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include <chrono>
-#include <thread>
 
 namespace ruvo {
 namespace {
@@ -111,8 +110,8 @@ public:
         model_->setIsPresented(true);
         model_->start();
         auto refreshed = model_->refresh();
-        waitFor([&] { return refreshed.isReady(); });
-        if (scene.plan) waitFor([&] { return model_->claudePlan().has_value(); });
+        testing::processEventsUntil([&] { return refreshed.isReady(); }, 10000);
+        if (scene.plan) testing::processEventsUntil([&] { return model_->claudePlan().has_value(); }, 10000);
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -125,15 +124,6 @@ public:
 
     AppModel& model() { return *model_; }
     PopoverView& popover() { return *popover_; }
-
-    template <typename Condition>
-    static void waitFor(Condition done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
 
 private:
     QTemporaryDir folder_;
@@ -299,7 +289,7 @@ RUVO_RENDER(popoverTypicalLinked) {
         ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
         popover.linkFocus().setFocus(AppModel::LinkFocus::session("5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b"));
         // The lines fade in on their own clock.
-        PopoverScene::waitFor([&] { return !popover.linkConnectors()->isAnimating(); });
+        testing::processEventsUntil([&] { return !popover.linkConnectors()->isAnimating(); }, 10000);
         view.adjustSize();
     };
     return state;
@@ -327,7 +317,7 @@ RUVO_RENDER(popoverCrowded) {
     state.prepare = [](QWidget& view, renders::Context&) {
         auto& scene = static_cast<PopoverScene&>(view);
         auto stop = scene.model().stopAll(ProcessCategory{"server"}, false);
-        PopoverScene::waitFor([&] { return stop.isReady(); });
+        testing::processEventsUntil([&] { return stop.isReady(); }, 10000);
         scene.popover().processColumn()->verticalScrollBar()->setValue(120);
         view.adjustSize();
     };
