@@ -3,6 +3,7 @@
 #include "App/AppLog.h"
 #include "App/PopoverPlacement.h"
 #include "App/StatusIcon.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PopoverView.h"
 
 #include <QAction>
@@ -63,8 +64,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         statusItem_->setToolTip(
             QString::fromStdString(StatusIcon::accessibilityDescription(false, model_->language())));
         menu_ = std::make_unique<QMenu>();
-        QAction* quit =
-            menu_->addAction(QString::fromStdString(Localization::text("Sair do Ruvo", model_->language())));
+        QAction* quit = menu_->addAction(uiText("Sair do Ruvo", model_->language()));
         quit->setShortcut(QKeySequence::Quit);
         connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         statusItem_->setContextMenu(menu_.get());

@@ -1,4 +1,5 @@
 #include "AppUI/Views/CollapsibleTitle.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/Symbols.h"
@@ -71,9 +72,7 @@ void CollapsibleTitle::setHovering(bool hovering, bool animated) {
     chevronOpacity_.moveTo(collapsed_ || hovering_ ? 1 : 0, motion(animated, AnimatedValue::Motion::highlight));
 }
 
-void CollapsibleTitle::updateTips() {
-    setToolTip(QString::fromStdString(Localization::text(collapsed_ ? "Mostrar" : "Recolher", language_)));
-}
+void CollapsibleTitle::updateTips() { setToolTip(uiText(collapsed_ ? "Mostrar" : "Recolher", language_)); }
 
 QSize CollapsibleTitle::sizeHint() const {
     QFontMetricsF metrics(captionFont(font()));

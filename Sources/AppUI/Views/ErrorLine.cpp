@@ -1,4 +1,5 @@
 #include "AppUI/Views/ErrorLine.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
@@ -12,10 +13,6 @@
 
 namespace ruvo {
 namespace {
-
-QString text(std::string_view key, Language language) {
-    return QString::fromStdString(Localization::text(key, language));
-}
 
 } // namespace
 
@@ -54,7 +51,7 @@ ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, AppModel& mode
     auto* dismissButton = new PlainButton(QString(), detail, PlainButton::Tone::tertiary);
     dismissButton->setObjectName("dismissError");
     dismissButton->setSymbol("xmark", 8, Symbols::Weight::bold);
-    QString dismissTitle = text("Dispensar", model_.language());
+    QString dismissTitle = uiText("Dispensar", model_.language());
     dismissButton->setToolTip(dismissTitle);
     dismissButton->setAccessibleName(dismissTitle);
     connect(dismissButton, &QAbstractButton::clicked, this, &ErrorLine::dismiss);

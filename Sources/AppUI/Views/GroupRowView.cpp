@@ -1,4 +1,5 @@
 #include "AppUI/Views/GroupRowView.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
@@ -30,10 +31,6 @@ namespace {
 
 constexpr int indexWidth = 10;
 constexpr double memberGlyphSize = 11;
-
-QString text(std::string_view key, Language language) {
-    return QString::fromStdString(Localization::text(key, language));
-}
 
 // One member: its one-based position, its glyph (lit while it runs) and its title. It takes no clicks
 // but its menu's.
@@ -282,7 +279,7 @@ void GroupRowView::applyMembers() {
     }
     if (row_.members.empty()) {
         layout->addWidget(
-            new HintText(text("Arraste itens para cá, ou use o menu de contexto de cada linha.", model_.language())));
+            new HintText(uiText("Arraste itens para cá, ou use o menu de contexto de cada linha.", model_.language())));
     }
     for (std::size_t i = 0; i < row_.members.size(); ++i)
         layout->addWidget(new MemberLine(row_.members[i], int(i), timeline_, *this));
@@ -357,12 +354,12 @@ QMenu* GroupRowView::makeMenu(QWidget* parent) {
     QPointer<AppModel> model(&model_);
     Uuid groupID = row_.group.id;
     std::string groupKey = key();
-    QAction* rename = menu->addAction(PlainText::menuTitle(text("Renomear…", language)));
+    QAction* rename = menu->addAction(PlainText::menuTitle(uiText("Renomear…", language)));
     rename->setObjectName("rename");
     connect(rename, &QAction::triggered, menu, [model, groupKey] {
         if (model) model->setRenamingID(groupKey);
     });
-    QAction* remove = menu->addAction(PlainText::menuTitle(text("Excluir grupo", language)));
+    QAction* remove = menu->addAction(PlainText::menuTitle(uiText("Excluir grupo", language)));
     remove->setObjectName("deleteGroup");
     connect(remove, &QAction::triggered, menu, [model, groupID] {
         if (model) model->deleteGroup(groupID);
@@ -378,20 +375,20 @@ QMenu* GroupRowView::makeMemberMenu(int index, QWidget* parent) {
     QPointer<AppModel> model(&model_);
     Uuid groupID = row_.group.id;
     std::string id = row_.members[std::size_t(index)].item.id;
-    QAction* up = menu->addAction(PlainText::menuTitle(text("Mover para cima", language)));
+    QAction* up = menu->addAction(PlainText::menuTitle(uiText("Mover para cima", language)));
     up->setObjectName("moveUp");
     up->setEnabled(index > 0);
     connect(up, &QAction::triggered, menu, [model, id, groupID] {
         if (model) model->move(id, groupID, -1);
     });
-    QAction* down = menu->addAction(PlainText::menuTitle(text("Mover para baixo", language)));
+    QAction* down = menu->addAction(PlainText::menuTitle(uiText("Mover para baixo", language)));
     down->setObjectName("moveDown");
     down->setEnabled(index < int(row_.members.size()) - 1);
     connect(down, &QAction::triggered, menu, [model, id, groupID] {
         if (model) model->move(id, groupID, 1);
     });
     menu->addSeparator();
-    QAction* remove = menu->addAction(PlainText::menuTitle(text("Remover do grupo", language)));
+    QAction* remove = menu->addAction(PlainText::menuTitle(uiText("Remover do grupo", language)));
     remove->setObjectName("removeFromGroup");
     connect(remove, &QAction::triggered, menu, [model, id, groupID] {
         if (model) model->remove(id, groupID);

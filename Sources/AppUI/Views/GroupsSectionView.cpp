@@ -1,4 +1,5 @@
 #include "AppUI/Views/GroupsSectionView.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/CollapsibleTitle.h"
@@ -44,14 +45,14 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
     hintRow->setContentsMargins(CollapsibleTitle::captionMargins());
     hintRow->setSpacing(5);
     auto* caption = new PlainLabel(11, QFont::Medium, PlainLabel::Tone::tertiary);
-    caption->setText(QString::fromStdString(Localization::text("Grupos", language)));
+    caption->setText(uiText("Grupos", language));
     auto* hintText = new PlainLabel(11, QFont::Medium, PlainLabel::Tone::quaternary);
-    hintText->setText(QString::fromStdString(Localization::text("arraste um item sobre outro", language)));
+    hintText->setText(uiText("arraste um item sobre outro", language));
     hintRow->addWidget(caption);
     hintRow->addWidget(hintText);
     headerRow->addWidget(hint_, 0, Qt::AlignVCenter);
 
-    title()->setTitle(QString::fromStdString(Localization::text("Grupos", language)));
+    title()->setTitle(uiText("Grupos", language));
     headerRow->addWidget(title(), 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
 
@@ -106,8 +107,7 @@ void GroupsSectionView::setCreating(bool creating) {
     bool animated = Transition::animates(this);
     creating_ = creating;
     plusAngle_.moveTo(creating ? 45 : 0, animated ? AnimatedValue::Motion::spring : AnimatedValue::Motion::immediate);
-    plus_->setToolTip(
-        QString::fromStdString(Localization::text(creating ? "Cancelar" : "Novo grupo", model_.language())));
+    plus_->setToolTip(uiText(creating ? "Cancelar" : "Novo grupo", model_.language()));
     if (creating && !card_) {
         // A new card each time: a cancelled selection is not remembered.
         card_ = new NewGroupCard(model_, [this] { setCreating(false); });

@@ -1,4 +1,5 @@
 #include "AppUI/Views/InlineNameField.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
 
@@ -15,7 +16,7 @@ InlineNameField::InlineNameField(const std::string& initial, Commit commit, Canc
     setObjectName("inlineNameField");
     setFrame(false);
     setFont(Look::font(font(), Look::TextStyle::title));
-    setPlaceholderText(QString::fromStdString(Localization::text("Nome", language)));
+    setPlaceholderText(uiText("Nome", language));
     setText(QString::fromStdString(initial));
     // The text starts where the title it replaces started.
     setTextMargins(-2, 0, 0, 0);

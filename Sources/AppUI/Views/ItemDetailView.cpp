@@ -1,4 +1,5 @@
 #include "AppUI/Views/ItemDetailView.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Format.h"
@@ -248,8 +249,7 @@ void ItemDetailView::rebuild() {
         static constexpr ButtonLook looks[] = {
             {"terminal", "Terminal", "terminal"}, {"browser", "Navegador", "safari"}, {"copy", "Copiar", "doc.on.doc"}};
         const ButtonLook& look = looks[int(button)];
-        auto* action = new PlainButton(QString::fromStdString(Localization::text(look.title, language)), detail,
-                                       PlainButton::Tone::secondary);
+        auto* action = new PlainButton(uiText(look.title, language), detail, PlainButton::Tone::secondary);
         action->setObjectName(look.name);
         action->setSymbol(look.symbol);
         connect(action, &QAbstractButton::clicked, this, [this, button] { perform(button); });

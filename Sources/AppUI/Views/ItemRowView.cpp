@@ -1,4 +1,5 @@
 #include "AppUI/Views/ItemRowView.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/CategoryStyle.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
@@ -46,10 +47,6 @@ constexpr double stepBackScale = 0.965;
 constexpr double stepBackOpacity = 0.45;
 constexpr int stepBackDuration = 180; // milliseconds
 constexpr int offerFadeDuration = 150;
-
-QString text(std::string_view key, Language language) {
-    return QString::fromStdString(Localization::text(key, language));
-}
 
 // The glyph as a button: the whole 20-point frame takes clicks; assistive technologies skip it.
 class GlyphButton : public QAbstractButton {
@@ -228,7 +225,7 @@ void ItemRowView::build() {
     name->addWidget(title_, 0, Qt::AlignVCenter);
     pinMark_ = new SymbolLabel("pin.fill", 8, TextLine::Tone::tertiary);
     pinMark_->setObjectName("pinMark");
-    pinMark_->setToolTip(text("Fixado", language));
+    pinMark_->setToolTip(uiText("Fixado", language));
     name->addWidget(pinMark_, 0, Qt::AlignVCenter);
     claudeMark_ = new SymbolLabel(CategoryStyle::of(claudeSessionCategory, language).symbol, 8, TextLine::Tone::primary,
                                   Symbols::Weight::semibold);
@@ -252,7 +249,7 @@ void ItemRowView::build() {
     auto* dot = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
     dot->setText(QStringLiteral("·"));
     offer->addWidget(dot, 0, Qt::AlignVCenter);
-    auto* forceLink = new PlainButton(text("Forçar agora", language), Look::font(font(), Look::TextStyle::detail),
+    auto* forceLink = new PlainButton(uiText("Forçar agora", language), Look::font(font(), Look::TextStyle::detail),
                                       PlainButton::Tone::accent);
     forceLink->setObjectName("forceNow");
     forceLink->setLinkStyle(true);
@@ -331,9 +328,9 @@ GlyphPhase ItemRowView::glyphPhase() const {
 QString ItemRowView::detailText() const {
     const Language language = model_.language();
     switch (row_.phase.kind()) {
-    case AppModel::Phase::Kind::starting: return text("Iniciando…", language);
-    case AppModel::Phase::Kind::stopping: return text("Parando…", language);
-    case AppModel::Phase::Kind::stopped: return text("Parado", language);
+    case AppModel::Phase::Kind::starting: return uiText("Iniciando…", language);
+    case AppModel::Phase::Kind::stopping: return uiText("Parando…", language);
+    case AppModel::Phase::Kind::stopped: return uiText("Parado", language);
     case AppModel::Phase::Kind::running: break;
     }
     QStringList parts;
@@ -346,9 +343,9 @@ QString ItemRowView::detailText() const {
 QString ItemRowView::controlHelp() const {
     const Language language = model_.language();
     bool running = row_.isRunning();
-    if (running && isForcing() && hovering_) return text("Forçar encerramento", language);
-    if (running) return text("Parar · segure ⌥ para forçar", language);
-    return text("Iniciar", language);
+    if (running && isForcing() && hovering_) return uiText("Forçar encerramento", language);
+    if (running) return uiText("Parar · segure ⌥ para forçar", language);
+    return uiText("Iniciar", language);
 }
 
 bool ItemRowView::isExpanded() const { return model_.expandedID() == row_.item.id; }
@@ -410,7 +407,7 @@ void ItemRowView::applyControl() {
     switch_->setToolTip(help);
     glyphButton_->setToolTip(help);
     glyphButton_->setEnabled(!transitioning);
-    switch_->setAccessibleActions({{text("Forçar encerramento", model_.language()), [this] { forceStop(); }}});
+    switch_->setAccessibleActions({{uiText("Forçar encerramento", model_.language()), [this] { forceStop(); }}});
     forceOffer_->setVisible(kind == AppModel::Phase::Kind::stopping && offersForce_);
 }
 

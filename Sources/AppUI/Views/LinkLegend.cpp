@@ -1,4 +1,5 @@
 #include "AppUI/Views/LinkLegend.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
@@ -35,8 +36,8 @@ QFont LinkLegend::textFont() const { return Look::font(*this, textSize); }
 QSize LinkLegend::sizeHint() const {
     QFontMetricsF metrics(textFont());
     double width = 2 * (sampleWidth + sampleSpacing) + itemSpacing +
-                   metrics.horizontalAdvance(QString::fromStdString(Localization::text("iniciou", language_))) +
-                   metrics.horizontalAdvance(QString::fromStdString(Localization::text("no projeto", language_)));
+                   metrics.horizontalAdvance(uiText("iniciou", language_)) +
+                   metrics.horizontalAdvance(uiText("no projeto", language_));
     return QSize(int(std::ceil(width)), int(std::ceil(metrics.height())));
 }
 
@@ -50,7 +51,7 @@ void LinkLegend::paintEvent(QPaintEvent*) {
     double middle = height() / 2.0;
     double x = 0;
     auto label = [&](const char* key) {
-        QString text = QString::fromStdString(Localization::text(key, language_));
+        QString text = uiText(key, language_);
         double width = metrics.horizontalAdvance(text);
         painter.setPen(Look::secondary(palette()));
         painter.drawText(QRectF(x, 0, width + 1, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

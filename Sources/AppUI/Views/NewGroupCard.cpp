@@ -1,4 +1,5 @@
 #include "AppUI/Views/NewGroupCard.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
@@ -38,8 +39,7 @@ public:
     void setPosition(int position) {
         if (position == position_) return;
         position_ = position;
-        setToolTip(position_ > 0 ? QString::fromStdString(Localization::text("Ordem de início", language_))
-                                 : QString());
+        setToolTip(position_ > 0 ? uiText("Ordem de início", language_) : QString());
         update();
     }
     int position() const { return position_; }
@@ -116,7 +116,7 @@ NewGroupCard::NewGroupCard(AppModel& model, std::function<void()> close, QWidget
     column->setSpacing(6);
 
     auto* prompt = new PlainLabel(11, QFont::Normal, PlainLabel::Tone::secondary);
-    prompt->setText(QString::fromStdString(Localization::text("Escolha o que entra no grupo", language)));
+    prompt->setText(uiText("Escolha o que entra no grupo", language));
     column->addWidget(prompt);
 
     auto* rows = new QWidget;
@@ -128,9 +128,9 @@ NewGroupCard::NewGroupCard(AppModel& model, std::function<void()> close, QWidget
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = new QPushButton(QString::fromStdString(Localization::text("Cancelar", language)).replace("&", "&&"));
+    cancel_ = new QPushButton(uiText("Cancelar", language).replace("&", "&&"));
     cancel_->setObjectName("cancelButton");
-    create_ = new QPushButton(QString::fromStdString(Localization::text("Criar grupo", language)).replace("&", "&&"));
+    create_ = new QPushButton(uiText("Criar grupo", language).replace("&", "&&"));
     create_->setObjectName("createGroupButton");
     create_->setDefault(true);
     for (QPushButton* button : {cancel_, create_}) {

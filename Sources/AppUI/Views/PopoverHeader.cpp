@@ -1,4 +1,5 @@
 #include "AppUI/Views/PopoverHeader.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/Look.h"
@@ -27,7 +28,7 @@ PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, Animation
 
     auto* title = new PlainLabel(13, QFont::DemiBold, PlainLabel::Tone::primary);
     title->setObjectName("title");
-    title->setText(QString::fromStdString(Localization::text("Ruvo", language)));
+    title->setText(uiText("Ruvo", language));
     // The two texts stand on one baseline: both are aligned to the bottom of the row.
     row->addWidget(title, 0, Qt::AlignBottom);
     row->addStretch(1);

@@ -1,4 +1,5 @@
 #include "AppUI/Views/PopoverView.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
@@ -211,12 +212,11 @@ void PopoverView::buildProcessColumn() {
     empty->addWidget(glyph, 0, Qt::AlignHCenter);
     Language language = model_.language();
     auto* headline = new PlainLabel(12, QFont::Medium, PlainLabel::Tone::primary);
-    headline->setText(QString::fromStdString(Localization::text("Nada rodando por aqui", language)));
+    headline->setText(uiText("Nada rodando por aqui", language));
     headline->setLineAlignment(Qt::AlignHCenter);
     empty->addWidget(headline, 0, Qt::AlignHCenter);
     auto* detail = new PlainLabel(11, QFont::Normal, PlainLabel::Tone::secondary);
-    detail->setText(QString::fromStdString(Localization::text(
-        "Dev servers, containers e bancos aparecem\nsozinhos assim que começam a rodar.", language)));
+    detail->setText(uiText("Dev servers, containers e bancos aparecem\nsozinhos assim que começam a rodar.", language));
     detail->setLineAlignment(Qt::AlignHCenter);
     empty->addWidget(detail, 0, Qt::AlignHCenter);
     column->addWidget(emptyState_);

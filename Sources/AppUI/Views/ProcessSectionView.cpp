@@ -1,4 +1,5 @@
 #include "AppUI/Views/ProcessSectionView.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
@@ -40,8 +41,7 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& mode
     headerRow->addWidget(title(), 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
     QFont bulkFont = Look::font(*this, bulkTextSize, QFont::Medium);
-    startButton_ = new PlainButton(QString::fromStdString(Localization::text("Iniciar todos", model_.language())),
-                                   bulkFont, PlainButton::Tone::secondary);
+    startButton_ = new PlainButton(uiText("Iniciar todos", model_.language()), bulkFont, PlainButton::Tone::secondary);
     startButton_->setObjectName("startAllButton");
     startButton_->setSymbol("play.fill", bulkSymbolSize, Symbols::Weight::medium);
     headerRow->addWidget(startButton_, 0, Qt::AlignVCenter);
@@ -109,15 +109,14 @@ void ProcessSectionView::updateButtons() {
     Language language = model_.language();
     if (forcing_) {
         stopButton_->setSymbol("xmark.octagon.fill", bulkSymbolSize, Symbols::Weight::medium);
-        stopButton_->setTitle(QString::fromStdString(Localization::text("Forçar todos", language)));
+        stopButton_->setTitle(uiText("Forçar todos", language));
         stopButton_->setColour(Look::red(palette()));
         stopButton_->setToolTip(QString());
     } else {
         stopButton_->setSymbol("stop.fill", bulkSymbolSize, Symbols::Weight::medium);
-        stopButton_->setTitle(QString::fromStdString(Localization::text("Parar todos", language)));
+        stopButton_->setTitle(uiText("Parar todos", language));
         stopButton_->setColour(std::nullopt);
-        stopButton_->setToolTip(
-            QString::fromStdString(Localization::text("Segure ⌥ para forçar o encerramento", language)));
+        stopButton_->setToolTip(uiText("Segure ⌥ para forçar o encerramento", language));
     }
     // Shown while hovered and while fading out; each only when it has something to do.
     double opacity = buttonsOpacity_.value();

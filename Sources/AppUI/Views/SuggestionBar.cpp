@@ -1,4 +1,5 @@
 #include "AppUI/Views/SuggestionBar.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/PlainButton.h"
@@ -69,8 +70,8 @@ SuggestionBar::SuggestionBar(HistoryEntry suggestion, AppModel& model, QWidget* 
     line->addWidget(sentence_, 1, Qt::AlignVCenter);
     // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
     line->addSpacing(line->spacing() + 4);
-    auto* pin = new PlainButton(QString::fromStdString(Localization::text("Fixar", language)),
-                                Look::font(*this, barFontSize, QFont::Medium), PlainButton::Tone::accent);
+    auto* pin = new PlainButton(uiText("Fixar", language), Look::font(*this, barFontSize, QFont::Medium),
+                                PlainButton::Tone::accent);
     pin->setObjectName("acceptSuggestion");
     connect(pin, &QAbstractButton::clicked, this, &SuggestionBar::accept);
     line->addWidget(pin, 0, Qt::AlignVCenter);
@@ -114,10 +115,8 @@ SuggestionBar::Sentence SuggestionBar::sentence(const QString& before, const QSt
 SuggestionBar::Sentence SuggestionBar::shownSentence() const {
     const Language language = model_.language();
     auto* line = static_cast<SentenceLine*>(sentence_);
-    return sentence(QString::fromStdString(Localization::text("Você roda ", language)),
-                    QString::fromStdString(suggestion_.item.displayName()),
-                    QString::fromStdString(Localization::text(" com frequência", language)), line->regular(),
-                    line->semibold(), sentence_->width());
+    return sentence(uiText("Você roda ", language), QString::fromStdString(suggestion_.item.displayName()),
+                    uiText(" com frequência", language), line->regular(), line->semibold(), sentence_->width());
 }
 
 void SuggestionBar::accept() { model_.acceptSuggestion(); }

@@ -1,4 +1,5 @@
 #include "AppUI/Views/UndoBar.h"
+#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/PlainButton.h"
@@ -34,8 +35,8 @@ UndoBar::UndoBar(AppModel::UndoNotice notice, AppModel& model, QWidget* parent)
     row->addWidget(message_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    undo_ = new PlainButton(QString::fromStdString(Localization::text("Desfazer", model.language())),
-                            Look::font(*this, textSize, QFont::Medium), PlainButton::Tone::accent);
+    undo_ = new PlainButton(uiText("Desfazer", model.language()), Look::font(*this, textSize, QFont::Medium),
+                            PlainButton::Tone::accent);
     undo_->setObjectName("undoButton");
     row->addWidget(undo_, 0, Qt::AlignVCenter);
 
