@@ -157,8 +157,11 @@ TEST_F(RegistryWithDocker, StartPoliteStopAndForcedStopReachTheEngine) {
 
     registry_->start(*item);
     EXPECT_EQ(state(id), "running");
-    item = itemOf(id);
-    ASSERT_TRUE(item && item->isRunning);
+    // The cached list is read again only after the engine's start event (or the monitor's connection).
+    ASSERT_TRUE(eventually([&] {
+        item = itemOf(id);
+        return item && item->isRunning;
+    }));
 
     registry_->stop(*item, false);
     EXPECT_EQ(state(id), "exited");
