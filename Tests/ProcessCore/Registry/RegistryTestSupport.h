@@ -18,8 +18,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,17 +53,47 @@ private:
     ScopedEnvironment environment_;
 };
 
-// A port that was free a moment ago: the kernel picks it, the test hands it to a server.
+// A port that was free a moment ago, for a server the test starts. Drawn at random from below the
+// kernel's ephemeral range: a port the kernel picked is free again once the probe closes, and the
+// next outgoing connection (every `accepts` is one) or a test running beside this one could take
+// it before the server binds it. A port is handed out once per test program.
 inline uint16_t freePort() {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("no free port");
-    return ntohs(address.sin_port);
+    static std::mutex mutex;
+    static std::set<uint16_t> handedOut;
+    static std::mt19937 random{std::random_device{}()};
+    int ephemeralStart = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> ephemeralStart;
+    const int low = 10000, high = std::min(ephemeralStart, 65536) - 1;
+
+    auto bindable = [](uint16_t port) -> std::optional<uint16_t> {
+        UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        socklen_t length = sizeof address;
+        if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return std::nullopt;
+        return ntohs(address.sin_port);
+    };
+
+    std::lock_guard lock(mutex);
+    if (high - low > 1000) {
+        std::uniform_int_distribution<int> pick(low, high);
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            auto port = static_cast<uint16_t>(pick(random));
+            if (handedOut.contains(port) || !bindable(port)) continue;
+            handedOut.insert(port);
+            return port;
+        }
+    }
+    // A machine whose ephemeral range leaves too little room below it: the kernel's pick.
+    if (auto port = bindable(0)) {
+        handedOut.insert(*port);
+        return *port;
+    }
+    throw std::runtime_error("no free port");
 }
 
 inline bool accepts(uint16_t port) {
@@ -165,6 +199,7 @@ if record:
             log.write("TERM\n")
     signal.signal(signal.SIGTERM, on_term)
 listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 listener.bind(("127.0.0.1", int(os.environ["PORT"])))
 listener.listen(8)
 child_port = os.environ.get("CHILD_PORT")
