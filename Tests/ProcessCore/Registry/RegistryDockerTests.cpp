@@ -6,6 +6,7 @@
 #include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Providers/DockerProvider.h"
 
+#include "ProcessCore/Registry/RegistryTestSupport.h"
 #include "Support/Deadline.h"
 #include "Support/Eventually.h"
 #include "Support/PodmanEngineTest.h"
@@ -108,7 +109,7 @@ TEST_F(RegistryWithDocker, ContainersBecomeItemsNamedByTheirComposeLabels) {
     const std::string project = PodmanEngine::uniqueName("shop");
     const std::string plainName = PodmanEngine::uniqueName("ruvo-plain");
     const std::string webName = PodmanEngine::uniqueName("ruvo-web");
-    const int port = 20000 + ::getpid() % 20000;
+    const uint16_t port = testing::freePort();
     std::string plain = create({"--name", plainName}, {"/bin/busybox", "sleep", "1000"});
     std::string web = create({"--name", webName, "--label", "com.docker.compose.project=" + project, "--label",
                               "com.docker.compose.service=web", "--label",
@@ -137,7 +138,7 @@ TEST_F(RegistryWithDocker, ContainersBecomeItemsNamedByTheirComposeLabels) {
     EXPECT_EQ(webItem->signature.command, (std::vector<std::string>{"docker", project + "/web"}));
     EXPECT_EQ(webItem->signature.workingDirectory, "~/code/" + project);
     EXPECT_EQ(webItem->projectName, project);
-    EXPECT_EQ(webItem->ports, (std::vector<uint16_t>{static_cast<uint16_t>(port)}));
+    EXPECT_EQ(webItem->ports, (std::vector<uint16_t>{port}));
     EXPECT_FALSE(webItem->isRunning) << "created, never started, yet listed: it is new";
     EXPECT_EQ(webItem->startDate, std::nullopt);
 
