@@ -32,10 +32,6 @@ CollapsibleTitle::CollapsibleTitle(Language language, QWidget* parent)
     updateTips();
 }
 
-QColor CollapsibleTitle::quaternary(const QPalette& palette) {
-    return TextLine::colour(TextLine::Tone::quaternary, palette);
-}
-
 void CollapsibleTitle::setTitle(const QString& title) {
     if (title == title_) return;
     title_ = title;
@@ -117,7 +113,7 @@ void CollapsibleTitle::paintEvent(QPaintEvent*) {
 
     if (showsSummary() && !summary_.isEmpty()) {
         painter.setOpacity(summaryOpacity_.value());
-        painter.setPen(quaternary(palette()));
+        painter.setPen(TextLine::colour(TextLine::Tone::quaternary, palette()));
         painter.drawText(QPointF(x, baseline), summary_);
     }
 }
