@@ -1,7 +1,7 @@
 #include "AppUI/Views/GroupsSectionView.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/NewGroupCard.h"
