@@ -3,7 +3,6 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
-#include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemContextMenu.h"
 #include "AppUI/Views/ItemDetailView.h"
@@ -11,6 +10,7 @@
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/SuggestionBar.h"
+#include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 #include "Persistence/History.h"
 

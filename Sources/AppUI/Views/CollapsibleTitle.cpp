@@ -1,9 +1,9 @@
 #include "AppUI/Views/CollapsibleTitle.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/Symbols.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/Transition.h"
 
@@ -30,10 +30,6 @@ CollapsibleTitle::CollapsibleTitle(Language language, QWidget* parent)
         connect(value, &AnimatedValue::valueChanged, this, [this] { update(); });
     connect(&summaryOpacity_, &AnimatedValue::settled, this, [this] { updateGeometry(); });
     updateTips();
-}
-
-QColor CollapsibleTitle::quaternary(const QPalette& palette) {
-    return TextLine::colour(TextLine::Tone::quaternary, palette);
 }
 
 void CollapsibleTitle::setTitle(const QString& title) {
@@ -117,7 +113,7 @@ void CollapsibleTitle::paintEvent(QPaintEvent*) {
 
     if (showsSummary() && !summary_.isEmpty()) {
         painter.setOpacity(summaryOpacity_.value());
-        painter.setPen(quaternary(palette()));
+        painter.setPen(TextLine::colour(TextLine::Tone::quaternary, palette()));
         painter.drawText(QPointF(x, baseline), summary_);
     }
 }

@@ -35,8 +35,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // The faintest text colour, for summaries and hints.
-    static QColor quaternary(const QPalette& palette);
     // The caption's insets: 8 leading and trailing, 2 at the bottom.
     static QMargins captionMargins() { return QMargins(8, 0, 8, 2); }
 

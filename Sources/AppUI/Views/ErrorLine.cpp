@@ -1,9 +1,9 @@
 #include "AppUI/Views/ErrorLine.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
 
@@ -12,9 +12,6 @@
 #include <QUrl>
 
 namespace ruvo {
-namespace {
-
-} // namespace
 
 ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, AppModel& model, QWidget* parent)
     : QWidget(parent), error_(std::move(error)), rowID_(std::move(rowID)), model_(model) {

@@ -1,11 +1,11 @@
 #include "AppUI/Views/GroupRowView.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/MiniSwitch.h"

@@ -1,7 +1,7 @@
 #include "AppUI/Views/GroupsSectionView.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/NewGroupCard.h"
@@ -28,9 +28,9 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
     setObjectName("groupsSection");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Language language = model_.language();
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
 
     auto* header = new QWidget;
     header->setFixedHeight(headerHeight);
@@ -62,7 +62,7 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
     // The whole 18 by 18 frame takes clicks.
     plus_->setFixedSize(18, 18);
     headerRow->addWidget(plus_, 0, Qt::AlignVCenter);
-    column_->addWidget(header);
+    column->addWidget(header);
 
     // The card comes down from 4 points above while fading in, and leaves the same way.
     cardPanel_ = new UnfoldingPanel(Look::unfoldOffset);
@@ -70,7 +70,7 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
     connect(cardPanel_, &UnfoldingPanel::folded, this, [this] {
         if (!card_) cardPanel_->setContent(nullptr);
     });
-    column_->addWidget(cardPanel_);
+    column->addWidget(cardPanel_);
 
     groupsView_ = new QWidget;
     groupsView_->setObjectName("groupRows");
@@ -78,7 +78,7 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
     groupsLayout->setContentsMargins(0, 0, 0, 0);
     groupsLayout->setSpacing(1);
     groupViews_ = KeyedWidgets<Uuid, GroupRowView>(groupsLayout);
-    column_->addWidget(groupsView_);
+    column->addWidget(groupsView_);
 
     plusAngle_.setSpring(Look::rowSpring());
     connect(&plusAngle_, &AnimatedValue::valueChanged, plus_, [this](double angle) { plus_->setRotation(angle); });

@@ -8,9 +8,6 @@
 
 #include <QPointer>
 
-class QHBoxLayout;
-class QVBoxLayout;
-
 namespace ruvo {
 
 class AnimationTimeline;
@@ -51,7 +48,6 @@ private:
     QWidget* hint_;
     PlainButton* plus_;
     AnimatedValue plusAngle_;
-    QVBoxLayout* column_;
     UnfoldingPanel* cardPanel_;
     QPointer<NewGroupCard> card_;
     QWidget* groupsView_;

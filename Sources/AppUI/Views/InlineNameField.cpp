@@ -1,7 +1,7 @@
 #include "AppUI/Views/InlineNameField.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/UiText.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

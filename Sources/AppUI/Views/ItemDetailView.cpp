@@ -1,10 +1,10 @@
 #include "AppUI/Views/ItemDetailView.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "ProcessCore/Model/PathTail.h"
 

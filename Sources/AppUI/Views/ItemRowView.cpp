@@ -1,5 +1,4 @@
 #include "AppUI/Views/ItemRowView.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/CategoryStyle.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
@@ -10,6 +9,7 @@
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/DragPreview.h"

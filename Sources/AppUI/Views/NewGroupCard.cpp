@@ -1,9 +1,9 @@
 #include "AppUI/Views/NewGroupCard.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/Symbols.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainLabel.h"
 
 #include <QAbstractButton>

@@ -40,7 +40,6 @@ public:
     void setOpacity(double opacity);
     double opacity() const { return opacity_; }
 
-
     QColor colour() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

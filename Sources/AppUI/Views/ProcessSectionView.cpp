@@ -1,8 +1,8 @@
 #include "AppUI/Views/ProcessSectionView.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/ItemRowList.h"

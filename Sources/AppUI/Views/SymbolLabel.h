@@ -6,10 +6,10 @@
 #include <QColor>
 #include <QWidget>
 
-class QPainter;
-
 #include <optional>
 #include <string>
+
+class QPainter;
 
 namespace ruvo {
 
@@ -44,8 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintSymbol(QPainter& painter, const std::string& name, const QColor& colour, double scale,
-                     double opacity);
+    void paintSymbol(QPainter& painter, const std::string& name, const QColor& colour, double scale, double opacity);
 
     std::string name_;
     std::string leaving_;

@@ -1,7 +1,7 @@
 #include "AppUI/Views/UndoBar.h"
-#include "AppUI/Support/UiText.h"
 
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/SymbolLabel.h"
