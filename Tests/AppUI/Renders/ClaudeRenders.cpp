@@ -1,5 +1,6 @@
 #include "RenderHarness.h"
 
+#include "AppUI/QtApplication.h"
 #include "AppUI/ScriptedRegistry.h"
 
 #include "AppUI/Support/Look.h"
@@ -71,9 +72,7 @@ public:
                                             Preferences(preferences_.filePath("preferences.json").toStdString()),
                                             options);
         auto refresh = model_->refresh();
-        QElapsedTimer clock;
-        clock.start();
-        while (!refresh.isReady() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        testing::processEventsUntil([&] { return refresh.isReady(); });
     }
     ~ClaudeScene() override {
         // The views hold the model: they go first.
