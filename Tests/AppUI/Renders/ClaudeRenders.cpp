@@ -11,6 +11,7 @@
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/LinkConnectors.h"
+#include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace ruvo {
@@ -194,10 +196,10 @@ RUVO_RENDER(claudeSessionRowHovered) {
 RUVO_RENDER(claudeSessionDetails) {
     renders::State state{"claude-session-details",
                          [](renders::Context& context) { return sessionRows(context, true); }};
-    state.prepare = [](QWidget&, renders::Context&) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    state.prepare = [](QWidget& view, renders::Context&) {
+        auto panels = view.findChildren<UnfoldingPanel*>();
+        testing::processEventsUntil(
+            [&] { return std::none_of(panels.begin(), panels.end(), [](auto* panel) { return panel->isMoving(); }); });
     };
     return state;
 }
