@@ -1,5 +1,6 @@
 #include "RenderHarness.h"
 
+#include "AppUI/QtApplication.h"
 #include "AppUI/ScriptedRegistry.h"
 
 #include "AppUI/Support/Look.h"
@@ -10,6 +11,7 @@
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/LinkConnectors.h"
+#include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace ruvo {
@@ -71,9 +74,7 @@ public:
                                             Preferences(preferences_.filePath("preferences.json").toStdString()),
                                             options);
         auto refresh = model_->refresh();
-        QElapsedTimer clock;
-        clock.start();
-        while (!refresh.isReady() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        testing::processEventsUntil([&] { return refresh.isReady(); });
     }
     ~ClaudeScene() override {
         // The views hold the model: they go first.
@@ -195,10 +196,10 @@ RUVO_RENDER(claudeSessionRowHovered) {
 RUVO_RENDER(claudeSessionDetails) {
     renders::State state{"claude-session-details",
                          [](renders::Context& context) { return sessionRows(context, true); }};
-    state.prepare = [](QWidget&, renders::Context&) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    state.prepare = [](QWidget& view, renders::Context&) {
+        auto panels = view.findChildren<UnfoldingPanel*>();
+        testing::processEventsUntil(
+            [&] { return std::none_of(panels.begin(), panels.end(), [](auto* panel) { return panel->isMoving(); }); });
     };
     return state;
 }

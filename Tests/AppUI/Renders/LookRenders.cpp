@@ -1,6 +1,7 @@
 #include "RenderHarness.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/QtApplication.h"
 #include "AppUI/Support/Format.h"
 #include "AppUI/Support/OverlayScroller.h"
 #include "AppUI/Support/OverlayScrollers.h"
@@ -9,7 +10,6 @@
 #include "AppUI/Support/TextLine.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -164,9 +164,7 @@ void showScroller(QWidget& view, bool hover) {
         QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
         QCoreApplication::sendEvent(scroller, &enter);
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (scroller->visibility() < 1 && clock.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testing::processEventsUntil([&] { return scroller->visibility() >= 1; }, 2000);
 }
 
 RUVO_RENDER(overlayScrollersIdle) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -140,7 +141,11 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(outputFolder());
     }
     for (const auto& state : renders::states()) {
-        ::testing::RegisterTest("Render", state.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+        // A filter reads '-' as the start of its negative patterns: with it in the name, no filter
+        // (nor a test runner that passes one per test) could select the render.
+        std::string testName = state.name;
+        std::replace(testName.begin(), testName.end(), '-', '_');
+        ::testing::RegisterTest("Render", testName.c_str(), nullptr, nullptr, __FILE__, __LINE__,
                                 [&state]() -> ::testing::Test* { return new RenderTest(state); });
     }
     return RUN_ALL_TESTS();
