@@ -7,20 +7,25 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace ruvo {
 
 ContentTransition::ContentTransition(QWidget& owner, AnimationTimeline& timeline, SpringCurve spring)
-    : QObject(&owner), owner_(owner), timeline_(timeline),
-      curve_([spring](double seconds) { return spring.value(seconds); }), duration_(spring.settlingDuration()) {
-    owner_.installEventFilter(this);
-    connect(&timeline_, &AnimationTimeline::frame, this, &ContentTransition::frame);
-}
+    : ContentTransition(owner, timeline, [spring](double seconds) { return spring.value(seconds); },
+                        spring.settlingDuration()) {}
 
 ContentTransition::ContentTransition(QWidget& owner, AnimationTimeline& timeline, QEasingCurve easing, double seconds)
-    : QObject(&owner), owner_(owner), timeline_(timeline), duration_(std::max(seconds, 1e-3)) {
-    double duration = duration_;
-    curve_ = [easing, duration](double elapsed) { return easing.valueForProgress(std::clamp(elapsed / duration, 0.0, 1.0)); };
+    : ContentTransition(
+          owner, timeline,
+          [easing, duration = std::max(seconds, 1e-3)](double elapsed) {
+              return easing.valueForProgress(std::clamp(elapsed / duration, 0.0, 1.0));
+          },
+          std::max(seconds, 1e-3)) {}
+
+ContentTransition::ContentTransition(QWidget& owner, AnimationTimeline& timeline, std::function<double(double)> curve,
+                                     double duration)
+    : QObject(&owner), owner_(owner), timeline_(timeline), curve_(std::move(curve)), duration_(duration) {
     owner_.installEventFilter(this);
     connect(&timeline_, &AnimationTimeline::frame, this, &ContentTransition::frame);
 }

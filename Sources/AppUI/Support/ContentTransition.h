@@ -37,6 +37,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // `curve` maps the seconds since the start to the progress; `duration` is how long it plays.
+    ContentTransition(QWidget& owner, AnimationTimeline& timeline, std::function<double(double)> curve,
+                      double duration);
     bool mayPlay() const;
     void frame();
 

@@ -72,6 +72,18 @@ QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight) {
     return result;
 }
 
+std::vector<QString> digitRuns(const QString& text) {
+    std::vector<QString> result;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        bool digits = text[i].isDigit();
+        while (end < text.size() && text[end].isDigit() == digits) ++end;
+        result.push_back(text.mid(i, end - i));
+        i = end;
+    }
+    return result;
+}
+
 namespace {
 
 double digitWidth(const QFontMetricsF& metrics) {
@@ -82,13 +94,12 @@ double digitWidth(const QFontMetricsF& metrics) {
 
 // Calls `run` for each piece of `text`: a digit, or a stretch without digits.
 template <typename Run> void forEachRun(const QString& text, Run run) {
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        bool isDigit = i < text.size() && text[i].isDigit();
-        if (i < text.size() && !isDigit) continue;
-        if (i > start) run(text.mid(start, i - start), false);
-        if (isDigit) run(text.mid(i, 1), true);
-        start = i + 1;
+    for (const QString& stretch : digitRuns(text)) {
+        if (!stretch[0].isDigit()) {
+            run(stretch, false);
+            continue;
+        }
+        for (qsizetype i = 0; i < stretch.size(); ++i) run(stretch.mid(i, 1), true);
     }
 }
 

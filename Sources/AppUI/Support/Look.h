@@ -9,6 +9,9 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QRectF>
+#include <QString>
+
+#include <vector>
 
 class QFontMetricsF;
 class QPainter;
@@ -49,6 +52,9 @@ QFont font(const QFont& base, double pixelSize, QFont::Weight weight = QFont::No
 QFont font(const QFont& base, TextStyle style);
 // The widget's font at a pixel size that keeps its fraction (10.5, 9.5) at the widget's resolution.
 QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight = QFont::Normal);
+
+// The text cut into stretches of digits and stretches without, in order.
+std::vector<QString> digitRuns(const QString& text);
 
 // Text with monospaced digits: each digit takes the advance of the font's widest digit, as tabular figures would
 // (Qt 6.4 cannot ask the font for its tabular figures). Drawn from `left`, centred vertically in `line`.

@@ -23,9 +23,6 @@ public:
 
     RowDropTarget(QWidget* row, Accepts accepts, Take take);
 
-    bool isTargeted() const { return targeted_; }
-    // The id a dropped text carries; none for empty text.
-    static std::optional<std::string> droppedID(const QString& text);
     // Whether a row of the model's sections has this id: text from elsewhere names none.
     static bool isListed(const AppModel& model, const std::string& id);
 
@@ -36,6 +33,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The id a dropped text carries; none for empty text.
+    static std::optional<std::string> droppedID(const QString& text);
     void setTargeted(bool targeted);
     bool drop(const QString& text);
 

@@ -45,26 +45,9 @@ bool TextLine::isChanging() const { return transition_ && transition_->isRunning
 
 QString TextLine::leavingText() const { return isChanging() ? leaving_ : QString(); }
 
-namespace {
-
-// The text cut into stretches of digits and stretches without.
-std::vector<QString> runs(const QString& text) {
-    std::vector<QString> result;
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype end = i;
-        bool digits = text[i].isDigit();
-        while (end < text.size() && text[end].isDigit() == digits) ++end;
-        result.push_back(text.mid(i, end - i));
-        i = end;
-    }
-    return result;
-}
-
-} // namespace
-
 std::vector<TextLine::Piece> TextLine::numericPieces(const QString& before, const QString& after) {
     if (before == after) return {{before, after}};
-    std::vector<QString> old = runs(before), now = runs(after);
+    std::vector<QString> old = Look::digitRuns(before), now = Look::digitRuns(after);
     bool sameWords = old.size() == now.size();
     for (std::size_t i = 0; sameWords && i < old.size(); ++i) {
         bool oldDigits = old[i][0].isDigit(), nowDigits = now[i][0].isDigit();
