@@ -1,5 +1,6 @@
 #include "AppUI/Support/Look.h"
 
+#include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
@@ -123,6 +124,8 @@ void drawTabular(QPainter& painter, double left, const QRectF& line, const QStri
         x += width;
     });
 }
+
+void addFlexibleSpace(QBoxLayout& stack, int minimum) { stack.addSpacing(stack.spacing() + minimum); }
 
 QString plainToolTip(const QString& text) {
     if (!Qt::mightBeRichText(text)) return text;

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+class QBoxLayout;
 class QFontMetricsF;
 class QPainter;
 class QWidget;
@@ -60,6 +61,10 @@ std::vector<QString> digitRuns(const QString& text);
 // (Qt 6.4 cannot ask the font for its tabular figures). Drawn from `left`, centred vertically in `line`.
 double tabularWidth(const QFontMetricsF& metrics, const QString& text);
 void drawTabular(QPainter& painter, double left, const QRectF& line, const QString& text);
+
+// A flexible space of at least `minimum` between two elements of a stack whose stretching element
+// stands before it. Qt puts no spacing next to a spacer, so the stack's spacing is added on both sides.
+void addFlexibleSpace(QBoxLayout& stack, int minimum);
 
 // A tooltip that shows `text` as it stands: Qt reads tooltips that look like markup as rich text.
 QString plainToolTip(const QString& text);

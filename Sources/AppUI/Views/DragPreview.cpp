@@ -71,8 +71,7 @@ DragPreview::DragPreview(const AppModel::Row& row, GlyphPhase glyphPhase, const 
     texts->addWidget(title);
     texts->addWidget(detailLine);
     line->addLayout(texts, 1);
-    // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
-    line->addSpacing(line->spacing() + 8);
+    Look::addFlexibleSpace(*line, 8);
 
     auto* indicator = new MiniSwitch;
     indicator->setOn(row.isRunning());

@@ -41,8 +41,8 @@ ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, AppModel& mode
         if (error_.action) perform(*error_.action);
     });
     layout->addWidget(action_, 0, Qt::AlignVCenter);
-    // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
-    layout->addSpacing(layout->spacing());
+    // Nothing stretches before the space, so it stretches itself.
+    Look::addFlexibleSpace(*layout, 0);
     layout->addStretch(1);
 
     auto* dismissButton = new PlainButton(QString(), detail, PlainButton::Tone::tertiary);

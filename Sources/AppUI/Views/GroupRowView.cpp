@@ -215,8 +215,7 @@ void GroupRowView::build() {
     status_->setChange(TextLine::Change::numeric, timeline_);
     texts->addWidget(status_);
     line->addLayout(texts, 1);
-    // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
-    line->addSpacing(line->spacing() + 8);
+    Look::addFlexibleSpace(*line, 8);
 
     switch_ = new MiniSwitch;
     connect(switch_, &QAbstractButton::clicked, this, &GroupRowView::flip);

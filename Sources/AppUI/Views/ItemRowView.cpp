@@ -260,8 +260,7 @@ void ItemRowView::build() {
     detailLine->addStretch(1);
     texts->addLayout(detailLine);
     line->addLayout(texts, 1);
-    // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
-    line->addSpacing(line->spacing() + 8);
+    Look::addFlexibleSpace(*line, 8);
 
     switch_ = new MiniSwitch;
     connect(switch_, &QAbstractButton::clicked, this, &ItemRowView::toggle);

@@ -68,8 +68,7 @@ SuggestionBar::SuggestionBar(HistoryEntry suggestion, AppModel& model, QWidget* 
     line->addWidget(new SymbolLabel("pin", barFontSize, TextLine::Tone::secondary), 0, Qt::AlignVCenter);
     sentence_ = new SentenceLine(*this);
     line->addWidget(sentence_, 1, Qt::AlignVCenter);
-    // A flexible space between two stack elements keeps the stack's spacing on both of its sides.
-    line->addSpacing(line->spacing() + 4);
+    Look::addFlexibleSpace(*line, 4);
     auto* pin = new PlainButton(uiText("Fixar", language), Look::font(*this, barFontSize, QFont::Medium),
                                 PlainButton::Tone::accent);
     pin->setObjectName("acceptSuggestion");
