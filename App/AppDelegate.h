@@ -3,8 +3,8 @@
 #include "App/PopoverWindow.h"
 #include "App/RuvoLink.h"
 #include "App/WidgetBridge.h"
-#include "AppUI/AppModel.h"
-#include "AppUI/ModelClock.h"
+#include "AppModel/AppModel.h"
+#include "AppModel/ModelClock.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "Platform/Preferences.h"
 

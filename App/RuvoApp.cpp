@@ -5,7 +5,7 @@
 #include "App/LinkServer.h"
 #include "App/RuvoLink.h"
 #include "App/SingleInstance.h"
-#include "AppUI/BackgroundWriter.h"
+#include "AppModel/BackgroundWriter.h"
 #include "AppUI/Support/AppLanguage.h"
 #include "Platform/Paths.h"
 #include "Platform/Preferences.h"

@@ -1,7 +1,7 @@
 #include "App/WidgetBridge.h"
 
 #include "App/AppLog.h"
-#include "AppUI/Support/WindowActivation.h"
+#include "AppUI/X11/WindowActivation.h"
 #include "SharedState/DarwinNotification.h"
 #include "SharedState/SharedConstants.h"
 

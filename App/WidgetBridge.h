@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppUI/AppModel.h"
-#include "AppUI/ModelClock.h"
+#include "AppModel/AppModel.h"
+#include "AppModel/ModelClock.h"
 #include "SharedState/DarwinNotificationObserver.h"
 #include "SharedState/SharedStore.h"
 #include "SharedState/WidgetCommand.h"

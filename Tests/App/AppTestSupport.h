@@ -1,9 +1,10 @@
 #pragma once
 
-#include "AppUI/AppModel.h"
-#include "AppUI/ModelTestSupport.h"
-#include "AppUI/ScriptedRegistry.h"
-#include "AppUI/VirtualClock.h"
+#include "AppModel/AppModel.h"
+#include "AppModel/ModelTestSupport.h"
+#include "AppModel/ScriptedRegistry.h"
+#include "AppModel/VirtualClock.h"
+#include "AppUI/QtApplication.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 

@@ -1,4 +1,4 @@
-#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/CategoryStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,17 @@ TEST(CategoryStyle, KnownCategoriesHaveTheirOwnStyles) {
         CategoryStyle style;
     };
     const Case cases[] = {
-        {"node", {"Node", "leaf.fill", CategoryTint::srgb(0.42, 0.80, 0.47), GlyphAnimation::still(), 0}},
+        {"node", {"Node", "leaf.fill", CategoryTint::srgb(0.42, 0.80, 0.47), GlyphAnimation::still()}},
         {"docker",
-         {"Docker", "shippingbox.fill", CategoryTint::srgb(0.35, 0.68, 0.95), GlyphAnimation::bob(1.5, 2.2), 1}},
+         {"Docker", "shippingbox.fill", CategoryTint::srgb(0.35, 0.68, 0.95), GlyphAnimation::bob(1.5, 2.2)}},
         {"kubernetes",
-         {"Kubernetes", "helm", CategoryTint::srgb(0.36, 0.78, 0.80), GlyphAnimation::pulse(0.5, 2.8), 2}},
+         {"Kubernetes", "helm", CategoryTint::srgb(0.36, 0.78, 0.80), GlyphAnimation::pulse(0.5, 2.8)}},
         {"database",
-         {"Bancos e serviços", "cylinder.fill", CategoryTint::srgb(0.96, 0.66, 0.32), GlyphAnimation::pulse(0.55, 2.4),
-          3}},
+         {"Bancos e serviços", "cylinder.fill", CategoryTint::srgb(0.96, 0.66, 0.32), GlyphAnimation::pulse(0.55, 2.4)}},
         {"server",
          {"Servidores", "dot.radiowaves.left.and.right", CategoryTint::srgb(0.55, 0.62, 0.98),
-          GlyphAnimation::waves(1.8), 4}},
-        {"claude", {"Claude", "sparkle", CategoryTint::srgb(0.93, 0.58, 0.47), GlyphAnimation::pulse(0.45, 1.6), 10}},
+          GlyphAnimation::waves(1.8)}},
+        {"claude", {"Claude", "sparkle", CategoryTint::srgb(0.93, 0.58, 0.47), GlyphAnimation::pulse(0.45, 1.6)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -39,7 +38,7 @@ TEST(CategoryStyle, KnownCategoriesHaveTheirOwnStyles) {
 
 TEST(CategoryStyle, OtherCategoriesShareTheFallback) {
     const CategoryStyle expected{"Outros", "circle.hexagongrid.fill", CategoryTint::secondary(),
-                                 GlyphAnimation::pulse(0.6, 2.4), 99};
+                                 GlyphAnimation::pulse(0.6, 2.4)};
     for (std::string raw : {"Docker", "NODE", "", "homebrew", "queue"}) {
         SCOPED_TRACE(raw);
         const auto& style = CategoryStyle::of(ProcessCategory(raw), Language::portuguese);
@@ -58,16 +57,6 @@ TEST(CategoryStyle, EnglishLocalisesOnlyTheInterfaceTitles) {
     EXPECT_EQ(title("server"), Localization::text("Servidores", Language::english));
     EXPECT_EQ(title("other"), Localization::text("Outros", Language::english));
     EXPECT_NE(title("server"), "Servidores");
-}
-
-TEST(CategoryStyle, OrderPutsItemCategoriesThenClaudeThenTheRest) {
-    std::vector<std::string> raws = {"zeta", "claude", "server", "database", "alpha", "kubernetes", "docker", "node"};
-    std::stable_sort(raws.begin(), raws.end(), [](const std::string& a, const std::string& b) {
-        return CategoryStyle::of(ProcessCategory(a), Language::portuguese).order <
-               CategoryStyle::of(ProcessCategory(b), Language::portuguese).order;
-    });
-    EXPECT_EQ(raws, (std::vector<std::string>{"node", "docker", "kubernetes", "database", "server", "claude", "zeta",
-                                              "alpha"}));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/Look.h"
 #include "ClaudeTestSupport.h"
-#include "ModelTestSupport.h"
+#include "AppModel/ModelTestSupport.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>

@@ -1,6 +1,6 @@
 #include "AppUI/Views/LinkConnectors.h"
 
-#include "ModelTestSupport.h"
+#include "AppModel/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,8 @@
 #include "AppUI/Views/UnfoldingPanel.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "ModelTestSupport.h"
+#include "AppModel/ModelTestSupport.h"
+#include "QtApplication.h"
 
 #include <QPushButton>
 #include <QScrollBar>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AppUI/LinkFocusState.h"
+#include "AppModel/LinkFocusState.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
-#include "ModelTestSupport.h"
+#include "AppModel/ModelTestSupport.h"
 
 #include <QTest>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "AppUI/Support/WindowActivation.h"
+#include "AppUI/X11/WindowActivation.h"
 
 #include "AppUI/Views/ClaudeSessionContent.h"
 #include "Base/FileIO.h"

@@ -1,8 +1,8 @@
 // A list of 60 item rows on screen (offscreen) takes the rows of a refresh that changed two of them:
 // what the main thread spends reconciling the widgets by id and laying them out again. Target: only
 // the two changed rows' widgets are touched ("rows_touched" 2) and under 2 ms per refresh.
-#include "AppUI/AppModel.h"
-#include "AppUI/LinkFocusState.h"
+#include "AppModel/AppModel.h"
+#include "AppModel/LinkFocusState.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"

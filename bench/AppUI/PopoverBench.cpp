@@ -3,10 +3,10 @@
 // the repaint), in the main thread's CPU time. Targets: under 50 ms to the first paint, under 5 ms a
 // refresh. The 60 items are sleeps named like node scripts and like a database server, started by
 // the benchmark in a home folder of its own; the model sees only what runs there.
-#include "AppUI/AppModel.h"
-#include "AppUI/BackgroundWriter.h"
+#include "AppModel/AppModel.h"
+#include "AppModel/BackgroundWriter.h"
 #include "AppUI/Support/AnimationTimeline.h"
-#include "AppUI/HomeOnlyRegistry.h"
+#include "AppModel/HomeOnlyRegistry.h"
 #include "AppUI/Views/PopoverView.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"

@@ -2,7 +2,7 @@
 
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/Symbols.h"
+#include "Drawing/Symbols.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Glyph/GlyphConfiguration.h"
 #include "AppUI/Glyph/GlyphPhase.h"
 #include "ProcessCore/Model/ProcessCategory.h"

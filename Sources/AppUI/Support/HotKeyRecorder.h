@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/Support/GlobalHotKeys.h"
+#include "AppUI/X11/GlobalHotKeys.h"
 
 #include <QWidget>
 

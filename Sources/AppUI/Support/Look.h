@@ -1,7 +1,8 @@
 #pragma once
 
-#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/SpringCurve.h"
+#include "Drawing/LookColours.h"
 
 #include <QColor>
 #include <QEasingCurve>
@@ -24,20 +25,6 @@ namespace ruvo {
 // text styles in the widget's font, row backgrounds and the standard motions.
 namespace Look {
 
-// Text colours: the palette's text colour at full, about half and about a quarter opacity.
-QColor primary(const QPalette& palette);
-QColor secondary(const QPalette& palette);
-QColor tertiary(const QPalette& palette);
-// The palette's highlight.
-QColor accent(const QPalette& palette);
-// The system orange, green and red, a little brighter on dark backgrounds.
-QColor orange(const QPalette& palette);
-QColor green(const QPalette& palette);
-QColor red(const QPalette& palette);
-QColor withOpacity(QColor colour, double opacity);
-// The colour `t` of the way from `from` to `to`, mixed in premultiplied form so that a fade from
-// transparent does not pass through black.
-QColor mix(const QColor& from, const QColor& to, double t);
 // A category's tint as a colour; the semantic secondary tint follows the palette.
 QColor tint(const CategoryTint& tint, const QPalette& palette);
 

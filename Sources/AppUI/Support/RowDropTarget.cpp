@@ -1,6 +1,6 @@
 #include "AppUI/Support/RowDropTarget.h"
 
-#include "AppUI/AppModel.h"
+#include "AppModel/AppModel.h"
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #include "AppUI/Views/ClaudeLook.h"
 
-#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 
 namespace ruvo::ClaudeLook {

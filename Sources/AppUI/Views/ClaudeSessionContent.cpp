@@ -1,8 +1,8 @@
 #include "AppUI/Views/ClaudeSessionContent.h"
 
 #include "AppUI/Support/DesktopActions.h"
-#include "AppUI/Support/Format.h"
-#include "AppUI/Support/WindowActivation.h"
+#include "Drawing/Format.h"
+#include "AppUI/X11/WindowActivation.h"
 #include "AppUI/Views/LinkLegend.h"
 #include "ProcessCore/Model/PathTail.h"
 

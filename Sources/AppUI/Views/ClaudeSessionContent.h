@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppUI/AppModel.h"
+#include "AppModel/AppModel.h"
 #include "AppUI/Glyph/GlyphPhase.h"
-#include "AppUI/Support/DisplayLocale.h"
+#include "Drawing/DisplayLocale.h"
 #include "AppUI/Support/Look.h"
 #include "Base/Date.h"
 #include "ProcessCore/Claude/ClaudeSession.h"

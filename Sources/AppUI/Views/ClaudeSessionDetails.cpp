@@ -1,8 +1,8 @@
 #include "AppUI/Views/ClaudeSessionDetails.h"
 
-#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/Symbols.h"
+#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 
 #include <QAbstractButton>

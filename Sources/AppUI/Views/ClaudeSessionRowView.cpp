@@ -3,7 +3,7 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
-#include "AppUI/Support/Symbols.h"
+#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeLook.h"

@@ -1,6 +1,6 @@
 #include "AppUI/Views/ClaudeUsageBar.h"
 
-#include "AppUI/Support/Format.h"
+#include "Drawing/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/Support/DisplayLocale.h"
+#include "Drawing/DisplayLocale.h"
 #include "Base/Calendar.h"
 #include "Base/Date.h"
 #include "Base/Localization.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppUI/AppModel.h"
-#include "AppUI/LinkFocusState.h"
+#include "AppModel/AppModel.h"
+#include "AppModel/LinkFocusState.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/ClaudeSessionContent.h"
 #include "Base/Date.h"

@@ -1,7 +1,7 @@
 #include "AppUI/Views/CollapsibleTitle.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/Symbols.h"
+#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Support/ViewEnvironment.h"

@@ -1,7 +1,7 @@
 #include "AppUI/Views/ItemDetailView.h"
 
 #include "AppUI/Support/DesktopActions.h"
-#include "AppUI/Support/Format.h"
+#include "Drawing/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"

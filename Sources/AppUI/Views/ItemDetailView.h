@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppUI/AppModel.h"
-#include "AppUI/Support/DisplayLocale.h"
+#include "AppModel/AppModel.h"
+#include "Drawing/DisplayLocale.h"
 #include "ProcessCore/Model/ResourceUsage.h"
 
 #include <QWidget>

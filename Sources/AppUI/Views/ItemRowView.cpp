@@ -1,10 +1,10 @@
 #include "AppUI/Views/ItemRowView.h"
 
-#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
-#include "AppUI/LinkFocusState.h"
+#include "AppModel/LinkFocusState.h"
 #include "AppUI/Support/AccessibilityHiding.h"
-#include "AppUI/Support/Format.h"
+#include "Drawing/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"

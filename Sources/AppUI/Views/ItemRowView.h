@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/AppModel.h"
+#include "AppModel/AppModel.h"
 #include "AppUI/Glyph/GlyphPhase.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/Support/Symbols.h"
+#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppUI/AppModel.h"
-#include "AppUI/LinkFocusState.h"
+#include "AppModel/AppModel.h"
+#include "AppModel/LinkFocusState.h"
 #include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Views/AnimatedValue.h"

@@ -1,6 +1,6 @@
 #include "AppUI/Views/ProcessSectionView.h"
 
-#include "AppUI/Glyph/CategoryStyle.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Support/ViewEnvironment.h"

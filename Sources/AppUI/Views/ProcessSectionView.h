@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/AppModel.h"
+#include "AppModel/AppModel.h"
 #include "AppUI/Views/AnimatedValue.h"
 #include "AppUI/Views/CollapsibleSection.h"
 

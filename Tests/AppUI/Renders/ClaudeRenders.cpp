@@ -1,7 +1,7 @@
 #include "RenderHarness.h"
 
 #include "AppUI/QtApplication.h"
-#include "AppUI/ScriptedRegistry.h"
+#include "AppModel/ScriptedRegistry.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"

@@ -1,9 +1,9 @@
 #include "RenderHarness.h"
 
-#include "AppUI/AppModel.h"
-#include "AppUI/LinkFocusState.h"
+#include "AppModel/AppModel.h"
+#include "AppModel/LinkFocusState.h"
 #include "AppUI/QtApplication.h"
-#include "AppUI/ScriptedRegistry.h"
+#include "AppModel/ScriptedRegistry.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/DragPreview.h"
@@ -11,7 +11,7 @@
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/SuggestionBar.h"
-#include "AppUI/VirtualClock.h"
+#include "AppModel/VirtualClock.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QCoreApplication>

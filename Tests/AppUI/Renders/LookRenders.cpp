@@ -2,11 +2,11 @@
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/QtApplication.h"
-#include "AppUI/Support/Format.h"
+#include "Drawing/Format.h"
 #include "AppUI/Support/OverlayScroller.h"
 #include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Support/RowBackground.h"
-#include "AppUI/Support/Symbols.h"
+#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 
 #include <QCoreApplication>

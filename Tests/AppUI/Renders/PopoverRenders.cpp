@@ -1,6 +1,6 @@
 #include "RenderHarness.h"
 
-#include "AppUI/AppModel.h"
+#include "AppModel/AppModel.h"
 #include "AppUI/QtApplication.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/GroupsSectionView.h"
@@ -10,8 +10,8 @@
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "Persistence/Store.h"
-#include "ScriptedRegistry.h"
-#include "VirtualClock.h"
+#include "AppModel/ScriptedRegistry.h"
+#include "AppModel/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #include "RenderHarness.h"
 
-#include "App/StatusIcon.h"
+#include "Drawing/MarkPainter.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -27,7 +27,7 @@ public:
         QPalette saved = QGuiApplication::palette();
         QGuiApplication::setPalette(renders::palette(context.appearance));
         for (bool running : {false, true}) {
-            QIcon icon = StatusIcon::image(running);
+            QIcon icon = MarkPainter::icon(running);
             std::vector<QPixmap> row;
             for (int side : traySizes) row.push_back(icon.pixmap(QSize(side, side), 2.0));
             row.push_back(icon.pixmap(QSize(traySizes[1], traySizes[1]), 2.0, QIcon::Selected));

@@ -1,0 +1,139 @@
+#include "AppUI/X11/WindowActivation.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace ruvo {
+namespace {
+
+struct Disconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// One connection with its screen's root window.
+struct Server {
+    Connection connection;
+    xcb_window_t root = XCB_NONE;
+};
+
+std::optional<Server> connect(const std::string& display) {
+    int screenNumber = 0;
+    Connection connection(xcb_connect(display.c_str(), &screenNumber));
+    if (!connection || xcb_connection_has_error(connection.get())) return std::nullopt;
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    if (!screens.rem) return std::nullopt;
+    xcb_window_t root = screens.data->root;
+    return Server{std::move(connection), root};
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
+    auto cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data());
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// A 32-bit list property of a window; empty when it is missing or of another form.
+std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                xcb_atom_t type) {
+    auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 1u << 16);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 32 || reply->type != type) return {};
+    auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::vector<uint32_t>(values, values + count);
+}
+
+// The server's current time: the timestamp of the property change it reports for a window of our own.
+xcb_timestamp_t serverTime(const Server& server) {
+    xcb_connection_t* connection = server.connection.get();
+    xcb_window_t window = xcb_generate_id(connection);
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, server.root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(connection);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    while (auto* event = xcb_wait_for_event(connection)) {
+        bool found = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (found) time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+        if (found) break;
+    }
+    xcb_destroy_window(connection, window);
+    return time;
+}
+
+std::vector<uint32_t> managedWindowsOf(const Server& server, int32_t pid) {
+    xcb_connection_t* connection = server.connection.get();
+    xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    if (pidAtom == XCB_ATOM_NONE) return {};
+    // The stacking order lets the topmost window win; not every window manager keeps it.
+    auto clients = cardinals(connection, server.root, atom(connection, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    if (clients.empty())
+        clients = cardinals(connection, server.root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    std::vector<uint32_t> windows;
+    for (uint32_t window : clients) {
+        auto owner = cardinals(connection, window, pidAtom, XCB_ATOM_CARDINAL);
+        if (owner.size() == 1 && pid > 0 && owner[0] == uint32_t(pid)) windows.push_back(window);
+    }
+    return windows;
+}
+
+} // namespace
+
+WindowActivation::WindowActivation(std::string display) : display_(std::move(display)) {}
+
+std::optional<WindowActivation> WindowActivation::ofApplication() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    // Qt opens the display that DISPLAY names.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return std::nullopt;
+    return WindowActivation(display);
+}
+
+bool WindowActivation::activateProcess(int32_t pid) {
+    auto activation = ofApplication();
+    return activation && activation->activate(pid);
+}
+
+std::vector<uint32_t> WindowActivation::windowsOf(int32_t pid) const {
+    auto server = connect(display_);
+    return server ? managedWindowsOf(*server, pid) : std::vector<uint32_t>{};
+}
+
+bool WindowActivation::activate(int32_t pid) const {
+    auto server = connect(display_);
+    if (!server) return false;
+    auto windows = managedWindowsOf(*server, pid);
+    if (windows.empty()) return false;
+    xcb_connection_t* connection = server->connection.get();
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = windows.back();
+    message.type = atom(connection, "_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2; // from a pager: the user asked for it
+    message.data.data32[1] = serverTime(*server);
+    message.data.data32[2] = XCB_NONE;
+    xcb_send_event(connection, 0, server->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    // A round trip, so the request has reached the server before the connection closes.
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+    return true;
+}
+
+} // namespace ruvo
