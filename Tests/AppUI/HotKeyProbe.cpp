@@ -5,7 +5,7 @@
 // It reads commands from standard input: "bind <portable key text>", "clear", "ping", "quit".
 // Usage: ruvo_hot_key_probe <preferences file>
 
-#include "AppUI/Support/AddItemShortcut.h"
+#include "AppUI/X11/AddItemShortcut.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>

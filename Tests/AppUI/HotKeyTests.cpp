@@ -1,7 +1,7 @@
 // The hot-key facility without an X server: stored bindings, the add-item shortcut's text, the
 // recorder control. Grabs on a real X server are in HotKeyX11Tests.cpp.
 
-#include "AppUI/Support/AddItemShortcut.h"
+#include "AppUI/X11/AddItemShortcut.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 
 #include "Support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "AppUI/Support/AddItemShortcut.h"
+#include "AppUI/X11/AddItemShortcut.h"
 
 #include <QKeySequence>
 
