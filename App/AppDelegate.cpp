@@ -30,8 +30,9 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
     : QObject(parent), model_(std::move(model)), preferences_(std::move(preferences)),
       widgetStore_(std::move(options.widgetStore)), bridgeOptions_(std::move(options.bridge)),
       clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
-      makeContent_(std::move(options.makeContent)) {
+      makeContent_(std::move(options.makeContent)), trayAvailable_(std::move(options.trayAvailable)) {
     if (!bridgeOptions_.clock) bridgeOptions_.clock = clock_;
+    if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     if (!makeContent_)
         makeContent_ = [this](AppModel& model, PopoverActions actions) -> std::unique_ptr<QWidget> {
             // The add-item panel and the settings window are not built yet: their entries stay out.
@@ -43,6 +44,7 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
 
 AppDelegate::~AppDelegate() {
     if (releaseTask_) releaseTask_->cancel();
+    if (trayWatch_) trayWatch_->cancel();
     model_->setOnChange({});
     // The window's last signals must not reach a delegate that is going away.
     if (popover_) popover_->disconnect(this);
@@ -58,27 +60,14 @@ WidgetBridge& AppDelegate::bridge() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    bool tray = QSystemTrayIcon::isSystemTrayAvailable();
-    if (tray) {
-        statusItem_ = std::make_unique<QSystemTrayIcon>(StatusIcon::image(false));
-        statusItem_->setToolTip(
-            QString::fromStdString(StatusIcon::accessibilityDescription(false, model_->language())));
-        menu_ = std::make_unique<QMenu>();
-        QAction* quit = menu_->addAction(uiText("Sair do Ruvo", model_->language()));
-        quit->setShortcut(QKeySequence::Quit);
-        connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        statusItem_->setContextMenu(menu_.get());
-        connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
-        statusItem_->show();
-    } else {
+    bool tray = trayAvailable_();
+    if (tray)
+        makeStatusItem();
+    else
         qCWarning(popoverLog, "no system tray; the popover opens as a window");
-    }
 
-    popover_ = std::make_unique<PopoverWindow>(tray ? PopoverWindow::Style::popover : PopoverWindow::Style::window);
+    installPopover(tray ? PopoverWindow::Style::popover : PopoverWindow::Style::window);
     popover_->setContent(makePopoverContent());
-    connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
-    connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
-    connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppDelegate::applicationStateChanged);
 
     QPointer<AppDelegate> self(this);
@@ -89,7 +78,48 @@ void AppDelegate::applicationDidFinishLaunching() {
     bridge().start();
     model_->start();
 
-    if (!tray) showPopover();
+    if (tray) return;
+    showPopover();
+    trayWatch_ = std::make_shared<Cancellation>();
+    watchForTray(QPointer<AppDelegate>(this), clock_, trayWatch_);
+}
+
+void AppDelegate::makeStatusItem() {
+    statusItem_ = std::make_unique<QSystemTrayIcon>(StatusIcon::image(isAnythingRunning_));
+    statusItem_->setToolTip(
+        QString::fromStdString(StatusIcon::accessibilityDescription(isAnythingRunning_, model_->language())));
+    menu_ = std::make_unique<QMenu>();
+    QAction* quit = menu_->addAction(uiText("Sair do Ruvo", model_->language()));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    statusItem_->setContextMenu(menu_.get());
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
+    statusItem_->show();
+}
+
+void AppDelegate::installPopover(PopoverWindow::Style style) {
+    if (popover_) popover_->disconnect(this);
+    popover_ = std::make_unique<PopoverWindow>(style);
+    connect(popover_.get(), &PopoverWindow::willShow, this, &AppDelegate::popoverWillShow);
+    connect(popover_.get(), &PopoverWindow::didShow, this, &AppDelegate::popoverDidShow);
+    connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);
+}
+
+QCoro::Task<> AppDelegate::watchForTray(QPointer<AppDelegate> delegate, std::shared_ptr<ModelClock> clock,
+                                        std::shared_ptr<Cancellation> cancellation) {
+    for (double waited = trayRetryInterval; waited <= trayRetryPeriod; waited += trayRetryInterval) {
+        auto pause = clock->pause(trayRetryInterval, cancellation);
+        co_await pause;
+        AppDelegate* self = delegate.data();
+        if (!self || cancellation->isCancelled()) co_return;
+        if (!self->trayAvailable_()) continue;
+        // The window opened for want of a tray stays as it is while it is open.
+        self->makeStatusItem();
+        qCInfo(popoverLog, "a system tray appeared after %.0f s; the icon is in it", waited);
+        co_return;
+    }
+    if (delegate && !cancellation->isCancelled())
+        qCWarning(popoverLog, "still no system tray after %.0f s; the popover stays a window", trayRetryPeriod);
 }
 
 void AppDelegate::modelChanged(const std::vector<AppModel::Row>& rows) {
@@ -130,6 +160,8 @@ std::unique_ptr<QWidget> AppDelegate::makePopoverContent() {
 void AppDelegate::showPopover() {
     if (!popover_ || popover_->isShown()) return;
     if (releaseTask_) releaseTask_->cancel();
+    // The window that stood in for a missing tray gives way to a popover once the tray is there.
+    if (statusItem_ && popover_->style() == PopoverWindow::Style::window) installPopover(PopoverWindow::Style::popover);
     if (!popover_->content()) popover_->setContent(makePopoverContent());
 
     auto t0 = SteadyClock::now();

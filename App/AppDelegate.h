@@ -35,6 +35,7 @@ struct AppDelegateOptions {
     std::optional<SharedStore> widgetStore; // the shared container; absent: the widget link stays off
     PopoverContentFactory makeContent;      // default: the popover view
     WidgetBridgeOptions bridge;             // the bridge's clock defaults to `clock`
+    std::function<bool()> trayAvailable;    // default: QSystemTrayIcon::isSystemTrayAvailable
 };
 
 // Owns everything the shell shows and the one model of the process: the status item with its
@@ -44,6 +45,10 @@ class AppDelegate : public QObject {
 
 public:
     static constexpr double contentReleaseDelay = 20;
+    // Without a tray at start: how often and how long the tray is looked for again. A desktop session
+    // often starts its panel after its autostart programs.
+    static constexpr double trayRetryInterval = 5;
+    static constexpr double trayRetryPeriod = 120;
 
     // `preferences` are those the popover's menu reads and writes.
     AppDelegate(std::unique_ptr<AppModel> model, Preferences preferences, AppDelegateOptions options,
@@ -51,7 +56,9 @@ public:
     ~AppDelegate() override;
 
     // The start-up after the event loop exists: status item, popover, change hook, widget link,
-    // the model's loops. Without a system tray it says so and opens the popover as a window.
+    // the model's loops. Without a system tray it says so, opens the popover as a window and looks
+    // for a tray again every `trayRetryInterval` for `trayRetryPeriod`; once one appears the icon goes
+    // there, the open window stays open, and the popover is a popover from its next opening on.
     void applicationDidFinishLaunching();
 
     // Handles each link in turn: a session link focuses that session's terminal, else (or when
@@ -70,6 +77,10 @@ public:
     bool isAnythingRunning() const { return isAnythingRunning_; }
 
 private:
+    void makeStatusItem();
+    void installPopover(PopoverWindow::Style style);
+    static QCoro::Task<> watchForTray(QPointer<AppDelegate> delegate, std::shared_ptr<ModelClock> clock,
+                                      std::shared_ptr<Cancellation> cancellation);
     void popoverWillShow();
     void popoverDidShow();
     void popoverDidClose();
@@ -93,8 +104,10 @@ private:
     bool isAnythingRunning_ = false;
     std::optional<std::chrono::steady_clock::time_point> showRequestedAt_;
     std::shared_ptr<Cancellation> releaseTask_;
+    std::shared_ptr<Cancellation> trayWatch_;
     const std::shared_ptr<ModelClock> clock_;
     PopoverContentFactory makeContent_;
+    std::function<bool()> trayAvailable_;
 };
 
 } // namespace ruvo

@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppLog.h"
 #include "App/LinkServer.h"
+#include "App/RuvoApplication.h"
 #include "App/RuvoLink.h"
 #include "App/SingleInstance.h"
 #include "AppModel/BackgroundWriter.h"
@@ -88,7 +89,7 @@ int run(int argc, char** argv) {
 
     if (!std::getenv("QT_MESSAGE_PATTERN"))
         qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{category}: %{message}"));
-    QApplication application(argc, argv);
+    RuvoApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ruvo"));
     // A tray application: closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

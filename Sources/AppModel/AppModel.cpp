@@ -1,6 +1,7 @@
 #include "AppModel/AppModel.h"
 
 #include "AppModel/Completion.h"
+#include "AppModel/ModelLog.h"
 #include "Platform/Paths.h"
 #include "ProcessCore/Control/LoginShellLauncher.h"
 
@@ -141,14 +142,16 @@ void AppModel::setActiveGroupIDs(std::set<Uuid> ids) {
 
 void AppModel::saveCollapsedSections() {
     // A set of texts iterates in ascending character order.
-    preferences_.set(collapsedSectionsKey, nlohmann::json(collapsedSections_));
+    if (!preferences_.set(collapsedSectionsKey, nlohmann::json(collapsedSections_)))
+        qCWarning(modelLog) << "cannot write the collapsed sections to" << QString::fromStdString(preferences_.path());
 }
 
 void AppModel::saveActiveGroups() {
     std::vector<std::string> texts;
     for (const auto& id : activeGroupIDs_) texts.push_back(id.string());
     std::sort(texts.begin(), texts.end());
-    preferences_.set(activeGroupsKey, nlohmann::json(texts));
+    if (!preferences_.set(activeGroupsKey, nlohmann::json(texts)))
+        qCWarning(modelLog) << "cannot write the active groups to" << QString::fromStdString(preferences_.path());
 }
 
 void AppModel::setUsage(std::optional<ResourceUsage> usage) { assign(usage_, std::move(usage), &AppModel::usageChanged); }
@@ -168,7 +171,8 @@ QCoro::Task<> AppModel::sampleUsage() {
     auto job = QtConcurrent::run(&workers_, [registry = registry_, item = found->second] {
         try {
             return std::optional(registry->usage(item));
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(modelLog) << "usage sample of" << QString::fromStdString(item.id) << "failed:" << error.what();
             return std::optional<ResourceUsage>();
         }
     });

@@ -5,20 +5,31 @@
 // co_await expression twice.
 #include "AppModel/AppModel.h"
 
+#include "AppModel/ModelLog.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace ruvo {
 namespace {
 
-// Whether the registry carried the request out; what it threw is of no interest to the row.
+// What the registry threw, or nothing when it carried the request out. The row shows only that it
+// failed; the message goes to the log.
 template <typename Request>
-bool carriedOut(Request&& request) {
+std::optional<std::string> failureOf(Request&& request) {
     try {
         request();
-        return true;
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
     } catch (...) {
-        return false;
+        return std::string("unknown exception");
     }
+}
+
+void logFailure(const char* request, const std::string& id, const std::string& message) {
+    // Quoted by the stream, so that neither an id nor a message can forge log lines.
+    qCWarning(modelLog).nospace() << request << " of " << QString::fromStdString(id)
+                                  << " failed: " << QString::fromStdString(message);
 }
 
 } // namespace
@@ -73,11 +84,12 @@ QCoro::Task<> AppModel::start(std::string id) {
     schedulePolling();
 
     auto job = QtConcurrent::run(&workers_, [registry = registry_, item = std::move(item)] {
-        return carriedOut([&] { registry->start(item); });
+        return failureOf([&] { registry->start(item); });
     });
-    bool accepted = co_await job;
+    std::optional<std::string> failure = co_await job;
+    if (failure) logFailure("start", id, *failure);
     AppModel* model = alive(self);
-    if (!model || accepted) co_return;
+    if (!model || !failure) co_return;
     model->transitions_.erase(id);
     model->errors_[id] = RowError{Localization::text("Não foi possível iniciar", model->language_),
                                   ErrorAction::openLog(model->logURL(id))};
@@ -95,12 +107,13 @@ QCoro::Task<> AppModel::stop(std::string id, bool force) {
     schedulePolling();
 
     auto job = QtConcurrent::run(&workers_, [registry = registry_, item = std::move(item), force] {
-        return carriedOut([&] { registry->stop(item, force); });
+        return failureOf([&] { registry->stop(item, force); });
     });
-    bool stopped = co_await job;
+    std::optional<std::string> failure = co_await job;
+    if (failure) logFailure(force ? "forced stop" : "stop", id, *failure);
     AppModel* model = alive(self);
     if (!model) co_return;
-    if (!stopped) {
+    if (failure) {
         model->transitions_.erase(id);
         std::optional<ErrorAction> action;
         if (!force) action = ErrorAction::forceStop(id);
@@ -128,12 +141,13 @@ QCoro::Task<> AppModel::forceStop(std::string id) {
     errors_.erase(id);
     rebuild(false);
     auto job = QtConcurrent::run(&workers_, [registry = registry_, item = std::move(item)] {
-        return carriedOut([&] { registry->stop(item, true); });
+        return failureOf([&] { registry->stop(item, true); });
     });
-    bool stopped = co_await job;
+    std::optional<std::string> failure = co_await job;
+    if (failure) logFailure("forced stop", id, *failure);
     AppModel* model = alive(self);
     if (!model) co_return;
-    if (!stopped)
+    if (failure)
         model->errors_[id] = RowError{Localization::text("Não foi possível parar", model->language_), std::nullopt};
     auto refreshed = model->refresh();
     co_await refreshed;

@@ -6,6 +6,7 @@
 #include "AppModel/AppModel.h"
 
 #include "AppModel/Completion.h"
+#include "AppModel/ModelLog.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -51,6 +52,8 @@ QCoro::Task<> AppModel::planUsageTask(QPointer<AppModel> model, std::shared_ptr<
                 try {
                     return fetch(directory);
                 } catch (const std::exception&) {
+                    // Without its message: this code handles the user's credentials.
+                    qCWarning(modelLog, "plan usage fetch threw; taken as unavailable");
                     return std::unexpected(ClaudePlanUsageClient::Failure::unavailable);
                 }
             });
@@ -138,7 +141,8 @@ QCoro::Task<> AppModel::performRefresh() {
     auto job = QtConcurrent::run(&workers_, [registry = registry_]() -> std::optional<RegistrySnapshot> {
         try {
             return registry->refresh();
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            qCWarning(modelLog) << "refresh failed:" << error.what();
             return std::nullopt;
         }
     });

@@ -1,5 +1,7 @@
 #include "AppModel/BackgroundWriter.h"
 
+#include "AppModel/ModelLog.h"
+
 namespace ruvo {
 
 BackgroundWriter::BackgroundWriter() : thread_([this](std::stop_token stop) { run(stop); }) {}
@@ -34,10 +36,13 @@ void BackgroundWriter::run(std::stop_token stop) {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
+        // A failed write is only logged: the next one writes the whole document again.
         try {
             write();
+        } catch (const std::exception& error) {
+            qCWarning(modelLog) << "background write failed:" << error.what();
         } catch (...) {
-            // A write reports nothing; the next one writes the whole document again.
+            qCWarning(modelLog, "background write failed");
         }
         lock.lock();
         busy_ = false;

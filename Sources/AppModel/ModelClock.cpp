@@ -1,5 +1,6 @@
 #include "AppModel/ModelClock.h"
 
+#include "AppModel/ModelLog.h"
 #include "Base/UniqueFd.h"
 
 #include <QSocketNotifier>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <sys/timerfd.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace ruvo {
@@ -93,7 +95,11 @@ struct BootClock::Timer {
 
 BootClock::BootClock() : timer_(std::make_unique<Timer>()) {
     timer_->fd.reset(::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC));
-    if (!timer_->fd) return;
+    if (!timer_->fd) {
+        qCCritical(modelLog) << "no boot-time timer, so no pause ends:"
+                             << std::generic_category().message(errno).c_str();
+        return;
+    }
     timer_->notifier = std::make_unique<QSocketNotifier>(timer_->fd.get(), QSocketNotifier::Read);
     QObject::connect(timer_->notifier.get(), &QSocketNotifier::activated, [this] {
         uint64_t expirations = 0;
@@ -123,7 +129,8 @@ void BootClock::earliestEndChanged(std::optional<double> end) {
         setting.it_value.tv_nsec = static_cast<long>((at - static_cast<double>(setting.it_value.tv_sec)) * 1e9);
         if (setting.it_value.tv_sec == 0 && setting.it_value.tv_nsec == 0) setting.it_value.tv_nsec = 1;
     }
-    ::timerfd_settime(timer_->fd.get(), TFD_TIMER_ABSTIME, &setting, nullptr);
+    if (::timerfd_settime(timer_->fd.get(), TFD_TIMER_ABSTIME, &setting, nullptr) != 0)
+        qCWarning(modelLog) << "cannot arm the boot-time timer:" << std::generic_category().message(errno).c_str();
 }
 
 } // namespace ruvo

@@ -12,7 +12,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace ruvo {
 namespace {
@@ -115,20 +117,20 @@ void Store::save() {
             unreadableFileInPlace_ = false;
         }
         // The write owns what it needs, so it may run on another thread after later updates.
+        // A failed write leaves the change in memory; the next changing update writes everything again.
         auto write = [path = *url_, data = data_] {
-            try {
-                // XDG asks for 0700 on data folders it has to create.
-                if (!makeDirectories(std::filesystem::path(path).parent_path().string(), 0700)) return;
-                // Created 0600 from the start and renamed over the old file.
-                writeFileAtomically(path, encode(data), 0600);
-            } catch (const std::exception&) {
-                // A failed save leaves the change in memory; the next changing update writes everything again.
-            }
+            std::string folder = std::filesystem::path(path).parent_path().string();
+            // XDG asks for 0700 on data folders it has to create.
+            if (!makeDirectories(folder, 0700)) throw std::runtime_error("cannot make the folder " + folder);
+            // Created 0600 from the start and renamed over the old file.
+            if (auto written = writeFileAtomically(path, encode(data), 0600); !written)
+                throw std::runtime_error("cannot write " + path + ": " +
+                                         std::generic_category().message(written.error()));
         };
         if (writeExecutor_) writeExecutor_(std::move(write));
         else write();
     } catch (const std::exception&) {
-        // As a failed save: the change stays in memory.
+        // A failed save, also one written at once: the change stays in memory.
     }
 }
 

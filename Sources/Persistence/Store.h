@@ -19,7 +19,9 @@ public:
     static std::optional<std::string> defaultURL();
 
     // Runs one file write. The default runs it at once; a caller that must not wait for the disk (the
-    // application's main thread) passes one that hands it to a worker, which runs writes in order.
+    // application's main thread) passes one that hands it to a worker, which runs writes in order. A
+    // write that fails throws std::runtime_error naming the file and the reason, for the executor to
+    // report; the default one drops it.
     using WriteExecutor = std::function<void(std::function<void()> write)>;
 
     // An absent url keeps the data in memory only. A file that exists but cannot be read or decoded is
@@ -32,7 +34,7 @@ public:
     const StoredData& data() const { return data_; }
 
     // Runs the mutation once on a copy; saves only when the copy differs. The data is current at once;
-    // the file is written through the write executor. Save failures are ignored: the change stays in
+    // the file is written through the write executor. A failed save loses nothing: the change stays in
     // memory and goes out with the next saved change.
     void update(const std::function<void(StoredData&)>& mutation);
 

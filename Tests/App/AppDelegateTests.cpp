@@ -22,6 +22,7 @@ protected:
             activated.push_back(pid);
             return true;
         };
+        options.trayAvailable = trayAvailable;
         delegate = std::make_unique<AppDelegate>(newModel(), Preferences(folder / "config/Ruvo/preferences.json"),
                                                  std::move(options));
         delegate->applicationDidFinishLaunching();
@@ -43,6 +44,8 @@ protected:
     testing::LogCapture log;
     std::unique_ptr<AppDelegate> delegate;
     std::vector<int32_t> activated;
+    // Absent: the platform's answer (none on the offscreen platform).
+    std::function<bool()> trayAvailable;
 };
 
 TEST_F(AppDelegateTest, WithoutATraySaysSoAndOpensThePopoverAsAWindow) {
@@ -149,6 +152,79 @@ TEST_F(AppDelegateTest, ThePopoverHostsThePopoverViewOverTheModel) {
     EXPECT_TRUE(testing::runUntil([&] { return popover().size() == view->size(); }))
         << "window " << popover().width() << "x" << popover().height() << ", view " << view->width() << "x"
         << view->height();
+}
+
+TEST_F(AppDelegateTest, ATrayThatAppearsLaterGetsTheIconWhileTheWindowOpenedForWantOfItStaysOpen) {
+    bool tray = false;
+    int checks = 0;
+    trayAvailable = [&] {
+        ++checks;
+        return tray;
+    };
+    launch();
+    ASSERT_EQ(delegate->statusItem(), nullptr);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(checks, 1);
+
+    clock->advance(AppDelegate::trayRetryInterval - 0.1);
+    EXPECT_EQ(checks, 1) << "not looked for again before the interval";
+    tray = true;
+    clock->advance(0.1);
+    EXPECT_EQ(checks, 2);
+    ASSERT_NE(delegate->statusItem(), nullptr);
+    EXPECT_TRUE(delegate->statusItem()->isVisible());
+    EXPECT_EQ(log.count("com.kesp.ruvo.popover", "a system tray appeared after 5 s; the icon is in it"), 1);
+    // The window stays open as it was, also when the application loses the focus.
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(popover().style(), PopoverWindow::Style::window);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(shown());
+
+    // The icon follows the running state as if it had been there from the start.
+    registry->setItems({makeItem("api")});
+    ASSERT_TRUE(testing::finish(delegate->model().refresh()));
+    EXPECT_TRUE(delegate->isAnythingRunning());
+
+    // Closed and opened again, it is a popover; nothing looks for the tray any more.
+    close();
+    delegate->showPopover();
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(popover().style(), PopoverWindow::Style::popover);
+    EXPECT_NE(dynamic_cast<PopoverView*>(popover().content()), nullptr);
+    clock->advance(AppDelegate::trayRetryPeriod * 2);
+    EXPECT_EQ(checks, 2);
+}
+
+TEST_F(AppDelegateTest, TheTrayIsLookedForEveryFiveSecondsForTwoMinutesOnly) {
+    struct Case {
+        const char* name;
+        std::optional<double> appearsAt; // seconds after start
+        int checks;                      // the one at start included
+        bool icon;
+    };
+    const Case cases[] = {
+        {"at the second check", 10, 3, true}, {"between two checks: found at the next", 12, 4, true},
+        {"at the last check", 120, 25, true}, {"after the last check", 121, 25, false},
+        {"never", std::nullopt, 25, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        double started = clock->uptime();
+        int checks = 0;
+        trayAvailable = [&] {
+            ++checks;
+            return c.appearsAt && clock->uptime() - started >= *c.appearsAt;
+        };
+        int gaveUp = log.count("com.kesp.ruvo.popover", "still no system tray after 120 s; the popover stays a window");
+        launch();
+        for (int second = 0; second < 300; ++second) clock->advance(1);
+        EXPECT_EQ(checks, c.checks);
+        EXPECT_EQ(delegate->statusItem() != nullptr, c.icon);
+        EXPECT_TRUE(shown());
+        EXPECT_EQ(log.count("com.kesp.ruvo.popover", "still no system tray after 120 s; the popover stays a window"),
+                  gaveUp + (c.icon ? 0 : 1));
+    }
 }
 
 } // namespace

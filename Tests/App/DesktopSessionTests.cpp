@@ -1,6 +1,7 @@
 // The real program on a real X server with a window manager and a system tray: the icon embeds, a
-// click opens the popover beside it, focus elsewhere closes it, and a second start (also through
-// xdg-open) opens it in the first. Skipped when Xvfb, openbox, trayer or xdotool is missing.
+// click opens the popover beside it, focus elsewhere closes it, a second start (also through
+// xdg-open) opens it in the first, and a tray that comes up after the program gets its icon.
+// Skipped when Xvfb, openbox, trayer or xdotool is missing.
 #include "AppTestSupport.h"
 #include "Support/XSession.h"
 
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         testing::application();
         std::string reason;
-        session = testing::XSession::start(reason);
+        session = testing::XSession::start(reason, std::chrono::seconds(30), tray);
         if (!session) GTEST_SKIP() << "no desktop for the application: " << reason;
         environment = session->environment();
         for (auto [name, relative] : {std::pair{"HOME", ""},
@@ -42,13 +43,23 @@ protected:
         }
     }
 
-    // Starts the application and waits until its icon sits in the tray.
-    Rect launch() {
+    // Starts the application, its output going to the log file.
+    void start() {
         ruvo.setProcessEnvironment(environment);
         ruvo.setProcessChannelMode(QProcess::MergedChannels);
         ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"));
         ruvo.start(RUVO_PROGRAM, {});
         EXPECT_TRUE(ruvo.waitForStarted(10000));
+    }
+
+    // Starts the application and waits until its icon sits in the tray.
+    Rect launch() {
+        start();
+        return embeddedIcon();
+    }
+
+    // Waits until the icon sits in the tray.
+    Rect embeddedIcon() {
         std::optional<Rect> icon;
         EXPECT_TRUE(testing::XSession::eventually([&] {
             return (icon = session->trayIcon(ruvo.processId())).has_value();
@@ -79,6 +90,11 @@ protected:
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
 
+    bool logHas(const std::string& text) {
+        return testing::readFile(folder / "ruvo.log").find(text) != std::string::npos;
+    }
+
+    testing::XSession::Tray tray = testing::XSession::Tray::atStart;
     testing::TemporaryFolder folder{"ruvo-desktop"};
     std::unique_ptr<testing::XSession> session;
     QProcessEnvironment environment;
@@ -137,6 +153,38 @@ TEST_F(DesktopSessionTest, ASecondStartWithALinkOpensThePopoverOfTheFirstAndEnds
     EXPECT_TRUE(testing::XSession::eventually([&] {
         return testing::readFile(folder / "ruvo.log").find("com.kesp.ruvo.popover: refused link") != std::string::npos;
     })) << testing::readFile(folder / "ruvo.log");
+    EXPECT_EQ(ruvo.state(), QProcess::Running);
+}
+
+// The desktop's panel comes up after the program, as it often does after autostart programs.
+class LateTrayDesktopTest : public DesktopSessionTest {
+protected:
+    LateTrayDesktopTest() { tray = testing::XSession::Tray::later; }
+};
+
+TEST_F(LateTrayDesktopTest, ATrayThatComesUpAfterTheStartGetsTheIconWhileTheWindowStaysOpen) {
+    start();
+    // No tray: the popover opens as an ordinary window.
+    ASSERT_TRUE(waitForPopover(true));
+    EXPECT_TRUE(logHas("com.kesp.ruvo.popover: no system tray; the popover opens as a window"));
+    EXPECT_FALSE(session->trayIcon(ruvo.processId()));
+
+    std::string reason;
+    ASSERT_TRUE(session->startTray(reason)) << reason;
+    Rect icon = embeddedIcon();
+    ASSERT_GT(icon.width, 0);
+    EXPECT_TRUE(logHas("com.kesp.ruvo.popover: a system tray appeared after "));
+    EXPECT_TRUE(popover()) << "the window opened for want of a tray stays open";
+
+    // The icon closes the window; opened again from the icon, it is the popover beside it.
+    ASSERT_TRUE(session->click(icon.centerX(), icon.centerY()));
+    ASSERT_TRUE(waitForPopover(false));
+    ASSERT_TRUE(session->click(icon.centerX(), icon.centerY()));
+    ASSERT_TRUE(waitForPopover(true));
+    ASSERT_TRUE(testing::XSession::eventually([&] {
+        auto shown = popover();
+        return shown && shown->bottom() + 4 == icon.y;
+    })) << "the popover does not sit above the icon";
     EXPECT_EQ(ruvo.state(), QProcess::Running);
 }
 

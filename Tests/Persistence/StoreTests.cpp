@@ -12,6 +12,7 @@
 #include <fstream>
 #include <grp.h>
 #include <regex>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -301,6 +302,33 @@ TEST_F(StoreTest, FailedSaveKeepsTheChangeAndTheNextSaveWritesEverything) {
     fs::remove(dataHome / "Ruvo");
     store.update([](StoredData& data) { data.pinned.push_back(pin("web")); });
     EXPECT_EQ(onDisk().pinned, (std::vector<PinnedItem>{pin("api"), pin("web")}));
+}
+
+TEST_F(StoreTest, AWriteThatFailsThroughAnExecutorThrowsWhatFailedForTheExecutorToReport) {
+    std::vector<std::function<void()>> writes;
+    Store store(file.string(), [&](std::function<void()> write) { writes.push_back(std::move(write)); });
+    store.update([](StoredData& data) { data.pinned.push_back(pin("api")); });
+    ASSERT_EQ(writes.size(), 1u);
+
+    // The folder cannot be made; then the file cannot be written (a folder stands in its place).
+    writeFile(dataHome / "Ruvo", "blocking", 0644);
+    auto failure = [&] {
+        try {
+            writes[0]();
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(failure(), "cannot make the folder " + (dataHome / "Ruvo").string());
+    fs::remove(dataHome / "Ruvo");
+    fs::create_directories(file);
+    EXPECT_EQ(failure().rfind("cannot write " + file.string() + ": ", 0), 0u);
+    EXPECT_EQ(store.data().pinned.size(), 1u);
+
+    fs::remove(file);
+    writes[0]();
+    EXPECT_EQ(onDisk(), store.data());
 }
 
 TEST_F(StoreTest, StoreWithoutLocationKeepsDataInMemoryOnly) {

@@ -42,9 +42,12 @@ public:
     static constexpr int screenWidth = 1280;
     static constexpr int screenHeight = 800;
 
+    // Whether the system tray comes up with the desktop or when the test starts it (startTray).
+    enum class Tray { atStart, later };
+
     // Absent, with the reason, when a program is missing or the desktop does not come up.
-    static std::unique_ptr<XSession> start(std::string& reason,
-                                           std::chrono::seconds timeLimit = std::chrono::seconds(30)) {
+    static std::unique_ptr<XSession>
+    start(std::string& reason, std::chrono::seconds timeLimit = std::chrono::seconds(30), Tray tray = Tray::atStart) {
         std::unique_ptr<XSession> session(new XSession());
         for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool"}) {
             if (QStandardPaths::findExecutable(program).isEmpty()) {
@@ -89,15 +92,23 @@ public:
         }
         xcb_destroy_window(session->connection_, probe);
         xcb_flush(session->connection_);
-        session->start("trayer",
-                       {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height",
-                        "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
-                       base);
-        if (!eventually([&] { return session->selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, deadline)) {
-            reason = "trayer did not start";
-            return nullptr;
-        }
+        if (tray == Tray::atStart && !session->startTray(reason, deadline)) return nullptr;
         return session;
+    }
+
+    // Starts the trayer system tray at the bottom right; false, with the reason, when it does not
+    // come up in time.
+    bool startTray(std::string& reason, std::chrono::steady_clock::time_point deadline) {
+        start("trayer",
+              {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height", "24",
+               "--SetDockType", "true", "--SetPartialStrut", "true"},
+              environment_);
+        if (eventually([&] { return selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, deadline)) return true;
+        reason = "trayer did not start";
+        return false;
+    }
+    bool startTray(std::string& reason, std::chrono::seconds timeLimit = std::chrono::seconds(30)) {
+        return startTray(reason, std::chrono::steady_clock::now() + timeLimit);
     }
 
     ~XSession() {

@@ -1,0 +1,37 @@
+#include "App/RuvoApplication.h"
+
+#include "AppUI/Support/PopoverLog.h"
+
+#include <QDebug>
+#include <QEvent>
+
+#include <exception>
+
+namespace ruvo {
+namespace {
+
+void logEscaped(const char* what, QObject* receiver, QEvent* event) {
+    QString receiverName = receiver ? QString::fromLatin1(receiver->metaObject()->className()) : QStringLiteral("none");
+    if (receiver && !receiver->objectName().isEmpty()) receiverName += "/" + receiver->objectName();
+    QString eventName = QStringLiteral("none");
+    if (event) QDebug(&eventName).noquote().nospace() << event->type();
+    qCCritical(popoverLog).noquote().nospace()
+        << "exception at event dispatch: " << what << " (event " << eventName << ", receiver " << receiverName << ")";
+}
+
+} // namespace
+
+RuvoApplication::RuvoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool RuvoApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        logEscaped(error.what(), receiver, event);
+    } catch (...) {
+        logEscaped("unknown exception", receiver, event);
+    }
+    return false;
+}
+
+} // namespace ruvo
