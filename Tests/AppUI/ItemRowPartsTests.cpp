@@ -238,7 +238,7 @@ TEST_F(PartsTest, DetailButtonsOpenTheTerminalTheBrowserAndCopy) {
     api.launch->workingDirectory = folder.path();
     show({api});
     ItemDetailView view(*model);
-    view.setValues(*rowOf(api.id), std::nullopt);
+    view.setRow(*rowOf(api.id), std::nullopt);
     view.findChild<PlainButton*>("copy")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "api");
     view.findChild<PlainButton*>("browser")->click();
@@ -277,12 +277,12 @@ TEST_F(PartsTest, GroupStatusTextFollowsTheCounts) {
 
     // The switch: on exactly when the group counts as started, off without members, a spinner while
     // a member is in transition.
-    GroupRowView activeButStopped(groupOf({stop, stop, stop}, true), *model, *timeline, host.get());
+    GroupRowView activeButStopped(groupOf({stop, stop, stop}, true), host->context, host.get());
     EXPECT_TRUE(activeButStopped.switchControl()->isOn());
     EXPECT_EQ(activeButStopped.status(), "3 itens · parados");
-    GroupRowView empty(groupOf({}, false), *model, *timeline, host.get());
+    GroupRowView empty(groupOf({}, false), host->context, host.get());
     EXPECT_FALSE(empty.switchControl()->isEnabled());
-    GroupRowView changing(groupOf({run, starting, stop}, true), *model, *timeline, host.get());
+    GroupRowView changing(groupOf({run, starting, stop}, true), host->context, host.get());
     changing.show();
     EXPECT_FALSE(changing.switchControl()->isVisibleTo(&changing));
     EXPECT_TRUE(changing.findChild<QWidget*>("spinner")->isVisibleTo(&changing));
@@ -293,7 +293,7 @@ TEST_F(PartsTest, AGroupsNumbersCountAndItsFolderIsReplacedWhenItsMembersChange)
     show({});
     const Phase run = Phase::running();
     const Phase stop = Phase::stopped();
-    auto* group = new GroupRowView(groupOf({run, stop, stop}, false), *model, *timeline, host.get());
+    auto* group = new GroupRowView(groupOf({run, stop, stop}, false), host->context, host.get());
     host->layout()->addWidget(group);
     QCoreApplication::processEvents();
     auto* status = group->findChild<TextLine*>("status");
@@ -320,7 +320,7 @@ TEST_F(PartsTest, AGroupsNumbersCountAndItsFolderIsReplacedWhenItsMembersChange)
     EXPECT_EQ(group->switchControl()->accessibleValue(), "todos os 3 rodando");
 
     // Reduced motion: the new counts stand at once.
-    ViewEnvironment::set(host.get(), ViewEnvironment::reduceMotion, true);
+    host->environment().setReduceMotion(true);
     next.members[0].phase = stop;
     next.isActive = false;
     group->setRow(next);
@@ -435,7 +435,7 @@ TEST_F(PartsTest, GroupMenusRenameDeleteMoveAndRemove) {
 
 TEST_F(PartsTest, AnEmptyExpandedGroupShowsTheHint) {
     show({});
-    GroupRowView group(groupOf({}, false), *model, *timeline, host.get());
+    GroupRowView group(groupOf({}, false), host->context, host.get());
     model->setExpandedID(group.key());
     EXPECT_TRUE(group.memberPanel()->isUnfolded());
     EXPECT_TRUE(group.memberLines().empty());

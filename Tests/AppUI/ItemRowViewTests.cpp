@@ -90,7 +90,7 @@ TEST_F(ItemRowTest, TheSwitchStartsAndStopsAndForcesWhileAltIsHeld) {
     auto cache = makeItem("cache", ProcessCategory::database, 4500);
     registry->setItems({db, cache});
     refresh();
-    ViewEnvironment::set(host.get(), ViewEnvironment::isForcing, true);
+    host->environment().setForcing(true);
     auto& dbRow = rowView(db.id);
     QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
     QCoreApplication::sendEvent(&dbRow, &enter);
@@ -108,7 +108,7 @@ TEST_F(ItemRowTest, TheSwitchStartsAndStopsAndForcesWhileAltIsHeld) {
     EXPECT_EQ(stops, expected);
 
     // Released, the look goes back.
-    ViewEnvironment::set(host.get(), ViewEnvironment::isForcing, false);
+    host->environment().setForcing(false);
     EXPECT_FALSE(dbRow.switchControl()->tint().has_value());
 }
 
@@ -118,7 +118,7 @@ TEST_F(ItemRowTest, AStoppedItemThatCannotStartHasADisabledSwitchButAGlyphThatSt
     show({api});
     auto row = *rowOf(api.id);
     row.phase = Phase::stopped();
-    ItemRowView view(row, *model, *timeline, host.get());
+    ItemRowView view(row, host->context, host.get());
     view.show();
     EXPECT_FALSE(view.switchControl()->isEnabled());
     EXPECT_TRUE(view.findChild<QWidget*>("glyphButton")->isEnabled());

@@ -38,7 +38,14 @@ protected:
         return makeItem(name, category).id;
     }
 
+    // The context of views made outside a popover, once the model is there.
+    ViewContext& viewContext() {
+        if (!context) context = std::make_unique<ViewContext>(*model, *timeline);
+        return *context;
+    }
+
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(0)};
+    std::unique_ptr<ViewContext> context;
 };
 
 TEST(PopoverSummary, CountsRunningRowsAndActiveSessions) {
@@ -124,7 +131,7 @@ TEST_F(PopoverParts, GroupsHeaderHintsUntilTheFirstGroupThenSummarises) {
     registry->setItems({makeItem("api"), makeItem("web"), makeItem("db", ProcessCategory::database)});
     makeModel();
     refresh();
-    GroupsSectionView section(*model, *timeline);
+    GroupsSectionView section(viewContext());
     section.show();
     EXPECT_TRUE(section.hint()->isVisible());
     EXPECT_FALSE(section.title()->isVisible());
@@ -164,8 +171,8 @@ TEST_F(PopoverParts, NewGroupCardTicksInStartOrderAndCreatesTheGroup) {
     makeModel();
     model->setCollapsedSections({"server", "groups"});
     refresh();
-    GroupsSectionView section(*model, *timeline);
-    ViewEnvironment::set(&section, ViewEnvironment::reduceMotion, true);
+    GroupsSectionView section(viewContext());
+    viewContext().environment().setReduceMotion(true);
     section.show();
     QTest::mouseClick(section.newGroupButton(), Qt::LeftButton);
     ASSERT_TRUE(section.isCreating());
@@ -217,7 +224,7 @@ TEST_F(PopoverParts, NewGroupCardComesDownFromAboveWhileFadingInAndLeavesTheSame
     registry->setItems({makeItem("a")});
     makeModel();
     refresh();
-    GroupsSectionView section(*model, *timeline);
+    GroupsSectionView section(viewContext());
     section.show();
     UnfoldingPanel* panel = section.cardPanel();
     EXPECT_FALSE(panel->isVisible());
@@ -262,7 +269,7 @@ TEST_F(PopoverParts, TheSummaryCountsWhenTheRunningCountChangesAndOnlyThen) {
     EXPECT_EQ(popover.header()->summaryText(), "2 rodando · 1 sessão");
     EXPECT_FALSE(summary->isChanging());
 
-    ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+    popover.environment().setReduceMotion(true);
     registry->setSnapshot(RegistrySnapshot{{makeItem("a")}, {}, {session}, {}, 0, {}, {}});
     refresh();
     EXPECT_EQ(popover.header()->summaryText(), "1 rodando · 1 sessão");
@@ -274,7 +281,7 @@ TEST_F(PopoverParts, NewGroupCardKeysAndCancelForgetTheSelection) {
     makeModel();
     refresh();
     PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
-    ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+    popover.environment().setReduceMotion(true);
     popover.show();
     QApplication::setActiveWindow(&popover);
     GroupsSectionView* section = popover.groupsSection();
@@ -321,11 +328,11 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
     EXPECT_EQ(section->stopButton()->toolTip(), "Segure ⌥ para forçar o encerramento");
 
     // Alt held: the stop forces.
-    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true);
+    popover.environment().setForcing(true);
     EXPECT_EQ(section->stopButton()->title(), "Forçar todos");
     EXPECT_EQ(section->stopButton()->symbol(), "xmark.octagon.fill");
     EXPECT_EQ(section->stopButton()->colour(), Look::red(section->palette()));
-    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, false);
+    popover.environment().setForcing(false);
     EXPECT_EQ(section->stopButton()->title(), "Parar todos");
     EXPECT_EQ(section->stopButton()->colour(), Look::secondary(section->palette()));
 
@@ -348,7 +355,7 @@ TEST_F(PopoverParts, UndoBarShowsTheNoticeAndItsCloseButtonStartsNothing) {
     makeModel();
     refresh();
     PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
-    ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+    popover.environment().setReduceMotion(true);
     popover.show();
     EXPECT_EQ(popover.undoBar(), nullptr);
     int heightBefore = popover.height();
@@ -370,19 +377,19 @@ TEST_F(PopoverParts, PresentingRunsTheAltMonitorAndGlyphMotion) {
     PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
     popover.show();
     EXPECT_FALSE(popover.keys().isWatching());
-    EXPECT_TRUE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::glyphAnimationsPaused));
+    EXPECT_TRUE(popover.environment().glyphMotionPaused());
 
     model->setIsPresented(true);
     EXPECT_TRUE(popover.keys().isWatching());
-    EXPECT_FALSE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::glyphAnimationsPaused));
+    EXPECT_FALSE(popover.environment().glyphMotionPaused());
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
     QCoreApplication::sendEvent(&popover, &press);
-    EXPECT_TRUE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::isForcing));
+    EXPECT_TRUE(popover.environment().isForcing());
 
     model->setIsPresented(false);
     EXPECT_FALSE(popover.keys().isWatching());
-    EXPECT_FALSE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::isForcing));
-    EXPECT_TRUE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::glyphAnimationsPaused));
+    EXPECT_FALSE(popover.environment().isForcing());
+    EXPECT_TRUE(popover.environment().glyphMotionPaused());
 }
 
 TEST_F(PopoverParts, ShowsTheGroupsSectionFromTheSecondRowOrTheFirstGroup) {

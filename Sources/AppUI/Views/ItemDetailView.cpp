@@ -127,7 +127,7 @@ ItemDetailView::ItemDetailView(AppModel& model, QWidget* parent) : QWidget(paren
     column->addLayout(buttonLine_);
 }
 
-void ItemDetailView::setValues(const AppModel::Row& row, const std::optional<ResourceUsage>& usage) {
+void ItemDetailView::setRow(const AppModel::Row& row, const std::optional<ResourceUsage>& usage) {
     if (built_ && row == row_ && usage == usage_) return;
     row_ = row;
     usage_ = usage;

@@ -36,8 +36,8 @@ public:
 
     const AppModel::Row& row() const { return row_; }
     const std::optional<ResourceUsage>& usage() const { return usage_; }
-    // Shows these values; rebuilt only when they differ from the shown ones.
-    void setValues(const AppModel::Row& row, const std::optional<ResourceUsage>& usage);
+    // Shows this row with its resource usage; rebuilt only when they differ from the shown ones.
+    void setRow(const AppModel::Row& row, const std::optional<ResourceUsage>& usage);
 
     // What the panel shows, as pure functions of its inputs.
     static std::vector<Fact> facts(const AppModel::Row& row, const std::optional<ResourceUsage>& usage, Date now,

@@ -31,7 +31,7 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 6, 8, 6);
         layout->setSpacing(8);
-        layout->addWidget(new ProcessGlyph(category, phase, 14, context.timeline), 0, Qt::AlignVCenter);
+        layout->addWidget(new ProcessGlyph(category, phase, 14, context.environment), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         auto* titleLine = new TextLine(Look::TextStyle::title, TextLine::Tone::primary);
