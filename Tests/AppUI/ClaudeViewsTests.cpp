@@ -4,12 +4,12 @@
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 
+#include "AppModel/ModelTestSupport.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AnimationTimeline.h"
-#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/TextLine.h"
 #include "ClaudeTestSupport.h"
-#include "AppModel/ModelTestSupport.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -379,7 +379,7 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     itemRow(webID, &container)->move(10, 120);
     auto* sessionRow = new ClaudeSessionRowView(s, context(), &container);
     sessionRow->setGeometry(350, 60, 240, 40);
-    auto* overlay = new LinkConnectors(*model, focus(), LinkConnectors::Layout::columns, &container);
+    auto* overlay = new LinkConnectors(context(), LinkConnectors::Layout::columns, &container);
     container.show();
     EXPECT_EQ(overlay->geometry(), container.rect());
     EXPECT_TRUE(overlay->currentLinks().empty());
@@ -428,7 +428,7 @@ TEST_F(ClaudeViewTest, ConnectorsInStackedLanesAndAnchorsOfHiddenRows) {
     auto* hidden = itemRow(webID, &container);
     hidden->move(20, 10);
     hidden->hide(); // a collapsed section: no anchor, no line
-    LinkConnectors overlay(*model, focus(), LinkConnectors::Layout::stacked, &container);
+    LinkConnectors overlay(context(), LinkConnectors::Layout::stacked, &container);
     focus().setFocus(Focus::session(uuid));
     auto links = overlay.currentLinks();
     ASSERT_EQ(links.size(), 1u);

@@ -3,6 +3,7 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemContextMenu.h"
 #include "AppUI/Views/ItemDetailView.h"
@@ -99,11 +100,11 @@ TEST_F(PartsTest, ContextMenuEntriesFollowTheRowsState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ItemContextMenu menu(c.row, *model);
+        ItemContextMenu menu(c.row, viewContext());
         EXPECT_EQ(entries(menu), c.expected);
     }
 
-    ItemContextMenu menu(row(api, Phase::running(), false), *model);
+    ItemContextMenu menu(row(api, Phase::running(), false), viewContext());
     auto titles = [&](std::initializer_list<const char*> names) {
         std::vector<std::string> out;
         for (const char* name : names) out.push_back(entry(menu, name)->text().toStdString());
@@ -121,7 +122,7 @@ TEST_F(PartsTest, ContextMenuEntriesRunTheirModelOperations) {
     auto web = makeItem("web", ProcessCategory::node, 4300);
     registry->setControlEffects(true);
     show({api, web});
-    auto menuOf = [&](const std::string& id) { return std::make_unique<ItemContextMenu>(*rowOf(id), *model); };
+    auto menuOf = [&](const std::string& id) { return std::make_unique<ItemContextMenu>(*rowOf(id), viewContext()); };
 
     entry(*menuOf(api.id), "pin")->trigger();
     EXPECT_TRUE(rowOf(api.id)->isPinned);
@@ -237,7 +238,7 @@ TEST_F(PartsTest, DetailButtonsOpenTheTerminalTheBrowserAndCopy) {
     api.ports = {5173};
     api.launch->workingDirectory = folder.path();
     show({api});
-    ItemDetailView view(*model);
+    ItemDetailView view(viewContext());
     view.setRow(*rowOf(api.id), std::nullopt);
     view.findChild<PlainButton*>("copy")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "api");
@@ -349,6 +350,21 @@ TEST_F(PartsTest, AnItemsDetailCrossFadesWhenItChanges) {
     EXPECT_EQ(detail->shownText(), "Parando…");
 }
 
+TEST_F(PartsTest, TheDragPreviewIsAContainerOfItsOwnWhoseGlyphStandsStill) {
+    auto api = makeItem("api");
+    show({api});
+    ItemRowView& row = rowView(api.id);
+    host->environment().setReduceMotion(false);
+    DragPreview preview(row.row(), row.glyphPhase(), row.detailText(), host->environment());
+    EXPECT_TRUE(preview.environment().glyphMotionPaused());
+    EXPECT_FALSE(host->environment().glyphMotionPaused());
+    EXPECT_FALSE(preview.findChild<ProcessGlyph*>()->configuration().animates);
+    EXPECT_TRUE(row.glyph()->configuration().animates);
+    // What the preview does not set comes from the row's environment.
+    host->environment().setReduceMotion(true);
+    EXPECT_TRUE(preview.environment().reduceMotion());
+}
+
 TEST_F(PartsTest, TheGroupSwitchStartsOrStopsByWhetherTheGroupCountsAsStarted) {
     auto api = makeItem("api");
     show({api});
@@ -452,7 +468,7 @@ TEST_F(PartsTest, TheSuggestionBarPinsOrDismissesTheModelsSuggestion) {
     });
     show({});
     ASSERT_TRUE(model->suggestion());
-    SuggestionBar bar(*model->suggestion(), *model);
+    SuggestionBar bar(*model->suggestion(), viewContext());
     bar.resize(348, bar.sizeHint().height());
     bar.show();
     QCoreApplication::processEvents();

@@ -1,10 +1,14 @@
+#include "AppModel/ModelTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/Look.h"
 #include "AppUI/Support/OverlayScrollers.h"
+#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/GroupsSectionView.h"
+#include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/NewGroupCard.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PopoverHeader.h"
@@ -14,9 +18,6 @@
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "AppUI/Views/UndoBar.h"
 #include "AppUI/Views/UnfoldingPanel.h"
-#include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
-#include "AppModel/ModelTestSupport.h"
 #include "QtApplication.h"
 
 #include <QPushButton>
@@ -370,6 +371,49 @@ TEST_F(PopoverParts, UndoBarShowsTheNoticeAndItsCloseButtonStartsNothing) {
     EXPECT_FALSE(model->undoNotice());
     EXPECT_TRUE(processEventsUntil([&] { return popover.undoBar() == nullptr; }));
     EXPECT_TRUE(registry->started().empty());
+}
+
+TEST_F(PopoverParts, AnInnerContextSharesTheModelFocusAndClocksAndDecidesItsOwnValues) {
+    makeModel();
+    ViewContext outer(*model, *timeline);
+    ViewContext inner(&outer);
+    EXPECT_EQ(&inner.model(), model.get());
+    EXPECT_EQ(&inner.linkFocus(), &outer.linkFocus());
+    EXPECT_EQ(&inner.timeline(), timeline.get());
+    // Without options, the wall clock and the home folder are the model's.
+    EXPECT_EQ(outer.homeDirectory(), model->homeDirectory());
+    EXPECT_EQ(inner.homeDirectory(), model->homeDirectory());
+    EXPECT_EQ(inner.now(), model->clock()->now());
+
+    outer.environment().setForcing(true);
+    EXPECT_TRUE(inner.environment().isForcing());
+    inner.environment().setForcing(false);
+    EXPECT_FALSE(inner.environment().isForcing());
+    EXPECT_TRUE(outer.environment().isForcing());
+}
+
+TEST_F(PopoverParts, EachSectionIsAContainerWhoseForcingReachesItsButtonsAndRowsOnly) {
+    registry->setItems({makeItem("a"), makeItem("db", ProcessCategory::database)});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    ProcessSectionView* servers = popover.sectionView("server");
+    ProcessSectionView* databases = popover.sectionView("database");
+    ASSERT_NE(servers, nullptr);
+    ASSERT_NE(databases, nullptr);
+    databases->context().environment().setForcing(true);
+    EXPECT_EQ(databases->stopButton()->title(), "Forçar todos");
+    EXPECT_EQ(servers->stopButton()->title(), "Parar todos");
+    EXPECT_TRUE(databases->rowView(id("db", ProcessCategory::database))->isForcing());
+    EXPECT_FALSE(servers->rowView(id("a"))->isForcing());
+    // Alt held over the popover forces everywhere; the database section keeps its own value.
+    popover.environment().setForcing(true);
+    EXPECT_EQ(servers->stopButton()->title(), "Forçar todos");
+    EXPECT_TRUE(servers->rowView(id("a"))->isForcing());
+    popover.environment().setForcing(false);
+    EXPECT_EQ(servers->stopButton()->title(), "Parar todos");
+    EXPECT_EQ(databases->stopButton()->title(), "Forçar todos");
 }
 
 TEST_F(PopoverParts, PresentingRunsTheAltMonitorAndGlyphMotion) {

@@ -1,3 +1,5 @@
+#include "AppModel/HomeOnlyRegistry.h"
+#include "AppModel/ModelTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
@@ -14,15 +16,13 @@
 #include "AppUI/Views/SectionTitle.h"
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "AppUI/Views/UndoBar.h"
-#include "AppModel/HomeOnlyRegistry.h"
-#include "AppModel/ModelTestSupport.h"
-#include "QtApplication.h"
 #include "ProcessCore/Claude/ClaudeSessionScanner.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
+#include "QtApplication.h"
 
 #include <QAction>
 #include <QMenu>

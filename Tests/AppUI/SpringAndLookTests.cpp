@@ -125,8 +125,8 @@ TEST(Look, ContinuousCornersStayInsideTheRectangle) {
     QRectF rect(10, 10, 200, 40);
     QPainterPath path = Look::continuousRoundedRect(rect, 8);
     EXPECT_EQ(path.boundingRect(), rect);
-    EXPECT_FALSE(path.contains(QPointF(10.5, 10.5)));   // the corner is cut
-    EXPECT_TRUE(path.contains(QPointF(110, 10.5)));     // the side is straight
+    EXPECT_FALSE(path.contains(QPointF(10.5, 10.5))); // the corner is cut
+    EXPECT_TRUE(path.contains(QPointF(110, 10.5)));   // the side is straight
     EXPECT_TRUE(path.contains(QPointF(20, 20)));
     QPainterPath tiny = Look::continuousRoundedRect(QRectF(0, 0, 6, 6), 8); // radius larger than half
     EXPECT_EQ(tiny.boundingRect(), QRectF(0, 0, 6, 6));

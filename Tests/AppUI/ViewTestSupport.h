@@ -1,13 +1,13 @@
 #pragma once
 
 #include "AppModel/LinkFocusState.h"
+#include "AppModel/ModelTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/ViewContext.h"
-#include "AppModel/ModelTestSupport.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -91,6 +91,12 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The context of views a test makes on their own, outside the host.
+    ViewContext& viewContext() {
+        if (!looseContext_) looseContext_ = std::make_unique<ViewContext>(*model, *timeline);
+        return *looseContext_;
+    }
+
     ItemRowView& rowView(const std::string& id) {
         ItemRowView* view = host->row(id);
         EXPECT_NE(view, nullptr) << id;
@@ -119,6 +125,9 @@ protected:
 
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(100)};
     std::unique_ptr<RowHost> host;
+
+private:
+    std::unique_ptr<ViewContext> looseContext_;
 };
 
 } // namespace ruvo::testing

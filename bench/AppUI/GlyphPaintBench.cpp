@@ -66,9 +66,9 @@ struct Column {
     QImage image;
 
     Column() {
-        const ProcessCategory categories[] = {ProcessCategory::node,     ProcessCategory::docker,
+        const ProcessCategory categories[] = {ProcessCategory::node,       ProcessCategory::docker,
                                               ProcessCategory::kubernetes, ProcessCategory::database,
-                                              ProcessCategory::server,   claudeSessionCategory};
+                                              ProcessCategory::server,     claudeSessionCategory};
         auto* layout = new QVBoxLayout(&widget);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(2);

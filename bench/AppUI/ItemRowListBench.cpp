@@ -4,8 +4,8 @@
 #include "AppModel/AppModel.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/ItemRowList.h"
-#include "AppUI/Views/ViewContext.h"
 #include "AppUI/Views/ItemRowView.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include "Support/EmptyHome.h"
 #include "Support/OffscreenApplication.h"

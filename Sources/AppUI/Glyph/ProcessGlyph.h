@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Glyph/GlyphConfiguration.h"
 #include "AppUI/Glyph/GlyphPhase.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "ProcessCore/Model/ProcessCategory.h"
 
 #include <QWidget>

@@ -12,8 +12,8 @@
 namespace ruvo {
 
 ContentTransition::ContentTransition(QWidget& owner, const ViewEnvironment& environment, SpringCurve spring)
-    : ContentTransition(owner, environment, [spring](double seconds) { return spring.value(seconds); },
-                        spring.settlingDuration()) {}
+    : ContentTransition(
+          owner, environment, [spring](double seconds) { return spring.value(seconds); }, spring.settlingDuration()) {}
 
 ContentTransition::ContentTransition(QWidget& owner, const ViewEnvironment& environment, QEasingCurve easing,
                                      double seconds)
@@ -37,9 +37,7 @@ ContentTransition::ContentTransition(QWidget& owner, const ViewEnvironment& envi
 
 ContentTransition::~ContentTransition() { timeline_.releaseFrames(this); }
 
-bool ContentTransition::mayPlay() const {
-    return owner_.isVisible() && !environment_.reduceMotion();
-}
+bool ContentTransition::mayPlay() const { return owner_.isVisible() && !environment_.reduceMotion(); }
 
 bool ContentTransition::start() {
     if (!mayPlay()) {
@@ -67,8 +65,10 @@ double ContentTransition::progress() const {
 
 void ContentTransition::frame() {
     if (!running_) return;
-    if (timeline_.now() - started_ >= duration_) finish();
-    else owner_.update();
+    if (timeline_.now() - started_ >= duration_)
+        finish();
+    else
+        owner_.update();
 }
 
 bool ContentTransition::eventFilter(QObject* watched, QEvent* event) {

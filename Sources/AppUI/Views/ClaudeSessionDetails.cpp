@@ -2,8 +2,8 @@
 
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
+#include "Drawing/Symbols.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

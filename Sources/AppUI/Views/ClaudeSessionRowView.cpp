@@ -3,7 +3,6 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/ClaudeSessionDetails.h"
@@ -11,6 +10,7 @@
 #include "AppUI/Views/LinkLegend.h"
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "Drawing/Symbols.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -208,8 +208,8 @@ void ClaudeSessionRowView::refresh() {
     const auto& focus = context_.linkFocus().focus();
     auto highlight = context_.model().highlighted(focus);
     isLinkLit_ = ClaudeSessionContent::isLinkLit(focus, highlight, key);
-    statusLine_ = ClaudeSessionContent::statusLine(session_, ClaudeSessionContent::createdCount(links),
-                                                   context_.now(), language);
+    statusLine_ =
+        ClaudeSessionContent::statusLine(session_, ClaudeSessionContent::createdCount(links), context_.now(), language);
 
     glyph_->setPhase(ClaudeSessionContent::glyphPhase(session_.state));
     title_->setText(ClaudeSessionContent::title(session_));

@@ -1,10 +1,10 @@
 #include "AppUI/Views/CollapsibleTitle.h"
 
 #include "AppUI/Support/Look.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/Transition.h"
+#include "Drawing/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -110,7 +110,7 @@ void GroupsSectionView::setCreating(bool creating) {
     plus_->setToolTip(uiText(creating ? "Cancelar" : "Novo grupo", model_.language()));
     if (creating && !card_) {
         // A new card each time: a cancelled selection is not remembered.
-        card_ = new NewGroupCard(model_, [this] { setCreating(false); });
+        card_ = new NewGroupCard(context_, [this] { setCreating(false); });
         cardPanel_->setContent(card_);
         cardPanel_->setUnfolded(true, animated);
         card_->setFocus(Qt::OtherFocusReason);

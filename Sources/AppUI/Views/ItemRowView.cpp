@@ -1,10 +1,9 @@
 #include "AppUI/Views/ItemRowView.h"
 
-#include "AppUI/Support/CategoryStyle.h"
-#include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppModel/LinkFocusState.h"
+#include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AccessibilityHiding.h"
-#include "Drawing/Format.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
@@ -23,6 +22,7 @@
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 #include "AppUI/Views/ViewContext.h"
+#include "Drawing/Format.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -181,7 +181,8 @@ void ItemRowView::build() {
 
     auto* glyphButton = new GlyphButton;
     glyphButton_ = glyphButton;
-    glyph_ = new ProcessGlyph(row_.item.signature.category, glyphPhase(), glyphSize, context_.environment(), glyphButton);
+    glyph_ =
+        new ProcessGlyph(row_.item.signature.category, glyphPhase(), glyphSize, context_.environment(), glyphButton);
     glyph_->move((glyphFrame - glyph_->width()) / 2, (glyphFrame - glyph_->height()) / 2);
     connect(glyphButton, &QAbstractButton::clicked, this, &ItemRowView::toggle);
     line->addWidget(glyphButton, 0, Qt::AlignVCenter);
@@ -391,7 +392,7 @@ void ItemRowView::applyError(bool animated) {
         if (errorLine_) {
             errorLine_->setError(*row_.error);
         } else {
-            errorLine_ = new ErrorLine(*row_.error, row_.item.id, model_);
+            errorLine_ = new ErrorLine(*row_.error, row_.item.id, context_);
             errorPanel_->setContent(errorLine_, QMargins(38, 0, 8, 6));
         }
     }
@@ -402,7 +403,7 @@ void ItemRowView::applyExpansion(bool animated) {
     bool expanded = isExpanded();
     if (expanded) {
         if (!detailView_) {
-            detailView_ = new ItemDetailView(model_);
+            detailView_ = new ItemDetailView(context_);
             detailPanel_->setContent(detailView_, QMargins(38, 0, 10, 10));
         }
         detailView_->setRow(row_, model_.usage());
@@ -605,7 +606,7 @@ void ItemRowView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ItemRowView::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = new ItemContextMenu(row_, model_, this);
+    auto* menu = new ItemContextMenu(row_, context_, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

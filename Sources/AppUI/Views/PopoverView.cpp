@@ -167,7 +167,7 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     applyUndo();
 
     // Over everything, the lines between a focused session and its process rows.
-    connectors_ = new LinkConnectors(model_, context_.linkFocus(), LinkConnectors::Layout::columns, this);
+    connectors_ = new LinkConnectors(context_, LinkConnectors::Layout::columns, this);
 }
 
 PopoverView::~PopoverView() {
@@ -291,7 +291,7 @@ void PopoverView::applySuggestion() {
         if (suggestion_) {
             suggestion_->setSuggestion(*suggestion);
         } else {
-            suggestion_ = new SuggestionBar(*suggestion, model_);
+            suggestion_ = new SuggestionBar(*suggestion, context_);
             suggestionSlot_->layout()->addWidget(suggestion_);
         }
         if (!suggestionSlot_->isVisible() || Transition::isFading(suggestionSlot_))
@@ -392,7 +392,7 @@ void PopoverView::applyUndo() {
         if (undoBar_) {
             undoBar_->setNotice(*notice);
         } else {
-            undoBar_ = new UndoBar(*notice, model_, undoSlot_);
+            undoBar_ = new UndoBar(*notice, context_, undoSlot_);
             static_cast<UndoSlot*>(undoSlot_)->setBar(undoBar_);
             undoBar_->show();
         }

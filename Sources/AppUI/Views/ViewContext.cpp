@@ -7,8 +7,8 @@ namespace ruvo {
 ViewContext::ViewContext(AppModel& model, AnimationTimeline& timeline) : ViewContext(model, timeline, Options{}) {}
 
 ViewContext::ViewContext(AppModel& model, AnimationTimeline& timeline, Options options)
-    : model_(model), ownFocus_(std::make_unique<LinkFocusState>()), linkFocus_(ownFocus_.get()),
-      environment_(timeline), clock_(std::move(options.clock)), sessionActions_(std::move(options.sessionActions)),
+    : model_(model), ownFocus_(std::make_unique<LinkFocusState>()), linkFocus_(ownFocus_.get()), environment_(timeline),
+      clock_(std::move(options.clock)), sessionActions_(std::move(options.sessionActions)),
       homeDirectory_(options.homeDirectory ? std::move(*options.homeDirectory) : model.homeDirectory()) {
     if (!clock_) {
         QPointer<AppModel> guarded(&model);

@@ -1,7 +1,7 @@
 #include "RenderHarness.h"
 
-#include "AppUI/QtApplication.h"
 #include "AppModel/ScriptedRegistry.h"
+#include "AppUI/QtApplication.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
@@ -69,9 +69,9 @@ public:
         options.fetchPlanUsage = [](const std::string&) -> ClaudePlanUsageClient::Result {
             return std::unexpected(ClaudePlanUsageClient::Failure::noCredentials);
         };
-        model_ = std::make_unique<AppModel>(registry_, std::make_shared<Store>(std::nullopt),
-                                            Preferences(preferences_.filePath("preferences.json").toStdString()),
-                                            options);
+        model_ =
+            std::make_unique<AppModel>(registry_, std::make_shared<Store>(std::nullopt),
+                                       Preferences(preferences_.filePath("preferences.json").toStdString()), options);
         auto refresh = model_->refresh();
         testing::processEventsUntil([&] { return refresh.isReady(); });
         ClaudeSessionContent::Actions nothing{[](int32_t) {},
@@ -87,6 +87,7 @@ public:
 
     AppModel& model() { return *model_; }
     LinkFocusState& focus() { return views_->linkFocus(); }
+    ViewContext& views() { return *views_; }
     ClaudeSessionRowView* row(const ClaudeSession& session, QWidget* parent = nullptr) {
         return new ClaudeSessionRowView(session, *views_, parent);
     }
@@ -267,7 +268,7 @@ std::unique_ptr<QWidget> columnsLayout(renders::Context& context, std::optional<
     columns->addLayout(processes, 1);
     columns->addLayout(claude, 1);
     scene->setFixedSize(600, 200);
-    new LinkConnectors(scene->model(), scene->focus(), LinkGeometry::Layout::columns, scene.get());
+    new LinkConnectors(scene->views(), LinkGeometry::Layout::columns, scene.get());
     scene->focus().setFocus(std::move(focus));
     return scene;
 }
@@ -288,7 +289,7 @@ std::unique_ptr<QWidget> stackedLayout(renders::Context& context, std::optional<
     column->addWidget(scene->row(sessions[1]));
     column->addWidget(new ItemStandIn(*scene, items[3]));
     scene->setFixedWidth(360);
-    new LinkConnectors(scene->model(), scene->focus(), LinkGeometry::Layout::stacked, scene.get());
+    new LinkConnectors(scene->views(), LinkGeometry::Layout::stacked, scene.get());
     scene->focus().setFocus(std::move(focus));
     return scene;
 }

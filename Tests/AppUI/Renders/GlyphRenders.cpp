@@ -18,7 +18,7 @@ struct Phase {
 };
 
 const Phase phases[] = {
-    {"running", GlyphPhase::running()}, {"starting", GlyphPhase::starting()},
+    {"running", GlyphPhase::running()},          {"starting", GlyphPhase::starting()},
     {"stopping", GlyphPhase::stopping(Date{1})}, {"idle", GlyphPhase::idle()},
     {"stopped", GlyphPhase::stopped()},
 };

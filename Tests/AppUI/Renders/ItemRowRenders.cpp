@@ -2,8 +2,9 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/LinkFocusState.h"
-#include "AppUI/QtApplication.h"
 #include "AppModel/ScriptedRegistry.h"
+#include "AppModel/VirtualClock.h"
+#include "AppUI/QtApplication.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/GroupRowView.h"
@@ -11,7 +12,6 @@
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/SuggestionBar.h"
 #include "AppUI/Views/ViewContext.h"
-#include "AppModel/VirtualClock.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -356,31 +356,31 @@ RUVO_RENDER(groupRowCounting) {
 // Item rows beside the Claude session that started one of them, with the link line of the focused
 // session drawn over both columns.
 RUVO_RENDER(itemRowsWithSessionLines) {
-    return renders::State{
-        "item-rows-with-session-lines", [](renders::Context& context) -> std::unique_ptr<QWidget> {
-            auto stage = std::make_unique<Stage>(context, rowWidth + 12 + 300);
-            auto* columns = new QWidget;
-            auto* both = new QHBoxLayout(columns);
-            both->setContentsMargins(0, 0, 0, 0);
-            both->setSpacing(12);
-            auto* processes = new QVBoxLayout;
-            processes->setSpacing(2);
-            for (const char* title : {"postgres", "web", "api & worker <b>"})
-                processes->addWidget(new ItemRowView(stage->row(title), *stage->views, columns));
-            processes->addStretch(1);
-            auto* sessions = new QVBoxLayout;
-            // The stage's context: the model's home folder ("/home/dev") and clock.
-            sessions->addWidget(new ClaudeSessionRowView(stage->model->claudeSessions().front(), *stage->views));
-            sessions->addStretch(1);
-            both->addLayout(processes, 0);
-            both->addLayout(sessions, 1);
-            for (int i = 0; i < processes->count(); ++i)
-                if (auto* row = processes->itemAt(i)->widget()) row->setFixedWidth(rowWidth);
-            stage->addWidget(columns);
-            new LinkConnectors(*stage->model, *stage->focus, LinkGeometry::Layout::columns, columns);
-            stage->focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID));
-            return stage;
-        }};
+    return renders::State{"item-rows-with-session-lines", [](renders::Context& context) -> std::unique_ptr<QWidget> {
+                              auto stage = std::make_unique<Stage>(context, rowWidth + 12 + 300);
+                              auto* columns = new QWidget;
+                              auto* both = new QHBoxLayout(columns);
+                              both->setContentsMargins(0, 0, 0, 0);
+                              both->setSpacing(12);
+                              auto* processes = new QVBoxLayout;
+                              processes->setSpacing(2);
+                              for (const char* title : {"postgres", "web", "api & worker <b>"})
+                                  processes->addWidget(new ItemRowView(stage->row(title), *stage->views, columns));
+                              processes->addStretch(1);
+                              auto* sessions = new QVBoxLayout;
+                              // The stage's context: the model's home folder ("/home/dev") and clock.
+                              sessions->addWidget(
+                                  new ClaudeSessionRowView(stage->model->claudeSessions().front(), *stage->views));
+                              sessions->addStretch(1);
+                              both->addLayout(processes, 0);
+                              both->addLayout(sessions, 1);
+                              for (int i = 0; i < processes->count(); ++i)
+                                  if (auto* row = processes->itemAt(i)->widget()) row->setFixedWidth(rowWidth);
+                              stage->addWidget(columns);
+                              new LinkConnectors(*stage->views, LinkGeometry::Layout::columns, columns);
+                              stage->focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID));
+                              return stage;
+                          }};
 }
 
 HistoryEntry suggested(const std::string& title, std::optional<std::string> customName) {
@@ -392,9 +392,9 @@ HistoryEntry suggested(const std::string& title, std::optional<std::string> cust
 
 RUVO_RENDER(suggestionBar) {
     return itemRowState("suggestion-bar", [](Stage& stage) {
-        stage.addWidget(new SuggestionBar(suggested("vite", std::nullopt), *stage.model));
+        stage.addWidget(new SuggestionBar(suggested("vite", std::nullopt), *stage.views));
         stage.addWidget(new SuggestionBar(
-            suggested("x", "storybook do design system com um nome muito comprido que não cabe"), *stage.model));
+            suggested("x", "storybook do design system com um nome muito comprido que não cabe"), *stage.views));
     });
 }
 

@@ -1,6 +1,8 @@
 #include "RenderHarness.h"
 
 #include "AppModel/AppModel.h"
+#include "AppModel/ScriptedRegistry.h"
+#include "AppModel/VirtualClock.h"
 #include "AppUI/QtApplication.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/LinkConnectors.h"
@@ -9,14 +11,11 @@
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "Persistence/Store.h"
-#include "AppModel/ScriptedRegistry.h"
-#include "AppModel/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-
 
 namespace ruvo {
 namespace {
