@@ -4,11 +4,12 @@
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 
-#include "AppUI/Glyph/ProcessGlyph.h"
-#include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/Look.h"
-#include "ClaudeTestSupport.h"
 #include "AppModel/ModelTestSupport.h"
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/TextLine.h"
+#include "ClaudeTestSupport.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -63,9 +64,14 @@ protected:
         refresh();
     }
 
-    ClaudeViewContext context() {
-        return ClaudeViewContext{*model, focus, timeline, actions, folder.path(), [] { return now; }};
+    // One per test, made once the model and the actions are there.
+    ViewContext& context() {
+        if (!context_)
+            context_ = std::make_unique<ViewContext>(*model, timeline,
+                                                     ViewContext::Options{[] { return now; }, actions, folder.path()});
+        return *context_;
     }
+    LinkFocusState& focus() { return context().linkFocus(); }
 
     static void enter(QWidget* widget) {
         QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -79,11 +85,13 @@ protected:
     static constexpr Date now{1'749'581'130.0};
     std::string apiID;
     std::string webID;
-    LinkFocusState focus;
     std::unique_ptr<AnimationTimeline> timelineOwner{AnimationTimeline::manual()};
     AnimationTimeline& timeline = *timelineOwner;
     ClaudeSessionContent::Actions actions;
     std::vector<std::string> calls;
+
+private:
+    std::unique_ptr<ViewContext> context_;
 };
 
 TEST_F(ClaudeViewTest, RowShowsTitleStatusAndGlyphOfItsStateAndFollowsTheSession) {
@@ -114,18 +122,18 @@ TEST_F(ClaudeViewTest, HoverTakesTheLinkFocusAndLeavingGivesBackOnlyItsOwn) {
     auto other = session("pid-2", "T");
     publish({s, other});
     ClaudeSessionRowView row(s, context());
-    focus.setFocus(Focus::session("T"));
+    focus().setFocus(Focus::session("T"));
     enter(&row);
     EXPECT_TRUE(row.isHovering());
-    EXPECT_EQ(focus.focus(), Focus::session(uuid));
+    EXPECT_EQ(focus().focus(), Focus::session(uuid));
     EXPECT_EQ(row.rowFill(), Look::RowFill::hovered);
     leave(&row);
-    EXPECT_EQ(focus.focus(), std::nullopt);
+    EXPECT_EQ(focus().focus(), std::nullopt);
 
     enter(&row);
-    focus.setFocus(Focus::item(webID)); // another row took the focus meanwhile
+    focus().setFocus(Focus::item(webID)); // another row took the focus meanwhile
     leave(&row);
-    EXPECT_EQ(focus.focus(), Focus::item(webID));
+    EXPECT_EQ(focus().focus(), Focus::item(webID));
     // "web" runs in the session's folder, so its focus lights the row.
     EXPECT_EQ(row.rowFill(), Look::RowFill::linked);
 }
@@ -134,15 +142,15 @@ TEST_F(ClaudeViewTest, AProcessRowOfTheSessionLightsItAlsoWhileExpandedOrHovered
     auto s = session("pid-1", uuid);
     publish({s});
     ClaudeSessionRowView row(s, context());
-    focus.setFocus(Focus::item(apiID));
+    focus().setFocus(Focus::item(apiID));
     EXPECT_TRUE(row.isLinkLit());
     model->setExpandedID("claude:pid-1");
     enter(&row); // takes the focus: its own session focus never lights it
     EXPECT_FALSE(row.isLinkLit());
     EXPECT_EQ(row.rowFill(), Look::RowFill::expanded);
-    focus.setFocus(Focus::item(apiID));
+    focus().setFocus(Focus::item(apiID));
     EXPECT_EQ(row.rowFill(), Look::RowFill::linked);
-    focus.setFocus(Focus::item("missing"));
+    focus().setFocus(Focus::item("missing"));
     EXPECT_EQ(row.rowFill(), Look::RowFill::expanded);
 }
 
@@ -371,12 +379,12 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     itemRow(webID, &container)->move(10, 120);
     auto* sessionRow = new ClaudeSessionRowView(s, context(), &container);
     sessionRow->setGeometry(350, 60, 240, 40);
-    auto* overlay = new LinkConnectors(*model, focus, LinkConnectors::Layout::columns, &container);
+    auto* overlay = new LinkConnectors(context(), LinkConnectors::Layout::columns, &container);
     container.show();
     EXPECT_EQ(overlay->geometry(), container.rect());
     EXPECT_TRUE(overlay->currentLinks().empty());
 
-    focus.setFocus(Focus::session(uuid));
+    focus().setFocus(Focus::session(uuid));
     auto links = overlay->currentLinks();
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0].id, apiID);
@@ -398,7 +406,7 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     container.findChildren<QWidget*>().front()->move(10, 0);
     EXPECT_EQ(overlay->currentLinks()[0].end.y(), 15);
 
-    focus.setFocus(std::nullopt);
+    focus().setFocus(std::nullopt);
     EXPECT_TRUE(overlay->currentLinks().empty());
     EXPECT_TRUE(runUntil([&] { return !overlay->isAnimating(); }));
     image.fill(Qt::white);
@@ -420,8 +428,8 @@ TEST_F(ClaudeViewTest, ConnectorsInStackedLanesAndAnchorsOfHiddenRows) {
     auto* hidden = itemRow(webID, &container);
     hidden->move(20, 10);
     hidden->hide(); // a collapsed section: no anchor, no line
-    LinkConnectors overlay(*model, focus, LinkConnectors::Layout::stacked, &container);
-    focus.setFocus(Focus::session(uuid));
+    LinkConnectors overlay(context(), LinkConnectors::Layout::stacked, &container);
+    focus().setFocus(Focus::session(uuid));
     auto links = overlay.currentLinks();
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].id, apiID);

@@ -54,11 +54,11 @@ protected:
         window.setFixedWidth(300);
         auto* column = new QVBoxLayout(&window);
         line = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
-        line->setChange(TextLine::Change::numeric, *timeline);
+        line->setChange(TextLine::Change::numeric, environment);
         line->setText(QString("1 de 3 rodando"));
         column->addWidget(line);
         symbol = new SymbolLabel("folder", 14, TextLine::Tone::secondary);
-        symbol->setReplaceTransition(*timeline);
+        symbol->setReplaceTransition(environment);
         column->addWidget(symbol);
         window.show();
     }
@@ -66,6 +66,7 @@ protected:
     // Made first: the window below needs it.
     QApplication& app = application();
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(10)};
+    ViewEnvironment environment{*timeline};
     QWidget window;
     TextLine* line;
     SymbolLabel* symbol;
@@ -106,14 +107,14 @@ TEST_F(ContentTransitionTest, AChangeMidWayEndsOnTheNewestText) {
 }
 
 TEST_F(ContentTransitionTest, ReducedMotionOrAHiddenWindowChangeAtOnce) {
-    ViewEnvironment::set(&window, ViewEnvironment::reduceMotion, true);
+    environment.setReduceMotion(true);
     line->setText(QString("2 de 3 rodando"));
     symbol->setName("folder.fill");
     EXPECT_FALSE(line->isChanging());
     EXPECT_FALSE(symbol->isReplacing());
     EXPECT_EQ(line->shownText(), "2 de 3 rodando");
 
-    ViewEnvironment::set(&window, ViewEnvironment::reduceMotion, false);
+    environment.setReduceMotion(false);
     window.hide();
     line->setText(QString("3 de 3 rodando"));
     symbol->setName("folder");
@@ -135,7 +136,7 @@ TEST_F(ContentTransitionTest, HidingTheWindowOrReducingMotionEndsAChangeUnderWay
     window.show();
     line->setText(QString("3 de 3 rodando"));
     ASSERT_TRUE(line->isChanging());
-    ViewEnvironment::set(&window, ViewEnvironment::reduceMotion, true);
+    environment.setReduceMotion(true);
     EXPECT_FALSE(line->isChanging());
     EXPECT_EQ(line->text(), "3 de 3 rodando");
 }
@@ -151,7 +152,7 @@ TEST_F(ContentTransitionTest, ASymbolIsReplacedBriefly) {
 }
 
 TEST_F(ContentTransitionTest, ACrossFadeAndAnUnanimatedTextFollowTheirOwnRules) {
-    line->setChange(TextLine::Change::crossFade, *timeline);
+    line->setChange(TextLine::Change::crossFade, environment);
     line->setText(QString("Parado"));
     EXPECT_TRUE(line->isChanging());
     EXPECT_EQ(line->leavingText(), "1 de 3 rodando");
@@ -159,7 +160,7 @@ TEST_F(ContentTransitionTest, ACrossFadeAndAnUnanimatedTextFollowTheirOwnRules) 
     line->setText(QString("Iniciando…"), false);
     EXPECT_FALSE(line->isChanging());
     EXPECT_EQ(line->shownText(), "Iniciando…");
-    line->setChange(TextLine::Change::immediate, *timeline);
+    line->setChange(TextLine::Change::immediate, environment);
     line->setText(QString("Parando…"));
     EXPECT_FALSE(line->isChanging());
 }

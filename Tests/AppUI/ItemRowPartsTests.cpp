@@ -3,6 +3,7 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemContextMenu.h"
 #include "AppUI/Views/ItemDetailView.h"
@@ -99,11 +100,11 @@ TEST_F(PartsTest, ContextMenuEntriesFollowTheRowsState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ItemContextMenu menu(c.row, *model);
+        ItemContextMenu menu(c.row, viewContext());
         EXPECT_EQ(entries(menu), c.expected);
     }
 
-    ItemContextMenu menu(row(api, Phase::running(), false), *model);
+    ItemContextMenu menu(row(api, Phase::running(), false), viewContext());
     auto titles = [&](std::initializer_list<const char*> names) {
         std::vector<std::string> out;
         for (const char* name : names) out.push_back(entry(menu, name)->text().toStdString());
@@ -121,7 +122,7 @@ TEST_F(PartsTest, ContextMenuEntriesRunTheirModelOperations) {
     auto web = makeItem("web", ProcessCategory::node, 4300);
     registry->setControlEffects(true);
     show({api, web});
-    auto menuOf = [&](const std::string& id) { return std::make_unique<ItemContextMenu>(*rowOf(id), *model); };
+    auto menuOf = [&](const std::string& id) { return std::make_unique<ItemContextMenu>(*rowOf(id), viewContext()); };
 
     entry(*menuOf(api.id), "pin")->trigger();
     EXPECT_TRUE(rowOf(api.id)->isPinned);
@@ -237,8 +238,8 @@ TEST_F(PartsTest, DetailButtonsOpenTheTerminalTheBrowserAndCopy) {
     api.ports = {5173};
     api.launch->workingDirectory = folder.path();
     show({api});
-    ItemDetailView view(*model);
-    view.setValues(*rowOf(api.id), std::nullopt);
+    ItemDetailView view(viewContext());
+    view.setRow(*rowOf(api.id), std::nullopt);
     view.findChild<PlainButton*>("copy")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "api");
     view.findChild<PlainButton*>("browser")->click();
@@ -277,12 +278,12 @@ TEST_F(PartsTest, GroupStatusTextFollowsTheCounts) {
 
     // The switch: on exactly when the group counts as started, off without members, a spinner while
     // a member is in transition.
-    GroupRowView activeButStopped(groupOf({stop, stop, stop}, true), *model, *timeline, host.get());
+    GroupRowView activeButStopped(groupOf({stop, stop, stop}, true), host->context, host.get());
     EXPECT_TRUE(activeButStopped.switchControl()->isOn());
     EXPECT_EQ(activeButStopped.status(), "3 itens · parados");
-    GroupRowView empty(groupOf({}, false), *model, *timeline, host.get());
+    GroupRowView empty(groupOf({}, false), host->context, host.get());
     EXPECT_FALSE(empty.switchControl()->isEnabled());
-    GroupRowView changing(groupOf({run, starting, stop}, true), *model, *timeline, host.get());
+    GroupRowView changing(groupOf({run, starting, stop}, true), host->context, host.get());
     changing.show();
     EXPECT_FALSE(changing.switchControl()->isVisibleTo(&changing));
     EXPECT_TRUE(changing.findChild<QWidget*>("spinner")->isVisibleTo(&changing));
@@ -293,7 +294,7 @@ TEST_F(PartsTest, AGroupsNumbersCountAndItsFolderIsReplacedWhenItsMembersChange)
     show({});
     const Phase run = Phase::running();
     const Phase stop = Phase::stopped();
-    auto* group = new GroupRowView(groupOf({run, stop, stop}, false), *model, *timeline, host.get());
+    auto* group = new GroupRowView(groupOf({run, stop, stop}, false), host->context, host.get());
     host->layout()->addWidget(group);
     QCoreApplication::processEvents();
     auto* status = group->findChild<TextLine*>("status");
@@ -320,7 +321,7 @@ TEST_F(PartsTest, AGroupsNumbersCountAndItsFolderIsReplacedWhenItsMembersChange)
     EXPECT_EQ(group->switchControl()->accessibleValue(), "todos os 3 rodando");
 
     // Reduced motion: the new counts stand at once.
-    ViewEnvironment::set(host.get(), ViewEnvironment::reduceMotion, true);
+    host->environment().setReduceMotion(true);
     next.members[0].phase = stop;
     next.isActive = false;
     group->setRow(next);
@@ -347,6 +348,21 @@ TEST_F(PartsTest, AnItemsDetailCrossFadesWhenItChanges) {
     EXPECT_FALSE(detail->isChanging());
     QCoreApplication::processEvents(); // lays the new text out
     EXPECT_EQ(detail->shownText(), "Parando…");
+}
+
+TEST_F(PartsTest, TheDragPreviewIsAContainerOfItsOwnWhoseGlyphStandsStill) {
+    auto api = makeItem("api");
+    show({api});
+    ItemRowView& row = rowView(api.id);
+    host->environment().setReduceMotion(false);
+    DragPreview preview(row.row(), row.glyphPhase(), row.detailText(), host->environment());
+    EXPECT_TRUE(preview.environment().glyphMotionPaused());
+    EXPECT_FALSE(host->environment().glyphMotionPaused());
+    EXPECT_FALSE(preview.findChild<ProcessGlyph*>()->configuration().animates);
+    EXPECT_TRUE(row.glyph()->configuration().animates);
+    // What the preview does not set comes from the row's environment.
+    host->environment().setReduceMotion(true);
+    EXPECT_TRUE(preview.environment().reduceMotion());
 }
 
 TEST_F(PartsTest, TheGroupSwitchStartsOrStopsByWhetherTheGroupCountsAsStarted) {
@@ -435,7 +451,7 @@ TEST_F(PartsTest, GroupMenusRenameDeleteMoveAndRemove) {
 
 TEST_F(PartsTest, AnEmptyExpandedGroupShowsTheHint) {
     show({});
-    GroupRowView group(groupOf({}, false), *model, *timeline, host.get());
+    GroupRowView group(groupOf({}, false), host->context, host.get());
     model->setExpandedID(group.key());
     EXPECT_TRUE(group.memberPanel()->isUnfolded());
     EXPECT_TRUE(group.memberLines().empty());
@@ -452,7 +468,7 @@ TEST_F(PartsTest, TheSuggestionBarPinsOrDismissesTheModelsSuggestion) {
     });
     show({});
     ASSERT_TRUE(model->suggestion());
-    SuggestionBar bar(*model->suggestion(), *model);
+    SuggestionBar bar(*model->suggestion(), viewContext());
     bar.resize(348, bar.sizeHint().height());
     bar.show();
     QCoreApplication::processEvents();

@@ -90,7 +90,7 @@ TEST_F(ItemRowTest, TheSwitchStartsAndStopsAndForcesWhileAltIsHeld) {
     auto cache = makeItem("cache", ProcessCategory::database, 4500);
     registry->setItems({db, cache});
     refresh();
-    ViewEnvironment::set(host.get(), ViewEnvironment::isForcing, true);
+    host->environment().setForcing(true);
     auto& dbRow = rowView(db.id);
     QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
     QCoreApplication::sendEvent(&dbRow, &enter);
@@ -108,7 +108,7 @@ TEST_F(ItemRowTest, TheSwitchStartsAndStopsAndForcesWhileAltIsHeld) {
     EXPECT_EQ(stops, expected);
 
     // Released, the look goes back.
-    ViewEnvironment::set(host.get(), ViewEnvironment::isForcing, false);
+    host->environment().setForcing(false);
     EXPECT_FALSE(dbRow.switchControl()->tint().has_value());
 }
 
@@ -118,7 +118,7 @@ TEST_F(ItemRowTest, AStoppedItemThatCannotStartHasADisabledSwitchButAGlyphThatSt
     show({api});
     auto row = *rowOf(api.id);
     row.phase = Phase::stopped();
-    ItemRowView view(row, *model, *timeline, host.get());
+    ItemRowView view(row, host->context, host.get());
     view.show();
     EXPECT_FALSE(view.switchControl()->isEnabled());
     EXPECT_TRUE(view.findChild<QWidget*>("glyphButton")->isEnabled());
@@ -245,7 +245,7 @@ TEST_F(ItemRowTest, TheMainLineAndTheErrorLineKeepTheirPaddingsAndSpacings) {
     EXPECT_EQ(control.left() - title.right() - 1, 10 + 8 + 10);
 
     // A separator dot keeps its own narrow width; message, dot and link are 5 points apart.
-    ErrorLine line(AppModel::RowError{"Falhou", AppModel::ErrorAction::openLog("/x.log")}, api.id, *model);
+    ErrorLine line(AppModel::RowError{"Falhou", AppModel::ErrorAction::openLog("/x.log")}, api.id, viewContext());
     line.resize(300, line.sizeHint().height());
     line.show();
     QCoreApplication::processEvents();
@@ -270,20 +270,21 @@ TEST_F(ItemRowTest, ErrorLineActionsAndTheirTitles) {
     EXPECT_EQ(ErrorLine::label(ErrorAction::showItem("x"), Language::english), "Show process");
 
     // Without an action only the message and the dismiss button show.
-    ErrorLine bare(AppModel::RowError{"Falhou", std::nullopt}, api.id, *model);
+    ErrorLine bare(AppModel::RowError{"Falhou", std::nullopt}, api.id, viewContext());
     EXPECT_FALSE(bare.findChild<PlainButton*>("errorAction")->isVisibleTo(&bare));
     EXPECT_TRUE(bare.findChild<PlainButton*>("dismissError")->isVisibleTo(&bare));
 
     // "Ver processo" opens the holder's panel and closes the one open before.
     model->setExpandedID(api.id);
-    ErrorLine busy(AppModel::RowError{"Porta 3000 ocupada", ErrorAction::showItem(holder.id)}, api.id, *model);
+    ErrorLine busy(AppModel::RowError{"Porta 3000 ocupada", ErrorAction::showItem(holder.id)}, api.id, viewContext());
     busy.perform(*busy.error().action);
     EXPECT_EQ(model->expandedID(), holder.id);
     EXPECT_FALSE(rowView(api.id).isExpanded());
     EXPECT_TRUE(rowView(holder.id).isExpanded());
 
     // "Forçar encerramento" forces the stop.
-    ErrorLine failed(AppModel::RowError{"Não foi possível parar", ErrorAction::forceStop(api.id)}, api.id, *model);
+    ErrorLine failed(AppModel::RowError{"Não foi possível parar", ErrorAction::forceStop(api.id)}, api.id,
+                     viewContext());
     failed.perform(*failed.error().action);
     ASSERT_TRUE(runUntil([&] { return !registry->stopped().empty(); }));
     EXPECT_EQ(registry->stopped(), std::vector<std::string>{api.id + "!"});

@@ -1,10 +1,14 @@
+#include "AppModel/ModelTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/Look.h"
 #include "AppUI/Support/OverlayScrollers.h"
+#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/GroupsSectionView.h"
+#include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/NewGroupCard.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PopoverHeader.h"
@@ -14,9 +18,6 @@
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "AppUI/Views/UndoBar.h"
 #include "AppUI/Views/UnfoldingPanel.h"
-#include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
-#include "AppModel/ModelTestSupport.h"
 #include "QtApplication.h"
 
 #include <QPushButton>
@@ -38,7 +39,14 @@ protected:
         return makeItem(name, category).id;
     }
 
+    // The context of views made outside a popover, once the model is there.
+    ViewContext& viewContext() {
+        if (!context) context = std::make_unique<ViewContext>(*model, *timeline);
+        return *context;
+    }
+
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(0)};
+    std::unique_ptr<ViewContext> context;
 };
 
 TEST(PopoverSummary, CountsRunningRowsAndActiveSessions) {
@@ -124,7 +132,7 @@ TEST_F(PopoverParts, GroupsHeaderHintsUntilTheFirstGroupThenSummarises) {
     registry->setItems({makeItem("api"), makeItem("web"), makeItem("db", ProcessCategory::database)});
     makeModel();
     refresh();
-    GroupsSectionView section(*model, *timeline);
+    GroupsSectionView section(viewContext());
     section.show();
     EXPECT_TRUE(section.hint()->isVisible());
     EXPECT_FALSE(section.title()->isVisible());
@@ -164,8 +172,8 @@ TEST_F(PopoverParts, NewGroupCardTicksInStartOrderAndCreatesTheGroup) {
     makeModel();
     model->setCollapsedSections({"server", "groups"});
     refresh();
-    GroupsSectionView section(*model, *timeline);
-    ViewEnvironment::set(&section, ViewEnvironment::reduceMotion, true);
+    GroupsSectionView section(viewContext());
+    viewContext().environment().setReduceMotion(true);
     section.show();
     QTest::mouseClick(section.newGroupButton(), Qt::LeftButton);
     ASSERT_TRUE(section.isCreating());
@@ -217,7 +225,7 @@ TEST_F(PopoverParts, NewGroupCardComesDownFromAboveWhileFadingInAndLeavesTheSame
     registry->setItems({makeItem("a")});
     makeModel();
     refresh();
-    GroupsSectionView section(*model, *timeline);
+    GroupsSectionView section(viewContext());
     section.show();
     UnfoldingPanel* panel = section.cardPanel();
     EXPECT_FALSE(panel->isVisible());
@@ -262,7 +270,7 @@ TEST_F(PopoverParts, TheSummaryCountsWhenTheRunningCountChangesAndOnlyThen) {
     EXPECT_EQ(popover.header()->summaryText(), "2 rodando · 1 sessão");
     EXPECT_FALSE(summary->isChanging());
 
-    ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+    popover.environment().setReduceMotion(true);
     registry->setSnapshot(RegistrySnapshot{{makeItem("a")}, {}, {session}, {}, 0, {}, {}});
     refresh();
     EXPECT_EQ(popover.header()->summaryText(), "1 rodando · 1 sessão");
@@ -274,7 +282,7 @@ TEST_F(PopoverParts, NewGroupCardKeysAndCancelForgetTheSelection) {
     makeModel();
     refresh();
     PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
-    ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+    popover.environment().setReduceMotion(true);
     popover.show();
     QApplication::setActiveWindow(&popover);
     GroupsSectionView* section = popover.groupsSection();
@@ -321,11 +329,11 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
     EXPECT_EQ(section->stopButton()->toolTip(), "Segure ⌥ para forçar o encerramento");
 
     // Alt held: the stop forces.
-    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true);
+    popover.environment().setForcing(true);
     EXPECT_EQ(section->stopButton()->title(), "Forçar todos");
     EXPECT_EQ(section->stopButton()->symbol(), "xmark.octagon.fill");
     EXPECT_EQ(section->stopButton()->colour(), Look::red(section->palette()));
-    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, false);
+    popover.environment().setForcing(false);
     EXPECT_EQ(section->stopButton()->title(), "Parar todos");
     EXPECT_EQ(section->stopButton()->colour(), Look::secondary(section->palette()));
 
@@ -348,7 +356,7 @@ TEST_F(PopoverParts, UndoBarShowsTheNoticeAndItsCloseButtonStartsNothing) {
     makeModel();
     refresh();
     PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
-    ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+    popover.environment().setReduceMotion(true);
     popover.show();
     EXPECT_EQ(popover.undoBar(), nullptr);
     int heightBefore = popover.height();
@@ -365,24 +373,67 @@ TEST_F(PopoverParts, UndoBarShowsTheNoticeAndItsCloseButtonStartsNothing) {
     EXPECT_TRUE(registry->started().empty());
 }
 
+TEST_F(PopoverParts, AnInnerContextSharesTheModelFocusAndClocksAndDecidesItsOwnValues) {
+    makeModel();
+    ViewContext outer(*model, *timeline);
+    ViewContext inner(&outer);
+    EXPECT_EQ(&inner.model(), model.get());
+    EXPECT_EQ(&inner.linkFocus(), &outer.linkFocus());
+    EXPECT_EQ(&inner.timeline(), timeline.get());
+    // Without options, the wall clock and the home folder are the model's.
+    EXPECT_EQ(outer.homeDirectory(), model->homeDirectory());
+    EXPECT_EQ(inner.homeDirectory(), model->homeDirectory());
+    EXPECT_EQ(inner.now(), model->clock()->now());
+
+    outer.environment().setForcing(true);
+    EXPECT_TRUE(inner.environment().isForcing());
+    inner.environment().setForcing(false);
+    EXPECT_FALSE(inner.environment().isForcing());
+    EXPECT_TRUE(outer.environment().isForcing());
+}
+
+TEST_F(PopoverParts, EachSectionIsAContainerWhoseForcingReachesItsButtonsAndRowsOnly) {
+    registry->setItems({makeItem("a"), makeItem("db", ProcessCategory::database)});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    ProcessSectionView* servers = popover.sectionView("server");
+    ProcessSectionView* databases = popover.sectionView("database");
+    ASSERT_NE(servers, nullptr);
+    ASSERT_NE(databases, nullptr);
+    databases->context().environment().setForcing(true);
+    EXPECT_EQ(databases->stopButton()->title(), "Forçar todos");
+    EXPECT_EQ(servers->stopButton()->title(), "Parar todos");
+    EXPECT_TRUE(databases->rowView(id("db", ProcessCategory::database))->isForcing());
+    EXPECT_FALSE(servers->rowView(id("a"))->isForcing());
+    // Alt held over the popover forces everywhere; the database section keeps its own value.
+    popover.environment().setForcing(true);
+    EXPECT_EQ(servers->stopButton()->title(), "Forçar todos");
+    EXPECT_TRUE(servers->rowView(id("a"))->isForcing());
+    popover.environment().setForcing(false);
+    EXPECT_EQ(servers->stopButton()->title(), "Parar todos");
+    EXPECT_EQ(databases->stopButton()->title(), "Forçar todos");
+}
+
 TEST_F(PopoverParts, PresentingRunsTheAltMonitorAndGlyphMotion) {
     makeModel();
     PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
     popover.show();
     EXPECT_FALSE(popover.keys().isWatching());
-    EXPECT_TRUE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::glyphAnimationsPaused));
+    EXPECT_TRUE(popover.environment().glyphMotionPaused());
 
     model->setIsPresented(true);
     EXPECT_TRUE(popover.keys().isWatching());
-    EXPECT_FALSE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::glyphAnimationsPaused));
+    EXPECT_FALSE(popover.environment().glyphMotionPaused());
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
     QCoreApplication::sendEvent(&popover, &press);
-    EXPECT_TRUE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::isForcing));
+    EXPECT_TRUE(popover.environment().isForcing());
 
     model->setIsPresented(false);
     EXPECT_FALSE(popover.keys().isWatching());
-    EXPECT_FALSE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::isForcing));
-    EXPECT_TRUE(ViewEnvironment::flag(popover.emptyState(), ViewEnvironment::glyphAnimationsPaused));
+    EXPECT_FALSE(popover.environment().isForcing());
+    EXPECT_TRUE(popover.environment().glyphMotionPaused());
 }
 
 TEST_F(PopoverParts, ShowsTheGroupsSectionFromTheSecondRowOrTheFirstGroup) {

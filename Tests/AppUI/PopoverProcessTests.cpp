@@ -1,3 +1,5 @@
+#include "AppModel/HomeOnlyRegistry.h"
+#include "AppModel/ModelTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
@@ -14,15 +16,13 @@
 #include "AppUI/Views/SectionTitle.h"
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "AppUI/Views/UndoBar.h"
-#include "AppModel/HomeOnlyRegistry.h"
-#include "AppModel/ModelTestSupport.h"
-#include "QtApplication.h"
 #include "ProcessCore/Claude/ClaudeSessionScanner.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
+#include "QtApplication.h"
 
 #include <QAction>
 #include <QMenu>
@@ -78,7 +78,7 @@ protected:
 
     PopoverView& makePopover(PopoverView::Actions actions = {}) {
         popover = std::make_unique<PopoverView>(*model, Preferences(preferencesPath()), *timeline, std::move(actions));
-        ViewEnvironment::set(popover.get(), ViewEnvironment::reduceMotion, true);
+        popover->environment().setReduceMotion(true);
         popover->show();
         QApplication::setActiveWindow(popover.get());
         return *popover;
@@ -323,7 +323,7 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
     PopoverView& view = makePopover(PopoverView::Actions{[&] { ++added; }, [] { return std::string("Ctrl+Alt+P"); },
                                                          [&] { ++settings; }, [&] { ++quits; }});
     PopoverHeader* header = view.header();
-    header->updateMenu();
+    header->refreshMenu();
     std::vector<std::string> entries;
     for (QAction* action : header->menu()->actions())
         entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
@@ -355,7 +355,7 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
 
     dock->trigger();
     EXPECT_EQ(Preferences(preferencesPath()).boolean("showDockIcon"), true);
-    header->updateMenu();
+    header->refreshMenu();
     EXPECT_TRUE(dock->isChecked());
     header->action("Adicionar item…  %@")->trigger();
     header->action("Ajustes…")->trigger();
@@ -374,7 +374,7 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
                      PopoverView::Actions{[] {}, [] { return std::string("Ctrl+&"); }, {}, {}});
     EXPECT_EQ(bare.header()->action("Ajustes…"), nullptr);
     EXPECT_EQ(bare.header()->action("Sair do Ruvo"), nullptr);
-    bare.header()->updateMenu();
+    bare.header()->refreshMenu();
     EXPECT_EQ(bare.header()->action("Adicionar item…  %@")->text(), "Adicionar item…  Ctrl+&&");
 }
 

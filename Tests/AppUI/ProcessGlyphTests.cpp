@@ -20,6 +20,7 @@ class ProcessGlyphTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::application(); }
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(100)};
+    ViewEnvironment environment{*timeline};
 };
 
 int paintedPixels(QWidget& widget) {
@@ -33,7 +34,7 @@ int paintedPixels(QWidget& widget) {
 }
 
 TEST_F(ProcessGlyphTest, FramesTheSymbolSixPointsLarger) {
-    ProcessGlyph glyph(ProcessCategory::docker, GlyphPhase::running(), 14, *timeline);
+    ProcessGlyph glyph(ProcessCategory::docker, GlyphPhase::running(), 14, environment);
     EXPECT_EQ(glyph.symbolSize(), 14);
     EXPECT_EQ(glyph.width(), 20);
     EXPECT_EQ(glyph.height(), 20);
@@ -46,7 +47,7 @@ TEST_F(ProcessGlyphTest, FramesTheSymbolSixPointsLarger) {
 }
 
 TEST_F(ProcessGlyphTest, AnUnknownCategoryGetsTheFallbackStyle) {
-    ProcessGlyph glyph(ProcessCategory{"Docker"}, GlyphPhase::running(), 14, *timeline);
+    ProcessGlyph glyph(ProcessCategory{"Docker"}, GlyphPhase::running(), 14, environment);
     EXPECT_EQ(glyph.configuration().symbol, "circle.hexagongrid.fill");
     EXPECT_EQ(glyph.configuration().tint, CategoryTint::secondary());
     EXPECT_EQ(glyph.configuration().animation, GlyphAnimation::pulse(0.6, 2.4));
@@ -56,38 +57,41 @@ TEST_F(ProcessGlyphTest, AnUnknownCategoryGetsTheFallbackStyle) {
 TEST_F(ProcessGlyphTest, PausingAContainerStopsEveryGlyphBelowIt) {
     QWidget popover;
     QWidget row(&popover);
-    auto* bobbing = new ProcessGlyph(ProcessCategory::docker, GlyphPhase::running(), 14, *timeline, &row);
-    auto* blinking = new ProcessGlyph(ProcessCategory::node, GlyphPhase::starting(), 14, *timeline, &row);
+    // The row is a container of its own inside the popover's.
+    ViewEnvironment& popoverEnvironment = environment;
+    ViewEnvironment rowEnvironment(&popoverEnvironment);
+    auto* bobbing = new ProcessGlyph(ProcessCategory::docker, GlyphPhase::running(), 14, rowEnvironment, &row);
+    auto* blinking = new ProcessGlyph(ProcessCategory::node, GlyphPhase::starting(), 14, rowEnvironment, &row);
     popover.show();
     EXPECT_TRUE(bobbing->layerView()->model().isAnimating());
     EXPECT_TRUE(blinking->layerView()->model().isAnimating());
     EXPECT_EQ(timeline->frameClientCount(), 2u);
 
-    ViewEnvironment::set(&popover, ViewEnvironment::glyphAnimationsPaused, true);
+    popoverEnvironment.setGlyphMotionPaused(true);
     EXPECT_FALSE(bobbing->configuration().animates);
     EXPECT_FALSE(bobbing->layerView()->model().isAnimating());
     EXPECT_FALSE(blinking->layerView()->model().isAnimating());
     EXPECT_EQ(timeline->frameClientCount(), 0u);
 
     // A glyph added under the paused container starts paused.
-    auto* later = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 14, *timeline, &row);
+    auto* later = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 14, rowEnvironment, &row);
     EXPECT_FALSE(later->layerView()->model().isAnimating());
 
-    ViewEnvironment::set(&popover, ViewEnvironment::glyphAnimationsPaused, false);
+    popoverEnvironment.setGlyphMotionPaused(false);
     EXPECT_TRUE(bobbing->layerView()->model().container().has("motion", timeline->now()));
     EXPECT_TRUE(blinking->layerView()->model().container().has("starting", timeline->now()));
     EXPECT_TRUE(later->layerView()->model().container().has("motion", timeline->now()));
 
     // A nearer container decides.
-    ViewEnvironment::set(&popover, ViewEnvironment::glyphAnimationsPaused, true);
-    ViewEnvironment::set(&row, ViewEnvironment::glyphAnimationsPaused, false);
+    popoverEnvironment.setGlyphMotionPaused(true);
+    rowEnvironment.setGlyphMotionPaused(false);
     EXPECT_TRUE(bobbing->configuration().animates);
 }
 
 TEST_F(ProcessGlyphTest, ReduceMotionKeepsColoursAndGlowButNoMotion) {
     QWidget window;
-    ViewEnvironment::set(&window, ViewEnvironment::reduceMotion, true);
-    auto* glyph = new ProcessGlyph(ProcessCategory::server, GlyphPhase::running(), 14, *timeline, &window);
+    environment.setReduceMotion(true);
+    auto* glyph = new ProcessGlyph(ProcessCategory::server, GlyphPhase::running(), 14, environment, &window);
     const auto& model = glyph->layerView()->model();
     EXPECT_FALSE(model.isAnimating());
     EXPECT_EQ(model.waveLayer(0).opacity, 1);
@@ -99,7 +103,7 @@ TEST_F(ProcessGlyphTest, ReduceMotionKeepsColoursAndGlowButNoMotion) {
 
 TEST_F(ProcessGlyphTest, AsksForFramesOnlyWhileShownAndMoving) {
     QWidget window;
-    auto* glyph = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 14, *timeline, &window);
+    auto* glyph = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 14, environment, &window);
     EXPECT_EQ(timeline->frameClientCount(), 0u); // not shown yet
     window.show();
     EXPECT_EQ(timeline->frameClientCount(), 1u);
@@ -108,14 +112,14 @@ TEST_F(ProcessGlyphTest, AsksForFramesOnlyWhileShownAndMoving) {
     window.show();
     glyph->setPhase(GlyphPhase::stopping(Date{1}));
     EXPECT_EQ(timeline->frameClientCount(), 1u); // settling
-    timeline->advance(1.2); // the next frame paints the glyph at rest
+    timeline->advance(1.2);                      // the next frame paints the glyph at rest
     EXPECT_TRUE(testing::processEventsUntil([&] { return timeline->frameClientCount() == 0; }, 2000));
     glyph->setPhase(GlyphPhase::stopped());
     EXPECT_EQ(timeline->frameClientCount(), 0u);
 }
 
 TEST_F(ProcessGlyphTest, MovingPhasesPaintDifferentFrames) {
-    ProcessGlyph glyph(ProcessCategory::kubernetes, GlyphPhase::running(), 14, *timeline);
+    ProcessGlyph glyph(ProcessCategory::kubernetes, GlyphPhase::running(), 14, environment);
     auto frame = [&] {
         QImage image(glyph.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -125,14 +129,14 @@ TEST_F(ProcessGlyphTest, MovingPhasesPaintDifferentFrames) {
     QImage first = frame();
     timeline->advance(0.7);
     EXPECT_NE(frame(), first);
-    ViewEnvironment::set(&glyph, ViewEnvironment::glyphAnimationsPaused, true);
+    environment.setGlyphMotionPaused(true);
     QImage still = frame();
     timeline->advance(0.7);
     EXPECT_EQ(frame(), still);
 }
 
 TEST_F(ProcessGlyphTest, IsHiddenFromAssistiveTechnologies) {
-    ProcessGlyph glyph(ProcessCategory::node, GlyphPhase::running(), 14, *timeline);
+    ProcessGlyph glyph(ProcessCategory::node, GlyphPhase::running(), 14, environment);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&glyph);
     ASSERT_NE(accessible, nullptr);
     EXPECT_TRUE(accessible->state().invisible);

@@ -1,3 +1,4 @@
+#include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/SpringAnimation.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -122,8 +125,8 @@ TEST(Look, ContinuousCornersStayInsideTheRectangle) {
     QRectF rect(10, 10, 200, 40);
     QPainterPath path = Look::continuousRoundedRect(rect, 8);
     EXPECT_EQ(path.boundingRect(), rect);
-    EXPECT_FALSE(path.contains(QPointF(10.5, 10.5)));   // the corner is cut
-    EXPECT_TRUE(path.contains(QPointF(110, 10.5)));     // the side is straight
+    EXPECT_FALSE(path.contains(QPointF(10.5, 10.5))); // the corner is cut
+    EXPECT_TRUE(path.contains(QPointF(110, 10.5)));   // the side is straight
     EXPECT_TRUE(path.contains(QPointF(20, 20)));
     QPainterPath tiny = Look::continuousRoundedRect(QRectF(0, 0, 6, 6), 8); // radius larger than half
     EXPECT_EQ(tiny.boundingRect(), QRectF(0, 0, 6, 6));
@@ -166,29 +169,61 @@ TEST(TextLine, ShowsPlainTextCutWithAnEllipsis) {
 
 TEST(ViewEnvironment, TheNearestContainerDecidesAndReadersHearChanges) {
     testing::application();
-    QWidget popover;
-    QWidget section(&popover);
-    QWidget row(&section);
-    struct Counter : QObject {
-        int changes = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == ViewEnvironment::changeEvent()) ++changes;
-            return false;
-        }
-    } counter;
-    row.installEventFilter(&counter);
+    std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual());
+    // The popover's environment, a section's inside it and a row's inside that.
+    ViewEnvironment popover(*timeline);
+    ViewEnvironment section(&popover);
+    ViewEnvironment row(&section);
+    EXPECT_EQ(&row.timeline(), timeline.get());
 
-    EXPECT_FALSE(ViewEnvironment::flag(&row, ViewEnvironment::isForcing));
-    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true);
-    EXPECT_TRUE(ViewEnvironment::flag(&row, ViewEnvironment::isForcing));
-    EXPECT_EQ(counter.changes, 1);
-    ViewEnvironment::set(&popover, ViewEnvironment::isForcing, true); // no change, no event
-    EXPECT_EQ(counter.changes, 1);
-    ViewEnvironment::set(&section, ViewEnvironment::isForcing, false);
-    EXPECT_FALSE(ViewEnvironment::flag(&row, ViewEnvironment::isForcing));
-    EXPECT_TRUE(ViewEnvironment::flag(&popover, ViewEnvironment::isForcing));
-    EXPECT_EQ(counter.changes, 2);
-    EXPECT_FALSE(ViewEnvironment::flag(&row, ViewEnvironment::glyphAnimationsPaused));
+    using Getter = bool (ViewEnvironment::*)() const;
+    using Setter = void (ViewEnvironment::*)(bool);
+    using Signal = void (ViewEnvironment::*)(bool);
+    struct Value {
+        const char* name;
+        Getter get;
+        Setter set;
+        Signal changed;
+    };
+    const Value values[] = {
+        {"isForcing", &ViewEnvironment::isForcing, &ViewEnvironment::setForcing, &ViewEnvironment::isForcingChanged},
+        {"glyphMotionPaused", &ViewEnvironment::glyphMotionPaused, &ViewEnvironment::setGlyphMotionPaused,
+         &ViewEnvironment::glyphMotionPausedChanged},
+        {"reduceMotion", &ViewEnvironment::reduceMotion, &ViewEnvironment::setReduceMotion,
+         &ViewEnvironment::reduceMotionChanged},
+    };
+    for (const Value& value : values) {
+        SCOPED_TRACE(value.name);
+        std::vector<bool> heard;
+        QObject listener;
+        QObject::connect(&row, value.changed, &listener, [&](bool now) { heard.push_back(now); });
+
+        EXPECT_FALSE((row.*value.get)());
+        (popover.*value.set)(true);
+        EXPECT_TRUE((row.*value.get)());
+        EXPECT_EQ(heard, std::vector<bool>{true});
+        (popover.*value.set)(true); // no change, no signal
+        EXPECT_EQ(heard, std::vector<bool>{true});
+        (section.*value.set)(false); // the nearer container decides
+        EXPECT_FALSE((row.*value.get)());
+        EXPECT_TRUE((popover.*value.get)());
+        EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+        (popover.*value.set)(false); // overruled below: nothing changes for the row
+        (popover.*value.set)(true);
+        EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+        (section.*value.set)(false); // set again to the same value
+        EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+        (row.*value.set)(true);
+        EXPECT_EQ(heard, (std::vector<bool>{true, false, true}));
+        (row.*value.set)(false);
+        (popover.*value.set)(false);
+        EXPECT_EQ(heard, (std::vector<bool>{true, false, true, false}));
+    }
+    // Each value is its own: setting one left the others where they were in the other environments.
+    ViewEnvironment other(*timeline);
+    other.setForcing(true);
+    EXPECT_FALSE(other.glyphMotionPaused());
+    EXPECT_FALSE(other.reduceMotion());
 }
 
 } // namespace

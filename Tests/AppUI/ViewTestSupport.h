@@ -1,12 +1,13 @@
 #pragma once
 
 #include "AppModel/LinkFocusState.h"
+#include "AppModel/ModelTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
-#include "AppModel/ModelTestSupport.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -18,15 +19,15 @@
 namespace ruvo::testing {
 
 // What a popover gives the rows: a column of item rows following the model's sections, the group
-// rows following its groups, and the shared link focus.
+// rows following its groups, and the context they are built with (the shared link focus, the environment).
 class RowHost : public QWidget {
 public:
-    RowHost(AppModel& model, AnimationTimeline& timeline) : model_(model), timeline_(timeline) {
+    RowHost(AppModel& model, AnimationTimeline& timeline) : model_(model), context(model, timeline) {
         setFixedWidth(348);
-        focus = new LinkFocusState(this);
+        focus = &context.linkFocus();
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        list = new ItemRowList(model, timeline, this);
+        list = new ItemRowList(context, this);
         column->addWidget(list);
         auto* groups = new QVBoxLayout;
         column->addLayout(groups);
@@ -38,9 +39,17 @@ public:
         followGroups();
     }
 
+    ~RowHost() override {
+        // The rows hold the context, a member: they go first.
+        while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    }
+
     ItemRowView* row(const std::string& id) const { return list->rowView(id); }
+    ViewEnvironment& environment() { return context.environment(); }
     GroupRowView* group(const Uuid& id) const { return groupViews_.find(id); }
 
+    AppModel& model_;
+    ViewContext context;
     LinkFocusState* focus;
     ItemRowList* list;
 
@@ -48,12 +57,10 @@ private:
     void followGroups() {
         groupViews_.reconcile(
             model_.groups(), [](const AppModel::GroupRow& row) { return row.id(); },
-            [this](const AppModel::GroupRow& row) { return new GroupRowView(row, model_, timeline_, this); },
+            [this](const AppModel::GroupRow& row) { return new GroupRowView(row, context, this); },
             [](GroupRowView& view, const AppModel::GroupRow& row) { view.setRow(row); });
     }
 
-    AppModel& model_;
-    AnimationTimeline& timeline_;
     KeyedWidgets<Uuid, GroupRowView> groupViews_;
 };
 
@@ -84,6 +91,12 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The context of views a test makes on their own, outside the host.
+    ViewContext& viewContext() {
+        if (!looseContext_) looseContext_ = std::make_unique<ViewContext>(*model, *timeline);
+        return *looseContext_;
+    }
+
     ItemRowView& rowView(const std::string& id) {
         ItemRowView* view = host->row(id);
         EXPECT_NE(view, nullptr) << id;
@@ -112,6 +125,9 @@ protected:
 
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(100)};
     std::unique_ptr<RowHost> host;
+
+private:
+    std::unique_ptr<ViewContext> looseContext_;
 };
 
 } // namespace ruvo::testing

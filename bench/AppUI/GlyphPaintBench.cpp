@@ -4,6 +4,7 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
 
 #include "Support/OffscreenApplication.h"
 
@@ -26,12 +27,12 @@ QApplication& application() { return bench::offscreenApplication("ruvo-glyph-ben
 
 class Row : public QWidget {
 public:
-    Row(AnimationTimeline& timeline, const ProcessCategory& category, GlyphPhase phase, int index)
+    Row(const ViewEnvironment& environment, const ProcessCategory& category, GlyphPhase phase, int index)
         : background_(new RowBackground(this)) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 6, 8, 6);
         layout->setSpacing(8);
-        glyph_ = new ProcessGlyph(category, phase, 14, timeline);
+        glyph_ = new ProcessGlyph(category, phase, 14, environment);
         layout->addWidget(glyph_);
         auto* texts = new QVBoxLayout;
         auto* title = new TextLine(Look::TextStyle::title, TextLine::Tone::primary);
@@ -58,21 +59,22 @@ private:
 
 struct Column {
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(1000, 3)};
+    ViewEnvironment environment{*timeline};
     QWidget widget;
     std::vector<Row*> rows;
     QRegion glyphs;
     QImage image;
 
     Column() {
-        const ProcessCategory categories[] = {ProcessCategory::node,     ProcessCategory::docker,
+        const ProcessCategory categories[] = {ProcessCategory::node,       ProcessCategory::docker,
                                               ProcessCategory::kubernetes, ProcessCategory::database,
-                                              ProcessCategory::server,   claudeSessionCategory};
+                                              ProcessCategory::server,     claudeSessionCategory};
         auto* layout = new QVBoxLayout(&widget);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(2);
         for (int i = 0; i < 40; ++i) {
             GlyphPhase phase = i % 7 == 3 ? GlyphPhase::starting() : GlyphPhase::running();
-            rows.push_back(new Row(*timeline, categories[i % 6], phase, i));
+            rows.push_back(new Row(environment, categories[i % 6], phase, i));
             layout->addWidget(rows.back());
         }
         widget.setFixedWidth(340);

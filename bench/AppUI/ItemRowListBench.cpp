@@ -2,10 +2,10 @@
 // what the main thread spends reconciling the widgets by id and laying them out again. Target: only
 // the two changed rows' widgets are touched ("rows_touched" 2) and under 2 ms per refresh.
 #include "AppModel/AppModel.h"
-#include "AppModel/LinkFocusState.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include "Support/EmptyHome.h"
 #include "Support/OffscreenApplication.h"
@@ -73,10 +73,10 @@ void BM_ReconcileRefreshThatChangedTwoRows(benchmark::State& state) {
     AppModel model(std::make_shared<IdleRegistry>(), std::make_shared<Store>(std::nullopt),
                    Preferences(folder + "/preferences.json"), options);
     std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(0));
+    ViewContext context(model, *timeline);
     QWidget popover;
-    new LinkFocusState(&popover);
     auto* column = new QVBoxLayout(&popover);
-    auto* list = new ItemRowList(model, *timeline, &popover);
+    auto* list = new ItemRowList(context, &popover);
     column->addWidget(list);
     popover.resize(360, 2800);
     popover.show();

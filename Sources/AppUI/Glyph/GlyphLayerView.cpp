@@ -91,7 +91,7 @@ GlyphLayerView::~GlyphLayerView() {
     if (wantsFrames_) timeline_.releaseFrames(this);
 }
 
-void GlyphLayerView::apply(const Configuration& configuration) {
+void GlyphLayerView::setConfiguration(const Configuration& configuration) {
     auto changes = model_.apply(configuration);
     if (!changes.applied) return;
     if (changes.redrawn) glows_.clear();

@@ -24,7 +24,7 @@ public:
     explicit GlyphLayerView(AnimationTimeline& timeline, QWidget* parent = nullptr);
     ~GlyphLayerView() override;
 
-    void apply(const Configuration& configuration);
+    void setConfiguration(const Configuration& configuration);
     const GlyphLayerModel& model() const { return model_; }
     bool wantsFrames() const { return wantsFrames_; }
 

@@ -15,11 +15,11 @@ int frameSide(double size) { return int(std::ceil(size + 6)); }
 
 } // namespace
 
-ProcessGlyph::ProcessGlyph(const ProcessCategory& category, GlyphPhase phase, double size, AnimationTimeline& timeline,
-                           QWidget* parent)
+ProcessGlyph::ProcessGlyph(const ProcessCategory& category, GlyphPhase phase, double size,
+                           const ViewEnvironment& environment, QWidget* parent)
     // The glyph's look (symbol, tint, motion) is the same in every interface language.
-    : QWidget(parent), style_(&CategoryStyle::of(category, Language::portuguese)), phase_(phase), size_(size),
-      layerView_(new GlyphLayerView(timeline, this)) {
+    : QWidget(parent), environment_(environment), style_(&CategoryStyle::of(category, Language::portuguese)),
+      phase_(phase), size_(size), layerView_(new GlyphLayerView(environment.timeline(), this)) {
     // Glyphs are decoration.
     AccessibilityHiding::hide(this);
     AccessibilityHiding::hide(layerView_);
@@ -27,32 +27,30 @@ ProcessGlyph::ProcessGlyph(const ProcessCategory& category, GlyphPhase phase, do
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(frameSide(size_), frameSide(size_));
     layerView_->setGeometry(rect());
-    refresh();
+    connect(&environment_, &ViewEnvironment::glyphMotionPausedChanged, this, &ProcessGlyph::apply);
+    connect(&environment_, &ViewEnvironment::reduceMotionChanged, this, &ProcessGlyph::apply);
+    apply();
 }
 
 void ProcessGlyph::setCategory(const ProcessCategory& category) {
     style_ = &CategoryStyle::of(category, Language::portuguese);
-    refresh();
+    apply();
 }
 
 void ProcessGlyph::setPhase(GlyphPhase phase) {
     phase_ = phase;
-    refresh();
+    apply();
 }
 
 GlyphConfiguration ProcessGlyph::configuration() const {
-    bool animates = !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion) &&
-                    !ViewEnvironment::flag(this, ViewEnvironment::glyphAnimationsPaused);
+    bool animates = !environment_.reduceMotion() && !environment_.glyphMotionPaused();
     return GlyphConfiguration{style_->symbol, style_->tint, style_->animation, phase_, size_, animates};
 }
 
-void ProcessGlyph::refresh() { layerView_->apply(configuration()); }
+void ProcessGlyph::apply() { layerView_->setConfiguration(configuration()); }
 
 bool ProcessGlyph::event(QEvent* event) {
-    // Moved under another container: the environment may differ there.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show ||
-        event->type() == ViewEnvironment::changeEvent())
-        refresh();
+    if (event->type() == QEvent::Show) apply();
     return QWidget::event(event);
 }
 

@@ -1,24 +1,24 @@
 #pragma once
 
-#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Glyph/GlyphConfiguration.h"
 #include "AppUI/Glyph/GlyphPhase.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "ProcessCore/Model/ProcessCategory.h"
 
 #include <QWidget>
 
 namespace ruvo {
 
-class AnimationTimeline;
 class GlyphLayerView;
+class ViewEnvironment;
 
 // The small animated icon of a category: its symbol in its tint, moving as the phase says, in a
-// square 6 points larger than the symbol's point size. Glyph motion stops below any container that
-// sets ViewEnvironment::glyphAnimationsPaused (a hidden popover) or ViewEnvironment::reduceMotion.
+// square 6 points larger than the symbol's point size, on the environment's clock. Glyph motion stops
+// while the environment pauses it (a hidden popover) or reduces motion.
 class ProcessGlyph : public QWidget {
     Q_OBJECT
 public:
-    ProcessGlyph(const ProcessCategory& category, GlyphPhase phase, double size, AnimationTimeline& timeline,
+    ProcessGlyph(const ProcessCategory& category, GlyphPhase phase, double size, const ViewEnvironment& environment,
                  QWidget* parent = nullptr);
 
     const CategoryStyle& style() const { return *style_; }
@@ -36,8 +36,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void refresh();
+    void apply();
 
+    const ViewEnvironment& environment_;
     const CategoryStyle* style_;
     GlyphPhase phase_;
     double size_;

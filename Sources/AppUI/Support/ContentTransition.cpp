@@ -11,30 +11,33 @@
 
 namespace ruvo {
 
-ContentTransition::ContentTransition(QWidget& owner, AnimationTimeline& timeline, SpringCurve spring)
-    : ContentTransition(owner, timeline, [spring](double seconds) { return spring.value(seconds); },
-                        spring.settlingDuration()) {}
-
-ContentTransition::ContentTransition(QWidget& owner, AnimationTimeline& timeline, QEasingCurve easing, double seconds)
+ContentTransition::ContentTransition(QWidget& owner, const ViewEnvironment& environment, SpringCurve spring)
     : ContentTransition(
-          owner, timeline,
+          owner, environment, [spring](double seconds) { return spring.value(seconds); }, spring.settlingDuration()) {}
+
+ContentTransition::ContentTransition(QWidget& owner, const ViewEnvironment& environment, QEasingCurve easing,
+                                     double seconds)
+    : ContentTransition(
+          owner, environment,
           [easing, duration = std::max(seconds, 1e-3)](double elapsed) {
               return easing.valueForProgress(std::clamp(elapsed / duration, 0.0, 1.0));
           },
           std::max(seconds, 1e-3)) {}
 
-ContentTransition::ContentTransition(QWidget& owner, AnimationTimeline& timeline, std::function<double(double)> curve,
-                                     double duration)
-    : QObject(&owner), owner_(owner), timeline_(timeline), curve_(std::move(curve)), duration_(duration) {
+ContentTransition::ContentTransition(QWidget& owner, const ViewEnvironment& environment,
+                                     std::function<double(double)> curve, double duration)
+    : QObject(&owner), owner_(owner), environment_(environment), timeline_(environment.timeline()),
+      curve_(std::move(curve)), duration_(duration) {
     owner_.installEventFilter(this);
     connect(&timeline_, &AnimationTimeline::frame, this, &ContentTransition::frame);
+    connect(&environment_, &ViewEnvironment::reduceMotionChanged, this, [this](bool reduce) {
+        if (reduce) finish();
+    });
 }
 
 ContentTransition::~ContentTransition() { timeline_.releaseFrames(this); }
 
-bool ContentTransition::mayPlay() const {
-    return owner_.isVisible() && !ViewEnvironment::flag(&owner_, ViewEnvironment::reduceMotion);
-}
+bool ContentTransition::mayPlay() const { return owner_.isVisible() && !environment_.reduceMotion(); }
 
 bool ContentTransition::start() {
     if (!mayPlay()) {
@@ -62,15 +65,14 @@ double ContentTransition::progress() const {
 
 void ContentTransition::frame() {
     if (!running_) return;
-    if (timeline_.now() - started_ >= duration_) finish();
-    else owner_.update();
+    if (timeline_.now() - started_ >= duration_)
+        finish();
+    else
+        owner_.update();
 }
 
 bool ContentTransition::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &owner_ && running_ &&
-        (event->type() == QEvent::Hide ||
-         (event->type() == ViewEnvironment::changeEvent() && !mayPlay())))
-        finish();
+    if (watched == &owner_ && running_ && event->type() == QEvent::Hide) finish();
     return QObject::eventFilter(watched, event);
 }
 

@@ -12,18 +12,19 @@ class QWidget;
 namespace ruvo {
 
 class AnimationTimeline;
+class ViewEnvironment;
 
 // The clock of one content transition of a view (a text or a symbol giving way to another): a progress
-// from 0 to 1 on the shared timeline, which the view reads while it paints. It plays only while the view
-// is on screen and motion is not reduced, and ends at once when the view hides or motion becomes reduced;
-// it asks the timeline for frames only while it plays.
+// from 0 to 1 on the environment's timeline, which the view reads while it paints. It plays only while the
+// view is on screen and the environment does not reduce motion, and ends at once when the view hides or
+// motion becomes reduced; it asks the timeline for frames only while it plays.
 class ContentTransition : public QObject {
     Q_OBJECT
 public:
     // Progress along a spring, for as long as the spring takes to settle.
-    ContentTransition(QWidget& owner, AnimationTimeline& timeline, SpringCurve spring);
+    ContentTransition(QWidget& owner, const ViewEnvironment& environment, SpringCurve spring);
     // Progress along an easing curve over `seconds`.
-    ContentTransition(QWidget& owner, AnimationTimeline& timeline, QEasingCurve easing, double seconds);
+    ContentTransition(QWidget& owner, const ViewEnvironment& environment, QEasingCurve easing, double seconds);
     ~ContentTransition() override;
 
     // Starts again from 0; false when nothing may play now (the change is then immediate).
@@ -38,12 +39,13 @@ protected:
 
 private:
     // `curve` maps the seconds since the start to the progress; `duration` is how long it plays.
-    ContentTransition(QWidget& owner, AnimationTimeline& timeline, std::function<double(double)> curve,
+    ContentTransition(QWidget& owner, const ViewEnvironment& environment, std::function<double(double)> curve,
                       double duration);
     bool mayPlay() const;
     void frame();
 
     QWidget& owner_;
+    const ViewEnvironment& environment_;
     AnimationTimeline& timeline_;
     std::function<double(double)> curve_;
     double duration_;

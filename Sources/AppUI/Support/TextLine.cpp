@@ -32,12 +32,12 @@ void TextLine::setText(const QString& text, bool animated) {
     update();
 }
 
-void TextLine::setChange(Change change, AnimationTimeline& timeline) {
+void TextLine::setChange(Change change, const ViewEnvironment& environment) {
     change_ = change;
     delete transition_;
     transition_ = nullptr;
     leaving_.clear();
-    if (change != Change::immediate) transition_ = new ContentTransition(*this, timeline, Look::defaultSpring());
+    if (change != Change::immediate) transition_ = new ContentTransition(*this, environment, Look::defaultSpring());
     update();
 }
 

@@ -11,7 +11,7 @@ class QPainter;
 
 namespace ruvo {
 
-class AnimationTimeline;
+class ViewEnvironment;
 class ContentTransition;
 
 // One line of plain text in one of the shared text styles and colours, cut with an ellipsis when
@@ -28,9 +28,10 @@ public:
 
     // How a new text takes the old one's place: at once; cross-fading; or, for texts with numbers, with
     // each changed digit rolling upwards (the old one out above, the new one in from below), the rest
-    // cross-fading only where the words change. The last two play on `timeline` with the default spring.
+    // cross-fading only where the words change. The last two play on the environment's clock with the
+    // default spring, unless it reduces motion.
     enum class Change { immediate, crossFade, numeric };
-    void setChange(Change change, AnimationTimeline& timeline);
+    void setChange(Change change, const ViewEnvironment& environment);
     // Whether a change of text is under way.
     bool isChanging() const;
     // The text on its way out while changing; empty otherwise.

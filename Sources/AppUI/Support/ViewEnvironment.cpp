@@ -1,34 +1,48 @@
 #include "AppUI/Support/ViewEnvironment.h"
 
-#include <QCoreApplication>
-#include <QWidget>
+namespace ruvo {
 
-namespace ruvo::ViewEnvironment {
+ViewEnvironment::ViewEnvironment(AnimationTimeline& timeline, QObject* parent) : QObject(parent), timeline_(timeline) {}
 
-QEvent::Type changeEvent() {
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
+ViewEnvironment::ViewEnvironment(const ViewEnvironment* outer, QObject* parent)
+    : QObject(parent), timeline_(outer->timeline_), outer_(outer) {
+    // An outer change is one here too while this environment does not set the value itself.
+    connect(outer, &ViewEnvironment::isForcingChanged, this, [this] {
+        if (!own_[forcing]) announce(forcing);
+    });
+    connect(outer, &ViewEnvironment::glyphMotionPausedChanged, this, [this] {
+        if (!own_[glyphMotion]) announce(glyphMotion);
+    });
+    connect(outer, &ViewEnvironment::reduceMotionChanged, this, [this] {
+        if (!own_[motion]) announce(motion);
+    });
 }
 
-void set(QWidget* container, const char* key, const QVariant& value) {
-    if (!container || container->property(key) == value) return;
-    container->setProperty(key, value);
-    QEvent change(changeEvent());
-    QCoreApplication::sendEvent(container, &change);
-    for (QWidget* child : container->findChildren<QWidget*>()) {
-        QEvent event(changeEvent());
-        QCoreApplication::sendEvent(child, &event);
+void ViewEnvironment::setForcing(bool value) { set(forcing, value); }
+
+void ViewEnvironment::setGlyphMotionPaused(bool value) { set(glyphMotion, value); }
+
+void ViewEnvironment::setReduceMotion(bool value) { set(motion, value); }
+
+bool ViewEnvironment::value(Key key) const {
+    if (own_[key]) return *own_[key];
+    return outer_ && outer_->value(key);
+}
+
+void ViewEnvironment::set(Key key, bool value) {
+    bool before = this->value(key);
+    own_[key] = value;
+    if (value != before) announce(key);
+}
+
+void ViewEnvironment::announce(Key key) {
+    bool now = value(key);
+    switch (key) {
+    case forcing: emit isForcingChanged(now); break;
+    case glyphMotion: emit glyphMotionPausedChanged(now); break;
+    case motion: emit reduceMotionChanged(now); break;
+    case keyCount: break;
     }
 }
 
-QVariant value(const QWidget* widget, const char* key) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        QVariant found = w->property(key);
-        if (found.isValid()) return found;
-    }
-    return {};
-}
-
-bool flag(const QWidget* widget, const char* key) { return value(widget, key).toBool(); }
-
-} // namespace ruvo::ViewEnvironment
+} // namespace ruvo

@@ -1,34 +1,53 @@
 #pragma once
 
-#include <QEvent>
-#include <QVariant>
+#include <QObject>
 
-class QWidget;
+#include <array>
+#include <optional>
 
 namespace ruvo {
 
-// Values a container hands down to every view below it (whether Option forces stops, whether glyph
-// motion is paused): set on the container, read by a widget from its nearest ancestor (itself
-// included) that sets them. A change sends `changeEvent()` to every widget below the container, so
-// readers can look again; a widget moved under another container looks again on its own.
-namespace ViewEnvironment {
+class AnimationTimeline;
 
-// Whether a stop forces, while the owner's Option key is held; false by default.
-inline constexpr const char* isForcing = "ruvo.isForcing";
-// Whether glyph motion stops, while a container hides its content; false by default.
-inline constexpr const char* glyphAnimationsPaused = "ruvo.glyphAnimationsPaused";
-// Whether nothing may move at all; false by default.
-inline constexpr const char* reduceMotion = "ruvo.reduceMotion";
+// What a container hands down at construction to every view inside it that needs no model: the views' clock and
+// the values that change while a view lives (Option held to force stops, glyph motion paused while the content is
+// hidden, motion reduced). Each value has a signal, sent only when the value really changes. An environment made
+// inside another (a container within a container) shares its clock and takes every value from the outer one until
+// it sets that value itself: the nearest container decides. The outer environment outlives the inner one.
+class ViewEnvironment : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewEnvironment(AnimationTimeline& timeline, QObject* parent = nullptr);
+    // Inside `outer`, which must not be null.
+    explicit ViewEnvironment(const ViewEnvironment* outer, QObject* parent = nullptr);
 
-void set(QWidget* container, const char* key, const QVariant& value);
-// The nearest value upwards from `widget`; invalid when no ancestor sets it.
-QVariant value(const QWidget* widget, const char* key);
-// A Boolean value; false when unset.
-bool flag(const QWidget* widget, const char* key);
+    AnimationTimeline& timeline() const { return timeline_; }
 
-// The event type that announces a change.
-QEvent::Type changeEvent();
+    // Whether a stop forces, while the container's Option key is held; false by default.
+    bool isForcing() const { return value(forcing); }
+    void setForcing(bool forcing);
+    // Whether glyphs stand still, while the container's content is out of sight; false by default.
+    bool glyphMotionPaused() const { return value(glyphMotion); }
+    void setGlyphMotionPaused(bool paused);
+    // Whether nothing may move at all; false by default.
+    bool reduceMotion() const { return value(motion); }
+    void setReduceMotion(bool reduce);
 
-} // namespace ViewEnvironment
+signals:
+    void isForcingChanged(bool forcing);
+    void glyphMotionPausedChanged(bool paused);
+    void reduceMotionChanged(bool reduce);
+
+private:
+    enum Key { forcing, glyphMotion, motion, keyCount };
+    bool value(Key key) const;
+    void set(Key key, bool value);
+    void announce(Key key);
+
+    AnimationTimeline& timeline_;
+    const ViewEnvironment* outer_ = nullptr;
+    // The values set here; unset ones come from the outer environment.
+    std::array<std::optional<bool>, keyCount> own_;
+};
 
 } // namespace ruvo

@@ -2,8 +2,8 @@
 
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
+#include "Drawing/Symbols.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -227,8 +227,8 @@ TextLine* text(const std::string& value, TextLine::Tone tone, const QString& nam
 
 } // namespace
 
-ClaudeSessionDetails::ClaudeSessionDetails(ClaudeSession session, ClaudeViewContext context, QWidget* parent)
-    : QWidget(parent), session_(std::move(session)), context_(std::move(context)) {
+ClaudeSessionDetails::ClaudeSessionDetails(ClaudeSession session, ViewContext& context, QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), context_(context) {
     layout_ = stack(this, 0);
     refresh();
 }
@@ -240,10 +240,10 @@ void ClaudeSessionDetails::setSession(ClaudeSession session) {
 }
 
 void ClaudeSessionDetails::refresh() {
-    Language language = context_.model.language();
-    auto links = context_.model.links(session_);
-    auto facts = ClaudeSessionContent::facts(session_, links, context_.clock(), language,
-                                             DisplayLocale::current(language), context_.homeDirectory);
+    Language language = context_.model().language();
+    auto links = context_.model().links(session_);
+    auto facts = ClaudeSessionContent::facts(session_, links, context_.now(), language,
+                                             DisplayLocale::current(language), context_.homeDirectory());
     auto action = ClaudeSessionContent::action(session_);
     if (content_ && sameLayout(facts) && action == action_ && session_.subagents == subagents_) {
         // Only texts moved (tokens, last activity): the widgets stay, so a button being pressed keeps its click.
@@ -293,7 +293,7 @@ void ClaudeSessionDetails::rebuild() {
 }
 
 QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
-    Language language = context_.model.language();
+    Language language = context_.model().language();
     auto* column = new QWidget(parent);
     column->setObjectName("facts");
     auto* facts = stack(column, 8);
@@ -335,7 +335,7 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
     if (action_) {
         auto* button = new ActionButton(Localization::text(action_->titleKey, language), action_->symbol, column);
         connect(button, &QAbstractButton::clicked, this, [this] {
-            if (action_) ClaudeSessionContent::perform(*action_, session_, context_.actions);
+            if (action_) ClaudeSessionContent::perform(*action_, session_, context_.sessionActions());
         });
         actions->addWidget(button);
     }
@@ -349,14 +349,14 @@ QWidget* ClaudeSessionDetails::makeLinkedNames(const std::vector<AppModel::Row>&
     auto* names = stack(list, 2);
     for (const auto& row : rows) {
         auto* button = new LinkedNameButton(row, list);
-        connect(button, &QAbstractButton::clicked, this, [this, id = row.id()] { context_.model.setExpandedID(id); });
+        connect(button, &QAbstractButton::clicked, this, [this, id = row.id()] { context_.model().setExpandedID(id); });
         names->addWidget(button);
     }
     return list;
 }
 
 QWidget* ClaudeSessionDetails::makeSubagents(QWidget* parent) {
-    Language language = context_.model.language();
+    Language language = context_.model().language();
     auto* column = new QWidget(parent);
     column->setObjectName("subagents");
     auto* entries = stack(column, 5);

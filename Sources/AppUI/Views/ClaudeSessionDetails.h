@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppUI/Views/ClaudeSessionContent.h"
-#include "AppUI/Views/ClaudeViewContext.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QWidget>
 
@@ -20,7 +20,7 @@ class TextLine;
 class ClaudeSessionDetails : public QWidget {
     Q_OBJECT
 public:
-    ClaudeSessionDetails(ClaudeSession session, ClaudeViewContext context, QWidget* parent = nullptr);
+    ClaudeSessionDetails(ClaudeSession session, ViewContext& context, QWidget* parent = nullptr);
 
     const ClaudeSession& session() const { return session_; }
     void setSession(ClaudeSession session);
@@ -40,7 +40,7 @@ private:
     QWidget* makeSubagents(QWidget* parent);
 
     ClaudeSession session_;
-    ClaudeViewContext context_;
+    ViewContext& context_;
     ClaudeSessionContent::Facts facts_;
     std::optional<ClaudeSessionContent::Action> action_;
     std::vector<ClaudeSubagent> subagents_;

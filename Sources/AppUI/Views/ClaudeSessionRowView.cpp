@@ -3,15 +3,14 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/ClaudeSessionDetails.h"
 #include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/LinkLegend.h"
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "Drawing/Symbols.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -128,11 +127,11 @@ private:
 
 } // namespace
 
-ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewContext context, QWidget* parent)
-    : QWidget(parent), session_(std::move(session)), context_(std::move(context)) {
+ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ViewContext& context, QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), context_(context) {
     setObjectName("claudeSessionRow");
     setAttribute(Qt::WA_Hover);
-    Language language = context_.model.language();
+    Language language = context_.model().language();
     background_ = new RowBackground(this);
     background_->setLinkTint(ClaudeLook::tint(palette(), language));
 
@@ -149,7 +148,7 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewCont
     auto* glyphFrame = new QWidget(header_);
     glyphFrame->setFixedSize(20, 20);
     glyph_ = new ProcessGlyph(claudeSessionCategory, ClaudeSessionContent::glyphPhase(session_.state), 15,
-                              context_.timeline, glyphFrame);
+                              context_.environment(), glyphFrame);
     glyph_->move((20 - glyph_->width()) / 2, (20 - glyph_->height()) / 2);
     headerRow->addWidget(glyphFrame, 0, Qt::AlignVCenter);
 
@@ -180,9 +179,9 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewCont
     });
     column->addWidget(detailsPanel_);
 
-    connect(&context_.model, &AppModel::expandedIDChanged, this, &ClaudeSessionRowView::refresh);
-    connect(&context_.model, &AppModel::sectionsChanged, this, &ClaudeSessionRowView::refresh);
-    connect(&context_.linkFocus, &LinkFocusState::focusChanged, this, &ClaudeSessionRowView::refresh);
+    connect(&context_.model(), &AppModel::expandedIDChanged, this, &ClaudeSessionRowView::refresh);
+    connect(&context_.model(), &AppModel::sectionsChanged, this, &ClaudeSessionRowView::refresh);
+    connect(&context_.linkFocus(), &LinkFocusState::focusChanged, this, &ClaudeSessionRowView::refresh);
     refresh();
 }
 
@@ -194,7 +193,7 @@ void ClaudeSessionRowView::setSession(ClaudeSession session) {
 }
 
 bool ClaudeSessionRowView::isExpanded() const {
-    return ClaudeSessionContent::isExpanded(context_.model.expandedID(), session_);
+    return ClaudeSessionContent::isExpanded(context_.model().expandedID(), session_);
 }
 
 Look::RowFill ClaudeSessionRowView::rowFill() const {
@@ -202,42 +201,42 @@ Look::RowFill ClaudeSessionRowView::rowFill() const {
 }
 
 void ClaudeSessionRowView::refresh() {
-    Language language = context_.model.language();
+    Language language = context_.model().language();
     std::string key = sessionKey();
     LinkAnchorKey::publish(this, LinkAnchorKey::sessionID(key));
-    auto links = context_.model.links(session_);
-    const auto& focus = context_.linkFocus.focus();
-    auto highlight = context_.model.highlighted(focus);
+    auto links = context_.model().links(session_);
+    const auto& focus = context_.linkFocus().focus();
+    auto highlight = context_.model().highlighted(focus);
     isLinkLit_ = ClaudeSessionContent::isLinkLit(focus, highlight, key);
-    statusLine_ = ClaudeSessionContent::statusLine(session_, ClaudeSessionContent::createdCount(links),
-                                                   context_.clock(), language);
+    statusLine_ =
+        ClaudeSessionContent::statusLine(session_, ClaudeSessionContent::createdCount(links), context_.now(), language);
 
     glyph_->setPhase(ClaudeSessionContent::glyphPhase(session_.state));
     title_->setText(ClaudeSessionContent::title(session_));
     title_->setTone(session_.isActive() ? TextLine::Tone::primary : TextLine::Tone::secondary);
     static_cast<StatusLineView*>(status_)->setLine(statusLine_);
-    showLegend(ClaudeSessionContent::showsLegend(focus, key, links));
+    applyLegend(ClaudeSessionContent::showsLegend(focus, key, links));
     background_->setFill(rowFill());
-    showExpansion(isExpanded());
+    applyExpansion(isExpanded());
 }
 
-void ClaudeSessionRowView::showLegend(bool shown) {
+void ClaudeSessionRowView::applyLegend(bool shown) {
     if (shown == showsLegend_) return;
     showsLegend_ = shown;
     if (shown)
-        Transition::appear(legendHolder_);
+        Transition::appear(legendHolder_, context_.environment());
     else
-        Transition::disappear(legendHolder_);
+        Transition::disappear(legendHolder_, context_.environment());
 }
 
 void ClaudeSessionRowView::toggleExpansion() {
     if (isExpanded())
-        context_.model.setExpandedID(std::nullopt);
+        context_.model().setExpandedID(std::nullopt);
     else
-        context_.model.setExpandedID(ClaudeSessionContent::expansionKey(session_));
+        context_.model().setExpandedID(ClaudeSessionContent::expansionKey(session_));
 }
 
-void ClaudeSessionRowView::showExpansion(bool expanded) {
+void ClaudeSessionRowView::applyExpansion(bool expanded) {
     if (expanded && !details_) {
         details_ = new ClaudeSessionDetails(session_, context_);
         details_->setObjectName("details");
@@ -249,15 +248,15 @@ void ClaudeSessionRowView::showExpansion(bool expanded) {
         else
             details_->setSession(session_);
     }
-    detailsPanel_->setUnfolded(expanded);
+    detailsPanel_->setUnfolded(expanded, !context_.environment().reduceMotion());
 }
 
 void ClaudeSessionRowView::setHovering(bool hovering) {
     if (hovering == isHovering_) return;
     isHovering_ = hovering;
     background_->setFill(rowFill());
-    context_.linkFocus.setFocus(
-        ClaudeSessionContent::focusAfterHover(hovering, context_.linkFocus.focus(), sessionKey()));
+    context_.linkFocus().setFocus(
+        ClaudeSessionContent::focusAfterHover(hovering, context_.linkFocus().focus(), sessionKey()));
 }
 
 bool ClaudeSessionRowView::eventFilter(QObject* watched, QEvent* event) {
@@ -285,7 +284,7 @@ void ClaudeSessionRowView::leaveEvent(QEvent* event) {
 
 void ClaudeSessionRowView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange)
-        background_->setLinkTint(ClaudeLook::tint(palette(), context_.model.language()));
+        background_->setLinkTint(ClaudeLook::tint(palette(), context_.model().language()));
     QWidget::changeEvent(event);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppUI/Views/ClaudeSessionContent.h"
-#include "AppUI/Views/ClaudeViewContext.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QWidget>
 
@@ -21,7 +21,7 @@ class UnfoldingPanel;
 class ClaudeSessionRowView : public QWidget {
     Q_OBJECT
 public:
-    ClaudeSessionRowView(ClaudeSession session, ClaudeViewContext context, QWidget* parent = nullptr);
+    ClaudeSessionRowView(ClaudeSession session, ViewContext& context, QWidget* parent = nullptr);
     ~ClaudeSessionRowView() override;
 
     const ClaudeSession& session() const { return session_; }
@@ -55,11 +55,11 @@ protected:
 private:
     void toggleExpansion();
     void setHovering(bool hovering);
-    void showLegend(bool shown);
-    void showExpansion(bool expanded);
+    void applyLegend(bool shown);
+    void applyExpansion(bool expanded);
 
     ClaudeSession session_;
-    ClaudeViewContext context_;
+    ViewContext& context_;
     bool isHovering_ = false;
     bool isLinkLit_ = false;
     bool showsLegend_ = false;

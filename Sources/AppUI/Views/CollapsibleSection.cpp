@@ -5,23 +5,29 @@
 
 namespace ruvo {
 
-CollapsibleSection::CollapsibleSection(AppModel& model, std::string id, QWidget* parent)
-    : QWidget(parent), model_(model), id_(std::move(id)), title_(new CollapsibleTitle(model.language())) {
+CollapsibleSection::CollapsibleSection(ViewContext& outer, std::string id, QWidget* parent)
+    : QWidget(parent), context_(&outer), model_(outer.model()), id_(std::move(id)),
+      title_(new CollapsibleTitle(model_.language(), context_.environment())) {
     title_->setObjectName("sectionTitle");
     // The collapsed set lives in the model (and the preferences); the change comes back from there.
     connect(title_, &QAbstractButton::clicked, this, [this] { model_.toggleCollapsed(id_); });
-    connect(&model_, &AppModel::collapsedSectionsChanged, this, [this] { updateCollapsed(true); });
+    connect(&model_, &AppModel::collapsedSectionsChanged, this, [this] { applyCollapsed(true); });
+}
+
+CollapsibleSection::~CollapsibleSection() {
+    // The views inside hold the context, a member: they go first.
+    while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 
 void CollapsibleSection::setBody(QWidget* body) {
     body_ = body;
-    updateCollapsed(false);
+    applyCollapsed(false);
 }
 
 void CollapsibleSection::setHovering(bool hovering) {
     if (hovering == hovering_) return;
     hovering_ = hovering;
-    bool animated = Transition::animates(this);
+    bool animated = Transition::animates(this, context_.environment());
     title_->setHovering(hovering, animated);
     hoverChanged(animated);
 }
@@ -30,7 +36,7 @@ void CollapsibleSection::hoverChanged(bool) {}
 
 bool CollapsibleSection::hasBody() const { return true; }
 
-void CollapsibleSection::updateBody() {
+void CollapsibleSection::applyBody() {
     if (body_ && !collapsed_ && !Transition::isFading(body_)) body_->setVisible(hasBody());
 }
 
@@ -44,23 +50,23 @@ void CollapsibleSection::leaveEvent(QEvent* event) {
     setHovering(false);
 }
 
-void CollapsibleSection::updateCollapsed(bool animated) {
+void CollapsibleSection::applyCollapsed(bool animated) {
     bool collapsed = model_.collapsedSections().contains(id_);
     if (collapsed == collapsed_ && title_->isCollapsed() == collapsed) return;
     collapsed_ = collapsed;
-    animated = animated && Transition::animates(this);
+    animated = animated && Transition::animates(this, context_.environment());
     title_->setCollapsed(collapsed, animated);
     if (!body_) return;
     if (collapsed) {
         if (animated)
-            Transition::disappear(body_);
+            Transition::disappear(body_, context_.environment());
         else
             body_->hide();
     } else if (!hasBody()) {
         body_->hide();
     } else {
         if (animated)
-            Transition::appear(body_);
+            Transition::appear(body_, context_.environment());
         else
             body_->show();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QWidget>
 
@@ -12,19 +13,23 @@ class CollapsibleTitle;
 
 // What the sections of the process list share: a collapsible title that toggles the section's id in
 // the model's collapsed set, a body that fades out as the section collapses and in as it opens, and
-// the hover state of the pointer over the whole section, which the title's chevron follows.
+// the hover state of the pointer over the whole section, which the title's chevron follows. A section is a
+// container inside its owner's: its views are built with its own context, inside the owner's.
 class CollapsibleSection : public QWidget {
     Q_OBJECT
 public:
+    ~CollapsibleSection() override;
+
     bool isCollapsed() const { return collapsed_; }
     bool isHovering() const { return hovering_; }
     // Sets the hover state as the pointer would (tests and renders).
     void setHovering(bool hovering);
     CollapsibleTitle* title() const { return title_; }
+    ViewContext& context() { return context_; }
 
 protected:
-    // `id` is the section's entry in the model's collapsed set.
-    CollapsibleSection(AppModel& model, std::string id, QWidget* parent = nullptr);
+    // `id` is the section's entry in the model's collapsed set; `outer` the owner's context.
+    CollapsibleSection(ViewContext& outer, std::string id, QWidget* parent = nullptr);
 
     // The part shown only while the section is open; takes the collapsed state at once.
     void setBody(QWidget* body);
@@ -33,15 +38,16 @@ protected:
     // Whether the body has anything to show: an empty body takes no place, nor the spacing before it.
     virtual bool hasBody() const;
     // Shows or hides an open section's body at once after its content changed.
-    void updateBody();
+    void applyBody();
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
+    ViewContext context_;
     AppModel& model_;
 
 private:
-    void updateCollapsed(bool animated);
+    void applyCollapsed(bool animated);
 
     std::string id_;
     CollapsibleTitle* title_;

@@ -1,11 +1,10 @@
 #include "AppUI/Views/CollapsibleTitle.h"
 
 #include "AppUI/Support/Look.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
-#include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/Transition.h"
+#include "Drawing/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,14 +21,15 @@ QFont captionFont(const QFont& base) { return Look::font(base, Look::TextStyle::
 
 } // namespace
 
-CollapsibleTitle::CollapsibleTitle(Language language, QWidget* parent)
-    : QAbstractButton(parent), language_(language), chevronAngle_(90), chevronOpacity_(0), summaryOpacity_(0) {
+CollapsibleTitle::CollapsibleTitle(Language language, const ViewEnvironment& environment, QWidget* parent)
+    : QAbstractButton(parent), language_(language), environment_(environment), chevronAngle_(90), chevronOpacity_(0),
+      summaryOpacity_(0) {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (AnimatedValue* value : {&chevronAngle_, &chevronOpacity_, &summaryOpacity_})
         connect(value, &AnimatedValue::valueChanged, this, [this] { update(); });
     connect(&summaryOpacity_, &AnimatedValue::settled, this, [this] { updateGeometry(); });
-    updateTips();
+    applyTips();
 }
 
 void CollapsibleTitle::setTitle(const QString& title) {
@@ -47,7 +47,7 @@ void CollapsibleTitle::setSummary(const QString& summary) {
 }
 
 AnimatedValue::Motion CollapsibleTitle::motion(bool animated, AnimatedValue::Motion wanted) const {
-    if (!animated || !Transition::animates(this)) return AnimatedValue::Motion::immediate;
+    if (!animated || !Transition::animates(this, environment_)) return AnimatedValue::Motion::immediate;
     return wanted;
 }
 
@@ -58,7 +58,7 @@ void CollapsibleTitle::setCollapsed(bool collapsed, bool animated) {
     chevronAngle_.moveTo(collapsed ? 0 : 90, move);
     chevronOpacity_.moveTo(collapsed || hovering_ ? 1 : 0, move);
     summaryOpacity_.moveTo(collapsed ? 1 : 0, move);
-    updateTips();
+    applyTips();
     updateGeometry();
     update();
 }
@@ -68,7 +68,7 @@ void CollapsibleTitle::setHovering(bool hovering, bool animated) {
     chevronOpacity_.moveTo(collapsed_ || hovering_ ? 1 : 0, motion(animated, AnimatedValue::Motion::highlight));
 }
 
-void CollapsibleTitle::updateTips() { setToolTip(uiText(collapsed_ ? "Mostrar" : "Recolher", language_)); }
+void CollapsibleTitle::applyTips() { setToolTip(uiText(collapsed_ ? "Mostrar" : "Recolher", language_)); }
 
 QSize CollapsibleTitle::sizeHint() const {
     QFontMetricsF metrics(captionFont(font()));
@@ -78,11 +78,6 @@ QSize CollapsibleTitle::sizeHint() const {
     double height = std::max(metrics.height(), Symbols::boxSide(chevronSize));
     return QSize(int(std::ceil(width)) + margins.left() + margins.right(),
                  int(std::ceil(height)) + margins.top() + margins.bottom());
-}
-
-bool CollapsibleTitle::event(QEvent* event) {
-    if (event->type() == ViewEnvironment::changeEvent()) update();
-    return QAbstractButton::event(event);
 }
 
 void CollapsibleTitle::paintEvent(QPaintEvent*) {

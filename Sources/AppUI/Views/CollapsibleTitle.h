@@ -7,13 +7,16 @@
 
 namespace ruvo {
 
+class ViewEnvironment;
+
 // The clickable title of a section: the title, a chevron that points down while the section is open
 // and right while it is collapsed, and a short summary while collapsed. An open section shows its
 // chevron only while the pointer is over the section. Clicking it emits `clicked`; the owner toggles.
+// It moves only as its environment allows.
 class CollapsibleTitle : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit CollapsibleTitle(Language language, QWidget* parent = nullptr);
+    CollapsibleTitle(Language language, const ViewEnvironment& environment, QWidget* parent = nullptr);
 
     const QString& title() const { return title_; }
     void setTitle(const QString& title);
@@ -40,13 +43,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    void updateTips();
+    void applyTips();
     AnimatedValue::Motion motion(bool animated, AnimatedValue::Motion wanted) const;
 
     Language language_;
+    const ViewEnvironment& environment_;
     QString title_;
     QString summary_;
     bool collapsed_ = false;

@@ -3,7 +3,6 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/MiniSwitch.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -33,10 +32,10 @@ protected:
 } // namespace
 
 DragPreview::DragPreview(const AppModel::Row& row, GlyphPhase glyphPhase, const QString& detail,
-                         AnimationTimeline& timeline, QWidget* parent)
-    : QWidget(parent) {
+                         const ViewEnvironment& environment, QWidget* parent)
+    : QWidget(parent), environment_(&environment) {
     setObjectName("dragPreview");
-    ViewEnvironment::set(this, ViewEnvironment::glyphAnimationsPaused, true);
+    environment_.setGlyphMotionPaused(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
 
@@ -54,7 +53,7 @@ DragPreview::DragPreview(const AppModel::Row& row, GlyphPhase glyphPhase, const 
     line->setSpacing(10);
     auto* glyphFrame = new QWidget;
     glyphFrame->setFixedSize(20, 20);
-    auto* glyph = new ProcessGlyph(row.item.signature.category, glyphPhase, 15, timeline, glyphFrame);
+    auto* glyph = new ProcessGlyph(row.item.signature.category, glyphPhase, 15, environment_, glyphFrame);
     glyph->move((20 - glyph->width()) / 2, (20 - glyph->height()) / 2);
     line->addWidget(glyphFrame, 0, Qt::AlignVCenter);
 

@@ -6,6 +6,7 @@
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,8 +14,8 @@
 
 namespace ruvo {
 
-ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, AppModel& model, QWidget* parent)
-    : QWidget(parent), error_(std::move(error)), rowID_(std::move(rowID)), model_(model) {
+ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, ViewContext& context, QWidget* parent)
+    : QWidget(parent), error_(std::move(error)), rowID_(std::move(rowID)), model_(context.model()) {
     setObjectName("errorLine");
     QFont detail = Look::font(font(), Look::TextStyle::detail);
     auto* layout = new QHBoxLayout(this);

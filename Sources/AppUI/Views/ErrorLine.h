@@ -8,6 +8,7 @@
 
 namespace ruvo {
 
+class ViewContext;
 class PlainButton;
 class SymbolLabel;
 class TextLine;
@@ -17,7 +18,7 @@ class TextLine;
 class ErrorLine : public QWidget {
     Q_OBJECT
 public:
-    ErrorLine(AppModel::RowError error, std::string rowID, AppModel& model, QWidget* parent = nullptr);
+    ErrorLine(AppModel::RowError error, std::string rowID, ViewContext& context, QWidget* parent = nullptr);
 
     const AppModel::RowError& error() const { return error_; }
     void setError(AppModel::RowError error);

@@ -6,13 +6,13 @@
 #include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
-#include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/Spinner.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -36,12 +36,12 @@ constexpr double memberGlyphSize = 11;
 // but its menu's.
 class MemberLine : public QWidget {
 public:
-    MemberLine(const AppModel::Row& member, int index, AnimationTimeline& timeline, GroupRowView& group)
+    MemberLine(const AppModel::Row& member, int index, const ViewEnvironment& environment, GroupRowView& group)
         : group_(group), index_(index), title_(QString::fromStdString(member.title)), running_(member.isRunning()) {
         setObjectName("memberLine");
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         glyph_ = new ProcessGlyph(member.item.signature.category, running_ ? GlyphPhase::idle() : GlyphPhase::stopped(),
-                                  memberGlyphSize, timeline, this);
+                                  memberGlyphSize, environment, this);
     }
 
     QString title() const { return title_; }
@@ -131,8 +131,8 @@ private:
 
 } // namespace
 
-GroupRowView::GroupRowView(AppModel::GroupRow row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
+GroupRowView::GroupRowView(AppModel::GroupRow row, ViewContext& context, QWidget* parent)
+    : QWidget(parent), row_(std::move(row)), context_(context), model_(context.model()) {
     setObjectName("groupRow");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     background_ = new RowBackground(this);
@@ -198,7 +198,7 @@ void GroupRowView::build() {
     folder_ = new SymbolLabel("folder", 14, TextLine::Tone::secondary, Symbols::Weight::medium);
     folder_->setObjectName("folder");
     folder_->setFrameSide(21);
-    folder_->setReplaceTransition(timeline_);
+    folder_->setReplaceTransition(context_.environment());
     line->addWidget(folder_, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -212,7 +212,7 @@ void GroupRowView::build() {
     texts->addWidget(nameLine_);
     status_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
     status_->setObjectName("status");
-    status_->setChange(TextLine::Change::numeric, timeline_);
+    status_->setChange(TextLine::Change::numeric, context_.environment());
     texts->addWidget(status_);
     line->addLayout(texts, 1);
     Look::addFlexibleSpace(*line, 8);
@@ -224,7 +224,7 @@ void GroupRowView::build() {
     spinnerFrame_->setFixedWidth(32);
     auto* spinnerLayout = new QHBoxLayout(spinnerFrame_);
     spinnerLayout->setContentsMargins(0, 0, 0, 0);
-    spinnerLayout->addWidget(new Spinner(timeline_), 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(new Spinner(context_.timeline()), 0, Qt::AlignCenter);
     line->addWidget(spinnerFrame_, 0, Qt::AlignVCenter);
     column->addWidget(header_);
 
@@ -281,7 +281,7 @@ void GroupRowView::applyMembers() {
             new HintText(uiText("Arraste itens para cá, ou use o menu de contexto de cada linha.", model_.language())));
     }
     for (std::size_t i = 0; i < row_.members.size(); ++i)
-        layout->addWidget(new MemberLine(row_.members[i], int(i), timeline_, *this));
+        layout->addWidget(new MemberLine(row_.members[i], int(i), context_.environment(), *this));
     memberList_->updateGeometry();
     memberPanel_->updateGeometry();
 }
@@ -296,7 +296,7 @@ std::vector<QWidget*> GroupRowView::memberLines() const {
 }
 
 void GroupRowView::applyExpansion(bool animated) {
-    memberPanel_->setUnfolded(isExpanded(), animated);
+    memberPanel_->setUnfolded(isExpanded(), animated && !context_.environment().reduceMotion());
     applyBackground();
 }
 
@@ -332,7 +332,7 @@ void GroupRowView::applyBackground() {
                          : isExpanded() ? Look::RowFill::expanded
                          : hovering_    ? Look::RowFill::hovered
                                         : Look::RowFill::none;
-    background_->setFill(fill, !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion));
+    background_->setFill(fill, !context_.environment().reduceMotion());
 }
 
 void GroupRowView::flip() {

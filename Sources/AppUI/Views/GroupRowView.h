@@ -9,13 +9,13 @@
 
 namespace ruvo {
 
-class AnimationTimeline;
 class InlineNameField;
 class MiniSwitch;
 class RowBackground;
 class SymbolLabel;
 class TextLine;
 class UnfoldingPanel;
+class ViewContext;
 
 // One user group as a rounded card: a folder symbol, the group's name, a status of its members and a
 // switch that starts or stops them all; a click on the header unfolds the numbered member list. Items
@@ -24,7 +24,7 @@ class UnfoldingPanel;
 class GroupRowView : public QWidget {
     Q_OBJECT
 public:
-    GroupRowView(AppModel::GroupRow row, AppModel& model, AnimationTimeline& timeline, QWidget* parent = nullptr);
+    GroupRowView(AppModel::GroupRow row, ViewContext& context, QWidget* parent = nullptr);
     ~GroupRowView() override;
 
     const AppModel::GroupRow& row() const { return row_; }
@@ -74,8 +74,8 @@ private:
     void applyBackground();
 
     AppModel::GroupRow row_;
+    ViewContext& context_;
     AppModel& model_;
-    AnimationTimeline& timeline_;
     int updateCount_ = 0;
     bool hovering_ = false;
     bool dropTarget_ = false;

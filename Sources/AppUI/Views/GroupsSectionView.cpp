@@ -23,8 +23,8 @@ constexpr int headerHeight = 18;
 
 } // namespace
 
-GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timeline, QWidget* parent)
-    : CollapsibleSection(model, AppModel::groupsSectionID, parent), timeline_(timeline) {
+GroupsSectionView::GroupsSectionView(ViewContext& context, QWidget* parent)
+    : CollapsibleSection(context, AppModel::groupsSectionID, parent) {
     setObjectName("groupsSection");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Language language = model_.language();
@@ -84,13 +84,13 @@ GroupsSectionView::GroupsSectionView(AppModel& model, AnimationTimeline& timelin
     connect(&plusAngle_, &AnimatedValue::valueChanged, plus_, [this](double angle) { plus_->setRotation(angle); });
     connect(plus_, &QAbstractButton::clicked, this, [this] { setCreating(!creating_); });
     connect(&model_, &AppModel::groupsChanged, this, [this] {
-        updateHeader();
-        updateGroups();
+        applyHeader();
+        applyGroups();
     });
 
     setBody(groupsView_);
-    updateHeader();
-    updateGroups();
+    applyHeader();
+    applyGroups();
     setCreating(false);
 }
 
@@ -104,13 +104,13 @@ QString GroupsSectionView::summary() const {
 GroupRowView* GroupsSectionView::groupView(const Uuid& id) const { return groupViews_.find(id); }
 
 void GroupsSectionView::setCreating(bool creating) {
-    bool animated = Transition::animates(this);
+    bool animated = Transition::animates(this, context_.environment());
     creating_ = creating;
     plusAngle_.moveTo(creating ? 45 : 0, animated ? AnimatedValue::Motion::spring : AnimatedValue::Motion::immediate);
     plus_->setToolTip(uiText(creating ? "Cancelar" : "Novo grupo", model_.language()));
     if (creating && !card_) {
         // A new card each time: a cancelled selection is not remembered.
-        card_ = new NewGroupCard(model_, [this] { setCreating(false); });
+        card_ = new NewGroupCard(context_, [this] { setCreating(false); });
         cardPanel_->setContent(card_);
         cardPanel_->setUnfolded(true, animated);
         card_->setFocus(Qt::OtherFocusReason);
@@ -120,19 +120,19 @@ void GroupsSectionView::setCreating(bool creating) {
     }
 }
 
-void GroupsSectionView::updateHeader() {
+void GroupsSectionView::applyHeader() {
     bool hasGroups = !model_.groups().empty();
     hint_->setVisible(!hasGroups);
     title()->setVisible(hasGroups);
     title()->setSummary(summary());
 }
 
-void GroupsSectionView::updateGroups() {
+void GroupsSectionView::applyGroups() {
     groupViews_.reconcile(
         model_.groups(), [](const AppModel::GroupRow& row) { return row.id(); },
-        [this](const AppModel::GroupRow& row) { return new GroupRowView(row, model_, timeline_); },
+        [this](const AppModel::GroupRow& row) { return new GroupRowView(row, context_); },
         [](GroupRowView& view, const AppModel::GroupRow& row) { view.setRow(row); });
-    updateBody();
+    applyBody();
 }
 
 bool GroupsSectionView::hasBody() const { return !groupViews_.empty(); }

@@ -10,7 +10,6 @@
 
 namespace ruvo {
 
-class AnimationTimeline;
 class GroupRowView;
 class PlainButton;
 class UnfoldingPanel;
@@ -21,7 +20,7 @@ class UnfoldingPanel;
 class GroupsSectionView : public CollapsibleSection {
     Q_OBJECT
 public:
-    GroupsSectionView(AppModel& model, AnimationTimeline& timeline, QWidget* parent = nullptr);
+    explicit GroupsSectionView(ViewContext& context, QWidget* parent = nullptr);
 
     bool isCreating() const { return creating_; }
     void setCreating(bool creating);
@@ -40,10 +39,9 @@ protected:
     bool hasBody() const override;
 
 private:
-    void updateHeader();
-    void updateGroups();
+    void applyHeader();
+    void applyGroups();
 
-    AnimationTimeline& timeline_;
     bool creating_ = false;
     QWidget* hint_;
     PlainButton* plus_;

@@ -1,6 +1,7 @@
 #include "AppUI/Views/ItemContextMenu.h"
 
 #include "AppUI/Views/PlainText.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QPointer>
 
@@ -8,7 +9,8 @@
 
 namespace ruvo {
 
-ItemContextMenu::ItemContextMenu(const AppModel::Row& row, AppModel& model, QWidget* parent) : QMenu(parent) {
+ItemContextMenu::ItemContextMenu(const AppModel::Row& row, ViewContext& context, QWidget* parent) : QMenu(parent) {
+    AppModel& model = context.model();
     setObjectName("itemContextMenu");
     const std::string id = row.item.id;
     const Language language = model.language();

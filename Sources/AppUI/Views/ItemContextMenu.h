@@ -6,13 +6,14 @@
 
 namespace ruvo {
 
+class ViewContext;
 // The secondary-click menu of an item row: run control for the row's phase, pin, rename and grouping
 // for items that can start, and removal of a stopped, unpinned item. Built from the row value and
 // the model's groups when it opens; every entry is one model operation.
 class ItemContextMenu : public QMenu {
     Q_OBJECT
 public:
-    ItemContextMenu(const AppModel::Row& row, AppModel& model, QWidget* parent = nullptr);
+    ItemContextMenu(const AppModel::Row& row, ViewContext& context, QWidget* parent = nullptr);
 };
 
 } // namespace ruvo

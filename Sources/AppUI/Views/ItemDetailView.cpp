@@ -1,11 +1,12 @@
 #include "AppUI/Views/ItemDetailView.h"
 
 #include "AppUI/Support/DesktopActions.h"
-#include "Drawing/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/ViewContext.h"
+#include "Drawing/Format.h"
 #include "ProcessCore/Model/PathTail.h"
 
 #include <QClipboard>
@@ -112,7 +113,7 @@ private:
 
 } // namespace
 
-ItemDetailView::ItemDetailView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+ItemDetailView::ItemDetailView(ViewContext& context, QWidget* parent) : QWidget(parent), model_(context.model()) {
     setObjectName("itemDetail");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -127,7 +128,7 @@ ItemDetailView::ItemDetailView(AppModel& model, QWidget* parent) : QWidget(paren
     column->addLayout(buttonLine_);
 }
 
-void ItemDetailView::setValues(const AppModel::Row& row, const std::optional<ResourceUsage>& usage) {
+void ItemDetailView::setRow(const AppModel::Row& row, const std::optional<ResourceUsage>& usage) {
     if (built_ && row == row_ && usage == usage_) return;
     row_ = row;
     usage_ = usage;

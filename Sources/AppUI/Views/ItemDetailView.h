@@ -15,6 +15,7 @@ class QHBoxLayout;
 
 namespace ruvo {
 
+class ViewContext;
 // The panel under an expanded item row: facts about the item (command, folder, process id, ports,
 // uptime, CPU and memory) and buttons that open a terminal in its folder, open its port in the
 // browser and copy its command. It reads only the row and the usage it is given.
@@ -32,12 +33,12 @@ public:
     enum class Button { terminal, browser, copy };
 
     // Language, home folder and the clock come from the model.
-    explicit ItemDetailView(AppModel& model, QWidget* parent = nullptr);
+    explicit ItemDetailView(ViewContext& context, QWidget* parent = nullptr);
 
     const AppModel::Row& row() const { return row_; }
     const std::optional<ResourceUsage>& usage() const { return usage_; }
-    // Shows these values; rebuilt only when they differ from the shown ones.
-    void setValues(const AppModel::Row& row, const std::optional<ResourceUsage>& usage);
+    // Shows this row with its resource usage; rebuilt only when they differ from the shown ones.
+    void setRow(const AppModel::Row& row, const std::optional<ResourceUsage>& usage);
 
     // What the panel shows, as pure functions of its inputs.
     static std::vector<Fact> facts(const AppModel::Row& row, const std::optional<ResourceUsage>& usage, Date now,

@@ -6,8 +6,7 @@
 
 namespace ruvo {
 
-ItemRowList::ItemRowList(AppModel& model, AnimationTimeline& timeline, QWidget* parent)
-    : QWidget(parent), model_(model), timeline_(timeline) {
+ItemRowList::ItemRowList(ViewContext& context, QWidget* parent) : QWidget(parent), context_(context) {
     setObjectName("itemRowList");
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -24,7 +23,7 @@ int ItemRowList::setRows(const std::vector<AppModel::Row>& rows) {
     std::vector<ItemRowView*> made;
     views_.reconcile(
         rows, [](const AppModel::Row& row) { return row.item.id; },
-        [&](const AppModel::Row& row) { return made.emplace_back(new ItemRowView(row, model_, timeline_, this)); },
+        [&](const AppModel::Row& row) { return made.emplace_back(new ItemRowView(row, context_, this)); },
         [&](ItemRowView& view, const AppModel::Row& row) {
             ++kept;
             // Unchanged rows only bring their uptime up to date.

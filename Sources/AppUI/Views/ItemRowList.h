@@ -12,8 +12,8 @@ class QVBoxLayout;
 
 namespace ruvo {
 
-class AnimationTimeline;
 class ItemRowView;
+class ViewContext;
 
 // A column of item rows reconciled by id: a new list of rows keeps the widget of every id it still
 // holds (with its hover, timers and glyph motion), hands it the new value only when that differs,
@@ -21,7 +21,7 @@ class ItemRowView;
 class ItemRowList : public QWidget {
     Q_OBJECT
 public:
-    ItemRowList(AppModel& model, AnimationTimeline& timeline, QWidget* parent = nullptr);
+    explicit ItemRowList(ViewContext& context, QWidget* parent = nullptr);
 
     // Shows these rows in this order; the number of row widgets made, changed or removed.
     int setRows(const std::vector<AppModel::Row>& rows);
@@ -32,8 +32,7 @@ public:
     std::vector<ItemRowView*> rowViews() const;
 
 private:
-    AppModel& model_;
-    AnimationTimeline& timeline_;
+    ViewContext& context_;
     QVBoxLayout* column_;
     KeyedWidgets<std::string, ItemRowView> views_;
 };

@@ -1,16 +1,14 @@
 #include "AppUI/Views/ItemRowView.h"
 
-#include "AppUI/Support/CategoryStyle.h"
-#include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppModel/LinkFocusState.h"
+#include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AccessibilityHiding.h"
-#include "Drawing/Format.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
-#include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/ErrorLine.h"
@@ -23,6 +21,8 @@
 #include "AppUI/Views/Spinner.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "AppUI/Views/ViewContext.h"
+#include "Drawing/Format.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -98,40 +98,10 @@ private:
     double amount_ = 0;
 };
 
-// One focus-lighting answer per model state: every row asks for the same focus at once.
-class HighlightMemo : public QObject {
-public:
-    explicit HighlightMemo(AppModel& model) : QObject(&model), model_(model) {
-        setObjectName("highlightMemo");
-        connect(&model, &AppModel::sectionsChanged, this, [this] { cached_.reset(); });
-        connect(&model, &AppModel::claudeSessionsChanged, this, [this] { cached_.reset(); });
-    }
-    static HighlightMemo& of(AppModel& model) {
-        if (auto* found = model.findChild<HighlightMemo*>("highlightMemo", Qt::FindDirectChildrenOnly)) return *found;
-        return *new HighlightMemo(model);
-    }
-    const AppModel::Highlight& highlighted(const AppModel::LinkFocus& focus) {
-        if (!cached_ || cached_->first != focus) cached_.emplace(focus, model_.highlighted(focus));
-        return cached_->second;
-    }
-
-private:
-    AppModel& model_;
-    std::optional<std::pair<AppModel::LinkFocus, AppModel::Highlight>> cached_;
-};
-
-// The value a container hands down by its type: a direct child of the nearest ancestor that has one.
-template <typename T>
-T* findInAncestors(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* found = w->findChild<T*>(QString(), Qt::FindDirectChildrenOnly)) return found;
-    return nullptr;
-}
-
 } // namespace
 
-ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
+ItemRowView::ItemRowView(AppModel::Row row, ViewContext& context, QWidget* parent)
+    : QWidget(parent), row_(std::move(row)), context_(context), model_(context.model()) {
     setObjectName("itemRow");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* dropTarget = new RowDropTarget(
@@ -145,20 +115,23 @@ ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& 
     stepBack_.setEasingCurve(QEasingCurve::OutCubic);
     stepBack_.setStartValue(0.0);
     stepBack_.setEndValue(0.0);
-    connect(&stepBack_, &QVariantAnimation::valueChanged, this, &ItemRowView::showStepBack);
-    connect(&stepBack_, &QAbstractAnimation::finished, this, &ItemRowView::showStepBack);
+    connect(&stepBack_, &QVariantAnimation::valueChanged, this, &ItemRowView::applyStepBackEffect);
+    connect(&stepBack_, &QAbstractAnimation::finished, this, &ItemRowView::applyStepBackEffect);
     offerFade_.setDuration(offerFadeDuration);
     offerFade_.setEasingCurve(QEasingCurve::OutCubic);
     offerFade_.setStartValue(0.0);
     offerFade_.setEndValue(1.0);
 
     build();
-    findEnvironment();
+    connect(&context_.linkFocus(), &LinkFocusState::focusChanged, this, [this] { applyLinkLook(); });
+    connect(&context_.environment(), &ViewEnvironment::isForcingChanged, this, &ItemRowView::applyControl);
+    // Arriving under a focus is no change to be seen.
+    applyLinkLook(false);
 
     connect(&model_, &AppModel::expandedIDChanged, this, [this] { applyExpansion(true); });
     connect(&model_, &AppModel::renamingIDChanged, this, [this] { applyRenaming(); });
     connect(&model_, &AppModel::usageChanged, this, [this] {
-        if (detailView_ && isExpanded()) detailView_->setValues(row_, model_.usage());
+        if (detailView_ && isExpanded()) detailView_->setRow(row_, model_.usage());
     });
     connect(&model_, &AppModel::claudeSessionsChanged, this, [this] {
         applyMarks();
@@ -166,8 +139,8 @@ ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& 
     });
     connect(&model_, &AppModel::sectionsChanged, this, [this] {
         // The lit rows of a session focus follow the rows.
-        if (linkFocus_ && linkFocus_->focus() && linkFocus_->focus()->kind == AppModel::LinkFocus::Kind::session)
-            applyLinkLook();
+        const auto& focus = context_.linkFocus().focus();
+        if (focus && focus->kind == AppModel::LinkFocus::Kind::session) applyLinkLook();
     });
 
     applyTitle();
@@ -184,12 +157,13 @@ ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& 
 ItemRowView::~ItemRowView() {
     // Deleting the parts below may move the pointer onto another row, which then changes the shared
     // focus: this row hears nothing more from here on.
-    disconnect(focusConnection_);
+    QObject::disconnect(&context_.linkFocus(), nullptr, this, nullptr);
+    QObject::disconnect(&context_.environment(), nullptr, this, nullptr);
     QObject::disconnect(&model_, nullptr, this, nullptr);
     if (offerWait_) offerWait_->cancel();
     // A row that goes away under the pointer lets go of its focus.
-    if (linkFocus_ && linkFocus_->focus() == AppModel::LinkFocus::item(row_.item.id))
-        linkFocus_->setFocus(std::nullopt);
+    if (context_.linkFocus().focus() == AppModel::LinkFocus::item(row_.item.id))
+        context_.linkFocus().setFocus(std::nullopt);
 }
 
 void ItemRowView::build() {
@@ -207,7 +181,8 @@ void ItemRowView::build() {
 
     auto* glyphButton = new GlyphButton;
     glyphButton_ = glyphButton;
-    glyph_ = new ProcessGlyph(row_.item.signature.category, glyphPhase(), glyphSize, timeline_, glyphButton);
+    glyph_ =
+        new ProcessGlyph(row_.item.signature.category, glyphPhase(), glyphSize, context_.environment(), glyphButton);
     glyph_->move((glyphFrame - glyph_->width()) / 2, (glyphFrame - glyph_->height()) / 2);
     connect(glyphButton, &QAbstractButton::clicked, this, &ItemRowView::toggle);
     line->addWidget(glyphButton, 0, Qt::AlignVCenter);
@@ -238,7 +213,7 @@ void ItemRowView::build() {
     detailLine->setSpacing(4);
     detail_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
     detail_->setObjectName("detail");
-    detail_->setChange(TextLine::Change::crossFade, timeline_);
+    detail_->setChange(TextLine::Change::crossFade, context_.environment());
     detail_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     detailLine->addWidget(detail_, 0, Qt::AlignVCenter);
     forceOffer_ = new QWidget;
@@ -269,7 +244,7 @@ void ItemRowView::build() {
     spinnerFrame_->setFixedWidth(spinnerFrameWidth);
     auto* spinnerLayout = new QHBoxLayout(spinnerFrame_);
     spinnerLayout->setContentsMargins(0, 0, 0, 0);
-    spinnerLayout->addWidget(new Spinner(timeline_), 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(new Spinner(context_.timeline()), 0, Qt::AlignCenter);
     line->addWidget(spinnerFrame_, 0, Qt::AlignVCenter);
     column->addWidget(mainLine_);
 
@@ -301,9 +276,9 @@ bool ItemRowView::setRow(AppModel::Row row) {
     applyDetail();
     applyControl();
     if (old.error != row_.error) applyError(true);
-    if (detailView_ && isExpanded()) detailView_->setValues(row_, model_.usage());
+    if (detailView_ && isExpanded()) detailView_->setRow(row_, model_.usage());
     if (nameField_ == nullptr && isRenaming()) applyRenaming();
-    if (linkFocus_ && linkFocus_->focus()) applyLinkLook();
+    if (context_.linkFocus().focus()) applyLinkLook();
     restartForceOffer();
     return true;
 }
@@ -351,7 +326,9 @@ bool ItemRowView::isExpanded() const { return model_.expandedID() == row_.item.i
 
 bool ItemRowView::isRenaming() const { return model_.renamingID() == row_.item.id; }
 
-bool ItemRowView::isForcing() const { return ViewEnvironment::flag(this, ViewEnvironment::isForcing); }
+bool ItemRowView::isForcing() const { return context_.environment().isForcing(); }
+
+bool ItemRowView::reducesMotion() const { return context_.environment().reduceMotion(); }
 
 void ItemRowView::toggle() {
     // The level-change haptic has no counterpart here.
@@ -415,23 +392,23 @@ void ItemRowView::applyError(bool animated) {
         if (errorLine_) {
             errorLine_->setError(*row_.error);
         } else {
-            errorLine_ = new ErrorLine(*row_.error, row_.item.id, model_);
+            errorLine_ = new ErrorLine(*row_.error, row_.item.id, context_);
             errorPanel_->setContent(errorLine_, QMargins(38, 0, 8, 6));
         }
     }
-    errorPanel_->setUnfolded(row_.error.has_value(), animated);
+    errorPanel_->setUnfolded(row_.error.has_value(), animated && !reducesMotion());
 }
 
 void ItemRowView::applyExpansion(bool animated) {
     bool expanded = isExpanded();
     if (expanded) {
         if (!detailView_) {
-            detailView_ = new ItemDetailView(model_);
+            detailView_ = new ItemDetailView(context_);
             detailPanel_->setContent(detailView_, QMargins(38, 0, 10, 10));
         }
-        detailView_->setValues(row_, model_.usage());
+        detailView_->setRow(row_, model_.usage());
     }
-    detailPanel_->setUnfolded(expanded, animated);
+    detailPanel_->setUnfolded(expanded, animated && !reducesMotion());
     applyBackground();
 }
 
@@ -465,22 +442,12 @@ void ItemRowView::applyRenaming() {
     }
 }
 
-void ItemRowView::findEnvironment() {
-    LinkFocusState* found = findInAncestors<LinkFocusState>(this);
-    if (found == linkFocus_) return;
-    disconnect(focusConnection_);
-    linkFocus_ = found;
-    if (linkFocus_)
-        focusConnection_ = connect(linkFocus_, &LinkFocusState::focusChanged, this, [this] { applyLinkLook(); });
-    // Arriving under a focus is no change to be seen.
-    applyLinkLook(false);
-}
-
 void ItemRowView::applyLinkLook(bool animated) {
     bool lit = false;
     bool back = false;
-    if (linkFocus_ && linkFocus_->focus() && linkFocus_->focus()->kind == AppModel::LinkFocus::Kind::session) {
-        bool inRows = HighlightMemo::of(model_).highlighted(*linkFocus_->focus()).rows.contains(row_.item.id);
+    const auto& focus = context_.linkFocus().focus();
+    if (focus && focus->kind == AppModel::LinkFocus::Kind::session) {
+        bool inRows = context_.highlighted(*focus).rows.contains(row_.item.id);
         lit = inRows;
         back = !inRows;
     }
@@ -499,7 +466,7 @@ void ItemRowView::applyBackground(bool animated) {
                          : hovering_    ? Look::RowFill::hovered
                                         : Look::RowFill::none;
     background_->setLinkTint(ClaudeLook::tint(palette(), model_.language()));
-    background_->setFill(fill, animated && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion));
+    background_->setFill(fill, animated && !reducesMotion());
 }
 
 void ItemRowView::applyStepBack(bool animated) {
@@ -508,11 +475,11 @@ void ItemRowView::applyStepBack(bool animated) {
     stepBack_.stop();
     stepBack_.setStartValue(from);
     stepBack_.setEndValue(target);
-    if (animated && isVisible() && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion)) stepBack_.start();
-    showStepBack();
+    if (animated && isVisible() && !reducesMotion()) stepBack_.start();
+    applyStepBackEffect();
 }
 
-void ItemRowView::showStepBack() {
+void ItemRowView::applyStepBackEffect() {
     double target = stepsBack_ ? 1 : 0;
     bool moving = stepBack_.state() == QAbstractAnimation::Running;
     double amount = moving ? stepBack_.currentValue().toDouble() : target;
@@ -533,12 +500,12 @@ void ItemRowView::setHovering(bool hovering) {
     hovering_ = hovering;
     applyBackground();
     applyControl();
-    if (!linkFocus_) return;
+    LinkFocusState& linkFocus = context_.linkFocus();
     auto mine = AppModel::LinkFocus::item(row_.item.id);
     if (hovering)
-        linkFocus_->setFocus(mine);
-    else if (linkFocus_->focus() == mine)
-        linkFocus_->setFocus(std::nullopt);
+        linkFocus.setFocus(mine);
+    else if (linkFocus.focus() == mine)
+        linkFocus.setFocus(std::nullopt);
 }
 
 void ItemRowView::setDropTarget(bool target) {
@@ -552,7 +519,7 @@ void ItemRowView::setOffersForce(bool offers, bool animated) {
     offerFade_.stop();
     forceOffer_->setGraphicsEffect(nullptr);
     applyControl();
-    if (offers && animated && forceOffer_->isVisible() && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion)) {
+    if (offers && animated && forceOffer_->isVisible() && !reducesMotion()) {
         auto* fade = new QGraphicsOpacityEffect(forceOffer_);
         fade->setOpacity(0);
         forceOffer_->setGraphicsEffect(fade);
@@ -592,7 +559,7 @@ std::unique_ptr<QMimeData> ItemRowView::dragData() const {
 QDrag* ItemRowView::makeDrag() {
     auto* drag = new QDrag(this);
     drag->setMimeData(dragData().release());
-    DragPreview preview(row_, glyphPhase(), detailText(), timeline_);
+    DragPreview preview(row_, glyphPhase(), detailText(), context_.environment());
     preview.setPalette(palette());
     preview.setFont(font());
     drag->setPixmap(preview.image(devicePixelRatioF()));
@@ -639,7 +606,7 @@ void ItemRowView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ItemRowView::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = new ItemContextMenu(row_, model_, this);
+    auto* menu = new ItemContextMenu(row_, context_, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
@@ -654,14 +621,10 @@ void ItemRowView::changeEvent(QEvent* event) {
 }
 
 bool ItemRowView::event(QEvent* event) {
-    if (event->type() == ViewEnvironment::changeEvent()) {
+    // Shown again, the uptime is brought up to date.
+    if (event->type() == QEvent::Show) {
         applyControl();
-    } else if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        // Under another container the shared focus and the forcing flag may differ; shown again, the
-        // uptime is brought up to date.
-        findEnvironment();
-        applyControl();
-        if (event->type() == QEvent::Show) applyDetail();
+        applyDetail();
     }
     return QWidget::event(event);
 }

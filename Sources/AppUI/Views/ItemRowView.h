@@ -16,12 +16,10 @@ class QMimeData;
 
 namespace ruvo {
 
-class AnimationTimeline;
 class Cancellation;
 class ErrorLine;
 class InlineNameField;
 class ItemDetailView;
-class LinkFocusState;
 class MiniSwitch;
 class PlainButton;
 class ProcessGlyph;
@@ -29,6 +27,7 @@ class RowBackground;
 class SymbolLabel;
 class TextLine;
 class UnfoldingPanel;
+class ViewContext;
 
 // The line of one item in a process section: its glyph, title and one-line detail with a start/stop
 // switch; under it the item's error and, while expanded, its detail panel. The row owns no data: it
@@ -37,16 +36,13 @@ class UnfoldingPanel;
 // (forced while Option is held), a drag carries the item id to another row, and a stop that hangs
 // offers a forced stop after 1.5 s. Pointing at the row focuses its Claude links; while a session is
 // focused, rows of that session light up and the others step back. The row publishes its bounds
-// under "item:" and its id.
-//
-// It finds the shared LinkFocusState among the children of its ancestors and reads
-// ViewEnvironment::isForcing from them.
+// under "item:" and its id. The link focus and whether Option forces come from its container's context.
 class ItemRowView : public QWidget {
     Q_OBJECT
 public:
     static constexpr double forceOfferDelay = 1.5; // seconds of an uninterrupted stop
 
-    ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& timeline, QWidget* parent = nullptr);
+    ItemRowView(AppModel::Row row, ViewContext& context, QWidget* parent = nullptr);
     ~ItemRowView() override;
 
     const AppModel::Row& row() const { return row_; }
@@ -113,8 +109,8 @@ private:
     void applyLinkLook(bool animated = true);
     void applyBackground(bool animated = true);
     void applyStepBack(bool animated);
-    void showStepBack();
-    void findEnvironment();
+    void applyStepBackEffect();
+    bool reducesMotion() const;
     void setHovering(bool hovering);
     void setDropTarget(bool target);
     void setOffersForce(bool offers, bool animated);
@@ -124,8 +120,8 @@ private:
                                          std::shared_ptr<ModelClock> clock);
 
     AppModel::Row row_;
+    ViewContext& context_;
     AppModel& model_;
-    AnimationTimeline& timeline_;
     int updateCount_ = 0;
 
     bool hovering_ = false;
@@ -133,8 +129,6 @@ private:
     bool offersForce_ = false;
     bool linkLit_ = false;
     bool stepsBack_ = false;
-    QPointer<LinkFocusState> linkFocus_;
-    QMetaObject::Connection focusConnection_;
 
     std::shared_ptr<Cancellation> offerWait_;
     std::optional<bool> offerWasStopping_;

@@ -3,6 +3,7 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/LinkAnchorKey.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -18,8 +19,9 @@ QPointF mix(QPointF from, QPointF to, double t) { return from + (to - from) * t;
 
 } // namespace
 
-LinkConnectors::LinkConnectors(AppModel& model, LinkFocusState& linkFocus, Layout layout, QWidget* container)
-    : QWidget(container), model_(model), linkFocus_(linkFocus), layout_(layout), container_(container) {
+LinkConnectors::LinkConnectors(ViewContext& context, Layout layout, QWidget* container)
+    : QWidget(container), model_(context.model()), linkFocus_(context.linkFocus()), layout_(layout),
+      container_(container) {
     setObjectName("linkConnectors");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -12,6 +12,7 @@
 
 namespace ruvo {
 
+class ViewContext;
 // The lines between a focused Claude session and its process rows, laid over the container that holds both: it follows
 // the container's size, takes no clicks, reads the anchors its rows publish and draws nothing while no link focus is
 // set. Lines appear, move and go with a 0.15 s ease-out.
@@ -23,7 +24,8 @@ public:
 
     static constexpr int fadeDuration = 150; // milliseconds
 
-    LinkConnectors(AppModel& model, LinkFocusState& linkFocus, Layout layout, QWidget* container);
+    // The model and the link focus are the context's.
+    LinkConnectors(ViewContext& context, Layout layout, QWidget* container);
 
     Layout linkLayout() const { return layout_; }
     void setLinkLayout(Layout layout);

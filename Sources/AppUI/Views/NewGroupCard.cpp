@@ -2,9 +2,10 @@
 
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainLabel.h"
+#include "AppUI/Views/ViewContext.h"
+#include "Drawing/Symbols.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -105,8 +106,8 @@ private:
     int position_ = 0;
 };
 
-NewGroupCard::NewGroupCard(AppModel& model, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), model_(model), close_(std::move(close)) {
+NewGroupCard::NewGroupCard(ViewContext& context, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), model_(context.model()), close_(std::move(close)) {
     setObjectName("newGroupCard");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Language language = model_.language();
@@ -154,9 +155,9 @@ NewGroupCard::NewGroupCard(AppModel& model, std::function<void()> close, QWidget
             if (create_->isEnabled()) create();
         });
     }
-    connect(&model_, &AppModel::sectionsChanged, this, &NewGroupCard::updateRows);
-    updateRows();
-    updateSelection();
+    connect(&model_, &AppModel::sectionsChanged, this, &NewGroupCard::applyRows);
+    applyRows();
+    applySelection();
 }
 
 QWidget* NewGroupCard::rowButton(const std::string& id) const { return rows_.find(id); }
@@ -171,7 +172,7 @@ void NewGroupCard::toggle(const std::string& id) {
         selection_.erase(found);
     else
         selection_.push_back(id);
-    updateSelection();
+    applySelection();
 }
 
 void NewGroupCard::create() {
@@ -187,7 +188,7 @@ void NewGroupCard::cancel() {
     if (close_) close_();
 }
 
-void NewGroupCard::updateRows() {
+void NewGroupCard::applyRows() {
     // Every row of the model, collapsed sections included; ticked ids stay when their row goes.
     rows_.reconcile(
         model_.rows(), [](const AppModel::Row& row) { return row.id(); },
@@ -199,10 +200,10 @@ void NewGroupCard::updateRows() {
             return button;
         },
         [](NewGroupCardRow& button, const AppModel::Row& row) { button.setRow(row); });
-    updateSelection();
+    applySelection();
 }
 
-void NewGroupCard::updateSelection() {
+void NewGroupCard::applySelection() {
     for (auto& [id, button] : rows_.widgets()) button->setPosition(position(id));
     create_->setEnabled(!selection_.empty());
 }

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace ruvo {
 
+class ViewContext;
 class NewGroupCardRow;
 
 // The inline form under the groups header: every row of the model as a tick box, ticked in start
@@ -20,7 +21,7 @@ class NewGroupCardRow;
 class NewGroupCard : public QWidget {
     Q_OBJECT
 public:
-    NewGroupCard(AppModel& model, std::function<void()> close, QWidget* parent = nullptr);
+    NewGroupCard(ViewContext& context, std::function<void()> close, QWidget* parent = nullptr);
 
     // The ticked item ids, in the order they were ticked.
     const std::vector<std::string>& selection() const { return selection_; }
@@ -42,8 +43,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void updateRows();
-    void updateSelection();
+    void applyRows();
+    void applySelection();
 
     AppModel& model_;
     std::function<void()> close_;

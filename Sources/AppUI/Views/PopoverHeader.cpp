@@ -7,6 +7,7 @@
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/PlainText.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -17,9 +18,8 @@
 
 namespace ruvo {
 
-PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
-                             QWidget* parent)
-    : QWidget(parent), model_(model), preferences_(std::move(preferences)), actions_(std::move(actions)) {
+PopoverHeader::PopoverHeader(ViewContext& context, Preferences preferences, Actions actions, QWidget* parent)
+    : QWidget(parent), model_(context.model()), preferences_(std::move(preferences)), actions_(std::move(actions)) {
     setObjectName("header");
     Language language = model_.language();
     auto* row = new QHBoxLayout(this);
@@ -35,7 +35,7 @@ PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, Animation
     summary_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
     summary_->setObjectName("summary");
     summary_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    summary_->setChange(TextLine::Change::numeric, timeline);
+    summary_->setChange(TextLine::Change::numeric, context.environment());
     row->addWidget(summary_, 0, Qt::AlignBottom);
 
     menuButton_ = new PlainButton(QString(), Look::font(font(), 11, QFont::DemiBold), PlainButton::Tone::secondary);
@@ -87,15 +87,15 @@ PopoverHeader::PopoverHeader(AppModel& model, Preferences preferences, Animation
     for (QAction* entry : {settings_, quit_})
         if (entry) addAction(entry);
 
-    connect(menu_, &QMenu::aboutToShow, this, &PopoverHeader::updateMenu);
+    connect(menu_, &QMenu::aboutToShow, this, &PopoverHeader::refreshMenu);
     connect(menuButton_, &QAbstractButton::clicked, this, &PopoverHeader::showMenu);
     connect(&model_, &AppModel::sectionsChanged, this, [this] {
-        updateSummary();
-        updateMenu();
+        applySummary();
+        refreshMenu();
     });
-    connect(&model_, &AppModel::claudeSessionsChanged, this, &PopoverHeader::updateSummary);
-    updateSummary();
-    updateMenu();
+    connect(&model_, &AppModel::claudeSessionsChanged, this, &PopoverHeader::applySummary);
+    applySummary();
+    refreshMenu();
 }
 
 QString PopoverHeader::summary(int running, int activeSessions, Language language) {
@@ -111,7 +111,7 @@ QString PopoverHeader::summary(int running, int activeSessions, Language languag
 
 QString PopoverHeader::summaryText() const { return summary_->text(); }
 
-void PopoverHeader::updateSummary() {
+void PopoverHeader::applySummary() {
     // The numbers count when what runs changes; a change of the sessions alone is shown at once.
     int running = model_.runningCount();
     bool counts = shownRunning_ && *shownRunning_ != running;
@@ -130,7 +130,7 @@ QAction* PopoverHeader::action(const std::string& key) const {
     return nullptr;
 }
 
-void PopoverHeader::updateMenu() {
+void PopoverHeader::refreshMenu() {
     if (addItem_) {
         std::string shortcut = actions_.addItemShortcut ? actions_.addItemShortcut() : std::string();
         addItem_->setText(

@@ -14,9 +14,9 @@ class QMenu;
 
 namespace ruvo {
 
-class AnimationTimeline;
 class PlainButton;
 class TextLine;
+class ViewContext;
 
 // The popover's top row: the title, a one-line summary of what runs, and the button of the actions
 // menu (adding an item, starting, stopping or force-stopping everything, the Dock icon preference,
@@ -32,9 +32,8 @@ public:
         std::function<void()> onQuit;
     };
 
-    // The summary's numbers count on `timeline`.
-    PopoverHeader(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
-                  QWidget* parent = nullptr);
+    // The summary's numbers count on the context's clock.
+    PopoverHeader(ViewContext& context, Preferences preferences, Actions actions, QWidget* parent = nullptr);
 
     // "nada rodando", "1 rodando" or "%lld rodando", then " · " and the active sessions when there are any.
     static QString summary(int running, int activeSessions, Language language);
@@ -47,11 +46,11 @@ public:
     QAction* action(const std::string& key) const;
     // Recomputes the entries' states from the model and the preferences (done before the menu opens
     // and whenever the rows change).
-    void updateMenu();
+    void refreshMenu();
     void showMenu();
 
 private:
-    void updateSummary();
+    void applySummary();
 
     AppModel& model_;
     Preferences preferences_;

@@ -4,10 +4,8 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
-#include "AppUI/Views/ClaudeViewContext.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/PlainLabel.h"
@@ -87,7 +85,7 @@ private:
 
 PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
                          QWidget* parent)
-    : QWidget(parent), model_(model), timeline_(timeline), linkFocus_(new LinkFocusState(this)), undoReveal_(0) {
+    : QWidget(parent), model_(model), context_(model, timeline), undoReveal_(0) {
     setObjectName("popover");
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +96,7 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     auto* headerBox = new QWidget;
     auto* headerRow = new QHBoxLayout(headerBox);
     headerRow->setContentsMargins(14, 12, 14, 6);
-    header_ = new PopoverHeader(model_, std::move(preferences), timeline_, std::move(actions));
+    header_ = new PopoverHeader(context_, std::move(preferences), std::move(actions));
     headerRow->addWidget(header_);
     stack->addWidget(headerBox);
 
@@ -138,41 +136,45 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     });
 
     connect(&keys_, &ModifierKeys::isOptionDownChanged, this,
-            [this](bool down) { ViewEnvironment::set(this, ViewEnvironment::isForcing, down); });
-    connect(&model_, &AppModel::isPresentedChanged, this, &PopoverView::updatePresented);
+            [this](bool down) { context_.environment().setForcing(down); });
+    connect(&model_, &AppModel::isPresentedChanged, this, &PopoverView::applyPresented);
     connect(&model_, &AppModel::sectionsChanged, this, [this] {
-        updateSections();
-        updateGroupsSection();
-        updateColumns();
+        applySections();
+        applyGroupsSection();
+        applyColumns();
     });
     connect(&model_, &AppModel::groupsChanged, this, [this] {
-        updateGroupsSection();
-        updateColumns();
+        applyGroupsSection();
+        applyColumns();
     });
     connect(&model_, &AppModel::claudeSessionsChanged, this, [this] {
-        updateSessions();
-        updateColumns();
+        applySessions();
+        applyColumns();
     });
-    connect(&model_, &AppModel::claudePlanChanged, this, &PopoverView::updateUsage);
-    connect(&model_, &AppModel::claudeTokensChanged, this, &PopoverView::updateUsage);
-    connect(&model_, &AppModel::undoNoticeChanged, this, &PopoverView::updateUndo);
-    connect(&model_, &AppModel::suggestionChanged, this, &PopoverView::updateSuggestion);
+    connect(&model_, &AppModel::claudePlanChanged, this, &PopoverView::applyUsage);
+    connect(&model_, &AppModel::claudeTokensChanged, this, &PopoverView::applyUsage);
+    connect(&model_, &AppModel::undoNoticeChanged, this, &PopoverView::applyUndo);
+    connect(&model_, &AppModel::suggestionChanged, this, &PopoverView::applySuggestion);
 
-    ViewEnvironment::set(this, ViewEnvironment::glyphAnimationsPaused, !model_.isPresented());
-    ViewEnvironment::set(this, ViewEnvironment::isForcing, false);
-    updateSuggestion();
-    updateSections();
-    updateGroupsSection();
-    updateSessions();
-    updateUsage();
-    updateColumns();
-    updateUndo();
+    context_.environment().setGlyphMotionPaused(!model_.isPresented());
+    context_.environment().setForcing(false);
+    applySuggestion();
+    applySections();
+    applyGroupsSection();
+    applySessions();
+    applyUsage();
+    applyColumns();
+    applyUndo();
 
     // Over everything, the lines between a focused session and its process rows.
-    connectors_ = new LinkConnectors(model_, *linkFocus_, LinkConnectors::Layout::columns, this);
+    connectors_ = new LinkConnectors(context_, LinkConnectors::Layout::columns, this);
 }
 
-PopoverView::~PopoverView() { keys_.stop(); }
+PopoverView::~PopoverView() {
+    keys_.stop();
+    // The views inside hold the context, a member: they go first.
+    while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+}
 
 void PopoverView::buildProcessColumn() {
     auto* column = new QVBoxLayout(processColumn_);
@@ -191,7 +193,7 @@ void PopoverView::buildProcessColumn() {
     suggestionRow->setContentsMargins(2, 0, 2, 0);
     suggestionSlot_->hide();
     processListLayout_->addWidget(suggestionSlot_);
-    groups_ = new GroupsSectionView(model_, timeline_);
+    groups_ = new GroupsSectionView(context_);
     processListLayout_->addWidget(groups_);
     sectionsBox_ = new QWidget;
     sectionsLayout_ = new QVBoxLayout(sectionsBox_);
@@ -208,7 +210,7 @@ void PopoverView::buildProcessColumn() {
     auto* empty = new QVBoxLayout(emptyState_);
     empty->setContentsMargins(0, 28, 0, 28);
     empty->setSpacing(8);
-    auto* glyph = new ProcessGlyph(ProcessCategory::node, GlyphPhase::stopped(), 26, timeline_);
+    auto* glyph = new ProcessGlyph(ProcessCategory::node, GlyphPhase::stopped(), 26, context_.environment());
     empty->addWidget(glyph, 0, Qt::AlignHCenter);
     Language language = model_.language();
     auto* headline = new PlainLabel(12, QFont::Medium, PlainLabel::Tone::primary);
@@ -228,8 +230,7 @@ void PopoverView::buildSessionColumn() {
     auto* list = new QVBoxLayout(sessionList_);
     list->setContentsMargins(6, 0, 6, 8);
     list->setSpacing(10);
-    QPointer<AppModel> model(&model_);
-    usageBar_ = new ClaudeUsageBar(model_.language(), [model] { return model ? model->clock()->now() : Date::now(); });
+    usageBar_ = new ClaudeUsageBar(model_.language(), context_.clock());
     list->addWidget(usageBar_);
     auto makeBox = [&](const char* name, SectionTitle*& title) {
         auto* box = new QWidget;
@@ -262,40 +263,41 @@ void PopoverView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        updatePresented();
+        applyPresented();
     }
 }
 
-void PopoverView::updatePresented() {
+void PopoverView::applyPresented() {
     bool presented = model_.isPresented();
     // Keys are watched, and glyphs move, only while the popover is on screen.
     if (presented)
         keys_.start();
     else
         keys_.stop();
-    ViewEnvironment::set(this, ViewEnvironment::glyphAnimationsPaused, !presented);
+    context_.environment().setGlyphMotionPaused(!presented);
 }
 
-void PopoverView::updateSections() {
+void PopoverView::applySections() {
     sections_.reconcile(
         model_.sections(), [](const AppModel::Section& section) { return section.id(); },
-        [this](const AppModel::Section& section) { return new ProcessSectionView(section, model_, timeline_); },
+        [this](const AppModel::Section& section) { return new ProcessSectionView(section, context_); },
         [](ProcessSectionView& view, const AppModel::Section& section) { view.setSection(section); });
     sectionsBox_->setVisible(!sections_.empty());
 }
 
-void PopoverView::updateSuggestion() {
+void PopoverView::applySuggestion() {
     const auto& suggestion = model_.suggestion();
     if (suggestion) {
         if (suggestion_) {
             suggestion_->setSuggestion(*suggestion);
         } else {
-            suggestion_ = new SuggestionBar(*suggestion, model_);
+            suggestion_ = new SuggestionBar(*suggestion, context_);
             suggestionSlot_->layout()->addWidget(suggestion_);
         }
-        if (!suggestionSlot_->isVisible() || Transition::isFading(suggestionSlot_)) Transition::appear(suggestionSlot_);
+        if (!suggestionSlot_->isVisible() || Transition::isFading(suggestionSlot_))
+            Transition::appear(suggestionSlot_, context_.environment());
     } else if (suggestionSlot_->isVisible()) {
-        Transition::disappear(suggestionSlot_, [this] {
+        Transition::disappear(suggestionSlot_, context_.environment(), [this] {
             // Gone for good unless a suggestion came back while it faded.
             if (suggestion_ && !model_.suggestion()) {
                 suggestion_->deleteLater();
@@ -305,14 +307,14 @@ void PopoverView::updateSuggestion() {
     }
 }
 
-void PopoverView::updateGroupsSection() {
+void PopoverView::applyGroupsSection() {
     // With no group, the section shows only once there are two rows to drag one onto the other.
     std::size_t rows = 0;
     for (const auto& section : model_.sections()) rows += section.rows.size();
     groups_->setVisible(!model_.groups().empty() || rows >= 2);
 }
 
-void PopoverView::updateColumns() {
+void PopoverView::applyColumns() {
     bool hasList = !model_.sections().empty() || !model_.groups().empty();
     processScroll_->setVisible(hasList);
     emptyState_->setVisible(!hasList);
@@ -335,17 +337,12 @@ std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const {
     return rows;
 }
 
-void PopoverView::updateSessions() {
+void PopoverView::applySessions() {
     // Rows are kept by session id, so a row keeps its hover and its unfolded details; a session that
     // ends moves from the active list to the recent one.
     std::vector<const ClaudeSession*> active, recent;
     for (const auto& session : model_.claudeSessions()) (session.isActive() ? active : recent).push_back(&session);
     std::map<std::string, ClaudeSessionRowView*> kept;
-    QPointer<AppModel> model(&model_);
-    ClaudeViewContext context{
-        model_, *linkFocus_, timeline_, ClaudeSessionContent::Actions::desktop(), model_.homeDirectory(), [model] {
-            return model ? model->clock()->now() : Date::now();
-        }};
     auto place = [&](QWidget* box, const std::vector<const ClaudeSession*>& sessions) {
         auto* rows = static_cast<QVBoxLayout*>(box->layout());
         for (std::size_t index = 0; index < sessions.size(); ++index) {
@@ -357,7 +354,7 @@ void PopoverView::updateSessions() {
                 row->setSession(session);
                 sessionRows_.erase(found);
             } else {
-                row = new ClaudeSessionRowView(session, context);
+                row = new ClaudeSessionRowView(session, context_);
             }
             kept.emplace(session.id, row);
             // After the caption.
@@ -382,20 +379,20 @@ void PopoverView::updateSessions() {
     recentTitle_->setKey(active.empty() ? "Claude · recentes" : "Recentes");
 }
 
-void PopoverView::updateUsage() {
+void PopoverView::applyUsage() {
     usageBar_->setUsage(model_.claudePlan(), model_.claudeTokens());
     usageBar_->setVisible(ClaudeUsageBar::isShown(model_.claudePlan(), model_.claudeTokens()));
 }
 
-void PopoverView::updateUndo() {
+void PopoverView::applyUndo() {
     const auto& notice = model_.undoNotice();
-    bool animated = Transition::animates(this);
+    bool animated = Transition::animates(this, context_.environment());
     auto motion = animated ? AnimatedValue::Motion::spring : AnimatedValue::Motion::immediate;
     if (notice) {
         if (undoBar_) {
             undoBar_->setNotice(*notice);
         } else {
-            undoBar_ = new UndoBar(*notice, model_, undoSlot_);
+            undoBar_ = new UndoBar(*notice, context_, undoSlot_);
             static_cast<UndoSlot*>(undoSlot_)->setBar(undoBar_);
             undoBar_->show();
         }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
-#include "AppModel/LinkFocusState.h"
 #include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Views/AnimatedValue.h"
 #include "AppUI/Views/PopoverHeader.h"
 #include "AppUI/Views/SuggestionBar.h"
 #include "AppUI/Views/UndoBar.h"
+#include "AppUI/Views/ViewContext.h"
 #include "Platform/Preferences.h"
 
 #include <QPointer>
@@ -31,9 +31,9 @@ class SizedScrollColumn;
 
 // The whole content of the popover: the header with its menu; the process column (groups and category
 // sections, or the empty state) and, while Claude Code sessions exist, the session column beside it;
-// the undo bar after a bulk stop. It owns the Alt monitor and the link focus that the rows inside
-// share, runs the monitor only while the model says the popover is presented, and pauses glyph
-// motion while it is not.
+// the undo bar after a bulk stop. It owns the context its views are built with (their link focus and
+// environment) and the Alt monitor, which sets the environment's forcing; it runs the monitor only while
+// the model says the popover is presented, and pauses glyph motion while it is not.
 class PopoverView : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +48,9 @@ public:
 
     AppModel& model() const { return model_; }
     ModifierKeys& keys() { return keys_; }
-    LinkFocusState& linkFocus() { return *linkFocus_; }
+    ViewContext& context() { return context_; }
+    LinkFocusState& linkFocus() { return context_.linkFocus(); }
+    ViewEnvironment& environment() { return context_.environment(); }
 
     PopoverHeader* header() const { return header_; }
     SizedScrollColumn* processColumn() const { return processScroll_; }
@@ -78,21 +80,20 @@ protected:
 private:
     void buildProcessColumn();
     void buildSessionColumn();
-    void updatePresented();
-    void updateSections();
-    void updateGroupsSection();
-    void updateColumns();
-    void updateSessions();
-    void updateUsage();
-    void updateSuggestion();
-    void updateUndo();
+    void applyPresented();
+    void applySections();
+    void applyGroupsSection();
+    void applyColumns();
+    void applySessions();
+    void applyUsage();
+    void applySuggestion();
+    void applyUndo();
     void placeUndoBar();
 
     AppModel& model_;
-    AnimationTimeline& timeline_;
+    // Outlives the views inside: they go before the members (see the destructor).
+    ViewContext context_;
     ModifierKeys keys_;
-    // A child of the view: the rows find it among their ancestors' children.
-    LinkFocusState* linkFocus_;
     bool shownOnce_ = false;
 
     PopoverHeader* header_;

@@ -3,7 +3,6 @@
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/UiText.h"
-#include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
@@ -24,9 +23,8 @@ constexpr double bulkSymbolSize = 8; // the small image scale of a 10.5-pixel la
 
 } // namespace
 
-ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& model, AnimationTimeline& timeline,
-                                       QWidget* parent)
-    : CollapsibleSection(model, section.id(), parent), section_(std::move(section)), timeline_(timeline) {
+ProcessSectionView::ProcessSectionView(AppModel::Section section, ViewContext& context, QWidget* parent)
+    : CollapsibleSection(context, section.id(), parent), section_(std::move(section)) {
     setObjectName(QString::fromStdString("section:" + section_.id()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
@@ -50,21 +48,21 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& mode
     headerRow->addWidget(stopButton_, 0, Qt::AlignVCenter);
     column->addWidget(header);
 
-    rows_ = new ItemRowList(model_, timeline_);
+    rows_ = new ItemRowList(context_);
     rows_->setObjectName("sectionRows");
     rows_->setSpacing(1);
     column->addWidget(rows_);
 
     buttonsOpacity_.moveTo(0, AnimatedValue::Motion::immediate);
-    connect(&buttonsOpacity_, &AnimatedValue::valueChanged, this, [this] { updateButtons(); });
-    connect(&buttonsOpacity_, &AnimatedValue::settled, this, [this] { updateButtons(); });
+    connect(&buttonsOpacity_, &AnimatedValue::valueChanged, this, [this] { applyButtons(); });
+    connect(&buttonsOpacity_, &AnimatedValue::settled, this, [this] { applyButtons(); });
+    connect(&context_.environment(), &ViewEnvironment::isForcingChanged, this, &ProcessSectionView::applyButtons);
     connect(startButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStart);
     connect(stopButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStop);
 
-    forcing_ = ViewEnvironment::flag(this, ViewEnvironment::isForcing);
     setBody(rows_);
-    updateHeader();
-    updateRows();
+    applyHeader();
+    applyRows();
 }
 
 QString ProcessSectionView::summary(int count, int running, Language language) {
@@ -95,19 +93,19 @@ ItemRowView* ProcessSectionView::rowView(const std::string& id) const { return r
 void ProcessSectionView::setSection(AppModel::Section section) {
     if (section == section_) return;
     section_ = std::move(section);
-    updateHeader();
-    updateRows();
+    applyHeader();
+    applyRows();
 }
 
-void ProcessSectionView::updateHeader() {
+void ProcessSectionView::applyHeader() {
     title()->setTitle(QString::fromStdString(CategoryStyle::of(section_.category, model_.language()).title));
     title()->setSummary(summary());
-    updateButtons();
+    applyButtons();
 }
 
-void ProcessSectionView::updateButtons() {
+void ProcessSectionView::applyButtons() {
     Language language = model_.language();
-    if (forcing_) {
+    if (context_.environment().isForcing()) {
         stopButton_->setSymbol("xmark.octagon.fill", bulkSymbolSize, Symbols::Weight::medium);
         stopButton_->setTitle(uiText("Forçar todos", language));
         stopButton_->setColour(Look::red(palette()));
@@ -130,28 +128,21 @@ void ProcessSectionView::updateButtons() {
 void ProcessSectionView::hoverChanged(bool animated) {
     buttonsOpacity_.moveTo(isHovering() ? 1 : 0,
                            animated ? AnimatedValue::Motion::highlight : AnimatedValue::Motion::immediate);
-    updateButtons();
+    applyButtons();
 }
 
 bool ProcessSectionView::event(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) updateButtons();
-    if (event->type() == ViewEnvironment::changeEvent()) {
-        bool forcing = ViewEnvironment::flag(this, ViewEnvironment::isForcing);
-        if (forcing != forcing_) {
-            forcing_ = forcing;
-            updateButtons();
-        }
-    }
+    if (event->type() == QEvent::PaletteChange) applyButtons();
     return CollapsibleSection::event(event);
 }
 
-void ProcessSectionView::updateRows() { rows_->setRows(section_.rows); }
+void ProcessSectionView::applyRows() { rows_->setRows(section_.rows); }
 
 void ProcessSectionView::bulkStart() {
     // Started and left to run: the rows follow the model as the items change.
     model_.startAll(section_.category);
 }
 
-void ProcessSectionView::bulkStop() { model_.stopAll(section_.category, forcing_); }
+void ProcessSectionView::bulkStop() { model_.stopAll(section_.category, context_.environment().isForcing()); }
 
 } // namespace ruvo

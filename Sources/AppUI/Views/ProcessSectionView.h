@@ -8,19 +8,17 @@
 
 namespace ruvo {
 
-class AnimationTimeline;
 class ItemRowList;
 class ItemRowView;
 class PlainButton;
 
 // One category section of the process list: its collapsible title with the running summary, the
 // bulk start and stop buttons while the pointer is over the section, and one item row per row
-// unless the section is collapsed. Stops force while the environment's isForcing is set.
+// unless the section is collapsed. Stops force while the context's environment says so (Option held).
 class ProcessSectionView : public CollapsibleSection {
     Q_OBJECT
 public:
-    ProcessSectionView(AppModel::Section section, AppModel& model, AnimationTimeline& timeline,
-                       QWidget* parent = nullptr);
+    ProcessSectionView(AppModel::Section section, ViewContext& context, QWidget* parent = nullptr);
 
     const AppModel::Section& section() const { return section_; }
     // Updates the title, the buttons and the rows; rows keep their widgets by id.
@@ -44,15 +42,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void updateHeader();
-    void updateButtons();
-    void updateRows();
+    void applyHeader();
+    void applyButtons();
+    void applyRows();
     void bulkStart();
     void bulkStop();
 
     AppModel::Section section_;
-    AnimationTimeline& timeline_;
-    bool forcing_ = false;
     PlainButton* startButton_;
     PlainButton* stopButton_;
     AnimatedValue buttonsOpacity_;

@@ -4,6 +4,7 @@
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -57,8 +58,8 @@ private:
 
 } // namespace
 
-SuggestionBar::SuggestionBar(HistoryEntry suggestion, AppModel& model, QWidget* parent)
-    : QWidget(parent), suggestion_(std::move(suggestion)), model_(model) {
+SuggestionBar::SuggestionBar(HistoryEntry suggestion, ViewContext& context, QWidget* parent)
+    : QWidget(parent), suggestion_(std::move(suggestion)), model_(context.model()) {
     setObjectName("suggestionBar");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const Language language = model_.language();

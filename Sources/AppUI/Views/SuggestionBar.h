@@ -7,6 +7,7 @@
 
 namespace ruvo {
 
+class ViewContext;
 class PlainButton;
 
 // The one-line bar that proposes pinning an item the user keeps running by hand: "Você roda <name>
@@ -15,7 +16,7 @@ class PlainButton;
 class SuggestionBar : public QWidget {
     Q_OBJECT
 public:
-    SuggestionBar(HistoryEntry suggestion, AppModel& model, QWidget* parent = nullptr);
+    SuggestionBar(HistoryEntry suggestion, ViewContext& context, QWidget* parent = nullptr);
 
     const HistoryEntry& suggestion() const { return suggestion_; }
     void setSuggestion(HistoryEntry suggestion);

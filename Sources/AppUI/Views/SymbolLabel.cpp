@@ -32,9 +32,9 @@ void SymbolLabel::setName(const std::string& name) {
     update();
 }
 
-void SymbolLabel::setReplaceTransition(AnimationTimeline& timeline) {
+void SymbolLabel::setReplaceTransition(const ViewEnvironment& environment) {
     if (replace_) return;
-    replace_ = new ContentTransition(*this, timeline, QEasingCurve(QEasingCurve::InOutCubic), replaceSeconds);
+    replace_ = new ContentTransition(*this, environment, QEasingCurve(QEasingCurve::InOutCubic), replaceSeconds);
 }
 
 bool SymbolLabel::isReplacing() const { return replace_ && replace_->isRunning(); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
+#include "Drawing/Symbols.h"
 
 #include <QColor>
 #include <QWidget>
@@ -13,7 +13,7 @@ class QPainter;
 
 namespace ruvo {
 
-class AnimationTimeline;
+class ViewEnvironment;
 class ContentTransition;
 
 // One symbol of the icon set standing alone in a square of its box side: in one of the text tones,
@@ -26,9 +26,9 @@ public:
 
     const std::string& name() const { return name_; }
     // A new name replaces the symbol; after `setReplaceTransition` the old one shrinks and fades out
-    // while the new one grows from small and fades in, briefly, on `timeline`.
+    // while the new one grows from small and fades in, briefly, on the environment's clock.
     void setName(const std::string& name);
-    void setReplaceTransition(AnimationTimeline& timeline);
+    void setReplaceTransition(const ViewEnvironment& environment);
     bool isReplacing() const;
     void setTone(TextLine::Tone tone);
     // A colour of its own in place of the tone; none goes back to the tone.

@@ -55,23 +55,23 @@ void fade(QWidget* widget, double from, double to, std::function<void()> done) {
 
 } // namespace
 
-bool animates(const QWidget* widget) {
+bool animates(const QWidget* widget, const ViewEnvironment& environment) {
     const QWidget* window = widget->window();
     return window && window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen) &&
-           !ViewEnvironment::flag(widget, ViewEnvironment::reduceMotion);
+           !environment.reduceMotion();
 }
 
 bool isFading(const QWidget* widget) { return runningFade(widget) != nullptr; }
 
-void appear(QWidget* widget) {
-    bool play = widget->parentWidget() && animates(widget->parentWidget());
+void appear(QWidget* widget, const ViewEnvironment& environment) {
+    bool play = widget->parentWidget() && animates(widget->parentWidget(), environment);
     endFade(widget);
     widget->show();
     if (play) fade(widget, 0, 1, {});
 }
 
-void disappear(QWidget* widget, std::function<void()> done) {
-    if (!widget->isVisible() || !animates(widget)) {
+void disappear(QWidget* widget, const ViewEnvironment& environment, std::function<void()> done) {
+    if (!widget->isVisible() || !animates(widget, environment)) {
         endFade(widget);
         widget->hide();
         if (done) done();

@@ -5,6 +5,7 @@
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/SymbolLabel.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,8 +21,8 @@ constexpr int innerSide = 12, innerVertical = 7;
 
 } // namespace
 
-UndoBar::UndoBar(AppModel::UndoNotice notice, AppModel& model, QWidget* parent)
-    : QWidget(parent), notice_(std::move(notice)), model_(model) {
+UndoBar::UndoBar(AppModel::UndoNotice notice, ViewContext& context, QWidget* parent)
+    : QWidget(parent), notice_(std::move(notice)), model_(context.model()) {
     setObjectName("undoBar");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
@@ -35,7 +36,7 @@ UndoBar::UndoBar(AppModel::UndoNotice notice, AppModel& model, QWidget* parent)
     row->addWidget(message_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    undo_ = new PlainButton(uiText("Desfazer", model.language()), Look::font(*this, textSize, QFont::Medium),
+    undo_ = new PlainButton(uiText("Desfazer", model_.language()), Look::font(*this, textSize, QFont::Medium),
                             PlainButton::Tone::accent);
     undo_->setObjectName("undoButton");
     row->addWidget(undo_, 0, Qt::AlignVCenter);

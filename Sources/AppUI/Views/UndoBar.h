@@ -6,6 +6,7 @@
 
 namespace ruvo {
 
+class ViewContext;
 class PlainButton;
 class PlainLabel;
 
@@ -14,7 +15,7 @@ class PlainLabel;
 class UndoBar : public QWidget {
     Q_OBJECT
 public:
-    UndoBar(AppModel::UndoNotice notice, AppModel& model, QWidget* parent = nullptr);
+    UndoBar(AppModel::UndoNotice notice, ViewContext& context, QWidget* parent = nullptr);
 
     const AppModel::UndoNotice& notice() const { return notice_; }
     void setNotice(AppModel::UndoNotice notice);

@@ -1,7 +1,6 @@
 #include "AppUI/Views/UnfoldingPanel.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/ViewEnvironment.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -61,8 +60,7 @@ void UnfoldingPanel::setUnfolded(bool unfolded, bool animated) {
     double from = progress();
     if (!isMoving()) from = unfolded ? 0 : 1;
     spring_.stop();
-    bool moves = animated && !ViewEnvironment::flag(this, ViewEnvironment::reduceMotion) &&
-                 (parentWidget() ? parentWidget()->isVisible() : isVisible());
+    bool moves = animated && (parentWidget() ? parentWidget()->isVisible() : isVisible());
     if (moves) {
         spring_.setStartValue(from);
         spring_.setEndValue(unfolded ? 1.0 : 0.0);

@@ -24,8 +24,8 @@ public:
     QWidget* content() const { return content_; }
 
     bool isUnfolded() const { return unfolded_; }
-    // Unfolds or folds, with the spring unless `animated` is false, reduced motion is asked for, or
-    // the panel is not on screen.
+    // Unfolds or folds, with the spring unless `animated` is false (the owner's environment reducing
+    // motion, for one) or the panel is not on screen.
     void setUnfolded(bool unfolded, bool animated = true);
     // 0 folded, 1 unfolded; in between while moving.
     double progress() const;

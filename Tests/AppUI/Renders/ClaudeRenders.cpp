@@ -1,7 +1,7 @@
 #include "RenderHarness.h"
 
-#include "AppUI/QtApplication.h"
 #include "AppModel/ScriptedRegistry.h"
+#include "AppUI/QtApplication.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
@@ -56,11 +56,10 @@ ClaudeSession session(std::string id, std::optional<std::string> key, State stat
     return s;
 }
 
-// A model over a scripted registry, with its link focus: what a popover gives its Claude views.
+// A model over a scripted registry, with the context a popover gives its Claude views.
 class ClaudeScene : public QWidget {
 public:
-    ClaudeScene(renders::Context& context, std::vector<DetectedItem> items, std::vector<ClaudeSession> sessions)
-        : context_(context) {
+    ClaudeScene(renders::Context& context, std::vector<DetectedItem> items, std::vector<ClaudeSession> sessions) {
         RegistrySnapshot snapshot;
         snapshot.items = std::move(items);
         snapshot.claudeSessions = std::move(sessions);
@@ -70,11 +69,16 @@ public:
         options.fetchPlanUsage = [](const std::string&) -> ClaudePlanUsageClient::Result {
             return std::unexpected(ClaudePlanUsageClient::Failure::noCredentials);
         };
-        model_ = std::make_unique<AppModel>(registry_, std::make_shared<Store>(std::nullopt),
-                                            Preferences(preferences_.filePath("preferences.json").toStdString()),
-                                            options);
+        model_ =
+            std::make_unique<AppModel>(registry_, std::make_shared<Store>(std::nullopt),
+                                       Preferences(preferences_.filePath("preferences.json").toStdString()), options);
         auto refresh = model_->refresh();
         testing::processEventsUntil([&] { return refresh.isReady(); });
+        ClaudeSessionContent::Actions nothing{[](int32_t) {},
+                                              [](const std::string&, const std::string&, const std::string&) {},
+                                              [](const std::string&) {}};
+        views_ = std::make_unique<ViewContext>(*model_, context.timeline,
+                                               ViewContext::Options{[] { return now; }, nothing, "/home/ana"});
     }
     ~ClaudeScene() override {
         // The views hold the model: they go first.
@@ -82,23 +86,17 @@ public:
     }
 
     AppModel& model() { return *model_; }
-    LinkFocusState& focus() { return focus_; }
-    ClaudeViewContext viewContext() {
-        ClaudeSessionContent::Actions nothing{[](int32_t) {},
-                                              [](const std::string&, const std::string&, const std::string&) {},
-                                              [](const std::string&) {}};
-        return ClaudeViewContext{*model_, focus_, context_.timeline, nothing, "/home/ana", [] { return now; }};
-    }
+    LinkFocusState& focus() { return views_->linkFocus(); }
+    ViewContext& views() { return *views_; }
     ClaudeSessionRowView* row(const ClaudeSession& session, QWidget* parent = nullptr) {
-        return new ClaudeSessionRowView(session, viewContext(), parent);
+        return new ClaudeSessionRowView(session, *views_, parent);
     }
 
 private:
-    renders::Context& context_;
     QTemporaryDir preferences_;
     std::shared_ptr<testing::ScriptedRegistry> registry_ = std::make_shared<testing::ScriptedRegistry>();
     std::unique_ptr<AppModel> model_;
-    LinkFocusState focus_;
+    std::unique_ptr<ViewContext> views_;
 };
 
 // A process row as the link lines see it: its anchor, its title and its lighting.
@@ -270,7 +268,7 @@ std::unique_ptr<QWidget> columnsLayout(renders::Context& context, std::optional<
     columns->addLayout(processes, 1);
     columns->addLayout(claude, 1);
     scene->setFixedSize(600, 200);
-    new LinkConnectors(scene->model(), scene->focus(), LinkGeometry::Layout::columns, scene.get());
+    new LinkConnectors(scene->views(), LinkGeometry::Layout::columns, scene.get());
     scene->focus().setFocus(std::move(focus));
     return scene;
 }
@@ -291,7 +289,7 @@ std::unique_ptr<QWidget> stackedLayout(renders::Context& context, std::optional<
     column->addWidget(scene->row(sessions[1]));
     column->addWidget(new ItemStandIn(*scene, items[3]));
     scene->setFixedWidth(360);
-    new LinkConnectors(scene->model(), scene->focus(), LinkGeometry::Layout::stacked, scene.get());
+    new LinkConnectors(scene->views(), LinkGeometry::Layout::stacked, scene.get());
     scene->focus().setFocus(std::move(focus));
     return scene;
 }

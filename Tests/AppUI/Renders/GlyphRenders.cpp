@@ -18,7 +18,7 @@ struct Phase {
 };
 
 const Phase phases[] = {
-    {"running", GlyphPhase::running()}, {"starting", GlyphPhase::starting()},
+    {"running", GlyphPhase::running()},          {"starting", GlyphPhase::starting()},
     {"stopping", GlyphPhase::stopping(Date{1})}, {"idle", GlyphPhase::idle()},
     {"stopped", GlyphPhase::stopped()},
 };
@@ -55,7 +55,7 @@ const bool glyphStates = [] {
             ProcessCategory which{category};
             GlyphPhase shown = phase.phase;
             state.make = [which, shown](renders::Context& context) -> std::unique_ptr<QWidget> {
-                return std::make_unique<ProcessGlyph>(which, initialPhase(shown), 14, context.timeline);
+                return std::make_unique<ProcessGlyph>(which, initialPhase(shown), 14, context.environment);
             };
             state.prepare = [shown](QWidget& view, renders::Context& context) {
                 stopIfStopping(static_cast<ProcessGlyph&>(view), shown, context);
@@ -94,7 +94,7 @@ public:
             column = 1;
             for (const auto& phase : phases) {
                 auto* glyph =
-                    new ProcessGlyph(ProcessCategory{category}, initialPhase(phase.phase), size, context.timeline);
+                    new ProcessGlyph(ProcessCategory{category}, initialPhase(phase.phase), size, context.environment);
                 glyphs_.push_back({glyph, phase.phase});
                 grid->addWidget(glyph, row, column++, Qt::AlignCenter);
             }

@@ -2,16 +2,16 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/LinkFocusState.h"
-#include "AppUI/QtApplication.h"
 #include "AppModel/ScriptedRegistry.h"
-#include "AppUI/Support/ViewEnvironment.h"
+#include "AppModel/VirtualClock.h"
+#include "AppUI/QtApplication.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/SuggestionBar.h"
-#include "AppModel/VirtualClock.h"
+#include "AppUI/Views/ViewContext.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -47,15 +47,14 @@ DetectedItem item(const std::string& name, const ProcessCategory& category, std:
 }
 
 // A model over a scripted registry with a few items, on a clock that stands still, hosting the
-// views of one render; the container of the rows holds the shared link focus.
+// views of one render; the container of the rows holds the context they are built with.
 class Stage : public QWidget {
 public:
-    explicit Stage(renders::Context& context, int width = rowWidth) : timeline_(context.timeline) {
+    explicit Stage(renders::Context& context, int width = rowWidth) {
         setFixedWidth(width);
         column_ = new QVBoxLayout(this);
         column_->setContentsMargins(0, 0, 0, 0);
         column_->setSpacing(4);
-        focus = new LinkFocusState(this);
         AppModelOptions options;
         options.clock = clock;
         options.homeDirectory = "/home/dev";
@@ -81,6 +80,8 @@ public:
         registry->setSnapshot(snapshot);
         registry->setUsage(web.id, ResourceUsage{12.34, 187ull * 1024 * 1024});
         finish(model->refresh());
+        views = std::make_unique<ViewContext>(*model, context.timeline);
+        focus = &views->linkFocus();
     }
     ~Stage() override {
         // The views go before the model they show.
@@ -106,12 +107,12 @@ public:
         return shown;
     }
     ItemRowView* add(AppModel::Row shown) {
-        auto* view = new ItemRowView(std::move(shown), *model, timeline_, this);
+        auto* view = new ItemRowView(std::move(shown), *views, this);
         column_->addWidget(view);
         return view;
     }
     GroupRowView* add(AppModel::GroupRow shown) {
-        auto* view = new GroupRowView(std::move(shown), *model, timeline_, this);
+        auto* view = new GroupRowView(std::move(shown), *views, this);
         column_->addWidget(view);
         return view;
     }
@@ -129,10 +130,10 @@ public:
     // Changes shown at once, as with reduced motion, so that the frame shows where they end.
     template <typename Change>
     void atOnce(Change&& change) {
-        ViewEnvironment::set(this, ViewEnvironment::reduceMotion, true);
+        views->environment().setReduceMotion(true);
         change();
         QCoreApplication::processEvents();
-        ViewEnvironment::set(this, ViewEnvironment::reduceMotion, false);
+        views->environment().setReduceMotion(false);
     }
     void expand(const std::string& id) {
         atOnce([&] { model->setExpandedID(id); });
@@ -144,10 +145,10 @@ public:
     std::shared_ptr<testing::VirtualClock> clock = std::make_shared<testing::VirtualClock>(Date{1'750'000'000});
     std::shared_ptr<testing::ScriptedRegistry> registry = std::make_shared<testing::ScriptedRegistry>();
     std::unique_ptr<AppModel> model;
+    std::unique_ptr<ViewContext> views;
     LinkFocusState* focus;
 
 private:
-    AnimationTimeline& timeline_;
     QVBoxLayout* column_;
 };
 
@@ -245,7 +246,7 @@ RUVO_RENDER(itemRowForcing) {
     return itemRowState(
         "item-row-forcing", [](Stage& stage) { stage.add(stage.row("postgres")); },
         [](Stage& stage) {
-            ViewEnvironment::set(&stage, ViewEnvironment::isForcing, true);
+            stage.views->environment().setForcing(true);
             hover(*firstRow(stage));
         });
 }
@@ -355,33 +356,31 @@ RUVO_RENDER(groupRowCounting) {
 // Item rows beside the Claude session that started one of them, with the link line of the focused
 // session drawn over both columns.
 RUVO_RENDER(itemRowsWithSessionLines) {
-    return renders::State{
-        "item-rows-with-session-lines", [](renders::Context& context) -> std::unique_ptr<QWidget> {
-            auto stage = std::make_unique<Stage>(context, rowWidth + 12 + 300);
-            auto* columns = new QWidget;
-            auto* both = new QHBoxLayout(columns);
-            both->setContentsMargins(0, 0, 0, 0);
-            both->setSpacing(12);
-            auto* processes = new QVBoxLayout;
-            processes->setSpacing(2);
-            for (const char* title : {"postgres", "web", "api & worker <b>"})
-                processes->addWidget(new ItemRowView(stage->row(title), *stage->model, context.timeline, columns));
-            processes->addStretch(1);
-            auto* sessions = new QVBoxLayout;
-            ClaudeViewContext viewContext{*stage->model, *stage->focus, context.timeline};
-            viewContext.homeDirectory = "/home/dev";
-            viewContext.clock = [clock = stage->clock] { return clock->now(); };
-            sessions->addWidget(new ClaudeSessionRowView(stage->model->claudeSessions().front(), viewContext));
-            sessions->addStretch(1);
-            both->addLayout(processes, 0);
-            both->addLayout(sessions, 1);
-            for (int i = 0; i < processes->count(); ++i)
-                if (auto* row = processes->itemAt(i)->widget()) row->setFixedWidth(rowWidth);
-            stage->addWidget(columns);
-            new LinkConnectors(*stage->model, *stage->focus, LinkGeometry::Layout::columns, columns);
-            stage->focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID));
-            return stage;
-        }};
+    return renders::State{"item-rows-with-session-lines", [](renders::Context& context) -> std::unique_ptr<QWidget> {
+                              auto stage = std::make_unique<Stage>(context, rowWidth + 12 + 300);
+                              auto* columns = new QWidget;
+                              auto* both = new QHBoxLayout(columns);
+                              both->setContentsMargins(0, 0, 0, 0);
+                              both->setSpacing(12);
+                              auto* processes = new QVBoxLayout;
+                              processes->setSpacing(2);
+                              for (const char* title : {"postgres", "web", "api & worker <b>"})
+                                  processes->addWidget(new ItemRowView(stage->row(title), *stage->views, columns));
+                              processes->addStretch(1);
+                              auto* sessions = new QVBoxLayout;
+                              // The stage's context: the model's home folder ("/home/dev") and clock.
+                              sessions->addWidget(
+                                  new ClaudeSessionRowView(stage->model->claudeSessions().front(), *stage->views));
+                              sessions->addStretch(1);
+                              both->addLayout(processes, 0);
+                              both->addLayout(sessions, 1);
+                              for (int i = 0; i < processes->count(); ++i)
+                                  if (auto* row = processes->itemAt(i)->widget()) row->setFixedWidth(rowWidth);
+                              stage->addWidget(columns);
+                              new LinkConnectors(*stage->views, LinkGeometry::Layout::columns, columns);
+                              stage->focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID));
+                              return stage;
+                          }};
 }
 
 HistoryEntry suggested(const std::string& title, std::optional<std::string> customName) {
@@ -393,9 +392,9 @@ HistoryEntry suggested(const std::string& title, std::optional<std::string> cust
 
 RUVO_RENDER(suggestionBar) {
     return itemRowState("suggestion-bar", [](Stage& stage) {
-        stage.addWidget(new SuggestionBar(suggested("vite", std::nullopt), *stage.model));
+        stage.addWidget(new SuggestionBar(suggested("vite", std::nullopt), *stage.views));
         stage.addWidget(new SuggestionBar(
-            suggested("x", "storybook do design system com um nome muito comprido que não cabe"), *stage.model));
+            suggested("x", "storybook do design system com um nome muito comprido que não cabe"), *stage.views));
     });
 }
 
@@ -407,12 +406,12 @@ RUVO_RENDER(dragPreview) {
             auto* holder = new QWidget;
             auto* column = new QVBoxLayout(holder);
             column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(new DragPreview(row, GlyphPhase::starting(), "Iniciando…", context.timeline));
+            column->addWidget(new DragPreview(row, GlyphPhase::starting(), "Iniciando…", context.environment));
             auto longer = stage.row("api & worker <b>");
             longer.title = "um título muito comprido que não cabe no cartão de arrasto de jeito nenhum";
             column->addWidget(new DragPreview(longer, GlyphPhase::running(),
                                               ":8080 · 1 d 2 h · e um detalhe que também é comprido demais",
-                                              context.timeline));
+                                              context.environment));
             return std::unique_ptr<QWidget>(holder);
         }};
 }

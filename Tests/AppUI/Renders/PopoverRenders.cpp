@@ -1,8 +1,9 @@
 #include "RenderHarness.h"
 
 #include "AppModel/AppModel.h"
+#include "AppModel/ScriptedRegistry.h"
+#include "AppModel/VirtualClock.h"
 #include "AppUI/QtApplication.h"
-#include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/NewGroupCard.h"
@@ -10,14 +11,11 @@
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "Persistence/Store.h"
-#include "AppModel/ScriptedRegistry.h"
-#include "AppModel/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-
 
 namespace ruvo {
 namespace {
@@ -270,7 +268,7 @@ RUVO_RENDER(popoverTypicalHover) {
         auto& popover = static_cast<PopoverScene&>(view).popover();
         popover.sectionView("node")->setHovering(true);
         popover.sectionView("docker")->setHovering(true);
-        ViewEnvironment::set(popover.sectionView("docker"), ViewEnvironment::isForcing, true);
+        popover.sectionView("docker")->context().environment().setForcing(true);
         view.adjustSize();
     };
     return state;
@@ -286,7 +284,7 @@ RUVO_RENDER(popoverTypicalLinked) {
                          }};
     state.prepare = [](QWidget& view, renders::Context&) {
         auto& popover = static_cast<PopoverScene&>(view).popover();
-        ViewEnvironment::set(&popover, ViewEnvironment::reduceMotion, true);
+        popover.environment().setReduceMotion(true);
         popover.linkFocus().setFocus(AppModel::LinkFocus::session("5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b"));
         // The lines fade in on their own clock.
         testing::processEventsUntil([&] { return !popover.linkConnectors()->isAnimating(); }, 10000);

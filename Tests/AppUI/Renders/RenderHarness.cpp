@@ -58,7 +58,8 @@ std::string outputFolder() { return std::string(RUVO_RENDER_OUTPUT); }
 // Paints one state in one appearance: every frame to its PNG.
 void paintState(const renders::State& state, renders::Appearance appearance) {
     std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(renders::Context::startTime, 7));
-    renders::Context context{*timeline, appearance};
+    ViewEnvironment environment(*timeline);
+    renders::Context context{*timeline, environment, appearance};
     QWidget canvas;
     canvas.setAttribute(Qt::WA_DontShowOnScreen);
     canvas.setPalette(renders::palette(appearance));

@@ -18,6 +18,7 @@
 // and appearance. A state with several frame times moves the harness's clock between them.
 
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/ViewEnvironment.h"
 
 #include <QPalette>
 #include <QSize>
@@ -33,9 +34,11 @@ namespace ruvo::renders {
 enum class Appearance { light, dark };
 
 // What a view state is made with: a clock that stands still unless a frame moves it (starting at
-// `startTime`), with seeded random offsets, and the appearance being painted.
+// `startTime`), with seeded random offsets, an environment on that clock for views that need no model,
+// and the appearance being painted.
 struct Context {
     AnimationTimeline& timeline;
+    ViewEnvironment& environment;
     Appearance appearance;
     static constexpr double startTime = 1000;
 };
@@ -66,8 +69,8 @@ const std::vector<State>& states();
 #define RUVO_RENDER_CONCAT_(a, b) a##b
 #define RUVO_RENDER_CONCAT(a, b) RUVO_RENDER_CONCAT_(a, b)
 // Registers the state returned by the block that follows.
-#define RUVO_RENDER(identifier)                                                                          \
-    static ::ruvo::renders::State RUVO_RENDER_CONCAT(renderState_, identifier)();                        \
-    [[maybe_unused]] static const bool RUVO_RENDER_CONCAT(renderRegistered_, identifier) =               \
-        ::ruvo::renders::registerState(RUVO_RENDER_CONCAT(renderState_, identifier)());                  \
+#define RUVO_RENDER(identifier)                                                                                        \
+    static ::ruvo::renders::State RUVO_RENDER_CONCAT(renderState_, identifier)();                                      \
+    [[maybe_unused]] static const bool RUVO_RENDER_CONCAT(renderRegistered_, identifier) =                             \
+        ::ruvo::renders::registerState(RUVO_RENDER_CONCAT(renderState_, identifier)());                                \
     static ::ruvo::renders::State RUVO_RENDER_CONCAT(renderState_, identifier)()

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "AppModel/AppModel.h"
+#include "AppModel/LinkFocusState.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionContent.h"
+#include "Base/Date.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace ruvo {
+
+class AnimationTimeline;
+
+// What every view of one container (the popover, later the desktop panel) is built with: the model, the
+// container's link focus, its environment (the views' clock and the values that change while a view lives), the
+// wall clock, where the Claude session actions go and the home folder. The container owns it; it outlives the views
+// it is handed to. A container inside another (a section inside the popover) has a context inside the outer one's:
+// the same model, focus, clocks and actions, and an environment of its own inside the outer environment, so that
+// the nearest container decides.
+class ViewContext : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // The wall clock; the model's clock when empty.
+        std::function<Date()> clock;
+        ClaudeSessionContent::Actions sessionActions = ClaudeSessionContent::Actions::desktop();
+        // The home folder; the model's when absent.
+        std::optional<std::string> homeDirectory;
+    };
+
+    ViewContext(AppModel& model, AnimationTimeline& timeline);
+    ViewContext(AppModel& model, AnimationTimeline& timeline, Options options);
+    // Inside `outer`, which must not be null and outlives this one.
+    explicit ViewContext(ViewContext* outer);
+
+    AppModel& model() const { return model_; }
+    LinkFocusState& linkFocus() { return *linkFocus_; }
+    const LinkFocusState& linkFocus() const { return *linkFocus_; }
+    ViewEnvironment& environment() { return environment_; }
+    const ViewEnvironment& environment() const { return environment_; }
+    AnimationTimeline& timeline() const { return environment_.timeline(); }
+    // The date now on the wall clock.
+    Date now() const { return clock_(); }
+    const std::function<Date()>& clock() const { return clock_; }
+    const ClaudeSessionContent::Actions& sessionActions() const { return sessionActions_; }
+    const std::string& homeDirectory() const { return homeDirectory_; }
+
+    // What a session focus lights, worked out once per focus and model state: every row asks at once.
+    const AppModel::Highlight& highlighted(const AppModel::LinkFocus& focus) const;
+
+private:
+    AppModel& model_;
+    ViewContext* outer_ = nullptr;
+    // The outermost context's own; the inner ones share it.
+    std::unique_ptr<LinkFocusState> ownFocus_;
+    LinkFocusState* linkFocus_;
+    ViewEnvironment environment_;
+    std::function<Date()> clock_;
+    ClaudeSessionContent::Actions sessionActions_;
+    std::string homeDirectory_;
+    mutable std::optional<std::pair<AppModel::LinkFocus, AppModel::Highlight>> highlight_;
+};
+
+} // namespace ruvo
