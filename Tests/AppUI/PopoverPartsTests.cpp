@@ -1,6 +1,10 @@
+#include "AppModel/ModelTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/Look.h"
 #include "AppUI/Support/OverlayScrollers.h"
+#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionDetails.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/CollapsibleTitle.h"
@@ -14,9 +18,6 @@
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "AppUI/Views/UndoBar.h"
 #include "AppUI/Views/UnfoldingPanel.h"
-#include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
-#include "AppModel/ModelTestSupport.h"
 #include "QtApplication.h"
 
 #include <QPushButton>
@@ -453,6 +454,62 @@ TEST_F(PopoverParts, ASessionRowLitByAProcessGoesDarkWhenAnotherSessionClaimsThe
     refresh();
     EXPECT_FALSE(popover.sessionRow("s1")->isLinkLit());
     EXPECT_TRUE(popover.sessionRow("s2")->isLinkLit());
+}
+
+TEST_F(PopoverParts, ASessionThatEndsKeepsItsRowWithItsDetailsUnfolded) {
+    ClaudeSession working("s1", ClaudeSession::State::working);
+    working.process = ProcessReference{77, Date{1}};
+    working.title = "Fix the login form";
+    ClaudeSession other("s2", ClaudeSession::State::working);
+    other.process = ProcessReference{78, Date{1}};
+    registry->setSnapshot(RegistrySnapshot{{}, {}, {working, other}, {}, 0, {}, {}});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    ClaudeSessionRowView* row = popover.sessionRow("s1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->parentWidget()->objectName(), "activeSessions");
+    model->setExpandedID("claude:s1");
+    ClaudeSessionDetails* details = row->details();
+    ASSERT_NE(details, nullptr);
+    auto* panel = row->findChild<UnfoldingPanel*>("detailsPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isUnfolded());
+
+    // It ends, and another one ends with it; then it comes back.
+    ClaudeSession ended = working;
+    ended.process.reset();
+    ended.state = ClaudeSession::State::ended;
+    ClaudeSession otherEnded = other;
+    otherEnded.process.reset();
+    otherEnded.state = ClaudeSession::State::ended;
+    struct Step {
+        const char* name;
+        std::vector<ClaudeSession> sessions;
+        const char* list;
+        ClaudeSession::State state;
+    };
+    const Step steps[] = {
+        {"ended", {ended, other}, "recentSessions", ClaudeSession::State::ended},
+        {"both ended", {otherEnded, ended}, "recentSessions", ClaudeSession::State::ended},
+        {"working again", {working, otherEnded}, "activeSessions", ClaudeSession::State::working},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        registry->setSnapshot(RegistrySnapshot{{}, {}, step.sessions, {}, 0, {}, {}});
+        refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(popover.sessionRow("s1"), row);
+        EXPECT_EQ(row->parentWidget()->objectName(), step.list);
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_EQ(row->session().state, step.state);
+        EXPECT_TRUE(row->isExpanded());
+        EXPECT_EQ(row->details(), details);
+        EXPECT_TRUE(panel->isUnfolded());
+        EXPECT_TRUE(panel->isAncestorOf(details));
+        EXPECT_EQ(popover.sessionRows().size(), 2u);
+    }
 }
 
 // With plan usage known.
