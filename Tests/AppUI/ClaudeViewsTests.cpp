@@ -4,11 +4,11 @@
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 
-#include "AppUI/Glyph/ProcessGlyph.h"
-#include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/Look.h"
-#include "ClaudeTestSupport.h"
 #include "AppModel/ModelTestSupport.h"
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/TextLine.h"
+#include "ClaudeTestSupport.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -160,7 +160,9 @@ TEST_F(ClaudeViewTest, LegendShowsWhileTheSessionIsFocusedAndItsLinksNeedOne) {
     EXPECT_TRUE(row.findChild<QWidget*>("legend")->isVisibleTo(&row));
     leave(&row);
     EXPECT_FALSE(row.showsLegend());
-    EXPECT_TRUE(runUntil([&] { return !row.findChild<QWidget*>("legend")->isVisibleTo(&row); })) << "fades out";
+    EXPECT_TRUE(row.findChild<QWidget*>("legend")->isVisibleTo(&row)) << "fades out first";
+    timeline.advance(1);
+    EXPECT_FALSE(row.findChild<QWidget*>("legend")->isVisibleTo(&row)) << "fades out";
 }
 
 TEST_F(ClaudeViewTest, ExpansionIsExclusiveAcrossItemGroupAndSessionRows) {
@@ -211,12 +213,17 @@ TEST_F(ClaudeViewTest, DetailsUnfoldWithTheRowSpringAndFoldAwayAfterIt) {
     // Under the title: 8 + 20 + 10 from the row's leading edge; 10 on the trailing side.
     EXPECT_EQ(row->details()->geometry().left(), 38);
     EXPECT_EQ(panel->content()->width() - row->details()->geometry().right() - 1, 10);
-    EXPECT_TRUE(runUntil([&] { return !panel->isMoving(); }));
+    timeline.advance(0.1);
+    EXPECT_TRUE(panel->isMoving());
+    EXPECT_NEAR(panel->progress(), Look::rowSpring().value(0.1), 1e-9) << "follows the row spring";
+    timeline.advance(1);
+    EXPECT_FALSE(panel->isMoving());
     EXPECT_EQ(panel->progress(), 1);
     EXPECT_TRUE(runUntil([&] { return row->height() > folded + 20; }));
 
     QTest::mouseClick(row->header(), Qt::LeftButton);
     EXPECT_NE(row->details(), nullptr) << "folds away first";
+    timeline.advance(1);
     EXPECT_TRUE(runUntil([&] { return row->details() == nullptr && !panel->isVisible(); }));
 }
 
@@ -371,7 +378,7 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     itemRow(webID, &container)->move(10, 120);
     auto* sessionRow = new ClaudeSessionRowView(s, context(), &container);
     sessionRow->setGeometry(350, 60, 240, 40);
-    auto* overlay = new LinkConnectors(*model, focus, LinkConnectors::Layout::columns, &container);
+    auto* overlay = new LinkConnectors(*model, focus, timeline, LinkConnectors::Layout::columns, &container);
     container.show();
     EXPECT_EQ(overlay->geometry(), container.rect());
     EXPECT_TRUE(overlay->currentLinks().empty());
@@ -383,7 +390,9 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     EXPECT_EQ(links[0].start, QPointF(353, 68));
     EXPECT_EQ(links[0].end, QPointF(207, 35));
     EXPECT_EQ(links[1].kind, AppModel::LinkKind::sameProject);
-    EXPECT_TRUE(runUntil([&] { return !overlay->isAnimating(); }));
+    EXPECT_TRUE(overlay->isAnimating());
+    timeline.advance(1);
+    EXPECT_FALSE(overlay->isAnimating());
     QImage image(container.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     container.render(&image);
@@ -400,7 +409,9 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
 
     focus.setFocus(std::nullopt);
     EXPECT_TRUE(overlay->currentLinks().empty());
-    EXPECT_TRUE(runUntil([&] { return !overlay->isAnimating(); }));
+    EXPECT_TRUE(overlay->isAnimating());
+    timeline.advance(1);
+    EXPECT_FALSE(overlay->isAnimating());
     image.fill(Qt::white);
     container.render(&image);
     EXPECT_FALSE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85), 16));
@@ -420,7 +431,7 @@ TEST_F(ClaudeViewTest, ConnectorsInStackedLanesAndAnchorsOfHiddenRows) {
     auto* hidden = itemRow(webID, &container);
     hidden->move(20, 10);
     hidden->hide(); // a collapsed section: no anchor, no line
-    LinkConnectors overlay(*model, focus, LinkConnectors::Layout::stacked, &container);
+    LinkConnectors overlay(*model, focus, timeline, LinkConnectors::Layout::stacked, &container);
     focus.setFocus(Focus::session(uuid));
     auto links = overlay.currentLinks();
     ASSERT_EQ(links.size(), 1u);

@@ -155,7 +155,8 @@ TEST_F(PopoverParts, GroupsHeaderHintsUntilTheFirstGroupThenSummarises) {
     EXPECT_TRUE(section.isCollapsed());
     // The rows fade out, then leave.
     EXPECT_TRUE(section.groupsView()->isVisible());
-    EXPECT_TRUE(processEventsUntil([&] { return !section.groupsView()->isVisible(); }));
+    timeline->advance(1);
+    EXPECT_FALSE(section.groupsView()->isVisible());
     EXPECT_TRUE(section.title()->showsSummary());
     EXPECT_EQ(section.title()->toolTip(), "Mostrar");
 }
@@ -227,14 +228,18 @@ TEST_F(PopoverParts, NewGroupCardComesDownFromAboveWhileFadingInAndLeavesTheSame
     EXPECT_TRUE(panel->isMoving());
     EXPECT_EQ(panel->content(), section.card());
     EXPECT_LT(section.card()->y(), 0) << "starts above its place";
-    EXPECT_TRUE(processEventsUntil([&] { return !panel->isMoving(); }));
+    timeline->advance(1);
+    EXPECT_FALSE(panel->isMoving());
+    QCoreApplication::processEvents();
     EXPECT_EQ(section.card()->y(), 0);
     EXPECT_EQ(panel->height(), section.card()->height());
 
     section.setCreating(false);
     EXPECT_EQ(section.card(), nullptr);
     EXPECT_TRUE(panel->isVisible()) << "leaves with the motion";
-    EXPECT_TRUE(processEventsUntil([&] { return !panel->isVisible() && panel->content() == nullptr; }));
+    timeline->advance(1);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->content(), nullptr);
 }
 
 TEST_F(PopoverParts, TheSummaryCountsWhenTheRunningCountChangesAndOnlyThen) {
@@ -314,7 +319,9 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(section, &enter);
     ASSERT_TRUE(section->isHovering());
-    EXPECT_TRUE(processEventsUntil([&] { return section->stopButton()->opacity() == 1; }));
+    EXPECT_LT(section->stopButton()->opacity(), 1) << "fades in";
+    timeline->advance(1);
+    EXPECT_EQ(section->stopButton()->opacity(), 1);
     EXPECT_FALSE(section->startButton()->isVisible()); // nothing stopped
     EXPECT_TRUE(section->stopButton()->isVisible());
     EXPECT_EQ(section->stopButton()->title(), "Parar todos");
@@ -340,7 +347,8 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(section, &leave);
-    EXPECT_TRUE(processEventsUntil([&] { return section->stopButton()->opacity() == 0; }));
+    timeline->advance(1);
+    EXPECT_EQ(section->stopButton()->opacity(), 0);
 }
 
 TEST_F(PopoverParts, UndoBarShowsTheNoticeAndItsCloseButtonStartsNothing) {

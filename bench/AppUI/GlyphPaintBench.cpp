@@ -27,7 +27,7 @@ QApplication& application() { return bench::offscreenApplication("ruvo-glyph-ben
 class Row : public QWidget {
 public:
     Row(AnimationTimeline& timeline, const ProcessCategory& category, GlyphPhase phase, int index)
-        : background_(new RowBackground(this)) {
+        : background_(new RowBackground(this, timeline)) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 6, 8, 6);
         layout->setSpacing(8);
@@ -64,9 +64,9 @@ struct Column {
     QImage image;
 
     Column() {
-        const ProcessCategory categories[] = {ProcessCategory::node,     ProcessCategory::docker,
+        const ProcessCategory categories[] = {ProcessCategory::node,       ProcessCategory::docker,
                                               ProcessCategory::kubernetes, ProcessCategory::database,
-                                              ProcessCategory::server,   claudeSessionCategory};
+                                              ProcessCategory::server,     claudeSessionCategory};
         auto* layout = new QVBoxLayout(&widget);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(2);

@@ -3,7 +3,6 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeLook.h"
@@ -12,6 +11,7 @@
 #include "AppUI/Views/LinkLegend.h"
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "Drawing/Symbols.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -133,7 +133,7 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewCont
     setObjectName("claudeSessionRow");
     setAttribute(Qt::WA_Hover);
     Language language = context_.model.language();
-    background_ = new RowBackground(this);
+    background_ = new RowBackground(this, context_.timeline);
     background_->setLinkTint(ClaudeLook::tint(palette(), language));
 
     auto* column = new QVBoxLayout(this);
@@ -172,7 +172,7 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ClaudeViewCont
     headerRow->addLayout(texts, 1);
     column->addWidget(header_);
 
-    detailsPanel_ = new UnfoldingPanel(Look::unfoldOffset, this);
+    detailsPanel_ = new UnfoldingPanel(Look::unfoldOffset, context_.timeline, this);
     detailsPanel_->setObjectName("detailsPanel");
     connect(detailsPanel_, &UnfoldingPanel::folded, this, [this] {
         detailsPanel_->setContent(nullptr);
@@ -225,9 +225,9 @@ void ClaudeSessionRowView::showLegend(bool shown) {
     if (shown == showsLegend_) return;
     showsLegend_ = shown;
     if (shown)
-        Transition::appear(legendHolder_);
+        Transition::appear(legendHolder_, context_.timeline);
     else
-        Transition::disappear(legendHolder_);
+        Transition::disappear(legendHolder_, context_.timeline);
 }
 
 void ClaudeSessionRowView::toggleExpansion() {

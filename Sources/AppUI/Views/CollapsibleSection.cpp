@@ -5,8 +5,9 @@
 
 namespace ruvo {
 
-CollapsibleSection::CollapsibleSection(AppModel& model, std::string id, QWidget* parent)
-    : QWidget(parent), model_(model), id_(std::move(id)), title_(new CollapsibleTitle(model.language())) {
+CollapsibleSection::CollapsibleSection(AppModel& model, AnimationTimeline& timeline, std::string id, QWidget* parent)
+    : QWidget(parent), model_(model), timeline_(timeline), id_(std::move(id)),
+      title_(new CollapsibleTitle(model.language(), timeline)) {
     title_->setObjectName("sectionTitle");
     // The collapsed set lives in the model (and the preferences); the change comes back from there.
     connect(title_, &QAbstractButton::clicked, this, [this] { model_.toggleCollapsed(id_); });
@@ -53,14 +54,14 @@ void CollapsibleSection::updateCollapsed(bool animated) {
     if (!body_) return;
     if (collapsed) {
         if (animated)
-            Transition::disappear(body_);
+            Transition::disappear(body_, timeline_);
         else
             body_->hide();
     } else if (!hasBody()) {
         body_->hide();
     } else {
         if (animated)
-            Transition::appear(body_);
+            Transition::appear(body_, timeline_);
         else
             body_->show();
     }

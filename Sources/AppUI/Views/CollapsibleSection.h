@@ -8,6 +8,7 @@
 
 namespace ruvo {
 
+class AnimationTimeline;
 class CollapsibleTitle;
 
 // What the sections of the process list share: a collapsible title that toggles the section's id in
@@ -24,7 +25,7 @@ public:
 
 protected:
     // `id` is the section's entry in the model's collapsed set.
-    CollapsibleSection(AppModel& model, std::string id, QWidget* parent = nullptr);
+    CollapsibleSection(AppModel& model, AnimationTimeline& timeline, std::string id, QWidget* parent = nullptr);
 
     // The part shown only while the section is open; takes the collapsed state at once.
     void setBody(QWidget* body);
@@ -39,6 +40,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
     AppModel& model_;
+    AnimationTimeline& timeline_;
 
 private:
     void updateCollapsed(bool animated);

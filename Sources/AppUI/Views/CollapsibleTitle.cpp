@@ -1,11 +1,11 @@
 #include "AppUI/Views/CollapsibleTitle.h"
 
 #include "AppUI/Support/Look.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/Transition.h"
+#include "Drawing/Symbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,8 +22,9 @@ QFont captionFont(const QFont& base) { return Look::font(base, Look::TextStyle::
 
 } // namespace
 
-CollapsibleTitle::CollapsibleTitle(Language language, QWidget* parent)
-    : QAbstractButton(parent), language_(language), chevronAngle_(90), chevronOpacity_(0), summaryOpacity_(0) {
+CollapsibleTitle::CollapsibleTitle(Language language, AnimationTimeline& timeline, QWidget* parent)
+    : QAbstractButton(parent), language_(language), chevronAngle_(timeline, this, 90),
+      chevronOpacity_(timeline, this, 0), summaryOpacity_(timeline, this, 0) {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (AnimatedValue* value : {&chevronAngle_, &chevronOpacity_, &summaryOpacity_})

@@ -7,13 +7,15 @@
 
 namespace ruvo {
 
+class AnimationTimeline;
+
 // The clickable title of a section: the title, a chevron that points down while the section is open
 // and right while it is collapsed, and a short summary while collapsed. An open section shows its
 // chevron only while the pointer is over the section. Clicking it emits `clicked`; the owner toggles.
 class CollapsibleTitle : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit CollapsibleTitle(Language language, QWidget* parent = nullptr);
+    CollapsibleTitle(Language language, AnimationTimeline& timeline, QWidget* parent = nullptr);
 
     const QString& title() const { return title_; }
     void setTitle(const QString& title);

@@ -73,7 +73,7 @@ DragPreview::DragPreview(const AppModel::Row& row, GlyphPhase glyphPhase, const 
     line->addLayout(texts, 1);
     Look::addFlexibleSpace(*line, 8);
 
-    auto* indicator = new MiniSwitch;
+    auto* indicator = new MiniSwitch(timeline);
     indicator->setOn(row.isRunning());
     indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(indicator, 0, Qt::AlignVCenter);

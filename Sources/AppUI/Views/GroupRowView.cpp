@@ -146,7 +146,7 @@ GroupRowView::GroupRowView(AppModel::GroupRow row, AppModel& model, AnimationTim
     : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
     setObjectName("groupRow");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    background_ = new RowBackground(this);
+    background_ = new RowBackground(this, timeline_);
     auto* dropTarget = new RowDropTarget(
         this,
         [this](const std::string& id) {
@@ -228,7 +228,7 @@ void GroupRowView::build() {
     line->addLayout(texts, 1);
     Look::addFlexibleSpace(*line, 8);
 
-    switch_ = new MiniSwitch;
+    switch_ = new MiniSwitch(timeline_);
     connect(switch_, &QAbstractButton::clicked, this, &GroupRowView::flip);
     line->addWidget(switch_, 0, Qt::AlignVCenter);
     spinnerFrame_ = new QWidget;
@@ -239,7 +239,7 @@ void GroupRowView::build() {
     line->addWidget(spinnerFrame_, 0, Qt::AlignVCenter);
     column->addWidget(header_);
 
-    memberPanel_ = new UnfoldingPanel(Look::unfoldOffset);
+    memberPanel_ = new UnfoldingPanel(Look::unfoldOffset, timeline_);
     memberPanel_->setObjectName("memberPanel");
     memberList_ = new QWidget;
     auto* members = new QVBoxLayout(memberList_);

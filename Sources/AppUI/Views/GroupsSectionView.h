@@ -43,7 +43,6 @@ private:
     void updateHeader();
     void updateGroups();
 
-    AnimationTimeline& timeline_;
     bool creating_ = false;
     QWidget* hint_;
     PlainButton* plus_;

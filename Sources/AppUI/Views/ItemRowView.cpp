@@ -1,10 +1,9 @@
 #include "AppUI/Views/ItemRowView.h"
 
-#include "AppUI/Support/CategoryStyle.h"
-#include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppModel/LinkFocusState.h"
+#include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AccessibilityHiding.h"
-#include "Drawing/Format.h"
+#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
@@ -23,6 +22,7 @@
 #include "AppUI/Views/Spinner.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "Drawing/Format.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -131,7 +131,9 @@ T* findInAncestors(const QWidget* widget) {
 } // namespace
 
 ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& timeline, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline) {
+    : QWidget(parent), row_(std::move(row)), model_(model), timeline_(timeline),
+      stepBack_(timeline, QEasingCurve::OutCubic, stepBackDuration, this),
+      offerFade_(timeline, QEasingCurve::OutCubic, offerFadeDuration, this) {
     setObjectName("itemRow");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* dropTarget = new RowDropTarget(
@@ -140,15 +142,9 @@ ItemRowView::ItemRowView(AppModel::Row row, AppModel& model, AnimationTimeline& 
     connect(dropTarget, &RowDropTarget::targetedChanged, this, &ItemRowView::setDropTarget);
     LinkAnchorKey::publish(this, LinkAnchorKey::itemID(row_.item.id));
 
-    background_ = new RowBackground(this);
-    stepBack_.setDuration(stepBackDuration);
-    stepBack_.setEasingCurve(QEasingCurve::OutCubic);
-    stepBack_.setStartValue(0.0);
-    stepBack_.setEndValue(0.0);
-    connect(&stepBack_, &QVariantAnimation::valueChanged, this, &ItemRowView::showStepBack);
-    connect(&stepBack_, &QAbstractAnimation::finished, this, &ItemRowView::showStepBack);
-    offerFade_.setDuration(offerFadeDuration);
-    offerFade_.setEasingCurve(QEasingCurve::OutCubic);
+    background_ = new RowBackground(this, timeline_);
+    connect(&stepBack_, &TimelineAnimation::valueChanged, this, &ItemRowView::showStepBack);
+    connect(&stepBack_, &TimelineAnimation::finished, this, &ItemRowView::showStepBack);
     offerFade_.setStartValue(0.0);
     offerFade_.setEndValue(1.0);
 
@@ -262,7 +258,7 @@ void ItemRowView::build() {
     line->addLayout(texts, 1);
     Look::addFlexibleSpace(*line, 8);
 
-    switch_ = new MiniSwitch;
+    switch_ = new MiniSwitch(timeline_);
     connect(switch_, &QAbstractButton::clicked, this, &ItemRowView::toggle);
     line->addWidget(switch_, 0, Qt::AlignVCenter);
     spinnerFrame_ = new QWidget;
@@ -273,7 +269,7 @@ void ItemRowView::build() {
     line->addWidget(spinnerFrame_, 0, Qt::AlignVCenter);
     column->addWidget(mainLine_);
 
-    errorPanel_ = new UnfoldingPanel(0);
+    errorPanel_ = new UnfoldingPanel(0, timeline_);
     errorPanel_->setObjectName("errorPanel");
     connect(errorPanel_, &UnfoldingPanel::folded, this, [this] {
         errorPanel_->setContent(nullptr);
@@ -281,7 +277,7 @@ void ItemRowView::build() {
     });
     column->addWidget(errorPanel_);
 
-    detailPanel_ = new UnfoldingPanel(Look::unfoldOffset);
+    detailPanel_ = new UnfoldingPanel(Look::unfoldOffset, timeline_);
     detailPanel_->setObjectName("detailPanel");
     connect(detailPanel_, &UnfoldingPanel::folded, this, [this] {
         detailPanel_->setContent(nullptr);
@@ -504,7 +500,7 @@ void ItemRowView::applyBackground(bool animated) {
 
 void ItemRowView::applyStepBack(bool animated) {
     double target = stepsBack_ ? 1 : 0;
-    double from = stepBack_.state() == QAbstractAnimation::Running ? stepBack_.currentValue().toDouble() : 1 - target;
+    double from = stepBack_.isRunning() ? stepBack_.currentValue() : 1 - target;
     stepBack_.stop();
     stepBack_.setStartValue(from);
     stepBack_.setEndValue(target);
@@ -514,8 +510,8 @@ void ItemRowView::applyStepBack(bool animated) {
 
 void ItemRowView::showStepBack() {
     double target = stepsBack_ ? 1 : 0;
-    bool moving = stepBack_.state() == QAbstractAnimation::Running;
-    double amount = moving ? stepBack_.currentValue().toDouble() : target;
+    bool moving = stepBack_.isRunning();
+    double amount = moving ? stepBack_.currentValue() : target;
     auto* effect = dynamic_cast<StepBackEffect*>(graphicsEffect());
     if (amount <= 0 && !moving) {
         if (effect) setGraphicsEffect(nullptr);
@@ -557,9 +553,8 @@ void ItemRowView::setOffersForce(bool offers, bool animated) {
         fade->setOpacity(0);
         forceOffer_->setGraphicsEffect(fade);
         disconnect(&offerFade_, nullptr, this, nullptr);
-        connect(&offerFade_, &QVariantAnimation::valueChanged, this,
-                [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
-        connect(&offerFade_, &QAbstractAnimation::finished, this, [this] { forceOffer_->setGraphicsEffect(nullptr); });
+        connect(&offerFade_, &TimelineAnimation::valueChanged, this, [fade](double value) { fade->setOpacity(value); });
+        connect(&offerFade_, &TimelineAnimation::finished, this, [this] { forceOffer_->setGraphicsEffect(nullptr); });
         offerFade_.start();
     }
 }

@@ -87,7 +87,8 @@ private:
 
 PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
                          QWidget* parent)
-    : QWidget(parent), model_(model), timeline_(timeline), linkFocus_(new LinkFocusState(this)), undoReveal_(0) {
+    : QWidget(parent), model_(model), timeline_(timeline), linkFocus_(new LinkFocusState(this)),
+      undoReveal_(timeline, this) {
     setObjectName("popover");
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -169,7 +170,7 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     updateUndo();
 
     // Over everything, the lines between a focused session and its process rows.
-    connectors_ = new LinkConnectors(model_, *linkFocus_, LinkConnectors::Layout::columns, this);
+    connectors_ = new LinkConnectors(model_, *linkFocus_, timeline_, LinkConnectors::Layout::columns, this);
 }
 
 PopoverView::~PopoverView() { keys_.stop(); }
@@ -297,9 +298,10 @@ void PopoverView::updateSuggestion() {
             suggestion_ = new SuggestionBar(*suggestion, model_);
             suggestionSlot_->layout()->addWidget(suggestion_);
         }
-        if (!suggestionSlot_->isVisible() || Transition::isFading(suggestionSlot_)) Transition::appear(suggestionSlot_);
+        if (!suggestionSlot_->isVisible() || Transition::isFading(suggestionSlot_))
+            Transition::appear(suggestionSlot_, timeline_);
     } else if (suggestionSlot_->isVisible()) {
-        Transition::disappear(suggestionSlot_, [this] {
+        Transition::disappear(suggestionSlot_, timeline_, [this] {
             // Gone for good unless a suggestion came back while it faded.
             if (suggestion_ && !model_.suggestion()) {
                 suggestion_->deleteLater();

@@ -26,7 +26,8 @@ constexpr double bulkSymbolSize = 8; // the small image scale of a 10.5-pixel la
 
 ProcessSectionView::ProcessSectionView(AppModel::Section section, AppModel& model, AnimationTimeline& timeline,
                                        QWidget* parent)
-    : CollapsibleSection(model, section.id(), parent), section_(std::move(section)), timeline_(timeline) {
+    : CollapsibleSection(model, timeline, section.id(), parent), section_(std::move(section)),
+      buttonsOpacity_(timeline, this) {
     setObjectName(QString::fromStdString("section:" + section_.id()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);

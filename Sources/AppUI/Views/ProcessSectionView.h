@@ -51,7 +51,6 @@ private:
     void bulkStop();
 
     AppModel::Section section_;
-    AnimationTimeline& timeline_;
     bool forcing_ = false;
     PlainButton* startButton_;
     PlainButton* stopButton_;

@@ -1,7 +1,7 @@
 #include "RenderHarness.h"
 
-#include "AppUI/QtApplication.h"
 #include "AppModel/ScriptedRegistry.h"
+#include "AppUI/QtApplication.h"
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
@@ -14,12 +14,13 @@
 #include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
@@ -70,9 +71,9 @@ public:
         options.fetchPlanUsage = [](const std::string&) -> ClaudePlanUsageClient::Result {
             return std::unexpected(ClaudePlanUsageClient::Failure::noCredentials);
         };
-        model_ = std::make_unique<AppModel>(registry_, std::make_shared<Store>(std::nullopt),
-                                            Preferences(preferences_.filePath("preferences.json").toStdString()),
-                                            options);
+        model_ =
+            std::make_unique<AppModel>(registry_, std::make_shared<Store>(std::nullopt),
+                                       Preferences(preferences_.filePath("preferences.json").toStdString()), options);
         auto refresh = model_->refresh();
         testing::processEventsUntil([&] { return refresh.isReady(); });
     }
@@ -179,13 +180,12 @@ RUVO_RENDER(claudeSessionRows) {
 RUVO_RENDER(claudeSessionRowHovered) {
     renders::State state{"claude-session-row-hovered-legend",
                          [](renders::Context& context) { return sessionRows(context, false); }};
-    state.prepare = [](QWidget& view, renders::Context&) {
+    state.prepare = [](QWidget& view, renders::Context& context) {
         auto* first = view.findChildren<ClaudeSessionRowView*>().front();
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(first, &enter);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        context.settle();
+        QCoreApplication::processEvents();
         // The legend makes the row taller: the canvas follows.
         view.adjustSize();
         view.parentWidget()->resize(view.size() + QSize(16, 16));
@@ -196,10 +196,10 @@ RUVO_RENDER(claudeSessionRowHovered) {
 RUVO_RENDER(claudeSessionDetails) {
     renders::State state{"claude-session-details",
                          [](renders::Context& context) { return sessionRows(context, true); }};
-    state.prepare = [](QWidget& view, renders::Context&) {
+    state.prepare = [](QWidget& view, renders::Context& context) {
+        context.settle();
         auto panels = view.findChildren<UnfoldingPanel*>();
-        testing::processEventsUntil(
-            [&] { return std::none_of(panels.begin(), panels.end(), [](auto* panel) { return panel->isMoving(); }); });
+        EXPECT_TRUE(std::none_of(panels.begin(), panels.end(), [](auto* panel) { return panel->isMoving(); }));
     };
     return state;
 }
@@ -270,7 +270,7 @@ std::unique_ptr<QWidget> columnsLayout(renders::Context& context, std::optional<
     columns->addLayout(processes, 1);
     columns->addLayout(claude, 1);
     scene->setFixedSize(600, 200);
-    new LinkConnectors(scene->model(), scene->focus(), LinkGeometry::Layout::columns, scene.get());
+    new LinkConnectors(scene->model(), scene->focus(), context.timeline, LinkGeometry::Layout::columns, scene.get());
     scene->focus().setFocus(std::move(focus));
     return scene;
 }
@@ -291,7 +291,7 @@ std::unique_ptr<QWidget> stackedLayout(renders::Context& context, std::optional<
     column->addWidget(scene->row(sessions[1]));
     column->addWidget(new ItemStandIn(*scene, items[3]));
     scene->setFixedWidth(360);
-    new LinkConnectors(scene->model(), scene->focus(), LinkGeometry::Layout::stacked, scene.get());
+    new LinkConnectors(scene->model(), scene->focus(), context.timeline, LinkGeometry::Layout::stacked, scene.get());
     scene->focus().setFocus(std::move(focus));
     return scene;
 }

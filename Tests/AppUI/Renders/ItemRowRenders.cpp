@@ -2,8 +2,9 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/LinkFocusState.h"
-#include "AppUI/QtApplication.h"
 #include "AppModel/ScriptedRegistry.h"
+#include "AppModel/VirtualClock.h"
+#include "AppUI/QtApplication.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/DragPreview.h"
@@ -11,7 +12,6 @@
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/SuggestionBar.h"
-#include "AppModel/VirtualClock.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -378,7 +378,7 @@ RUVO_RENDER(itemRowsWithSessionLines) {
             for (int i = 0; i < processes->count(); ++i)
                 if (auto* row = processes->itemAt(i)->widget()) row->setFixedWidth(rowWidth);
             stage->addWidget(columns);
-            new LinkConnectors(*stage->model, *stage->focus, LinkGeometry::Layout::columns, columns);
+            new LinkConnectors(*stage->model, *stage->focus, context.timeline, LinkGeometry::Layout::columns, columns);
             stage->focus->setFocus(AppModel::LinkFocus::session(Stage::sessionID));
             return stage;
         }};

@@ -2,12 +2,12 @@
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/QtApplication.h"
-#include "Drawing/Format.h"
 #include "AppUI/Support/OverlayScroller.h"
 #include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Support/RowBackground.h"
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
+#include "Drawing/Format.h"
+#include "Drawing/Symbols.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -25,8 +25,9 @@ class SampleRow : public QWidget {
 public:
     SampleRow(renders::Context& context, const ProcessCategory& category, GlyphPhase phase, const QString& title,
               const QString& detail, Look::RowFill fill) {
-        background_ = new RowBackground(this);
-        background_->setLinkTint(Look::tint(CategoryStyle::of(claudeSessionCategory, Language::portuguese).tint, palette()));
+        background_ = new RowBackground(this, context.timeline);
+        background_->setLinkTint(
+            Look::tint(CategoryStyle::of(claudeSessionCategory, Language::portuguese).tint, palette()));
         background_->setFill(fill, false);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 6, 8, 6);
@@ -84,8 +85,8 @@ public:
              Look::RowFill::expanded},
             {ProcessCategory::database, GlyphPhase::running(), "redis", ":6379 · " + uptime(3'600),
              Look::RowFill::linked},
-            {ProcessCategory::kubernetes, GlyphPhase::stopped(), "a very long title that does not fit in the row at all",
-             "parado", Look::RowFill::dropTarget},
+            {ProcessCategory::kubernetes, GlyphPhase::stopped(),
+             "a very long title that does not fit in the row at all", "parado", Look::RowFill::dropTarget},
         };
         for (const auto& row : rows)
             column->addWidget(new SampleRow(context, row.category, row.phase, row.title, row.detail, row.fill));
@@ -128,9 +129,8 @@ private:
 };
 
 RUVO_RENDER(symbolSheet) {
-    return renders::State{"symbols", [](renders::Context&) -> std::unique_ptr<QWidget> {
-                              return std::make_unique<SymbolSheet>();
-                          }};
+    return renders::State{
+        "symbols", [](renders::Context&) -> std::unique_ptr<QWidget> { return std::make_unique<SymbolSheet>(); }};
 }
 
 // A scrolling column of rows with overlay scrollers.
@@ -167,9 +167,7 @@ void showScroller(QWidget& view, bool hover) {
     testing::processEventsUntil([&] { return scroller->visibility() >= 1; }, 2000);
 }
 
-RUVO_RENDER(overlayScrollersIdle) {
-    return renders::State{"overlay-scrollers-idle", scrollingColumn};
-}
+RUVO_RENDER(overlayScrollersIdle) { return renders::State{"overlay-scrollers-idle", scrollingColumn}; }
 
 RUVO_RENDER(overlayScrollersScrolling) {
     renders::State state{"overlay-scrollers-scrolling", scrollingColumn};

@@ -38,6 +38,14 @@ struct Context {
     AnimationTimeline& timeline;
     Appearance appearance;
     static constexpr double startTime = 1000;
+
+    // Plays the views' motions out (fades, springs) and puts the clock back, so that the glyphs stay
+    // on the frame being painted.
+    void settle() {
+        double now = timeline.now();
+        timeline.advance(5);
+        timeline.setTime(now);
+    }
 };
 
 struct State {
@@ -66,8 +74,8 @@ const std::vector<State>& states();
 #define RUVO_RENDER_CONCAT_(a, b) a##b
 #define RUVO_RENDER_CONCAT(a, b) RUVO_RENDER_CONCAT_(a, b)
 // Registers the state returned by the block that follows.
-#define RUVO_RENDER(identifier)                                                                          \
-    static ::ruvo::renders::State RUVO_RENDER_CONCAT(renderState_, identifier)();                        \
-    [[maybe_unused]] static const bool RUVO_RENDER_CONCAT(renderRegistered_, identifier) =               \
-        ::ruvo::renders::registerState(RUVO_RENDER_CONCAT(renderState_, identifier)());                  \
+#define RUVO_RENDER(identifier)                                                                                        \
+    static ::ruvo::renders::State RUVO_RENDER_CONCAT(renderState_, identifier)();                                      \
+    [[maybe_unused]] static const bool RUVO_RENDER_CONCAT(renderRegistered_, identifier) =                             \
+        ::ruvo::renders::registerState(RUVO_RENDER_CONCAT(renderState_, identifier)());                                \
     static ::ruvo::renders::State RUVO_RENDER_CONCAT(renderState_, identifier)()
