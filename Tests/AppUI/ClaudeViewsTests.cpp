@@ -168,7 +168,9 @@ TEST_F(ClaudeViewTest, LegendShowsWhileTheSessionIsFocusedAndItsLinksNeedOne) {
     EXPECT_TRUE(row.findChild<QWidget*>("legend")->isVisibleTo(&row));
     leave(&row);
     EXPECT_FALSE(row.showsLegend());
-    EXPECT_TRUE(runUntil([&] { return !row.findChild<QWidget*>("legend")->isVisibleTo(&row); })) << "fades out";
+    EXPECT_TRUE(row.findChild<QWidget*>("legend")->isVisibleTo(&row)) << "fades out first";
+    timeline.advance(1);
+    EXPECT_FALSE(row.findChild<QWidget*>("legend")->isVisibleTo(&row)) << "fades out";
 }
 
 TEST_F(ClaudeViewTest, ExpansionIsExclusiveAcrossItemGroupAndSessionRows) {
@@ -219,12 +221,17 @@ TEST_F(ClaudeViewTest, DetailsUnfoldWithTheRowSpringAndFoldAwayAfterIt) {
     // Under the title: 8 + 20 + 10 from the row's leading edge; 10 on the trailing side.
     EXPECT_EQ(row->details()->geometry().left(), 38);
     EXPECT_EQ(panel->content()->width() - row->details()->geometry().right() - 1, 10);
-    EXPECT_TRUE(runUntil([&] { return !panel->isMoving(); }));
+    timeline.advance(0.1);
+    EXPECT_TRUE(panel->isMoving());
+    EXPECT_NEAR(panel->progress(), Look::rowSpring().value(0.1), 1e-9) << "follows the row spring";
+    timeline.advance(1);
+    EXPECT_FALSE(panel->isMoving());
     EXPECT_EQ(panel->progress(), 1);
     EXPECT_TRUE(runUntil([&] { return row->height() > folded + 20; }));
 
     QTest::mouseClick(row->header(), Qt::LeftButton);
     EXPECT_NE(row->details(), nullptr) << "folds away first";
+    timeline.advance(1);
     EXPECT_TRUE(runUntil([&] { return row->details() == nullptr && !panel->isVisible(); }));
 }
 
@@ -391,7 +398,9 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
     EXPECT_EQ(links[0].start, QPointF(353, 68));
     EXPECT_EQ(links[0].end, QPointF(207, 35));
     EXPECT_EQ(links[1].kind, AppModel::LinkKind::sameProject);
-    EXPECT_TRUE(runUntil([&] { return !overlay->isAnimating(); }));
+    EXPECT_TRUE(overlay->isAnimating());
+    timeline.advance(1);
+    EXPECT_FALSE(overlay->isAnimating());
     QImage image(container.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     container.render(&image);
@@ -408,7 +417,9 @@ TEST_F(ClaudeViewTest, ConnectorsDrawTheFocusedLinksOverTheColumnsAndLetClicksTh
 
     focus().setFocus(std::nullopt);
     EXPECT_TRUE(overlay->currentLinks().empty());
-    EXPECT_TRUE(runUntil([&] { return !overlay->isAnimating(); }));
+    EXPECT_TRUE(overlay->isAnimating());
+    timeline.advance(1);
+    EXPECT_FALSE(overlay->isAnimating());
     image.fill(Qt::white);
     container.render(&image);
     EXPECT_FALSE(showsColour(image.copy(between), overWhite(overlay->tint(), 0.85), 16));

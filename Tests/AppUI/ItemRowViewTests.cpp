@@ -226,6 +226,7 @@ TEST_F(ItemRowTest, TheErrorLineShowsTheModelsErrorOpensTheLogAndIsDismissed) {
     EXPECT_EQ(rowOf(api.id)->error, std::nullopt);
     EXPECT_TRUE(rowOf(web.id)->error.has_value());
     EXPECT_FALSE(row.errorPanel()->isUnfolded());
+    timeline->advance(1);
     EXPECT_TRUE(runUntil([&] { return row.errorLine() == nullptr; }));
     EXPECT_TRUE(rowView(web.id).errorPanel()->isUnfolded());
 }
@@ -326,6 +327,8 @@ TEST_F(ItemRowTest, ExpansionIsExclusiveAcrossItemAndGroupRows) {
     EXPECT_EQ(model->expandedID(), std::nullopt);
     EXPECT_FALSE(rowView(api.id).detailPanel()->isUnfolded());
     // The folded panel lets its content go once the spring has run.
+    EXPECT_NE(rowView(api.id).detailView(), nullptr);
+    timeline->advance(1);
     EXPECT_TRUE(runUntil([&] { return rowView(api.id).detailView() == nullptr; }));
 
     // Clicks on the switch and the glyph do not expand.

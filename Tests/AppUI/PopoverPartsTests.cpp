@@ -4,6 +4,7 @@
 #include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ClaudeSessionDetails.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/CollapsibleTitle.h"
@@ -162,7 +163,8 @@ TEST_F(PopoverParts, GroupsHeaderHintsUntilTheFirstGroupThenSummarises) {
     EXPECT_TRUE(section.isCollapsed());
     // The rows fade out, then leave.
     EXPECT_TRUE(section.groupsView()->isVisible());
-    EXPECT_TRUE(processEventsUntil([&] { return !section.groupsView()->isVisible(); }));
+    timeline->advance(1);
+    EXPECT_FALSE(section.groupsView()->isVisible());
     EXPECT_TRUE(section.title()->showsSummary());
     EXPECT_EQ(section.title()->toolTip(), "Mostrar");
 }
@@ -234,14 +236,18 @@ TEST_F(PopoverParts, NewGroupCardComesDownFromAboveWhileFadingInAndLeavesTheSame
     EXPECT_TRUE(panel->isMoving());
     EXPECT_EQ(panel->content(), section.card());
     EXPECT_LT(section.card()->y(), 0) << "starts above its place";
-    EXPECT_TRUE(processEventsUntil([&] { return !panel->isMoving(); }));
+    timeline->advance(1);
+    EXPECT_FALSE(panel->isMoving());
+    QCoreApplication::processEvents();
     EXPECT_EQ(section.card()->y(), 0);
     EXPECT_EQ(panel->height(), section.card()->height());
 
     section.setCreating(false);
     EXPECT_EQ(section.card(), nullptr);
     EXPECT_TRUE(panel->isVisible()) << "leaves with the motion";
-    EXPECT_TRUE(processEventsUntil([&] { return !panel->isVisible() && panel->content() == nullptr; }));
+    timeline->advance(1);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->content(), nullptr);
 }
 
 TEST_F(PopoverParts, TheSummaryCountsWhenTheRunningCountChangesAndOnlyThen) {
@@ -321,7 +327,9 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(section, &enter);
     ASSERT_TRUE(section->isHovering());
-    EXPECT_TRUE(processEventsUntil([&] { return section->stopButton()->opacity() == 1; }));
+    EXPECT_LT(section->stopButton()->opacity(), 1) << "fades in";
+    timeline->advance(1);
+    EXPECT_EQ(section->stopButton()->opacity(), 1);
     EXPECT_FALSE(section->startButton()->isVisible()); // nothing stopped
     EXPECT_TRUE(section->stopButton()->isVisible());
     EXPECT_EQ(section->stopButton()->title(), "Parar todos");
@@ -347,7 +355,8 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(section, &leave);
-    EXPECT_TRUE(processEventsUntil([&] { return section->stopButton()->opacity() == 0; }));
+    timeline->advance(1);
+    EXPECT_EQ(section->stopButton()->opacity(), 0);
 }
 
 TEST_F(PopoverParts, UndoBarShowsTheNoticeAndItsCloseButtonStartsNothing) {
@@ -504,6 +513,62 @@ TEST_F(PopoverParts, ASessionRowLitByAProcessGoesDarkWhenAnotherSessionClaimsThe
     refresh();
     EXPECT_FALSE(popover.sessionRow("s1")->isLinkLit());
     EXPECT_TRUE(popover.sessionRow("s2")->isLinkLit());
+}
+
+TEST_F(PopoverParts, ASessionThatEndsKeepsItsRowWithItsDetailsUnfolded) {
+    ClaudeSession working("s1", ClaudeSession::State::working);
+    working.process = ProcessReference{77, Date{1}};
+    working.title = "Fix the login form";
+    ClaudeSession other("s2", ClaudeSession::State::working);
+    other.process = ProcessReference{78, Date{1}};
+    registry->setSnapshot(RegistrySnapshot{{}, {}, {working, other}, {}, 0, {}, {}});
+    makeModel();
+    refresh();
+    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    popover.show();
+    ClaudeSessionRowView* row = popover.sessionRow("s1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->parentWidget()->objectName(), "activeSessions");
+    model->setExpandedID("claude:s1");
+    ClaudeSessionDetails* details = row->details();
+    ASSERT_NE(details, nullptr);
+    auto* panel = row->findChild<UnfoldingPanel*>("detailsPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isUnfolded());
+
+    // It ends, and another one ends with it; then it comes back.
+    ClaudeSession ended = working;
+    ended.process.reset();
+    ended.state = ClaudeSession::State::ended;
+    ClaudeSession otherEnded = other;
+    otherEnded.process.reset();
+    otherEnded.state = ClaudeSession::State::ended;
+    struct Step {
+        const char* name;
+        std::vector<ClaudeSession> sessions;
+        const char* list;
+        ClaudeSession::State state;
+    };
+    const Step steps[] = {
+        {"ended", {ended, other}, "recentSessions", ClaudeSession::State::ended},
+        {"both ended", {otherEnded, ended}, "recentSessions", ClaudeSession::State::ended},
+        {"working again", {working, otherEnded}, "activeSessions", ClaudeSession::State::working},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        registry->setSnapshot(RegistrySnapshot{{}, {}, step.sessions, {}, 0, {}, {}});
+        refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(popover.sessionRow("s1"), row);
+        EXPECT_EQ(row->parentWidget()->objectName(), step.list);
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_EQ(row->session().state, step.state);
+        EXPECT_TRUE(row->isExpanded());
+        EXPECT_EQ(row->details(), details);
+        EXPECT_TRUE(panel->isUnfolded());
+        EXPECT_TRUE(panel->isAncestorOf(details));
+        EXPECT_EQ(popover.sessionRows().size(), 2u);
+    }
 }
 
 // With plan usage known.

@@ -1,17 +1,15 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
-#include "AppUI/Support/SpringAnimation.h"
 #include "AppUI/Support/SpringCurve.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/TimelineAnimation.h"
 #include "AppUI/Support/ViewEnvironment.h"
 
 #include "QtApplication.h"
 
-#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -54,29 +52,62 @@ TEST(SpringCurve, TheRowSpringIsQuickAndBarelyOvershoots) {
     EXPECT_GT(spring.value(0.11), 0.5); // half-way well within half the response
 }
 
-TEST(SpringAnimation, FollowsTheSpringAndEndsOnTheTarget) {
+TEST(TimelineAnimation, FollowsTheSpringOnTheTimelineAndEndsOnTheTarget) {
     testing::application();
-    SpringAnimation animation(SpringCurve(0.22, 0.85));
+    std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(10));
+    TimelineAnimation animation(*timeline, SpringCurve(0.22, 0.85));
     animation.setStartValue(0.0);
     animation.setEndValue(100.0);
     EXPECT_EQ(animation.duration(), int(std::ceil(SpringCurve(0.22, 0.85).settlingDuration() * 1000)));
-    animation.setCurrentTime(animation.duration() / 4);
-    double quarter = animation.currentValue().toDouble();
+    std::vector<double> values;
+    int finished = 0;
+    QObject::connect(&animation, &TimelineAnimation::valueChanged, [&](double value) { values.push_back(value); });
+    QObject::connect(&animation, &TimelineAnimation::finished, [&] { ++finished; });
+    animation.start();
+    EXPECT_EQ(timeline->frameClientCount(), 1u) << "asks for frames while it runs";
+    timeline->advance(animation.duration() / 4 / 1000.0);
+    double quarter = animation.currentValue();
     EXPECT_NEAR(quarter, 100 * SpringCurve(0.22, 0.85).value(animation.duration() / 4 / 1000.0), 1e-6);
-    animation.setCurrentTime(animation.duration());
-    EXPECT_EQ(animation.currentValue().toDouble(), 100.0);
+    EXPECT_EQ(values.back(), quarter);
+    timeline->advance(animation.duration() / 1000.0);
+    EXPECT_EQ(animation.currentValue(), 100.0);
+    EXPECT_FALSE(animation.isRunning());
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(timeline->frameClientCount(), 0u) << "and no longer at rest";
 
     // Retargeting starts from where the value is now.
-    SpringAnimation moving(SpringCurve(0.22, 0.85));
+    TimelineAnimation moving(*timeline, SpringCurve(0.22, 0.85));
     moving.setStartValue(0.0);
     moving.setEndValue(10.0);
     moving.start();
-    moving.setCurrentTime(50);
-    double now = moving.currentValue().toDouble();
+    timeline->advance(0.05);
+    double now = moving.currentValue();
     moving.retarget(-10.0);
-    EXPECT_DOUBLE_EQ(moving.startValue().toDouble(), now);
-    EXPECT_EQ(moving.endValue().toDouble(), -10.0);
+    EXPECT_DOUBLE_EQ(moving.startValue(), now);
+    EXPECT_EQ(moving.endValue(), -10.0);
     moving.stop();
+    EXPECT_EQ(timeline->frameClientCount(), 0u);
+}
+
+TEST(TimelineAnimation, EasesOverItsDurationAndEndsAtOnceWhenItsWidgetHides) {
+    testing::application();
+    std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(10));
+    QWidget owner;
+    owner.show();
+    TimelineAnimation animation(*timeline, QEasingCurve::OutCubic, 200, &owner);
+    animation.setStartValue(1.0);
+    animation.setEndValue(3.0);
+    int finished = 0;
+    QObject::connect(&animation, &TimelineAnimation::finished, [&] { ++finished; });
+    animation.start();
+    EXPECT_EQ(animation.currentValue(), 1.0);
+    timeline->advance(0.05);
+    EXPECT_NEAR(animation.currentValue(), 1.0 + 2 * QEasingCurve(QEasingCurve::OutCubic).valueForProgress(0.25), 1e-9);
+    owner.hide();
+    EXPECT_FALSE(animation.isRunning());
+    EXPECT_EQ(animation.currentValue(), 3.0);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(timeline->frameClientCount(), 0u) << "nothing polls while hidden";
 }
 
 TEST(Look, ColoursFollowThePalette) {
@@ -139,7 +170,8 @@ TEST(RowBackground, FadesBetweenFillsWithTheHighlightEaseOut) {
     QPalette palette = row.palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     row.setPalette(palette);
-    RowBackground background(&row);
+    std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(10));
+    RowBackground background(&row, *timeline);
     EXPECT_EQ(background.colour().alpha(), 0);
     background.setFill(Look::RowFill::hovered, false);
     EXPECT_NEAR(background.colour().alphaF(), 0.045, 0.004);
@@ -147,9 +179,10 @@ TEST(RowBackground, FadesBetweenFillsWithTheHighlightEaseOut) {
     background.setFill(Look::RowFill::expanded);
     EXPECT_TRUE(background.isChanging());
     EXPECT_NEAR(background.colour().alphaF(), 0.045, 0.004); // starts where it was
-    QEventLoop loop;
-    QTimer::singleShot(Look::highlightDuration + 60, &loop, &QEventLoop::quit);
-    loop.exec();
+    timeline->advance(Look::highlightDuration / 2000.0);
+    EXPECT_TRUE(background.isChanging());
+    EXPECT_GT(background.colour().alphaF(), 0.045 + 0.004);
+    timeline->advance(Look::highlightDuration / 1000.0);
     EXPECT_FALSE(background.isChanging());
     EXPECT_NEAR(background.colour().alphaF(), 0.07, 0.004);
     EXPECT_EQ(background.colour().rgb(), QColor(Qt::black).rgb());

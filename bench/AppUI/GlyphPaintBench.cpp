@@ -28,7 +28,7 @@ QApplication& application() { return bench::offscreenApplication("ruvo-glyph-ben
 class Row : public QWidget {
 public:
     Row(const ViewEnvironment& environment, const ProcessCategory& category, GlyphPhase phase, int index)
-        : background_(new RowBackground(this)) {
+        : background_(new RowBackground(this, environment.timeline())) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 6, 8, 6);
         layout->setSpacing(8);

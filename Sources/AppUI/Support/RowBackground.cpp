@@ -5,19 +5,16 @@
 
 namespace ruvo {
 
-RowBackground::RowBackground(QWidget* row) : QObject(row), row_(row) {
+RowBackground::RowBackground(QWidget* row, AnimationTimeline& timeline)
+    : QObject(row), row_(row), fade_(timeline, Look::highlightEasing(), Look::highlightDuration, row) {
     fade_.setStartValue(0.0);
     fade_.setEndValue(1.0);
-    fade_.setDuration(Look::highlightDuration);
-    fade_.setEasingCurve(Look::highlightEasing());
-    connect(&fade_, &QVariantAnimation::valueChanged, row_, [this] { row_->update(); });
+    connect(&fade_, &TimelineAnimation::valueChanged, row_, [this] { row_->update(); });
 }
 
-QColor RowBackground::target(Look::RowFill fill) const {
-    return Look::rowFillColour(fill, row_->palette(), linkTint_);
-}
+QColor RowBackground::target(Look::RowFill fill) const { return Look::rowFillColour(fill, row_->palette(), linkTint_); }
 
-double RowBackground::progress() const { return isChanging() ? fade_.currentValue().toDouble() : 1.0; }
+double RowBackground::progress() const { return isChanging() ? fade_.currentValue() : 1.0; }
 
 QColor RowBackground::colour() const { return Look::mix(previousColour_, target(fill_), progress()); }
 

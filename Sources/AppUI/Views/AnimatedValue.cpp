@@ -4,25 +4,21 @@
 
 namespace ruvo {
 
-AnimatedValue::AnimatedValue(double initial, QObject* parent)
-    : QObject(parent), value_(initial), target_(initial), spring_(Look::rowSpring()) {
-    ease_.setDuration(Look::highlightDuration);
-    ease_.setEasingCurve(Look::highlightEasing());
-    for (QVariantAnimation* animation :
-         {static_cast<QVariantAnimation*>(&ease_), static_cast<QVariantAnimation*>(&spring_)}) {
-        connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { step(v.toDouble()); });
-        connect(animation, &QAbstractAnimation::finished, this, [this] {
+AnimatedValue::AnimatedValue(AnimationTimeline& timeline, QWidget* owner, double initial)
+    : value_(initial), target_(initial), ease_(timeline, Look::highlightEasing(), Look::highlightDuration, owner),
+      spring_(timeline, Look::rowSpring(), owner) {
+    for (TimelineAnimation* animation : {&ease_, &spring_}) {
+        connect(animation, &TimelineAnimation::valueChanged, this, &AnimatedValue::step);
+        connect(animation, &TimelineAnimation::finished, this, [this] {
             step(target_);
             emit settled();
         });
     }
 }
 
-bool AnimatedValue::isMoving() const {
-    return ease_.state() == QAbstractAnimation::Running || spring_.state() == QAbstractAnimation::Running;
-}
+bool AnimatedValue::isMoving() const { return ease_.isRunning() || spring_.isRunning(); }
 
-void AnimatedValue::setSpring(SpringCurve spring) { spring_.setCurve(spring); }
+void AnimatedValue::setSpring(SpringCurve spring) { spring_.setSpring(spring); }
 
 void AnimatedValue::moveTo(double target, Motion motion) {
     if (target == target_ && (isMoving() || value_ == target)) return;
@@ -34,7 +30,7 @@ void AnimatedValue::moveTo(double target, Motion motion) {
         emit settled();
         return;
     }
-    QVariantAnimation& animation = motion == Motion::spring ? static_cast<QVariantAnimation&>(spring_) : ease_;
+    TimelineAnimation& animation = motion == Motion::spring ? spring_ : ease_;
     animation.setStartValue(value_);
     animation.setEndValue(target);
     animation.start();

@@ -1,20 +1,24 @@
 #pragma once
 
-#include "AppUI/Support/SpringAnimation.h"
+#include "AppUI/Support/TimelineAnimation.h"
 
 #include <QObject>
-#include <QVariantAnimation>
+
+class QWidget;
 
 namespace ruvo {
 
+class AnimationTimeline;
+
 // A number that the popover's views move to new targets with one of the shared motions: at once,
-// with the highlight ease-out, or with a spring. `valueChanged` fires on every step.
+// with the highlight ease-out, or with a spring, on the views' timeline. `valueChanged` fires on every
+// step. A motion under way ends at its target when `owner` hides.
 class AnimatedValue : public QObject {
     Q_OBJECT
 public:
     enum class Motion { immediate, highlight, spring };
 
-    explicit AnimatedValue(double initial = 0, QObject* parent = nullptr);
+    AnimatedValue(AnimationTimeline& timeline, QWidget* owner, double initial = 0);
 
     double value() const { return value_; }
     double target() const { return target_; }
@@ -34,8 +38,8 @@ private:
 
     double value_;
     double target_;
-    QVariantAnimation ease_;
-    SpringAnimation spring_;
+    TimelineAnimation ease_;
+    TimelineAnimation spring_;
 };
 
 } // namespace ruvo

@@ -132,7 +132,7 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ViewContext& c
     setObjectName("claudeSessionRow");
     setAttribute(Qt::WA_Hover);
     Language language = context_.model().language();
-    background_ = new RowBackground(this);
+    background_ = new RowBackground(this, context_.timeline());
     background_->setLinkTint(ClaudeLook::tint(palette(), language));
 
     auto* column = new QVBoxLayout(this);
@@ -171,7 +171,7 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ViewContext& c
     headerRow->addLayout(texts, 1);
     column->addWidget(header_);
 
-    detailsPanel_ = new UnfoldingPanel(Look::unfoldOffset, this);
+    detailsPanel_ = new UnfoldingPanel(Look::unfoldOffset, context_.timeline(), this);
     detailsPanel_->setObjectName("detailsPanel");
     connect(detailsPanel_, &UnfoldingPanel::folded, this, [this] {
         detailsPanel_->setContent(nullptr);

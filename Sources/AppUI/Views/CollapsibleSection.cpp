@@ -6,7 +6,7 @@
 namespace ruvo {
 
 CollapsibleSection::CollapsibleSection(ViewContext& outer, std::string id, QWidget* parent)
-    : QWidget(parent), context_(&outer), model_(outer.model()), id_(std::move(id)),
+    : QWidget(parent), context_(&outer), model_(outer.model()), timeline_(context_.timeline()), id_(std::move(id)),
       title_(new CollapsibleTitle(model_.language(), context_.environment())) {
     title_->setObjectName("sectionTitle");
     // The collapsed set lives in the model (and the preferences); the change comes back from there.

@@ -9,6 +9,7 @@
 
 namespace ruvo {
 
+class AnimationTimeline;
 class CollapsibleTitle;
 
 // What the sections of the process list share: a collapsible title that toggles the section's id in
@@ -45,6 +46,7 @@ protected:
 
     ViewContext context_;
     AppModel& model_;
+    AnimationTimeline& timeline_;
 
 private:
     void applyCollapsed(bool animated);

@@ -3,6 +3,7 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
+#include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/Transition.h"
 #include "Drawing/Symbols.h"
 
@@ -22,8 +23,9 @@ QFont captionFont(const QFont& base) { return Look::font(base, Look::TextStyle::
 } // namespace
 
 CollapsibleTitle::CollapsibleTitle(Language language, const ViewEnvironment& environment, QWidget* parent)
-    : QAbstractButton(parent), language_(language), environment_(environment), chevronAngle_(90), chevronOpacity_(0),
-      summaryOpacity_(0) {
+    : QAbstractButton(parent), language_(language), environment_(environment),
+      chevronAngle_(environment.timeline(), this, 90), chevronOpacity_(environment.timeline(), this, 0),
+      summaryOpacity_(environment.timeline(), this, 0) {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (AnimatedValue* value : {&chevronAngle_, &chevronOpacity_, &summaryOpacity_})

@@ -72,7 +72,7 @@ DragPreview::DragPreview(const AppModel::Row& row, GlyphPhase glyphPhase, const 
     line->addLayout(texts, 1);
     Look::addFlexibleSpace(*line, 8);
 
-    auto* indicator = new MiniSwitch;
+    auto* indicator = new MiniSwitch(environment.timeline());
     indicator->setOn(row.isRunning());
     indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(indicator, 0, Qt::AlignVCenter);

@@ -32,9 +32,47 @@ namespace {
 constexpr int indexWidth = 10;
 constexpr double memberGlyphSize = 11;
 
+// A tertiary hint that wraps onto as many lines as it needs.
+class HintText : public QWidget {
+public:
+    explicit HintText(const QString& text) : text_(text) {
+        setObjectName("emptyHint");
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QString text() const { return text_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QFontMetricsF metrics(hintFont());
+        return int(
+            std::ceil(metrics.boundingRect(QRectF(0, 0, std::max(width, 1), 1e6), Qt::TextWordWrap, text_).height()));
+    }
+    QSize sizeHint() const override {
+        QFontMetricsF metrics(hintFont());
+        int width = std::min(280, int(std::ceil(metrics.horizontalAdvance(text_))));
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(40, int(std::ceil(QFontMetricsF(hintFont()).height()))); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(hintFont());
+        painter.setPen(Look::tertiary(palette()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    }
+
+private:
+    QFont hintFont() const { return Look::font(font(), Look::TextStyle::detail); }
+    QString text_;
+};
+
+} // namespace
+
 // One member: its one-based position, its glyph (lit while it runs) and its title. It takes no clicks
 // but its menu's.
-class MemberLine : public QWidget {
+class GroupRowView::MemberLine : public QWidget {
 public:
     MemberLine(const AppModel::Row& member, int index, const ViewEnvironment& environment, GroupRowView& group)
         : group_(group), index_(index), title_(QString::fromStdString(member.title)), running_(member.isRunning()) {
@@ -42,6 +80,17 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         glyph_ = new ProcessGlyph(member.item.signature.category, running_ ? GlyphPhase::idle() : GlyphPhase::stopped(),
                                   memberGlyphSize, environment, this);
+    }
+
+    // The member's new value and place; the glyph keeps its motion.
+    void setMember(const AppModel::Row& member, int index) {
+        index_ = index;
+        title_ = QString::fromStdString(member.title);
+        running_ = member.isRunning();
+        glyph_->setCategory(member.item.signature.category);
+        glyph_->setPhase(running_ ? GlyphPhase::idle() : GlyphPhase::stopped());
+        updateGeometry();
+        update();
     }
 
     QString title() const { return title_; }
@@ -93,49 +142,11 @@ private:
     ProcessGlyph* glyph_;
 };
 
-// A tertiary hint that wraps onto as many lines as it needs.
-class HintText : public QWidget {
-public:
-    explicit HintText(const QString& text) : text_(text) {
-        setObjectName("emptyHint");
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    QString text() const { return text_; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        QFontMetricsF metrics(hintFont());
-        return int(
-            std::ceil(metrics.boundingRect(QRectF(0, 0, std::max(width, 1), 1e6), Qt::TextWordWrap, text_).height()));
-    }
-    QSize sizeHint() const override {
-        QFontMetricsF metrics(hintFont());
-        int width = std::min(280, int(std::ceil(metrics.horizontalAdvance(text_))));
-        return QSize(width, heightForWidth(width));
-    }
-    QSize minimumSizeHint() const override { return QSize(40, int(std::ceil(QFontMetricsF(hintFont()).height()))); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(hintFont());
-        painter.setPen(Look::tertiary(palette()));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
-    }
-
-private:
-    QFont hintFont() const { return Look::font(font(), Look::TextStyle::detail); }
-    QString text_;
-};
-
-} // namespace
-
 GroupRowView::GroupRowView(AppModel::GroupRow row, ViewContext& context, QWidget* parent)
     : QWidget(parent), row_(std::move(row)), context_(context), model_(context.model()) {
     setObjectName("groupRow");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    background_ = new RowBackground(this);
+    background_ = new RowBackground(this, context_.timeline());
     auto* dropTarget = new RowDropTarget(
         this,
         [this](const std::string& id) {
@@ -217,7 +228,7 @@ void GroupRowView::build() {
     line->addLayout(texts, 1);
     Look::addFlexibleSpace(*line, 8);
 
-    switch_ = new MiniSwitch;
+    switch_ = new MiniSwitch(context_.timeline());
     connect(switch_, &QAbstractButton::clicked, this, &GroupRowView::flip);
     line->addWidget(switch_, 0, Qt::AlignVCenter);
     spinnerFrame_ = new QWidget;
@@ -228,12 +239,13 @@ void GroupRowView::build() {
     line->addWidget(spinnerFrame_, 0, Qt::AlignVCenter);
     column->addWidget(header_);
 
-    memberPanel_ = new UnfoldingPanel(Look::unfoldOffset);
+    memberPanel_ = new UnfoldingPanel(Look::unfoldOffset, context_.timeline());
     memberPanel_->setObjectName("memberPanel");
     memberList_ = new QWidget;
     auto* members = new QVBoxLayout(memberList_);
     members->setContentsMargins(39, 0, 10, 8);
     members->setSpacing(2);
+    memberLines_ = KeyedWidgets<std::string, MemberLine>(members);
     memberPanel_->setContent(memberList_);
     column->addWidget(memberPanel_);
 }
@@ -271,17 +283,27 @@ void GroupRowView::applyHeader() {
 }
 
 void GroupRowView::applyMembers() {
-    auto* layout = static_cast<QVBoxLayout*>(memberList_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The lines are kept by item id, so a member's glyph keeps moving while the list changes around it.
+    std::vector<std::pair<const AppModel::Row*, int>> members;
+    for (std::size_t i = 0; i < row_.members.size(); ++i) members.emplace_back(&row_.members[i], int(i));
+    std::vector<QWidget*> made;
+    memberLines_.reconcile(
+        members, [](const auto& member) { return member.first->id(); },
+        [&](const auto& member) {
+            auto* line = new MemberLine(*member.first, member.second, context_.environment(), *this);
+            made.push_back(line);
+            return line;
+        },
+        [](MemberLine& line, const auto& member) { line.setMember(*member.first, member.second); });
+    for (QWidget* line : made) line->show();
+    // Without members, a hint after the (no) lines.
+    if (row_.members.empty() && !emptyHint_) {
+        emptyHint_ =
+            new HintText(uiText("Arraste itens para cá, ou use o menu de contexto de cada linha.", model_.language()));
+        memberList_->layout()->addWidget(emptyHint_);
+    } else if (!row_.members.empty() && emptyHint_) {
+        delete std::exchange(emptyHint_, nullptr);
     }
-    if (row_.members.empty()) {
-        layout->addWidget(
-            new HintText(uiText("Arraste itens para cá, ou use o menu de contexto de cada linha.", model_.language())));
-    }
-    for (std::size_t i = 0; i < row_.members.size(); ++i)
-        layout->addWidget(new MemberLine(row_.members[i], int(i), context_.environment(), *this));
     memberList_->updateGeometry();
     memberPanel_->updateGeometry();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
+#include "AppUI/Support/KeyedWidgets.h"
 
 #include <QWidget>
 
@@ -66,6 +67,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    class MemberLine;
+
     void build();
     void applyHeader();
     void applyMembers();
@@ -91,6 +94,8 @@ private:
     QWidget* spinnerFrame_ = nullptr;
     UnfoldingPanel* memberPanel_ = nullptr;
     QWidget* memberList_ = nullptr;
+    QWidget* emptyHint_ = nullptr;
+    KeyedWidgets<std::string, MemberLine> memberLines_;
 };
 
 } // namespace ruvo

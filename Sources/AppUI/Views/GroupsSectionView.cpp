@@ -24,7 +24,7 @@ constexpr int headerHeight = 18;
 } // namespace
 
 GroupsSectionView::GroupsSectionView(ViewContext& context, QWidget* parent)
-    : CollapsibleSection(context, AppModel::groupsSectionID, parent) {
+    : CollapsibleSection(context, AppModel::groupsSectionID, parent), plusAngle_(context.timeline(), this) {
     setObjectName("groupsSection");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Language language = model_.language();
@@ -65,7 +65,7 @@ GroupsSectionView::GroupsSectionView(ViewContext& context, QWidget* parent)
     column->addWidget(header);
 
     // The card comes down from 4 points above while fading in, and leaves the same way.
-    cardPanel_ = new UnfoldingPanel(Look::unfoldOffset);
+    cardPanel_ = new UnfoldingPanel(Look::unfoldOffset, timeline_);
     cardPanel_->setObjectName("newGroupCardPanel");
     connect(cardPanel_, &UnfoldingPanel::folded, this, [this] {
         if (!card_) cardPanel_->setContent(nullptr);

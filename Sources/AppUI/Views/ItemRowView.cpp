@@ -101,7 +101,9 @@ private:
 } // namespace
 
 ItemRowView::ItemRowView(AppModel::Row row, ViewContext& context, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), context_(context), model_(context.model()) {
+    : QWidget(parent), row_(std::move(row)), context_(context), model_(context.model()),
+      stepBack_(context.timeline(), QEasingCurve::OutCubic, stepBackDuration, this),
+      offerFade_(context.timeline(), QEasingCurve::OutCubic, offerFadeDuration, this) {
     setObjectName("itemRow");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* dropTarget = new RowDropTarget(
@@ -110,15 +112,9 @@ ItemRowView::ItemRowView(AppModel::Row row, ViewContext& context, QWidget* paren
     connect(dropTarget, &RowDropTarget::targetedChanged, this, &ItemRowView::setDropTarget);
     LinkAnchorKey::publish(this, LinkAnchorKey::itemID(row_.item.id));
 
-    background_ = new RowBackground(this);
-    stepBack_.setDuration(stepBackDuration);
-    stepBack_.setEasingCurve(QEasingCurve::OutCubic);
-    stepBack_.setStartValue(0.0);
-    stepBack_.setEndValue(0.0);
-    connect(&stepBack_, &QVariantAnimation::valueChanged, this, &ItemRowView::applyStepBackEffect);
-    connect(&stepBack_, &QAbstractAnimation::finished, this, &ItemRowView::applyStepBackEffect);
-    offerFade_.setDuration(offerFadeDuration);
-    offerFade_.setEasingCurve(QEasingCurve::OutCubic);
+    background_ = new RowBackground(this, context_.timeline());
+    connect(&stepBack_, &TimelineAnimation::valueChanged, this, &ItemRowView::applyStepBackEffect);
+    connect(&stepBack_, &TimelineAnimation::finished, this, &ItemRowView::applyStepBackEffect);
     offerFade_.setStartValue(0.0);
     offerFade_.setEndValue(1.0);
 
@@ -237,7 +233,7 @@ void ItemRowView::build() {
     line->addLayout(texts, 1);
     Look::addFlexibleSpace(*line, 8);
 
-    switch_ = new MiniSwitch;
+    switch_ = new MiniSwitch(context_.timeline());
     connect(switch_, &QAbstractButton::clicked, this, &ItemRowView::toggle);
     line->addWidget(switch_, 0, Qt::AlignVCenter);
     spinnerFrame_ = new QWidget;
@@ -248,7 +244,7 @@ void ItemRowView::build() {
     line->addWidget(spinnerFrame_, 0, Qt::AlignVCenter);
     column->addWidget(mainLine_);
 
-    errorPanel_ = new UnfoldingPanel(0);
+    errorPanel_ = new UnfoldingPanel(0, context_.timeline());
     errorPanel_->setObjectName("errorPanel");
     connect(errorPanel_, &UnfoldingPanel::folded, this, [this] {
         errorPanel_->setContent(nullptr);
@@ -256,7 +252,7 @@ void ItemRowView::build() {
     });
     column->addWidget(errorPanel_);
 
-    detailPanel_ = new UnfoldingPanel(Look::unfoldOffset);
+    detailPanel_ = new UnfoldingPanel(Look::unfoldOffset, context_.timeline());
     detailPanel_->setObjectName("detailPanel");
     connect(detailPanel_, &UnfoldingPanel::folded, this, [this] {
         detailPanel_->setContent(nullptr);
@@ -471,7 +467,7 @@ void ItemRowView::applyBackground(bool animated) {
 
 void ItemRowView::applyStepBack(bool animated) {
     double target = stepsBack_ ? 1 : 0;
-    double from = stepBack_.state() == QAbstractAnimation::Running ? stepBack_.currentValue().toDouble() : 1 - target;
+    double from = stepBack_.isRunning() ? stepBack_.currentValue() : 1 - target;
     stepBack_.stop();
     stepBack_.setStartValue(from);
     stepBack_.setEndValue(target);
@@ -481,8 +477,8 @@ void ItemRowView::applyStepBack(bool animated) {
 
 void ItemRowView::applyStepBackEffect() {
     double target = stepsBack_ ? 1 : 0;
-    bool moving = stepBack_.state() == QAbstractAnimation::Running;
-    double amount = moving ? stepBack_.currentValue().toDouble() : target;
+    bool moving = stepBack_.isRunning();
+    double amount = moving ? stepBack_.currentValue() : target;
     auto* effect = dynamic_cast<StepBackEffect*>(graphicsEffect());
     if (amount <= 0 && !moving) {
         if (effect) setGraphicsEffect(nullptr);
@@ -524,9 +520,8 @@ void ItemRowView::setOffersForce(bool offers, bool animated) {
         fade->setOpacity(0);
         forceOffer_->setGraphicsEffect(fade);
         disconnect(&offerFade_, nullptr, this, nullptr);
-        connect(&offerFade_, &QVariantAnimation::valueChanged, this,
-                [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
-        connect(&offerFade_, &QAbstractAnimation::finished, this, [this] { forceOffer_->setGraphicsEffect(nullptr); });
+        connect(&offerFade_, &TimelineAnimation::valueChanged, this, [fade](double value) { fade->setOpacity(value); });
+        connect(&offerFade_, &TimelineAnimation::finished, this, [this] { forceOffer_->setGraphicsEffect(nullptr); });
         offerFade_.start();
     }
 }

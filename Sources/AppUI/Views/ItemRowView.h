@@ -2,9 +2,9 @@
 
 #include "AppModel/AppModel.h"
 #include "AppUI/Glyph/GlyphPhase.h"
+#include "AppUI/Support/TimelineAnimation.h"
 
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <memory>
@@ -137,8 +137,8 @@ private:
     bool pressed_ = false;
 
     RowBackground* background_;
-    QVariantAnimation stepBack_; // 0 normal, 1 stepped back
-    QVariantAnimation offerFade_;
+    TimelineAnimation stepBack_; // 0 normal, 1 stepped back
+    TimelineAnimation offerFade_;
 
     QWidget* mainLine_ = nullptr;
     QWidget* glyphButton_ = nullptr;

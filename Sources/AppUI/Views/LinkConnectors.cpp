@@ -21,7 +21,7 @@ QPointF mix(QPointF from, QPointF to, double t) { return from + (to - from) * t;
 
 LinkConnectors::LinkConnectors(ViewContext& context, Layout layout, QWidget* container)
     : QWidget(container), model_(context.model()), linkFocus_(context.linkFocus()), layout_(layout),
-      container_(container) {
+      container_(container), fade_(context.timeline(), QEasingCurve::OutCubic, fadeDuration, this) {
     setObjectName("linkConnectors");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -32,10 +32,8 @@ LinkConnectors::LinkConnectors(ViewContext& context, Layout layout, QWidget* con
 
     fade_.setStartValue(0.0);
     fade_.setEndValue(1.0);
-    fade_.setDuration(fadeDuration);
-    fade_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(&fade_, &QAbstractAnimation::finished, this, [this] {
+    connect(&fade_, &TimelineAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&fade_, &TimelineAnimation::finished, this, [this] {
         previous_.clear();
         update();
     });
@@ -138,11 +136,11 @@ void LinkConnectors::focusChanged() {
 std::vector<LinkConnectors::Drawn> LinkConnectors::drawnLinks(const std::vector<Link>& current) const {
     std::vector<Drawn> result;
     if (!isAnimating() || previous_.empty()) {
-        double t = isAnimating() ? fade_.currentValue().toDouble() : 1;
+        double t = isAnimating() ? fade_.currentValue() : 1;
         for (const auto& link : current) result.push_back({link, t});
         return result;
     }
-    double t = fade_.currentValue().toDouble();
+    double t = fade_.currentValue();
     std::map<std::string, const Link*> before;
     for (const auto& link : previous_) before[link.id] = &link;
     for (const auto& link : current) {

@@ -2,10 +2,10 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/LinkFocusState.h"
+#include "AppUI/Support/TimelineAnimation.h"
 #include "AppUI/Views/LinkGeometry.h"
 
 #include <QSet>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <vector>
@@ -15,7 +15,7 @@ namespace ruvo {
 class ViewContext;
 // The lines between a focused Claude session and its process rows, laid over the container that holds both: it follows
 // the container's size, takes no clicks, reads the anchors its rows publish and draws nothing while no link focus is
-// set. Lines appear, move and go with a 0.15 s ease-out.
+// set. Lines appear, move and go with a 0.15 s ease-out on the views' timeline.
 class LinkConnectors : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +24,7 @@ public:
 
     static constexpr int fadeDuration = 150; // milliseconds
 
-    // The model and the link focus are the context's.
+    // The model and the link focus are the context's; the fade runs on its timeline.
     LinkConnectors(ViewContext& context, Layout layout, QWidget* container);
 
     Layout linkLayout() const { return layout_; }
@@ -35,7 +35,7 @@ public:
     // anchors; whatever is missing removes only what depends on it.
     static std::vector<Link> currentLinks(Layout layout, const std::optional<AppModel::LinkFocus>& focus,
                                           const LinkGeometry::Anchors& anchors, const AppModel& model);
-    bool isAnimating() const { return fade_.state() == QAbstractAnimation::Running; }
+    bool isAnimating() const { return fade_.isRunning(); }
 
     // The colour of lines, markers and legend samples.
     QColor tint() const;
@@ -64,7 +64,7 @@ private:
     QWidget* container_;
     std::vector<Link> previous_;
     std::vector<Link> shown_;
-    QVariantAnimation fade_;
+    TimelineAnimation fade_;
     QSet<QObject*> watched_;
 };
 

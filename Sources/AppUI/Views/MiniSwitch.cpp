@@ -54,23 +54,20 @@ QAccessibleInterface* switchAccessible(const QString& className, QObject* object
 
 } // namespace
 
-MiniSwitch::MiniSwitch(QWidget* parent) : QAbstractButton(parent) {
+MiniSwitch::MiniSwitch(AnimationTimeline& timeline, QWidget* parent)
+    : QAbstractButton(parent), knob_(timeline, Look::highlightEasing(), Look::highlightDuration, this) {
     static std::once_flag accessibility;
     std::call_once(accessibility, [] { QAccessible::installFactory(switchAccessible); });
     setObjectName("switch");
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    knob_.setDuration(Look::highlightDuration);
-    knob_.setEasingCurve(Look::highlightEasing());
-    knob_.setStartValue(0.0);
-    knob_.setEndValue(0.0);
-    connect(&knob_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&knob_, &TimelineAnimation::valueChanged, this, [this] { update(); });
 }
 
 void MiniSwitch::setOn(bool on) {
     if (on == on_) return;
     on_ = on;
-    double from = knob_.state() == QAbstractAnimation::Running ? knob_.currentValue().toDouble() : (on ? 0.0 : 1.0);
+    double from = knob_.isRunning() ? knob_.currentValue() : (on ? 0.0 : 1.0);
     knob_.stop();
     knob_.setStartValue(from);
     knob_.setEndValue(on ? 1.0 : 0.0);
@@ -89,7 +86,7 @@ QSize MiniSwitch::sizeHint() const { return trackSize; }
 void MiniSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    double position = knob_.state() == QAbstractAnimation::Running ? knob_.currentValue().toDouble() : (on_ ? 1 : 0);
+    double position = knob_.isRunning() ? knob_.currentValue() : (on_ ? 1 : 0);
     QRectF track(QPointF(0, 0), QSizeF(trackSize));
     track.moveCenter(QRectF(rect()).center());
     if (!isEnabled()) painter.setOpacity(0.5);

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "AppUI/Support/TimelineAnimation.h"
+
 #include <QAbstractButton>
 #include <QColor>
-#include <QVariantAnimation>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace ruvo {
+
+class AnimationTimeline;
 
 // A switch in the mini control size. It shows the value it is given and never changes it itself: a
 // click only emits `clicked()`, and whoever owns the value sets it again. Assistive technologies see a
@@ -18,7 +21,7 @@ class MiniSwitch : public QAbstractButton {
 public:
     static constexpr QSize trackSize{26, 15};
 
-    explicit MiniSwitch(QWidget* parent = nullptr);
+    explicit MiniSwitch(AnimationTimeline& timeline, QWidget* parent = nullptr);
 
     bool isOn() const { return on_; }
     void setOn(bool on);
@@ -46,7 +49,7 @@ private:
     std::optional<QColor> tint_;
     QString accessibleValue_;
     std::vector<Action> actions_;
-    QVariantAnimation knob_; // 0 off, 1 on
+    TimelineAnimation knob_; // 0 off, 1 on
 };
 
 } // namespace ruvo

@@ -85,7 +85,7 @@ private:
 
 PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
                          QWidget* parent)
-    : QWidget(parent), model_(model), context_(model, timeline), undoReveal_(0) {
+    : QWidget(parent), model_(model), context_(model, timeline), undoReveal_(timeline, this) {
     setObjectName("popover");
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -245,6 +245,10 @@ void PopoverView::buildSessionColumn() {
     };
     activeBox_ = makeBox("activeSessions", activeTitle_);
     recentBox_ = makeBox("recentSessions", recentTitle_);
+    // The rows stand after the caption.
+    auto rowsOf = [](QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); };
+    activeRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(activeBox_), 1);
+    recentRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(recentBox_), 1, activeRows_.space());
     sessionScroll_ = new SizedScrollColumn(sessionList_);
     sessionScroll_->setObjectName("sessionScroll");
     sessionScroll_->setFixedWidth(sessionColumnWidth);
@@ -323,10 +327,7 @@ void PopoverView::applyColumns() {
     sessionScroll_->setVisible(hasSessions);
 }
 
-ClaudeSessionRowView* PopoverView::sessionRow(const std::string& id) const {
-    auto found = sessionRows_.find(id);
-    return found == sessionRows_.end() ? nullptr : found->second;
-}
+ClaudeSessionRowView* PopoverView::sessionRow(const std::string& id) const { return activeRows_.space()->find(id); }
 
 std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const {
     std::vector<ClaudeSessionRowView*> rows;
@@ -338,44 +339,24 @@ std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const {
 }
 
 void PopoverView::applySessions() {
-    // Rows are kept by session id, so a row keeps its hover and its unfolded details; a session that
-    // ends moves from the active list to the recent one.
     std::vector<const ClaudeSession*> active, recent;
     for (const auto& session : model_.claudeSessions()) (session.isActive() ? active : recent).push_back(&session);
-    std::map<std::string, ClaudeSessionRowView*> kept;
-    auto place = [&](QWidget* box, const std::vector<const ClaudeSession*>& sessions) {
-        auto* rows = static_cast<QVBoxLayout*>(box->layout());
-        for (std::size_t index = 0; index < sessions.size(); ++index) {
-            const ClaudeSession& session = *sessions[index];
-            if (kept.contains(session.id)) continue;
-            ClaudeSessionRowView* row;
-            if (auto found = sessionRows_.find(session.id); found != sessionRows_.end()) {
-                row = found->second;
-                row->setSession(session);
-                sessionRows_.erase(found);
-            } else {
-                row = new ClaudeSessionRowView(session, context_);
-            }
-            kept.emplace(session.id, row);
-            // After the caption.
-            int at = int(index) + 1;
-            if (rows->indexOf(row) != at) {
-                if (QLayout* previous = row->parentWidget() ? row->parentWidget()->layout() : nullptr)
-                    previous->removeWidget(row);
-                rows->insertWidget(at, row);
-            }
-            row->show();
-        }
-        box->setVisible(!sessions.empty());
+    auto keyOf = [](const ClaudeSession* session) { return session->id; };
+    std::vector<ClaudeSessionRowView*> made;
+    auto make = [&](const ClaudeSession* session) {
+        return made.emplace_back(new ClaudeSessionRowView(*session, context_));
     };
-    place(activeBox_, active);
-    place(recentBox_, recent);
-    for (auto& [id, row] : sessionRows_) {
-        if (QLayout* layout = row->parentWidget() ? row->parentWidget()->layout() : nullptr) layout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+    auto update = [](ClaudeSessionRowView& row, const ClaudeSession* session) { row.setSession(*session); };
+    {
+        // One update of both lists, so that a session that ends keeps its row.
+        auto both = activeRows_.space()->update();
+        activeRows_.reconcile(active, keyOf, make, update);
+        recentRows_.reconcile(recent, keyOf, make, update);
     }
-    sessionRows_ = std::move(kept);
+    // Shown now: the layout alone would show them only on the next turn of the event loop.
+    for (ClaudeSessionRowView* row : made) row->show();
+    activeBox_->setVisible(!active.empty());
+    recentBox_->setVisible(!recent.empty());
     recentTitle_->setKey(active.empty() ? "Claude · recentes" : "Recentes");
 }
 

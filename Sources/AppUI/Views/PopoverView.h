@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <map>
 #include <string>
 
 class QVBoxLayout;
@@ -117,7 +116,9 @@ private:
     SectionTitle* activeTitle_;
     QWidget* recentBox_;
     SectionTitle* recentTitle_;
-    std::map<std::string, ClaudeSessionRowView*> sessionRows_;
+    // One key space over both lists: the row of a session that ends moves with its state.
+    KeyedWidgets<std::string, ClaudeSessionRowView> activeRows_;
+    KeyedWidgets<std::string, ClaudeSessionRowView> recentRows_;
     LinkConnectors* connectors_;
     QWidget* undoSlot_;
     QPointer<UndoBar> undoBar_;

@@ -24,7 +24,8 @@ constexpr double bulkSymbolSize = 8; // the small image scale of a 10.5-pixel la
 } // namespace
 
 ProcessSectionView::ProcessSectionView(AppModel::Section section, ViewContext& context, QWidget* parent)
-    : CollapsibleSection(context, section.id(), parent), section_(std::move(section)) {
+    : CollapsibleSection(context, section.id(), parent), section_(std::move(section)),
+      buttonsOpacity_(context.timeline(), this) {
     setObjectName(QString::fromStdString("section:" + section_.id()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);

@@ -1,7 +1,7 @@
 #include "AppUI/Views/Transition.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/SpringAnimation.h"
+#include "AppUI/Support/TimelineAnimation.h"
 #include "AppUI/Support/ViewEnvironment.h"
 
 #include <QGraphicsOpacityEffect>
@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* fadeName = "ruvo.transitionFade";
 
-SpringAnimation* runningFade(const QWidget* widget) {
-    return widget->findChild<SpringAnimation*>(fadeName, Qt::FindDirectChildrenOnly);
+TimelineAnimation* runningFade(const QWidget* widget) {
+    return widget->findChild<TimelineAnimation*>(fadeName, Qt::FindDirectChildrenOnly);
 }
 
 // Ends a fade under way at once, leaving the widget without an effect.
@@ -29,21 +29,22 @@ void endFade(QWidget* widget) {
     }
 }
 
-void fade(QWidget* widget, double from, double to, std::function<void()> done) {
+void fade(QWidget* widget, AnimationTimeline& timeline, double from, double to, std::function<void()> done) {
     endFade(widget);
     auto* effect = new QGraphicsOpacityEffect(widget);
     effect->setOpacity(from);
     widget->setGraphicsEffect(effect);
-    auto* animation = new SpringAnimation(Look::rowSpring(), widget);
+    auto* animation = new TimelineAnimation(timeline, Look::rowSpring(), widget);
+    animation->setParent(widget);
     animation->setObjectName(fadeName);
     animation->setStartValue(from);
     animation->setEndValue(to);
     QPointer<QGraphicsOpacityEffect> guard(effect);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, widget, [guard](const QVariant& value) {
-        if (guard) guard->setOpacity(std::clamp(value.toDouble(), 0.0, 1.0));
+    QObject::connect(animation, &TimelineAnimation::valueChanged, widget, [guard](double value) {
+        if (guard) guard->setOpacity(std::clamp(value, 0.0, 1.0));
     });
     QPointer<QWidget> target(widget);
-    QObject::connect(animation, &QAbstractAnimation::finished, widget, [target, animation, done] {
+    QObject::connect(animation, &TimelineAnimation::finished, widget, [target, animation, done] {
         if (!target) return;
         target->setGraphicsEffect(nullptr);
         animation->deleteLater();
@@ -67,7 +68,7 @@ void appear(QWidget* widget, const ViewEnvironment& environment) {
     bool play = widget->parentWidget() && animates(widget->parentWidget(), environment);
     endFade(widget);
     widget->show();
-    if (play) fade(widget, 0, 1, {});
+    if (play) fade(widget, environment.timeline(), 0, 1, {});
 }
 
 void disappear(QWidget* widget, const ViewEnvironment& environment, std::function<void()> done) {
@@ -78,7 +79,7 @@ void disappear(QWidget* widget, const ViewEnvironment& environment, std::functio
         return;
     }
     QPointer<QWidget> target(widget);
-    fade(widget, 1, 0, [target, done] {
+    fade(widget, environment.timeline(), 1, 0, [target, done] {
         if (target) target->hide();
         if (done) done();
     });

@@ -8,9 +8,9 @@ namespace ruvo {
 
 class ViewEnvironment;
 
-// How parts of the popover come and go: a fade of the whole part with the rows' spring, played only
-// while the part's window is on screen and its environment does not reduce motion; otherwise the change
-// is immediate.
+// How parts of the popover come and go: a fade of the whole part with the rows' spring on the views'
+// timeline, played only while the part's window is on screen and its environment does not reduce motion;
+// otherwise the change is immediate. A fade ends at once when its part hides.
 namespace Transition {
 
 // Shows `widget`, fading it in.

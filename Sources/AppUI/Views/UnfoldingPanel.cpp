@@ -11,13 +11,13 @@
 
 namespace ruvo {
 
-UnfoldingPanel::UnfoldingPanel(double offset, QWidget* parent)
-    : QWidget(parent), offset_(offset), spring_(Look::rowSpring()) {
+UnfoldingPanel::UnfoldingPanel(double offset, AnimationTimeline& timeline, QWidget* parent)
+    : QWidget(parent), offset_(offset), spring_(timeline, Look::rowSpring(), this) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     spring_.setStartValue(0.0);
     spring_.setEndValue(0.0);
-    connect(&spring_, &QVariantAnimation::valueChanged, this, [this] { apply(); });
-    connect(&spring_, &QAbstractAnimation::finished, this, [this] {
+    connect(&spring_, &TimelineAnimation::valueChanged, this, [this] { apply(); });
+    connect(&spring_, &TimelineAnimation::finished, this, [this] {
         apply();
         if (!unfolded_) emit folded();
     });
@@ -51,7 +51,7 @@ void UnfoldingPanel::setContent(QWidget* content, QMargins margins) {
 
 double UnfoldingPanel::progress() const {
     if (!isMoving()) return unfolded_ ? 1 : 0;
-    return spring_.currentValue().toDouble();
+    return spring_.currentValue();
 }
 
 void UnfoldingPanel::setUnfolded(bool unfolded, bool animated) {

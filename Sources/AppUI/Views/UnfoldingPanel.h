@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/Support/SpringAnimation.h"
+#include "AppUI/Support/TimelineAnimation.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,13 +9,16 @@ class QGraphicsOpacityEffect;
 
 namespace ruvo {
 
+class AnimationTimeline;
+
 // The place of a part that unfolds under a row (an error line, a detail panel, a member list): its
 // height follows the row spring from nothing to the content's height and back, while the content
-// fades and slides down from `offset` points above its place. Folded, it takes no room at all.
+// fades and slides down from `offset` points above its place, on the views' timeline. Folded, it takes
+// no room at all.
 class UnfoldingPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit UnfoldingPanel(double offset, QWidget* parent = nullptr);
+    UnfoldingPanel(double offset, AnimationTimeline& timeline, QWidget* parent = nullptr);
 
     // Takes the content; the previous one is deleted once control returns to the event loop.
     void setContent(QWidget* content);
@@ -29,7 +32,7 @@ public:
     void setUnfolded(bool unfolded, bool animated = true);
     // 0 folded, 1 unfolded; in between while moving.
     double progress() const;
-    bool isMoving() const { return spring_.state() == QAbstractAnimation::Running; }
+    bool isMoving() const { return spring_.isRunning(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,7 +55,7 @@ private:
     bool unfolded_ = false;
     QPointer<QWidget> content_;
     QGraphicsOpacityEffect* fade_ = nullptr;
-    SpringAnimation spring_;
+    TimelineAnimation spring_;
 };
 
 } // namespace ruvo

@@ -14,12 +14,13 @@
 #include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
@@ -177,13 +178,12 @@ RUVO_RENDER(claudeSessionRows) {
 RUVO_RENDER(claudeSessionRowHovered) {
     renders::State state{"claude-session-row-hovered-legend",
                          [](renders::Context& context) { return sessionRows(context, false); }};
-    state.prepare = [](QWidget& view, renders::Context&) {
+    state.prepare = [](QWidget& view, renders::Context& context) {
         auto* first = view.findChildren<ClaudeSessionRowView*>().front();
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(first, &enter);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        context.settle();
+        QCoreApplication::processEvents();
         // The legend makes the row taller: the canvas follows.
         view.adjustSize();
         view.parentWidget()->resize(view.size() + QSize(16, 16));
@@ -194,10 +194,10 @@ RUVO_RENDER(claudeSessionRowHovered) {
 RUVO_RENDER(claudeSessionDetails) {
     renders::State state{"claude-session-details",
                          [](renders::Context& context) { return sessionRows(context, true); }};
-    state.prepare = [](QWidget& view, renders::Context&) {
+    state.prepare = [](QWidget& view, renders::Context& context) {
+        context.settle();
         auto panels = view.findChildren<UnfoldingPanel*>();
-        testing::processEventsUntil(
-            [&] { return std::none_of(panels.begin(), panels.end(), [](auto* panel) { return panel->isMoving(); }); });
+        EXPECT_TRUE(std::none_of(panels.begin(), panels.end(), [](auto* panel) { return panel->isMoving(); }));
     };
     return state;
 }

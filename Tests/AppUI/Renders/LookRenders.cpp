@@ -25,7 +25,7 @@ class SampleRow : public QWidget {
 public:
     SampleRow(renders::Context& context, const ProcessCategory& category, GlyphPhase phase, const QString& title,
               const QString& detail, Look::RowFill fill) {
-        background_ = new RowBackground(this);
+        background_ = new RowBackground(this, context.timeline);
         background_->setLinkTint(
             Look::tint(CategoryStyle::of(claudeSessionCategory, Language::portuguese).tint, palette()));
         background_->setFill(fill, false);

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <gtest/gtest.h>
+
 namespace ruvo {
 namespace {
 
@@ -282,12 +284,13 @@ RUVO_RENDER(popoverTypicalLinked) {
                              scene.collapsed = {"groups", "docker"};
                              return makeScene(scene, context);
                          }};
-    state.prepare = [](QWidget& view, renders::Context&) {
+    state.prepare = [](QWidget& view, renders::Context& context) {
         auto& popover = static_cast<PopoverScene&>(view).popover();
         popover.environment().setReduceMotion(true);
         popover.linkFocus().setFocus(AppModel::LinkFocus::session("5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b"));
-        // The lines fade in on their own clock.
-        testing::processEventsUntil([&] { return !popover.linkConnectors()->isAnimating(); }, 10000);
+        // The lines fade in.
+        context.settle();
+        EXPECT_FALSE(popover.linkConnectors()->isAnimating());
         view.adjustSize();
     };
     return state;

@@ -41,6 +41,14 @@ struct Context {
     ViewEnvironment& environment;
     Appearance appearance;
     static constexpr double startTime = 1000;
+
+    // Plays the views' motions out (fades, springs) and puts the clock back, so that the glyphs stay
+    // on the frame being painted.
+    void settle() {
+        double now = timeline.now();
+        timeline.advance(5);
+        timeline.setTime(now);
+    }
 };
 
 struct State {
