@@ -11,7 +11,7 @@ namespace {
 using testing::makeItem;
 
 // The shell on the offscreen platform, which has no system tray: the popover is an ordinary window.
-class AppDelegateTest : public testing::ModelFixture {
+class AppDelegateTest : public testing::ModelTest {
 protected:
     void launch() {
         AppDelegateOptions options;
@@ -22,8 +22,7 @@ protected:
             activated.push_back(pid);
             return true;
         };
-        delegate = std::make_unique<AppDelegate>(newModel(), Preferences(folder / "config/Ruvo/preferences.json"),
-                                                 std::move(options));
+        delegate = std::make_unique<AppDelegate>(newModel(), Preferences(preferencesPath()), std::move(options));
         delegate->applicationDidFinishLaunching();
     }
 

@@ -2,6 +2,7 @@
 // click opens the popover beside it, focus elsewhere closes it, and a second start (also through
 // xdg-open) opens it in the first. Skipped when Xvfb, openbox, trayer or xdotool is missing.
 #include "AppTestSupport.h"
+#include "AppUI/QtApplication.h"
 #include "Support/XSession.h"
 
 #include <QProcess>

@@ -3,6 +3,7 @@
 #include "ProcessCore/System/Subprocess.h"
 
 #include "AppTestSupport.h"
+#include "AppUI/QtApplication.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/UnixSockets.h"
 
