@@ -2,6 +2,7 @@
 
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcessScanner.h"
+#include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
@@ -12,14 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-#include <filesystem>
-
-extern char** environ;
 
 namespace ruvo {
 namespace {
@@ -89,16 +87,14 @@ TEST(ProcessScanner, AProcessThatEndsDuringTheScanIsLeftOut) {
     std::vector<std::jthread> churners;
     for (int i = 0; i < 4; ++i)
         churners.emplace_back([&] {
-            char program[] = "/bin/true";
-            char* argv[] = {program, nullptr};
             while (churning) {
-                pid_t pid = 0;
-                if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) continue;
+                testing::ChildProcess child({.arguments = {"/bin/true"}});
+                if (!child.started()) continue;
                 {
                     std::lock_guard lock(mutex);
-                    churned.insert(pid);
+                    churned.insert(child.pid());
                 }
-                ::waitpid(pid, nullptr, 0);
+                child.wait();
             }
         });
     ProcessScanner scanner;
