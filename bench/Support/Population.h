@@ -61,6 +61,8 @@ public:
 
     ~Population() {
         keepAlive_.reset();
+        // The sleeps hold the pipe's end too (they inherit it), so they go first.
+        named_.clear();
         for (pid_t pid : forked_) waitpid(pid, nullptr, 0);
     }
 
