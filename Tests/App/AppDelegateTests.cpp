@@ -1,7 +1,9 @@
 #include "App/AppDelegate.h"
 #include "AppUI/Views/PopoverView.h"
 
-#include "AppTestSupport.h"
+#include "AppModel/ModelTestSupport.h"
+#include "AppUI/QtApplication.h"
+#include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@ namespace {
 using testing::makeItem;
 
 // The shell on the offscreen platform, which has no system tray: the popover is an ordinary window.
-class AppDelegateTest : public testing::ModelFixture {
+class AppDelegateTest : public testing::ModelTest {
 protected:
     void launch() {
         AppDelegateOptions options;
@@ -23,8 +25,7 @@ protected:
             return true;
         };
         options.trayAvailable = trayAvailable;
-        delegate = std::make_unique<AppDelegate>(newModel(), Preferences(folder / "config/Ruvo/preferences.json"),
-                                                 std::move(options));
+        delegate = std::make_unique<AppDelegate>(newModel(), Preferences(preferencesPath()), std::move(options));
         delegate->applicationDidFinishLaunching();
     }
 

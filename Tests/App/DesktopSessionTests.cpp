@@ -2,7 +2,8 @@
 // click opens the popover beside it, focus elsewhere closes it, a second start (also through
 // xdg-open) opens it in the first, and a tray that comes up after the program gets its icon.
 // Skipped when Xvfb, openbox, trayer or xdotool is missing.
-#include "AppTestSupport.h"
+#include "AppModel/ModelTestSupport.h"
+#include "AppUI/QtApplication.h"
 #include "Support/XSession.h"
 
 #include <QProcess>

@@ -2,7 +2,9 @@
 // runs on it, as the program does.
 #include "App/RuvoApplication.h"
 
-#include "AppTestSupport.h"
+#include "AppModel/ModelTestSupport.h"
+#include "AppUI/QtApplication.h"
+#include "Support/LogCapture.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -2,7 +2,8 @@
 #include "App/SingleInstance.h"
 #include "ProcessCore/System/Subprocess.h"
 
-#include "AppTestSupport.h"
+#include "AppModel/ModelTestSupport.h"
+#include "AppUI/QtApplication.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/UnixSockets.h"
 
@@ -131,6 +132,7 @@ TEST_F(OtherUserTest, TheRunningInstanceIgnoresAPeerOfAnotherUser) {
     loosen();
     std::string message = SingleInstance::encode({"ruvo://open"});
     sockaddr_un address = testing::socketAddress(primary.socketPath);
+    // Forked, not spawned: the child gives up this user before it connects.
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -2,7 +2,8 @@
 #include "SharedState/DarwinNotification.h"
 #include "SharedState/SharedConstants.h"
 
-#include "AppTestSupport.h"
+#include "AppModel/ModelTestSupport.h"
+#include "Support/LogCapture.h"
 #include "Support/Files.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::makeItem;
-using testing::makeServedItem;
 
-class WidgetBridgeTest : public testing::ModelFixture {
+class WidgetBridgeTest : public testing::ModelTest {
 protected:
     WidgetBridgeTest() {
-        model = newModel();
+        makeModel();
         // As the application's change hook does.
         model->setOnChange([this](const std::vector<AppModel::Row>&) {
             if (bridge) bridge->publish();
         });
-    }
-    ~WidgetBridgeTest() override {
-        bridge.reset();
-        model.reset();
     }
 
     void makeBridge(std::optional<SharedStore> over) {
@@ -42,8 +38,6 @@ protected:
         bridge = std::make_unique<WidgetBridge>(*model, std::move(over), options);
     }
     void makeBridge() { makeBridge(SharedStore(container)); }
-
-    void refresh() { ASSERT_TRUE(testing::finish(model->refresh())); }
 
     // The snapshot file's identity: every atomic write puts a new file in place.
     ino_t snapshotInode() const {
@@ -65,7 +59,7 @@ protected:
     }
 
     std::string container = folder / "data/QX4TM2WZ7K.com.kesp.ruvo";
-    std::unique_ptr<AppModel> model;
+    // Goes before the fixture's model.
     std::unique_ptr<WidgetBridge> bridge;
     int reloads = 0;
     std::vector<int32_t> activated;
@@ -75,7 +69,7 @@ protected:
 
 TEST_F(WidgetBridgeTest, OneWritePerChangeOfWhatTheWidgetShows) {
     makeBridge();
-    registry->setItems({makeServedItem("web", ProcessCategory::node, 11, {3000}, Date{1'650'000'000}), makeItem("db")});
+    registry->setItems({makeItem("web", ProcessCategory::node, 11, {3000}, Date{1'650'000'000}), makeItem("db")});
     refresh();
     ASSERT_EQ(reloads, 1);
     ino_t first = snapshotInode();
@@ -92,7 +86,7 @@ TEST_F(WidgetBridgeTest, OneWritePerChangeOfWhatTheWidgetShows) {
     EXPECT_EQ(heartbeat(), heartbeatText(clock->now())) << "a written snapshot touches the heartbeat";
 
     // The model changes (another process behind the same item) but nothing the widget shows does.
-    registry->setItems({makeServedItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db")});
+    registry->setItems({makeItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db")});
     clock->advance(5);
     refresh();
     bridge->publish();
@@ -100,8 +94,8 @@ TEST_F(WidgetBridgeTest, OneWritePerChangeOfWhatTheWidgetShows) {
     EXPECT_EQ(snapshotInode(), first);
 
     // A visible change is written once.
-    registry->setItems({makeServedItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db"),
-                        makeItem("cache")});
+    registry->setItems(
+        {makeItem("web", ProcessCategory::node, 12, {3000}, Date{1'650'000'000}), makeItem("db"), makeItem("cache")});
     refresh();
     bridge->publish();
     EXPECT_EQ(reloads, 2);
@@ -302,8 +296,7 @@ TEST(WidgetBridgeRecords, RowsAndGroupsAsTheWidgetSeesThem) {
         {"stopped", Phase::stopped(), false, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        AppModel::Row web =
-            row(makeServedItem("web", ProcessCategory::node, 1, {8080, 9090}, Date{1'650'000'000}), c.phase);
+        AppModel::Row web = row(makeItem("web", ProcessCategory::node, 1, {8080, 9090}, Date{1'650'000'000}), c.phase);
         web.title = "Web app";
         WidgetItem item = WidgetBridge::widgetItem(web);
         EXPECT_EQ(item.id, web.item.id) << c.name;

@@ -23,11 +23,12 @@ protected:
     }
 
     // Python's file server on the port, serving a folder of the test's.
-    Child httpServer(const std::string& python3, uint16_t port) {
+    ChildProcess httpServer(const std::string& python3, uint16_t port) {
         std::filesystem::create_directories(folder / "site");
-        return Child({.program = python3,
-                      .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
-                      .directory = folder / "site"});
+        return ChildProcess({.program = python3,
+                             .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
+                             .directory = folder / "site",
+                             .ownGroup = true});
     }
 
     std::optional<AppModel::Row> rowOnPort(uint16_t port) {
@@ -41,7 +42,7 @@ TEST_F(ModelWithProcesses, RunningServerIsARowThatStaysKnownOnceStopped) {
     std::string python3 = python();
     if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
     uint16_t port = freePort();
-    Child server = httpServer(python3, port);
+    ChildProcess server = httpServer(python3, port);
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
 
     // The server has only just started: on virtual time it is young until the settle age has passed.
@@ -67,7 +68,7 @@ TEST_F(ModelWithProcesses, RunningServerIsARowThatStaysKnownOnceStopped) {
     EXPECT_GT(model->usage()->residentBytes, 0u);
 
     ::kill(server.pid(), SIGKILL);
-    server.reap();
+    server.wait();
     refresh();
     row = rowOnPort(port);
     ASSERT_TRUE(row);
@@ -82,7 +83,7 @@ TEST_F(ModelWithProcesses, PinnedServerStopsAndStartsAgainFromItsPinUnderTheSame
     std::string python3 = python();
     if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
     uint16_t port = freePort();
-    Child server = httpServer(python3, port);
+    ChildProcess server = httpServer(python3, port);
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
     clock->setNow(Date::now().adding(AppModel::settleAge + 1));
     auto registry = liveRegistry();

@@ -82,13 +82,16 @@ private:
     int count_ = 0;
 };
 
-// A model over a scripted registry, a store file and preferences in a temporary folder, on virtual time.
+// A model over a scripted registry, a store file and preferences in a temporary folder, on virtual time;
+// the notification folder is the temporary one too. It runs on whatever Qt application the test program
+// has made (a program of widgets makes its own before any test), else on a core application.
 class ModelTest : public ::testing::Test {
 protected:
     ModelTest() {
         coreApplication();
         environment.set("XDG_CONFIG_HOME", folder / "config");
         environment.set("XDG_DATA_HOME", folder / "data");
+        environment.set("XDG_RUNTIME_DIR", folder.path());
         environment.set("HOME", folder.path());
         environment.set("TZ", "UTC");
     }
@@ -101,17 +104,29 @@ protected:
         return std::make_shared<Store>(storePath(), BackgroundWriter::executor(writer));
     }
 
-    // Over the scripted registry unless another is given.
-    AppModel& makeModel(Language language = Language::portuguese, std::shared_ptr<ModelRegistry> over = nullptr) {
-        model.reset();
-        if (!store) store = openStore();
+    // On virtual time, with the home and the logs in the temporary folder.
+    AppModelOptions modelOptions(Language language = Language::portuguese) {
         AppModelOptions options;
         options.clock = clock;
         options.language = language;
         options.homeDirectory = folder.path();
         options.logDirectory = folder / "logs";
         options.fetchPlanUsage = [this](const std::string& directory) { return planFetch(directory); };
-        model = std::make_unique<AppModel>(over ? over : registry, store, Preferences(preferencesPath()), options);
+        return options;
+    }
+
+    // A model for the caller to own, over the scripted registry unless another is given.
+    std::unique_ptr<AppModel> newModel(Language language = Language::portuguese,
+                                       std::shared_ptr<ModelRegistry> over = nullptr) {
+        if (!store) store = openStore();
+        return std::make_unique<AppModel>(over ? over : registry, store, Preferences(preferencesPath()),
+                                          modelOptions(language));
+    }
+
+    // The fixture's model, made anew.
+    AppModel& makeModel(Language language = Language::portuguese, std::shared_ptr<ModelRegistry> over = nullptr) {
+        model.reset();
+        model = newModel(language, std::move(over));
         return *model;
     }
 

@@ -1,6 +1,8 @@
 // The system-wide hot key on a real X server: Xvfb started here on a display it picks itself, keys
 // pressed with xdotool, the facility run by a probe program (one process per "application").
 
+#include "Support/ChildProcess.h"
+#include "Support/Eventually.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/XServer.h"
 
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,40 +24,38 @@
 namespace ruvo {
 namespace {
 
+using testing::ChildProcess;
+using testing::eventually;
 using testing::TemporaryFolder;
 using testing::XServer;
 using Lines = std::vector<std::string>;
 
 long count(const Lines& lines, const std::string& line) { return std::count(lines.begin(), lines.end(), line); }
 
-// A child whose standard output is read line by line.
-class Child {
+// A probe whose standard output is read line by line.
+class Probe {
 public:
-    Child(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(program, arguments);
-    }
-    ~Child() {
-        if (process_.state() == QProcess::NotRunning) return;
-        // Asked first, so that the X server removes its socket and lock file.
-        process_.terminate();
-        if (process_.waitForFinished(5000)) return;
-        process_.kill();
-        process_.waitForFinished(5000);
+    explicit Probe(ChildProcess::Options options) : child_(withPipes(std::move(options))) {}
+    ~Probe() {
+        // Asked first, so that it ends as it would on a desktop; killed when it does not.
+        if (child_.signal(SIGTERM)) eventually([&] { return child_.hasEnded(); }, std::chrono::seconds(5));
     }
 
-    bool started() { return process_.waitForStarted(10000); }
-    void send(const std::string& line) { process_.write(QByteArray::fromStdString(line + "\n")); }
+    bool started() const { return child_.started(); }
+    void send(const std::string& line) { child_.send(line); }
 
-    // Waits until `condition` holds for the lines read so far; false after ten seconds.
+    // Waits until `condition` holds for the lines read so far; false after ten seconds or once the
+    // probe has ended without it.
     bool waitFor(const std::function<bool(const Lines&)>& condition) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!condition(lines_)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (process_.state() == QProcess::NotRunning && process_.bytesAvailable() == 0) return false;
-            process_.waitForReadyRead(100);
-            read();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            if (auto line = child_.readLine(std::min(left, std::chrono::milliseconds(100))))
+                lines_.push_back(*line);
+            else if (child_.hasEnded())
+                return false;
         }
         return true;
     }
@@ -69,20 +70,17 @@ public:
     }
 
     const Lines& lines() const { return lines_; }
-    bool running() const { return process_.state() == QProcess::Running; }
+    bool running() { return !child_.hasEnded(); }
 
 private:
-    void read() {
-        partial_ += process_.readAllStandardOutput().toStdString();
-        for (auto end = partial_.find('\n'); end != std::string::npos; end = partial_.find('\n')) {
-            lines_.push_back(partial_.substr(0, end));
-            partial_.erase(0, end + 1);
-        }
+    static ChildProcess::Options withPipes(ChildProcess::Options options) {
+        options.input = true;
+        options.output = 1;
+        return options;
     }
 
-    QProcess process_;
+    ChildProcess child_;
     Lines lines_;
-    std::string partial_;
 };
 
 class HotKeyX11Test : public ::testing::Test {
@@ -104,9 +102,13 @@ protected:
         std::filesystem::permissions(tmp_ / "runtime", std::filesystem::perms::owner_all);
     }
 
-    std::unique_ptr<Child> probe() {
-        auto child = std::make_unique<Child>(RUVO_HOT_KEY_PROBE, QStringList{QString::fromStdString(preferences_)},
-                                             environment_);
+    std::unique_ptr<Probe> probe() {
+        std::map<std::string, std::string> variables;
+        for (const QString& name : environment_.keys())
+            variables[name.toStdString()] = environment_.value(name).toStdString();
+        auto child = std::make_unique<Probe>(ChildProcess::Options{.arguments = {RUVO_HOT_KEY_PROBE, preferences_},
+                                                                   .environment = std::move(variables),
+                                                                   .onlyGivenEnvironment = true});
         EXPECT_TRUE(child->started());
         EXPECT_TRUE(child->waitFor([](const Lines& lines) {
             return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("description"); });
@@ -115,6 +117,7 @@ protected:
     }
 
     void press(const QStringList& arguments) {
+        // A QProcess, for the tool's error output in the failure message.
         QProcess tool;
         tool.setProcessEnvironment(environment_);
         tool.start(xdotool_, arguments);

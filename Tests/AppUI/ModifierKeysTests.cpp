@@ -1,8 +1,8 @@
 #include "AppUI/Support/ModifierKeys.h"
 
 #include "Base/FileIO.h"
-#include "ChildProcess.h"
 #include "QtApplication.h"
+#include "Support/ChildProcess.h"
 #include "Support/XServer.h"
 
 #include <QKeyEvent>
@@ -67,8 +67,10 @@ protected:
 
     std::unique_ptr<testing::ChildProcess> probe() {
         auto child = std::make_unique<testing::ChildProcess>(
-            std::vector<std::string>{RUVO_MODIFIER_KEYS_PROBE},
-            std::map<std::string, std::string>{{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}});
+            testing::ChildProcess::Options{.arguments = {RUVO_MODIFIER_KEYS_PROBE},
+                                           .environment = {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}},
+                                           .input = true,
+                                           .output = 1});
         auto ready = child->readLine(std::chrono::seconds(20));
         EXPECT_EQ(ready, "ready");
         return child;
@@ -77,7 +79,7 @@ protected:
     void xdotool(const std::vector<std::string>& arguments) {
         std::vector<std::string> command{"xdotool"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        testing::ChildProcess tool(command, {{"DISPLAY", display_}});
+        testing::ChildProcess tool({.arguments = command, .environment = {{"DISPLAY", display_}}});
         int status = tool.wait();
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }

@@ -127,20 +127,22 @@ protected:
         return std::nullopt;
     }
 
-    std::unique_ptr<Child> httpServer(const std::string& name, uint16_t port) {
+    std::unique_ptr<ChildProcess> httpServer(const std::string& name, uint16_t port) {
         std::filesystem::create_directories(folder / name);
-        return std::make_unique<Child>(
-            Child::Options{.program = python3,
-                           .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
-                           .directory = folder / name});
+        return std::make_unique<ChildProcess>(ChildProcess::Options{
+            .program = python3,
+            .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
+            .directory = folder / name,
+            .ownGroup = true});
     }
     // A small listener (lighter than http.server) in a folder of its own.
-    std::unique_ptr<Child> smallServer(const std::string& name, uint16_t port) {
+    std::unique_ptr<ChildProcess> smallServer(const std::string& name, uint16_t port) {
         std::string script = folder.write(name + "/serve.py", serverScript);
-        return std::make_unique<Child>(Child::Options{.program = python3,
-                                                      .arguments = {python3, script},
-                                                      .environment = {{"PORT", std::to_string(port)}},
-                                                      .directory = folder / name});
+        return std::make_unique<ChildProcess>(ChildProcess::Options{.program = python3,
+                                                                    .arguments = {python3, script},
+                                                                    .environment = {{"PORT", std::to_string(port)}},
+                                                                    .directory = folder / name,
+                                                                    .ownGroup = true});
     }
 
     std::string python3;
@@ -164,16 +166,19 @@ TEST_F(PopoverWithProcesses, SectionsFollowTheStyleTableWithTheirCountsAndAColla
     folder.write("shop/server.js", "require('http').createServer((q, r) => r.end('ok'))"
                                    ".listen(Number(process.env.PORT), '127.0.0.1');\n");
     uint16_t shopPort = freePort();
-    Child shop({.program = npm,
-                .arguments = {"npm", "run", "dev"},
-                .environment = {{"PORT", std::to_string(shopPort)}},
-                .directory = folder / "shop"});
+    ChildProcess shop({.program = npm,
+                       .arguments = {"npm", "run", "dev"},
+                       .environment = {{"PORT", std::to_string(shopPort)}},
+                       .directory = folder / "shop",
+                       .ownGroup = true});
     // A database server, by its name.
     std::filesystem::create_directories(folder / "bin");
     std::filesystem::create_directories(folder / "db");
     std::filesystem::copy_file("/bin/sleep", folder / "bin/redis-server");
-    Child redis(
-        {.program = folder / "bin/redis-server", .arguments = {"redis-server", "300"}, .directory = folder / "db"});
+    ChildProcess redis({.program = folder / "bin/redis-server",
+                        .arguments = {"redis-server", "300"},
+                        .directory = folder / "db",
+                        .ownGroup = true});
     // Two listening servers.
     uint16_t sitePort = freePort(), docsPort = freePort();
     auto site = httpServer("site", sitePort);
@@ -182,12 +187,13 @@ TEST_F(PopoverWithProcesses, SectionsFollowTheStyleTableWithTheirCountsAndAColla
     std::string project = folder / "work";
     std::string script = folder.write("work/serve.py", serverScript);
     uint16_t claudePort = freePort(), startedPort = freePort();
-    Child claude({.program = python3,
-                  .arguments = {"claude", script},
-                  .environment = {{"PORT", std::to_string(claudePort)},
-                                  {"CHILD_PORT", std::to_string(startedPort)},
-                                  {"CHILD_PYTHON", python3}},
-                  .directory = project});
+    ChildProcess claude({.program = python3,
+                         .arguments = {"claude", script},
+                         .environment = {{"PORT", std::to_string(claudePort)},
+                                         {"CHILD_PORT", std::to_string(startedPort)},
+                                         {"CHILD_PYTHON", python3}},
+                         .directory = project,
+                         .ownGroup = true});
     ASSERT_TRUE(eventually(
         [&] {
             return accepts(shopPort) && accepts(sitePort) && accepts(docsPort) && accepts(claudePort) &&
@@ -265,8 +271,10 @@ TEST_F(PopoverWithProcesses, BulkStopFromTheSectionButtonThenUndoStartsThemAgain
     std::filesystem::create_directories(folder / "bin");
     std::filesystem::create_directories(folder / "db");
     std::filesystem::copy_file("/bin/sleep", folder / "bin/redis-server");
-    Child redis(
-        {.program = folder / "bin/redis-server", .arguments = {"redis-server", "300"}, .directory = folder / "db"});
+    ChildProcess redis({.program = folder / "bin/redis-server",
+                        .arguments = {"redis-server", "300"},
+                        .directory = folder / "db",
+                        .ownGroup = true});
     ASSERT_TRUE(eventually([&] { return accepts(sitePort) && accepts(docsPort); }, patience));
     makeLiveModel();
     ASSERT_TRUE(refreshUntil([&] { return rowsIn("server") == 2 && rowsIn("database") == 1; }));
@@ -423,7 +431,7 @@ TEST_F(PopoverWithProcesses, DraggingOneRowOntoAnotherMakesAGroup) {
 }
 
 TEST_F(PopoverWithProcesses, ProcessColumnFollowsItsContentUpToItsLimit) {
-    std::vector<std::unique_ptr<Child>> servers;
+    std::vector<std::unique_ptr<ChildProcess>> servers;
     std::vector<uint16_t> ports;
     auto startServers = [&](int count) {
         for (int i = 0; i < count; ++i) {

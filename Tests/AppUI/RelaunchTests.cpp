@@ -1,6 +1,6 @@
 #include "AppUI/Support/Relaunch.h"
 
-#include "ChildProcess.h"
+#include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
@@ -53,7 +53,7 @@ TEST(Relaunch, LeavesExactlyOneNewInstanceOfTheSameProgram) {
     fs::permissions(program, fs::perms::owner_all);
     std::string log = folder / "instances.log";
 
-    testing::ChildProcess first({program}, {{"RUVO_RELAUNCH_LOG", log}});
+    testing::ChildProcess first({.arguments = {program}, .environment = {{"RUVO_RELAUNCH_LOG", log}}});
     int status = first.wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0); // it quit through the ordinary quit
@@ -83,13 +83,13 @@ TEST(Relaunch, TheHelperWaitsForTheOldInstanceToEnd) {
     std::string program = folder.write("new instance", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
     fs::permissions(program, fs::perms::owner_all);
 
-    testing::ChildProcess old({"sleep", "30"});
+    testing::ChildProcess old({.arguments = {"sleep", "30"}});
     auto helper = Relaunch::spawnHelper(program, old.pid());
     ASSERT_TRUE(helper.has_value()) << helper.error();
     EXPECT_EQ(::waitpid(*helper, nullptr, WNOHANG), 0); // still waiting
     EXPECT_FALSE(fs::exists(marker));
 
-    ::kill(old.pid(), SIGKILL);
+    old.signal(SIGKILL);
     old.wait();
     int status = 0;
     ASSERT_EQ(::waitpid(*helper, &status, 0), *helper);
@@ -101,7 +101,7 @@ TEST(Relaunch, AnOldInstanceNotYetCollectedCountsAsEnded) {
     testing::TemporaryFolder folder("ruvo-relaunch");
     std::string program = folder.write("new", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
     fs::permissions(program, fs::perms::owner_all);
-    testing::ChildProcess old({"true"});
+    testing::ChildProcess old({.arguments = {"true"}});
     // A zombie until collected below, after the helper has already moved on.
     ASSERT_TRUE(testing::eventually([&] {
         return testing::readFile("/proc/" + std::to_string(old.pid()) + "/stat").find(") Z ") != std::string::npos;

@@ -2,8 +2,8 @@
 
 #include "AppUI/Views/ClaudeSessionContent.h"
 #include "Base/FileIO.h"
-#include "ChildProcess.h"
 #include "QtApplication.h"
+#include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 #include "Support/XServer.h"
 
@@ -32,8 +32,8 @@ protected:
         ASSERT_TRUE(server_) << reason;
         display_ = server_->display();
         windowManager_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"sh", "-c", "exec openbox --sm-disable 2>/dev/null"},
-            std::map<std::string, std::string>{{"DISPLAY", display_}});
+            ChildProcess::Options{.arguments = {"sh", "-c", "exec openbox --sm-disable 2>/dev/null"},
+                                  .environment = {{"DISPLAY", display_}}});
         ASSERT_TRUE(eventually([&] { return windowManagerRuns(); }, std::chrono::seconds(20)))
             << "openbox did not start";
     }
@@ -59,12 +59,13 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> terminal(const std::string& title) {
-        return std::make_unique<ChildProcess>(std::vector<std::string>{"xterm", "-title", title},
-                                              std::map<std::string, std::string>{{"DISPLAY", display_}});
+        return std::make_unique<ChildProcess>(
+            ChildProcess::Options{.arguments = {"xterm", "-title", title}, .environment = {{"DISPLAY", display_}}});
     }
 
     std::string activeWindow() {
-        ChildProcess tool({"xdotool", "getactivewindow"}, {{"DISPLAY", display_}});
+        ChildProcess tool(
+            {.arguments = {"xdotool", "getactivewindow"}, .environment = {{"DISPLAY", display_}}, .output = 1});
         auto line = tool.readLine(std::chrono::seconds(5));
         tool.wait();
         return line.value_or("");

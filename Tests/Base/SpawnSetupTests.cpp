@@ -29,6 +29,7 @@ std::map<std::string, std::string> childStatus(SpawnSetup::Detach detach) {
     char file[] = "/proc/self/status";
     char* argv[] = {program, file, nullptr};
     pid_t pid = -1;
+    // Spawned by hand: the set-up under test is what the child starts with.
     EXPECT_EQ(::posix_spawn(&pid, program, setup.actions(), setup.attributes(), argv, environ), 0);
     pipe->writeEnd.reset();
 

@@ -73,6 +73,7 @@ TEST(UniqueFd, PipeEndsAreOwnedAndConnected) {
 TEST(UniqueFd, ProcessDescriptorBecomesReadableWhenTheChildEnds) {
     auto pipe = makePipe(O_CLOEXEC);
     ASSERT_TRUE(pipe);
+    // Forked, not spawned: the child is this program, waiting on the pipe it inherits.
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

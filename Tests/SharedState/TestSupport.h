@@ -1,18 +1,15 @@
 #pragma once
 
+#include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace ruvo::test {
 
@@ -20,15 +17,9 @@ namespace ruvo::test {
 inline int runHelper(const std::vector<std::string>& arguments) {
     std::vector<std::string> all{RUVO_SHARED_STATE_HELPER};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
+    testing::ChildProcess helper({.arguments = std::move(all)});
+    if (!helper.started()) return -1;
+    int status = helper.wait();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

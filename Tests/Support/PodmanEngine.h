@@ -57,6 +57,7 @@ inline CommandResult runCommand(const std::vector<std::string>& arguments,
     std::vector<std::string> words(arguments), environment = environmentWith(extraEnvironment);
     std::vector<char*> argv = pointersInto(words), envp = pointersInto(environment);
 
+    // Spawned here rather than as a ChildProcess: its error output joins its output, read to the end.
     auto pipe = makePipe(O_CLOEXEC);
     if (!pipe) return {};
     posix_spawn_file_actions_t actions;
@@ -197,6 +198,7 @@ private:
         std::vector<std::string> words = {"podman", "system", "service", "--time=0", "unix://" + socketPath_};
         std::vector<std::string> environment = environmentWith(environment_);
         std::vector<char*> argv = pointersInto(words), envp = pointersInto(environment);
+        // Spawned here rather than as a ChildProcess: the service logs to a file and is asked to stop first.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -50,24 +50,21 @@ QApplication& application() { return bench::offscreenApplication("ruvo-popover-b
 class Population {
 public:
     Population() {
-        for (int i = 0; i < scriptCount; ++i) spawn("node", "app-" + std::to_string(i), {"npm_lifecycle_event=dev"});
+        for (int i = 0; i < scriptCount; ++i)
+            spawn("node", "app-" + std::to_string(i), {{"npm_lifecycle_event", "dev"}});
         for (int i = 0; i < databaseCount; ++i) spawn("redis-server", "db-" + std::to_string(i), {});
-    }
-    ~Population() {
-        for (pid_t pid : children_) kill(pid, SIGKILL);
-        for (pid_t pid : children_) waitpid(pid, nullptr, 0);
     }
     const std::string& home() const { return home_.path(); }
 
 private:
-    void spawn(const std::string& name, const std::string& folder, const std::vector<std::string>& extra) {
+    void spawn(const std::string& name, const std::string& folder, const std::map<std::string, std::string>& extra) {
         std::string directory = home_ / folder;
         std::filesystem::create_directories(directory);
         children_.push_back(bench::startSleep(name, extra, directory));
     }
 
     testing::TemporaryFolder home_{"ruvo-popover-bench"};
-    std::vector<pid_t> children_;
+    std::vector<testing::ChildProcess> children_;
 };
 
 // Wall-clock time a little ahead, so that the sleeps just started count as settled; no pause ends.

@@ -1,42 +1,33 @@
 #pragma once
 
 #include "Base/UniqueFd.h"
+#include "Support/ChildProcess.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace ruvo::bench {
 
-// Starts a long sleep that calls itself `name`, with our environment and the extra "KEY=value"
-// entries, in `directory` when one is given; its pid. Aborts when it cannot.
-inline pid_t startSleep(std::string name, const std::vector<std::string>& extra, const std::string& directory = {}) {
-    std::string seconds = "100000";
-    std::vector<char*> argv{name.data(), seconds.data(), nullptr};
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    environment.insert(environment.end(), extra.begin(), extra.end());
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, "/bin/sleep", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) std::abort();
-    return pid;
+// A long sleep that calls itself `name`, with our environment and the `extra` variables, in `directory`
+// when one is given; killed when it goes away. Aborts when it cannot start.
+inline testing::ChildProcess startSleep(std::string name, std::map<std::string, std::string> extra,
+                                        std::optional<std::string> directory = std::nullopt) {
+    testing::ChildProcess sleep({.program = "/bin/sleep",
+                                 .arguments = {std::move(name), "100000"},
+                                 .environment = std::move(extra),
+                                 .directory = std::move(directory)});
+    if (!sleep.started()) std::abort();
+    return sleep;
 }
 
 // A few hundred children for a benchmark to scan, living until it ends: the forked ones wait for
@@ -51,6 +42,8 @@ public:
         auto ends = makePipe(0);
         if (!ends) std::abort();
         for (int i = 0; i < childCount; ++i) {
+            // Forked, not started through the child-process helper: hundreds of copies of this
+            // process that only wait for a pipe's end cost no program start each.
             pid_t pid = fork();
             if (pid < 0) std::abort();
             if (pid == 0) {
@@ -68,22 +61,22 @@ public:
 
     ~Population() {
         keepAlive_.reset();
-        for (pid_t pid : named_) kill(pid, SIGKILL);
+        // The sleeps hold the pipe's end too (they inherit it), so they go first.
+        named_.clear();
         for (pid_t pid : forked_) waitpid(pid, nullptr, 0);
-        for (pid_t pid : named_) waitpid(pid, nullptr, 0);
     }
 
     Population(const Population&) = delete;
     Population& operator=(const Population&) = delete;
 
-    // Starts a sleep that calls itself `name`, with our environment and the extra "KEY=value" entries.
-    void spawnSleep(const std::string& name, const std::vector<std::string>& extra) {
+    // Starts a sleep that calls itself `name`, with our environment and the `extra` variables.
+    void spawnSleep(const std::string& name, const std::map<std::string, std::string>& extra) {
         named_.push_back(startSleep(name, extra));
     }
 
     // Sleeps named like node scripts that npm runs and like a database server.
     void spawnScriptsAndDatabases(int scripts, int databases) {
-        for (int i = 0; i < scripts; ++i) spawnSleep("node", {"npm_lifecycle_event=dev"});
+        for (int i = 0; i < scripts; ++i) spawnSleep("node", {{"npm_lifecycle_event", "dev"}});
         for (int i = 0; i < databases; ++i) spawnSleep("redis-server", {});
     }
 
@@ -98,7 +91,7 @@ private:
     }
 
     std::vector<pid_t> forked_;
-    std::vector<pid_t> named_;
+    std::vector<testing::ChildProcess> named_;
     UniqueFd keepAlive_;
 };
 

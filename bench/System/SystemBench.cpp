@@ -30,6 +30,7 @@ void ensurePopulation() {
 
 // Runs a program with its output thrown away; the CPU seconds it used.
 double childCPUSeconds(std::vector<const char*> argv) {
+    // Spawned here rather than as a ChildProcess: wait4 hands out the child's CPU time as it collects it.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -1,17 +1,13 @@
 #include "ProcessCore/Claude/ClaudeSessionScanner.h"
 
 #include "Base/Iso8601.h"
-#include "Base/UniqueFd.h"
 #include "ClaudeTestSupport.h"
 #include "ProcessCore/System/LibProc.h"
+#include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,57 +20,27 @@ namespace ruvo {
 
 namespace {
 
+using ruvo::testing::ChildProcess;
 using ruvo::testing::eventually;
 using ruvo::testing::TemporaryFolder;
 using ruvo::testing::writeFile;
 using State = ClaudeSession::State;
 
 // A shell started under another name, in a process group of its own, that runs the lines it is sent.
-class ShellChild {
-public:
-    ShellChild(const std::string& executable, const std::string& folder) {
-        auto pipe = makePipe(O_CLOEXEC);
-        EXPECT_TRUE(pipe);
-        if (pipe) input_ = std::move(pipe->writeEnd);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe ? pipe->readEnd.get() : -1, 0);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        const char* argv[] = {"claude", "-c", "exec 2>/dev/null; while read -r line; do eval \"$line\"; done", nullptr};
-        const char* envp[] = {"PATH=/usr/bin:/bin", nullptr};
-        int error = posix_spawn(&pid_, executable.c_str(), &actions, &attributes, const_cast<char**>(argv),
-                                const_cast<char**>(envp));
-        EXPECT_EQ(error, 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        EXPECT_TRUE(eventually([&] {
-            return LibProc::executablePath(pid_) == executable && LibProc::workingDirectory(pid_) == folder;
-        }));
-    }
-    ~ShellChild() { end(); }
-
-    pid_t pid() const { return pid_; }
-    void send(const std::string& line) {
-        std::string text = line + "\n";
-        ASSERT_EQ(write(input_.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    // Ends the shell and everything it started.
-    void end() {
-        if (pid_ <= 0) return;
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        input_.reset();
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    UniqueFd input_;
-};
+ChildProcess shellChild(const std::string& executable, const std::string& folder) {
+    ChildProcess shell({.program = executable,
+                        .arguments = {"claude", "-c", "exec 2>/dev/null; while read -r line; do eval \"$line\"; done"},
+                        .environment = {{"PATH", "/usr/bin:/bin"}},
+                        .onlyGivenEnvironment = true,
+                        .directory = folder,
+                        .ownGroup = true,
+                        .input = true});
+    EXPECT_EQ(shell.error(), 0);
+    EXPECT_TRUE(eventually([&] {
+        return LibProc::executablePath(shell.pid()) == executable && LibProc::workingDirectory(shell.pid()) == folder;
+    }));
+    return shell;
+}
 
 std::vector<std::string> commandLine(int32_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
@@ -133,8 +99,8 @@ TEST(ClaudeSessionScannerProcesses, FollowsARealSessionFromWorkToEnd) {
     std::filesystem::create_directories(shop);
     std::filesystem::create_directories(api);
 
-    ShellChild shopSession(bin + "/claude", shop);
-    ShellChild apiSession(bin + "/claude", api);
+    ChildProcess shopSession = shellChild(bin + "/claude", shop);
+    ChildProcess apiSession = shellChild(bin + "/claude", api);
 
     const std::string id = "5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b";
     const std::string transcript = home / (".claude/projects/" + ClaudeSessionScanner::projectDirectoryName(shop) + "/" +
@@ -180,13 +146,12 @@ TEST(ClaudeSessionScannerProcesses, FollowsARealSessionFromWorkToEnd) {
     EXPECT_EQ(find(scanAt(later), id)->state, State::needsApproval);
 
     // A busy child moves it back to work; a caffeinate child alone does not.
-    shopSession.send("sleep 300 & busy=$!");
+    ASSERT_TRUE(shopSession.send("sleep 300 & busy=$!"));
     ASSERT_TRUE(eventually([&] { return hasChildNamed(shopSession.pid(), "sleep"); }));
     EXPECT_EQ(find(scanAt(later), id)->state, State::working);
-    shopSession.send("kill $busy; wait $busy; " + bin + "/caffeinate 300 &");
-    ASSERT_TRUE(eventually([&] {
-        return !hasChildNamed(shopSession.pid(), "sleep") && hasChildNamed(shopSession.pid(), "caffeinate");
-    }));
+    ASSERT_TRUE(shopSession.send("kill $busy; wait $busy; " + bin + "/caffeinate 300 &"));
+    ASSERT_TRUE(eventually(
+        [&] { return !hasChildNamed(shopSession.pid(), "sleep") && hasChildNamed(shopSession.pid(), "caffeinate"); }));
     EXPECT_EQ(find(scanAt(later), id)->state, State::needsApproval);
 
     // Ended: the transcript now stands for a recently ended session, after the running ones.

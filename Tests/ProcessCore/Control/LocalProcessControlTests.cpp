@@ -11,7 +11,7 @@
 namespace ruvo {
 namespace {
 
-using ruvo::testing::ChildProcess;
+using ruvo::testing::ControlChild;
 using ruvo::testing::readFile;
 using ruvo::testing::TemporaryFolder;
 
@@ -35,9 +35,9 @@ protected:
         environment.set("XDG_CONFIG_HOME", folder.makeFolder("config"));
     }
 
-    DetectedItem runningItem(const ChildProcess& child) {
-        DetectedItem item(ProcessSignature{ProcessCategory::server, {"child"}, std::nullopt}, "child", std::nullopt,
-                          {}, {}, std::nullopt, child.reference(), {child.reference()}, std::nullopt, std::nullopt,
+    DetectedItem runningItem(const ControlChild& child) {
+        DetectedItem item(ProcessSignature{ProcessCategory::server, {"child"}, std::nullopt}, "child", std::nullopt, {},
+                          {}, std::nullopt, child.reference(), {child.reference()}, std::nullopt, std::nullopt,
                           std::nullopt, std::nullopt);
         return item;
     }
@@ -68,7 +68,7 @@ TEST_F(LocalProcessControlTest, StartWritesToTheItemsLog) {
 }
 
 TEST_F(LocalProcessControlTest, StoppingAnItemThatDoesNotRunSignalsNothing) {
-    ChildProcess child({"exit-on-term", "0"});
+    ControlChild child({"exit-on-term", "0"});
     ASSERT_TRUE(child.isReady());
     DetectedItem item = runningItem(child);
     item.isRunning = false;
@@ -80,7 +80,7 @@ TEST_F(LocalProcessControlTest, StoppingAnItemThatDoesNotRunSignalsNothing) {
 TEST_F(LocalProcessControlTest, ForcedStopIgnoresTheConfiguredGracePeriod) {
     ASSERT_TRUE(Preferences::standard().set("stopGracePeriod", 60));
     const std::string record = folder / "signals";
-    ChildProcess child({"record-term", record});
+    ControlChild child({"record-term", record});
     ASSERT_TRUE(child.isReady());
     control.stop(runningItem(child), true);
     int status = child.reap();
@@ -92,7 +92,7 @@ TEST_F(LocalProcessControlTest, PoliteStopUsesTheConfiguredGracePeriod) {
     // Read when the stop begins, not when the control was made.
     ASSERT_TRUE(Preferences::standard().set("stopGracePeriod", 0.3));
     const std::string record = folder / "signals";
-    ChildProcess child({"record-term", record});
+    ControlChild child({"record-term", record});
     ASSERT_TRUE(child.isReady());
     control.stop(runningItem(child), false);
     int status = child.reap();

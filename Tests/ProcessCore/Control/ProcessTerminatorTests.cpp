@@ -12,7 +12,7 @@ namespace ruvo {
 namespace {
 
 using Outcome = ProcessTerminator::Outcome;
-using ruvo::testing::ChildProcess;
+using ruvo::testing::ControlChild;
 using ruvo::testing::TemporaryFolder;
 
 DetectedItem itemOf(std::vector<ProcessReference> members, std::optional<int32_t> group = std::nullopt) {
@@ -26,14 +26,14 @@ DetectedItem itemOf(std::vector<ProcessReference> members, std::optional<int32_t
 bool killedBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
 TEST(ProcessTerminator, ChildIgnoringTermIsKilledAfterTheGracePeriod) {
-    ChildProcess child({"ignore-term"});
+    ControlChild child({"ignore-term"});
     ASSERT_TRUE(child.isReady());
     EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({child.reference()})), Outcome::killed);
     EXPECT_TRUE(killedBy(child.reap(), SIGKILL));
 }
 
 TEST(ProcessTerminator, ChildLeavingOnTermHasExited) {
-    ChildProcess child({"exit-on-term", "300"});
+    ControlChild child({"exit-on-term", "300"});
     ASSERT_TRUE(child.isReady());
     EXPECT_EQ(ProcessTerminator(5.0).terminate(itemOf({child.reference()})), Outcome::exited);
     int status = child.reap();
@@ -43,7 +43,7 @@ TEST(ProcessTerminator, ChildLeavingOnTermHasExited) {
 TEST(ProcessTerminator, ForcedStopSendsNoTerm) {
     TemporaryFolder folder;
     std::string record = folder / "signals";
-    ChildProcess child({"record-term", record});
+    ControlChild child({"record-term", record});
     ASSERT_TRUE(child.isReady());
     EXPECT_EQ(ProcessTerminator(0.0).terminate(itemOf({child.reference()})), Outcome::killed);
     EXPECT_TRUE(killedBy(child.reap(), SIGKILL));
@@ -53,7 +53,7 @@ TEST(ProcessTerminator, ForcedStopSendsNoTerm) {
 TEST(ProcessTerminator, PoliteStopSendsTermFirst) {
     TemporaryFolder folder;
     std::string record = folder / "signals";
-    ChildProcess child({"record-term", record});
+    ControlChild child({"record-term", record});
     ASSERT_TRUE(child.isReady());
     EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({child.reference()})), Outcome::killed);
     EXPECT_TRUE(killedBy(child.reap(), SIGKILL));
@@ -61,7 +61,7 @@ TEST(ProcessTerminator, PoliteStopSendsTermFirst) {
 }
 
 TEST(ProcessTerminator, ReusedPidIsNeverSignalled) {
-    ChildProcess child({"ignore-term"});
+    ControlChild child({"ignore-term"});
     ASSERT_TRUE(child.isReady());
     for (double offset : {1.0, -0.002, 0.0011}) {
         ProcessReference stale = child.reference();
@@ -75,7 +75,7 @@ TEST(ProcessTerminator, NothingToStopSendsNothing) {
     pid_t gone;
     Date goneStart;
     {
-        ChildProcess child({"exit-on-term", "0"});
+        ControlChild child({"exit-on-term", "0"});
         ASSERT_TRUE(child.isReady());
         gone = child.pid();
         goneStart = child.reference().startDate;
@@ -93,7 +93,7 @@ TEST(ProcessTerminator, NothingToStopSendsNothing) {
 }
 
 TEST(ProcessTerminator, GrandchildInTheItemsOwnGroupDiesToo) {
-    ChildProcess child({"own-group-with-child"});
+    ControlChild child({"own-group-with-child"});
     ASSERT_TRUE(child.isReady());
     auto grandchild = child.grandchildReference();
     ASSERT_TRUE(grandchild);
@@ -124,7 +124,7 @@ struct KillLeftovers {
 };
 
 TEST(ProcessTerminator, GroupProcessesThatIgnoreTermAreKilledAfterTheLeaderLeft) {
-    ChildProcess leader({"own-group-with-children", "5", "ignore-term"});
+    ControlChild leader({"own-group-with-children", "5", "ignore-term"});
     ASSERT_TRUE(leader.isReady());
     KillLeftovers started{processesInGroup(leader.pid())};
     ASSERT_EQ(started.processes.size(), 6u);
@@ -136,7 +136,7 @@ TEST(ProcessTerminator, GroupProcessesThatIgnoreTermAreKilledAfterTheLeaderLeft)
 }
 
 TEST(ProcessTerminator, StopHasExitedOnlyWhenTheWholeGroupHasLeft) {
-    ChildProcess leader({"own-group-with-children", "3", "exit-on-term", "300"});
+    ControlChild leader({"own-group-with-children", "3", "exit-on-term", "300"});
     ASSERT_TRUE(leader.isReady());
     KillLeftovers started{processesInGroup(leader.pid())};
     ASSERT_EQ(started.processes.size(), 4u);
@@ -146,7 +146,7 @@ TEST(ProcessTerminator, StopHasExitedOnlyWhenTheWholeGroupHasLeft) {
 }
 
 TEST(ProcessTerminator, GroupSharedWithTheCallerIsNeverSignalled) {
-    ChildProcess child({"shared-group-with-child"});
+    ControlChild child({"shared-group-with-child"});
     ASSERT_TRUE(child.isReady());
     auto grandchild = child.grandchildReference();
     ASSERT_TRUE(grandchild);
@@ -158,8 +158,8 @@ TEST(ProcessTerminator, GroupSharedWithTheCallerIsNeverSignalled) {
 }
 
 TEST(ProcessTerminator, GroupWithoutAnyTargetInItIsLeftAlone) {
-    ChildProcess leader({"own-group-with-child"});
-    ChildProcess member({"exit-on-term", "0"});
+    ControlChild leader({"own-group-with-child"});
+    ControlChild member({"exit-on-term", "0"});
     ASSERT_TRUE(leader.isReady());
     ASSERT_TRUE(member.isReady());
     // The item names the leader's group, but none of its targets is in that group any more.
@@ -171,7 +171,7 @@ TEST(ProcessTerminator, GroupWithoutAnyTargetInItIsLeftAlone) {
 TEST(ProcessTerminator, CancellationEndsTheWaitWithoutKilling) {
     TemporaryFolder folder;
     std::string record = folder / "signals";
-    ChildProcess child({"record-term", record});
+    ControlChild child({"record-term", record});
     ASSERT_TRUE(child.isReady());
     std::stop_source cancel;
     bool cancelled = false;

@@ -64,8 +64,11 @@ protected:
 TEST_F(KubectlPortForward, IsFoundStoppedAndStartedAgain) {
     const std::vector<std::string> arguments = {kubectl, "port-forward", "svc/web", std::to_string(port) + ":80",
                                                 "-n", "shop"};
-    Child forward({.program = kubectl, .arguments = arguments, .environment = {{"KUBECONFIG", kubeconfig}},
-                   .directory = home.path()});
+    ChildProcess forward({.program = kubectl,
+                          .arguments = arguments,
+                          .environment = {{"KUBECONFIG", kubeconfig}},
+                          .directory = home.path(),
+                          .ownGroup = true});
     ASSERT_TRUE(forward.started());
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
 

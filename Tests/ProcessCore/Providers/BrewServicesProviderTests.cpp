@@ -256,7 +256,7 @@ TEST_F(BrewPrefix, RunningAndRegisteredServicesBecomeItems) {
     home_.write(".config/systemd/user/homebrew.idle.timer", "");
     home_.write("Library/LaunchAgents/homebrew.mxcl.idle.plist.bak", "");
 
-    testing::Child running({.program = redis, .arguments = {"redis-server", "1000"}});
+    testing::ChildProcess running({.program = redis, .arguments = {"redis-server", "1000"}, .ownGroup = true});
     ASSERT_GT(running.pid(), 0);
     ASSERT_TRUE(testing::eventually([&] { return LibProc::executablePath(running.pid()) == redis; }));
 
@@ -285,7 +285,7 @@ TEST_F(BrewPrefix, StartAndStopRunBrewServicesWithItsEnvironment) {
         EXPECT_NE(environment.find(entry + "\n"), std::string::npos) << entry << " missing from\n" << environment;
 
     // Without force the processes are brew's business.
-    testing::Child running({.program = redis, .arguments = {"redis-server", "1000"}});
+    testing::ChildProcess running({.program = redis, .arguments = {"redis-server", "1000"}, .ownGroup = true});
     ASSERT_TRUE(testing::eventually([&] { return LibProc::executablePath(running.pid()) == redis; }));
     items = brew.detect(scanned());
     ASSERT_TRUE(items[0].isRunning);

@@ -3,6 +3,7 @@
 #include "ProcessCore/Providers/NodeProvider.h"
 #include "ProcessCore/Providers/ProviderTestSupport.h"
 #include "ProcessCore/System/LibProc.h"
+#include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
@@ -12,11 +13,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ruvo {
 namespace {
@@ -92,9 +90,9 @@ TEST(Providers, StartRunsTheLaunchSpecAndStopEndsTheMembers) {
         provider->start(item);
         EXPECT_TRUE(eventually([&] { return std::filesystem::exists(marker); })) << made.typeName;
 
-        pid_t child = -1;
-        std::vector<char*> argv{const_cast<char*>("/bin/sleep"), const_cast<char*>("30"), nullptr};
-        ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        testing::ChildProcess sleep({.arguments = {"/bin/sleep", "30"}});
+        ASSERT_TRUE(sleep.started());
+        const pid_t child = sleep.pid();
         std::optional<LibProc::BSDInfo> info;
         ASSERT_TRUE(eventually([&] { return (info = LibProc::bsdInfo(child)).has_value(); }));
         DetectedItem running(ProcessSignature{made.category, {"sleep"}, std::nullopt}, "s", std::nullopt, {}, {},
@@ -102,8 +100,8 @@ TEST(Providers, StartRunsTheLaunchSpecAndStopEndsTheMembers) {
                              {ProcessReference{child, info->startDate}}, std::nullopt, std::nullopt, std::nullopt,
                              std::nullopt);
         provider->stop(running, true);
-        int status = 0;
-        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        int status = sleep.wait();
+        EXPECT_TRUE(sleep.hasEnded());
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << made.typeName;
     }
 }

@@ -62,7 +62,10 @@ TEST(DefaultProviders, ARefreshWithAllSixReturnsTheProcessItems) {
     if (python.empty()) GTEST_SKIP() << "python3 is needed for the listening server";
     const std::string script = home.write("server.py", serverScript);
     const uint16_t port = freePort();
-    Child server({.program = python, .arguments = {python, script}, .environment = {{"PORT", std::to_string(port)}}});
+    ChildProcess server({.program = python,
+                         .arguments = {python, script},
+                         .environment = {{"PORT", std::to_string(port)}},
+                         .ownGroup = true});
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
 

@@ -108,8 +108,11 @@ TEST_F(RegistryWithProcesses, NodeProjectScriptIsOneItemThatStopsAndStartsAgain)
     home.write("shop/package.json", R"({"name": "shop", "private": true, "scripts": {"dev": "node server.js"}})");
     writeServerScript("shop");
     uint16_t port = freePort();
-    Child script({.program = npm, .arguments = {"npm", "run", "dev"},
-                  .environment = {{"PORT", std::to_string(port)}}, .directory = project});
+    ChildProcess script({.program = npm,
+                         .arguments = {"npm", "run", "dev"},
+                         .environment = {{"PORT", std::to_string(port)}},
+                         .directory = project,
+                         .ownGroup = true});
     ASSERT_TRUE(script.started());
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
 
@@ -164,8 +167,11 @@ TEST_F(RegistryWithProcesses, ScriptWhoseNameHoldsASpaceStartsAgainAsTheSameScri
         "scripts": {"my dev": "node server.js", "my": "node -e 0"}})");
     writeServerScript("webapp");
     uint16_t port = freePort();
-    Child script({.program = npm, .arguments = {"npm", "run", "my dev"},
-                  .environment = {{"PORT", std::to_string(port)}}, .directory = project});
+    ChildProcess script({.program = npm,
+                         .arguments = {"npm", "run", "my dev"},
+                         .environment = {{"PORT", std::to_string(port)}},
+                         .directory = project,
+                         .ownGroup = true});
     ASSERT_TRUE(script.started());
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
 
@@ -194,8 +200,11 @@ TEST_F(RegistryWithProcesses, ListeningProgramIsAServerItemWithPortOwnerAndSessi
     std::filesystem::create_directories(home / "site");
     uint16_t port = freePort();
     Words arguments{python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"};
-    Child server({.program = python3, .arguments = arguments,
-                  .environment = {{"CLAUDE_CODE_SESSION_ID", "session-under-test"}}, .directory = home / "site"});
+    ChildProcess server({.program = python3,
+                         .arguments = arguments,
+                         .environment = {{"CLAUDE_CODE_SESSION_ID", "session-under-test"}},
+                         .directory = home / "site",
+                         .ownGroup = true});
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
 
     auto item = itemRootedAt(server.pid(), port);
@@ -244,7 +253,10 @@ TEST_F(RegistryWithProcesses, DatabaseServersOfTheSystemAreDatabaseItems) {
         ++tried;
         std::filesystem::create_directories(home / server.executable);
         uint16_t port = freePort();
-        Child child({.program = path, .arguments = server.arguments(path, port), .directory = home / server.executable});
+        ChildProcess child({.program = path,
+                            .arguments = server.arguments(path, port),
+                            .directory = home / server.executable,
+                            .ownGroup = true});
         ASSERT_TRUE(eventually([&] { return accepts(port); }, patience)) << server.executable;
         auto item = itemRootedAt(child.pid(), port);
         ASSERT_TRUE(item) << server.executable;
@@ -267,10 +279,11 @@ TEST_F(RegistryWithProcesses, ServerThatOverwroteItsCommandIsStoppedButOfferedNo
     uint16_t port = freePort();
     // Started by its bare name, it writes "redis-server 127.0.0.1:<port>" over its arguments and
     // environment.
-    Child child({.program = redis,
-                 .arguments = {"redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "",
-                               "--appendonly", "no"},
-                 .directory = home / "cache"});
+    ChildProcess child({.program = redis,
+                        .arguments = {"redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--save",
+                                      "", "--appendonly", "no"},
+                        .directory = home / "cache",
+                        .ownGroup = true});
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
     auto item = itemRootedAt(child.pid(), port);
     ASSERT_TRUE(item);
@@ -299,10 +312,16 @@ TEST_F(RegistryWithProcesses, TwoItemsWithOneIdGetSuffixes) {
     std::string script = home.write("twin/serve.py", serverScript);
     uint16_t firstPort = freePort();
     uint16_t secondPort = freePort();
-    Child first({.program = python3, .arguments = {"python3", script},
-                 .environment = {{"PORT", std::to_string(firstPort)}}, .directory = home / "twin"});
-    Child second({.program = python3, .arguments = {"python3", script},
-                  .environment = {{"PORT", std::to_string(secondPort)}}, .directory = home / "twin"});
+    ChildProcess first({.program = python3,
+                        .arguments = {"python3", script},
+                        .environment = {{"PORT", std::to_string(firstPort)}},
+                        .directory = home / "twin",
+                        .ownGroup = true});
+    ChildProcess second({.program = python3,
+                         .arguments = {"python3", script},
+                         .environment = {{"PORT", std::to_string(secondPort)}},
+                         .directory = home / "twin",
+                         .ownGroup = true});
     ASSERT_TRUE(eventually([&] { return accepts(firstPort) && accepts(secondPort); }, patience));
     ASSERT_TRUE(itemRootedAt(first.pid(), firstPort));
     ASSERT_TRUE(itemRootedAt(second.pid(), secondPort));
@@ -328,9 +347,11 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
     std::string script = home.write("stubborn/serve.py", serverScript);
     std::string record = home / "term.log";
     uint16_t port = freePort();
-    Child stubborn({.program = python3, .arguments = {"python3", script},
-                    .environment = {{"PORT", std::to_string(port)}, {"RECORD_TERM", record}},
-                    .directory = home / "stubborn"});
+    ChildProcess stubborn({.program = python3,
+                           .arguments = {"python3", script},
+                           .environment = {{"PORT", std::to_string(port)}, {"RECORD_TERM", record}},
+                           .directory = home / "stubborn",
+                           .ownGroup = true});
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
     auto item = itemRootedAt(stubborn.pid(), port);
     ASSERT_TRUE(item);
@@ -351,7 +372,7 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
     EXPECT_TRUE(std::any_of(snapshot.items.begin(), snapshot.items.end(),
                             [&](const DetectedItem& found) { return found.id == item->id; }));
     stopping.join();
-    int status = stubborn.reap();
+    int status = stubborn.wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
@@ -362,10 +383,13 @@ TEST_F(RegistryWithProcesses, ClaudeCodeProcessIsClaimedAndLinksWhatItStarted) {
     uint16_t own = freePort();
     uint16_t started = freePort();
     // A stand-in for Claude Code: named "claude", listening itself and starting a dev server.
-    Child claude({.program = python3, .arguments = {"claude", script},
-                  .environment = {{"PORT", std::to_string(own)}, {"CHILD_PORT", std::to_string(started)},
-                                  {"CHILD_PYTHON", python3}},
-                  .directory = home / "work"});
+    ChildProcess claude({.program = python3,
+                         .arguments = {"claude", script},
+                         .environment = {{"PORT", std::to_string(own)},
+                                         {"CHILD_PORT", std::to_string(started)},
+                                         {"CHILD_PYTHON", python3}},
+                         .directory = home / "work",
+                         .ownGroup = true});
     ASSERT_TRUE(eventually([&] { return accepts(own) && accepts(started); }, patience));
 
     auto item = findItem([&](const DetectedItem& found) {

@@ -1,25 +1,20 @@
 #pragma once
 
 #include "Base/FileIO.h"
-#include "Base/SpawnSetup.h"
 #include "Base/UniqueFd.h"
+#include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -27,8 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace ruvo::testing {
 
@@ -113,80 +106,6 @@ inline std::string program(const std::string& name, const std::vector<std::strin
 }
 
 inline std::string python() { return program("python3", {"/usr/bin/python3"}); }
-
-// A child in a process group of its own; the group is killed and the child reaped at the end.
-class Child {
-public:
-    struct Options {
-        std::string program;
-        std::vector<std::string> arguments; // argv, the first element included
-        std::map<std::string, std::string> environment = {}; // added to or replacing ours
-        std::optional<std::string> directory = std::nullopt;
-    };
-
-    explicit Child(const Options& options) {
-        std::map<std::string, std::string> merged;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text = *entry;
-            auto equals = text.find('=');
-            if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-        for (const auto& [key, value] : options.environment) merged[key] = value;
-        std::vector<std::string> pairs;
-        for (const auto& [key, value] : merged) pairs.push_back(key + "=" + value);
-        std::vector<char*> envp;
-        for (auto& pair : pairs) envp.push_back(pair.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> words = options.arguments;
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-
-        SpawnSetup setup(SpawnSetup::Detach::processGroup);
-        if (setup.error() != 0) return;
-        posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(setup.actions(), 1, "/dev/null", O_WRONLY, 0);
-        if (options.directory) posix_spawn_file_actions_addchdir_np(setup.actions(), options.directory->c_str());
-        int rc = posix_spawn(&pid_, options.program.c_str(), setup.actions(), setup.attributes(), argv.data(),
-                             envp.data());
-        if (rc != 0) pid_ = -1;
-    }
-    ~Child() {
-        // Only while the leader is unreaped is the group id surely still ours.
-        if (pid_ <= 0 || reaped_) return;
-        ::kill(-pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t pid() const { return pid_; }
-    bool started() const { return pid_ > 0; }
-
-    // Waits for the child to end and returns its wait status.
-    int reap() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return status;
-    }
-    // Whether the child has ended, reaping it when it has.
-    bool hasEnded() {
-        if (reaped_) return true;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            reaped_ = true;
-            status_ = status;
-        }
-        return reaped_;
-    }
-    int status() const { return status_; }
-
-private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int status_ = 0;
-};
 
 // A small server: listens on $PORT and closes what it accepts (so probes never fill its backlog),
 // records each SIGTERM in $RECORD_TERM (and then keeps running), and starts one copy of itself on

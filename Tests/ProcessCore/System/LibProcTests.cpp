@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "SystemChild.h"
 
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcFS.h"
@@ -18,12 +18,12 @@ namespace ruvo {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ChildProcess;
+using test::SystemChild;
 using testing::eventually;
 using testing::TemporaryFolder;
 
 TEST(LibProc, BSDInfoDescribesAChild) {
-    ChildProcess child({{"ruvo_system_test_child"}, {}, std::nullopt, RUVO_TEST_CHILD, true});
+    SystemChild child({.arguments = {"ruvo_system_test_child"}, .ownGroup = true});
     Date before = Date::now();
     auto info = LibProc::bsdInfo(child.pid());
     ASSERT_TRUE(info);
@@ -40,7 +40,7 @@ TEST(LibProc, BSDInfoDescribesAChild) {
 }
 
 TEST(LibProc, AZombieIsReportedAsOne) {
-    ChildProcess child;
+    SystemChild child;
     child.send("exit");
     EXPECT_TRUE(eventually([&] {
         auto info = LibProc::bsdInfo(child.pid());
@@ -50,7 +50,7 @@ TEST(LibProc, AZombieIsReportedAsOne) {
 }
 
 TEST(LibProc, AGonePidYieldsNothing) {
-    ChildProcess child;
+    SystemChild child;
     pid_t pid = child.pid();
     child.send("exit");
     child.reap();
@@ -81,7 +81,7 @@ TEST(LibProc, AThreadIsNoProcess) {
 
 TEST(LibProc, PathsAreTheChildsOwn) {
     TemporaryFolder folder;
-    ChildProcess child({{"ruvo_system_test_child"}, {}, folder.path()});
+    SystemChild child({.arguments = {"ruvo_system_test_child"}, .directory = folder.path()});
     EXPECT_EQ(LibProc::workingDirectory(child.pid()), folder.path());
     EXPECT_EQ(LibProc::executablePath(child.pid()), fs::canonical(RUVO_TEST_CHILD).string());
 }
@@ -93,7 +93,7 @@ TEST(LibProc, RemovedFilesKeepTheirPaths) {
     fs::copy_file(RUVO_TEST_CHILD, program);
     fs::permissions(program, fs::perms::owner_all);
     fs::create_directory(directory);
-    ChildProcess child({{"child"}, {}, directory.string(), program.string()});
+    SystemChild child({.program = program.string(), .arguments = {"child"}, .directory = directory.string()});
     fs::remove(program);
     fs::remove(directory);
     EXPECT_EQ(LibProc::executablePath(child.pid()), program.string());
@@ -122,7 +122,7 @@ TEST(LibProc, DeletedMarkIsDroppedOnlyFromRemovedFiles) {
         fs::create_directories(directory);
         fs::copy_file(RUVO_TEST_CHILD, program);
         fs::permissions(program, fs::perms::owner_all);
-        ChildProcess child({{"child"}, {}, directory.string(), program.string()});
+        SystemChild child({.program = program.string(), .arguments = {"child"}, .directory = directory.string()});
         if (removed) {
             fs::remove(program);
             fs::remove(directory);
@@ -139,7 +139,7 @@ TEST(LibProc, DeletedMarkIsDroppedOnlyFromRemovedFiles) {
 
 TEST(LibProc, ListeningPortsComeOnceAndSorted) {
     TemporaryFolder folder;
-    ChildProcess child;
+    SystemChild child;
     uint16_t both = child.requestPort("tcpboth");
     uint16_t four = child.requestPort("tcp4");
     uint16_t six = child.requestPort("tcp6");
@@ -155,14 +155,14 @@ TEST(LibProc, ListeningPortsComeOnceAndSorted) {
 }
 
 TEST(LibProc, AProcessWithoutListenersHasNoPorts) {
-    ChildProcess child;
+    SystemChild child;
     child.requestPort("udp");
     EXPECT_TRUE(LibProc::listeningTCPPorts(child.pid()).empty());
     EXPECT_TRUE(LibProc::listeningTCPPorts(child.pid(), LibProc::ListeningSocketTable{}).empty());
 }
 
 TEST(LibProc, UserPIDsListTheUsersProcessesButNoKernelThreads) {
-    ChildProcess child;
+    SystemChild child;
     auto pids = LibProc::userPIDs(geteuid());
     EXPECT_NE(std::find(pids.begin(), pids.end(), child.pid()), pids.end());
     EXPECT_NE(std::find(pids.begin(), pids.end(), getpid()), pids.end());
@@ -191,7 +191,7 @@ TEST(LibProc, CStringStopsAtTheFirstZeroAndReplacesBadBytes) {
 }
 
 TEST(ProcFS, BothSocketSourcesAgreeOnAChildsListeners) {
-    ChildProcess child;
+    SystemChild child;
     uint16_t both = child.requestPort("tcpboth");
     uint16_t six = child.requestPort("tcp6");
     child.requestPort("bound");

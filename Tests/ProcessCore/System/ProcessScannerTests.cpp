@@ -1,7 +1,8 @@
-#include "ChildProcess.h"
+#include "SystemChild.h"
 
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcessScanner.h"
+#include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
@@ -12,20 +13,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-#include <filesystem>
-
-extern char** environ;
 
 namespace ruvo {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ChildProcess;
+using test::SystemChild;
 using testing::eventually;
 using testing::readFile;
 
@@ -40,17 +38,23 @@ ProcessScanner settledScanner() {
     return ProcessScanner([] { return Date::now().adding(60); });
 }
 
-ChildProcess::Options titled(std::string title) {
-    return {{"ruvo_system_test_child", "--title", std::move(title)}, {}, std::nullopt};
+SystemChild::Options titled(std::string title) {
+    return {.arguments = {"ruvo_system_test_child", "--title", std::move(title)}};
 }
 
 TEST(ProcessScanner, ListsAChildWithEverythingItIs) {
     testing::TemporaryFolder temporary;
     const std::string& folder = temporary.path();
-    ChildProcess child({{"dev-server", "--flag", "value with spaces", ""},
-                        {"PATH=/usr/local/bin:/usr/bin", "PORT=4321", "HOME=/home/nobody", "CLAUDE_PID=77",
-                         "FOO=bar", "NODE_ENV=development"},
-                        folder, RUVO_TEST_CHILD, true});
+    SystemChild child({.arguments = {"dev-server", "--flag", "value with spaces", ""},
+                       .environment = {{"PATH", "/usr/local/bin:/usr/bin"},
+                                       {"PORT", "4321"},
+                                       {"HOME", "/home/nobody"},
+                                       {"CLAUDE_PID", "77"},
+                                       {"FOO", "bar"},
+                                       {"NODE_ENV", "development"}},
+                       .onlyGivenEnvironment = true,
+                       .directory = folder,
+                       .ownGroup = true});
     uint16_t port = child.requestPort("tcp4");
     ProcessScanner scanner;
     auto processes = scanner.scan();
@@ -83,16 +87,14 @@ TEST(ProcessScanner, AProcessThatEndsDuringTheScanIsLeftOut) {
     std::vector<std::jthread> churners;
     for (int i = 0; i < 4; ++i)
         churners.emplace_back([&] {
-            char program[] = "/bin/true";
-            char* argv[] = {program, nullptr};
             while (churning) {
-                pid_t pid = 0;
-                if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) continue;
+                testing::ChildProcess child({.arguments = {"/bin/true"}});
+                if (!child.started()) continue;
                 {
                     std::lock_guard lock(mutex);
-                    churned.insert(pid);
+                    churned.insert(child.pid());
                 }
-                ::waitpid(pid, nullptr, 0);
+                child.wait();
             }
         });
     ProcessScanner scanner;
@@ -118,7 +120,7 @@ TEST(ProcessScanner, AProcessThatEndsDuringTheScanIsLeftOut) {
 }
 
 TEST(ProcessScanner, AYoungProcessIsReadAgainOnEveryScan) {
-    ChildProcess child(titled("AAAAAAAA"));
+    SystemChild child(titled("AAAAAAAA"));
     ProcessScanner scanner; // real time: the child is seconds old
     ASSERT_TRUE(find(scanner.scan(), child.pid()));
     EXPECT_FALSE(scanner.remembersIdentity(child.pid()));
@@ -129,7 +131,7 @@ TEST(ProcessScanner, AYoungProcessIsReadAgainOnEveryScan) {
 }
 
 TEST(ProcessScanner, ASettledProcessComesFromTheCache) {
-    ChildProcess child(titled("AAAAAAAA"));
+    SystemChild child(titled("AAAAAAAA"));
     auto scanner = settledScanner();
     ASSERT_TRUE(find(scanner.scan(), child.pid()));
     EXPECT_TRUE(scanner.remembersIdentity(child.pid()));
@@ -142,7 +144,7 @@ TEST(ProcessScanner, ASettledProcessComesFromTheCache) {
 }
 
 TEST(ProcessScanner, ANewProgramImageIsReadAfresh) {
-    ChildProcess child(titled("AAAAAAAA"));
+    SystemChild child(titled("AAAAAAAA"));
     auto scanner = settledScanner();
     auto before = find(scanner.scan(), child.pid());
     ASSERT_TRUE(before);
@@ -163,7 +165,7 @@ TEST(ProcessScanner, ANewProgramImageIsReadAfresh) {
 
 TEST(ProcessScanner, TheCacheForgetsEndedProcesses) {
     auto scanner = settledScanner();
-    ChildProcess child;
+    SystemChild child;
     pid_t pid = child.pid();
     scanner.scan();
     ASSERT_TRUE(scanner.remembersIdentity(pid));
@@ -178,7 +180,7 @@ TEST(ProcessScanner, TheCacheForgetsEndedProcesses) {
 
 TEST(ProcessScanner, ListenersThatComeAndGoAreSeenOnTheNextScan) {
     auto scanner = settledScanner();
-    ChildProcess child;
+    SystemChild child;
     ASSERT_EQ(child.request("openfile"), "ok");
     auto ports = [&] {
         auto process = find(scanner.scan(), child.pid());
@@ -200,8 +202,8 @@ TEST(ProcessScanner, ListenersThatComeAndGoAreSeenOnTheNextScan) {
 
 TEST(ProcessScanner, EveryHolderOfAListenerReportsItsPort) {
     auto scanner = settledScanner();
-    ChildProcess holder;
-    ChildProcess later;
+    SystemChild holder;
+    SystemChild later;
     scanner.scan();
     uint16_t port = holder.requestPort("tcp4");
     auto processes = scanner.scan();

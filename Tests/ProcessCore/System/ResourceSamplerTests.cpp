@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "SystemChild.h"
 
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ResourceSampler.h"
@@ -13,9 +13,9 @@
 namespace ruvo {
 namespace {
 
-using test::ChildProcess;
+using test::SystemChild;
 
-ProcessReference referenceOf(const ChildProcess& child) {
+ProcessReference referenceOf(const SystemChild& child) {
     return ProcessReference{child.pid(), LibProc::bsdInfo(child.pid())->startDate};
 }
 
@@ -127,7 +127,7 @@ ClockPair readClocks(pid_t pid) {
 }
 
 TEST(ResourceSampler, ABusyChildUsesAboutOneCPU) {
-    ChildProcess child;
+    SystemChild child;
     ASSERT_EQ(child.request("busy"), "ok");
     ResourceSampler sampler;
     auto reference = referenceOf(child);
@@ -149,8 +149,8 @@ TEST(ResourceSampler, ABusyChildUsesAboutOneCPU) {
 }
 
 TEST(ResourceSampler, ResidentMemoryIsSummedOverLiveMembers) {
-    ChildProcess large;
-    ChildProcess small;
+    SystemChild large;
+    SystemChild small;
     ASSERT_EQ(large.request("alloc 64"), "ok");
     ResourceSampler sampler;
     auto largeReference = referenceOf(large);
