@@ -422,7 +422,7 @@ void ItemRowView::applyRenaming() {
                 // Only this row's edit: a rename begun meanwhile on another row stays.
                 if (model && model->renamingID() == id) model->setRenamingID(std::nullopt);
             },
-            model_.language());
+            model_.language(), context_.timeline());
         nameField_->setFixedHeight(title_->sizeHint().height());
         auto* name = static_cast<QHBoxLayout*>(nameLine_->layout());
         name->insertWidget(0, nameField_, 1, Qt::AlignVCenter);

@@ -201,7 +201,7 @@ void PopoverView::buildProcessColumn() {
     sectionsLayout_->setSpacing(10);
     sections_ = KeyedWidgets<std::string, ProcessSectionView>(sectionsLayout_);
     processListLayout_->addWidget(sectionsBox_);
-    processScroll_ = new SizedScrollColumn(processList_);
+    processScroll_ = new SizedScrollColumn(processList_, context_.timeline());
     processScroll_->setObjectName("processScroll");
     column->addWidget(processScroll_);
 
@@ -249,7 +249,7 @@ void PopoverView::buildSessionColumn() {
     auto rowsOf = [](QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); };
     activeRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(activeBox_), 1);
     recentRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(recentBox_), 1, activeRows_.space());
-    sessionScroll_ = new SizedScrollColumn(sessionList_);
+    sessionScroll_ = new SizedScrollColumn(sessionList_, context_.timeline());
     sessionScroll_->setObjectName("sessionScroll");
     sessionScroll_->setFixedWidth(sessionColumnWidth);
 }
