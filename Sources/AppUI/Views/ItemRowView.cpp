@@ -443,7 +443,7 @@ void ItemRowView::applyLinkLook(bool animated) {
     bool back = false;
     const auto& focus = context_.linkFocus().focus();
     if (focus && focus->kind == AppModel::LinkFocus::Kind::session) {
-        bool inRows = context_.highlighted(*focus).rows.contains(row_.item.id);
+        bool inRows = context_.highlighted(focus).rows.contains(row_.item.id);
         lit = inRows;
         back = !inRows;
     }
