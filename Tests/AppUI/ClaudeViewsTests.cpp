@@ -154,6 +154,21 @@ TEST_F(ClaudeViewTest, AProcessRowOfTheSessionLightsItAlsoWhileExpandedOrHovered
     EXPECT_EQ(row.rowFill(), Look::RowFill::expanded);
 }
 
+TEST_F(ClaudeViewTest, TheContextWorksOutWhatAFocusLightsForEveryRowAndFollowsTheModel) {
+    publish({session("pid-1", uuid)});
+    ViewContext& rows = context();
+    for (const std::optional<Focus>& focus :
+         {std::optional<Focus>(), std::optional(Focus::item(apiID)), std::optional(Focus::item("missing")),
+          std::optional(Focus::session(uuid)), std::optional(Focus::item(apiID))})
+        EXPECT_EQ(rows.highlighted(focus), model->highlighted(focus));
+    EXPECT_EQ(rows.highlighted(std::nullopt), AppModel::Highlight{});
+    EXPECT_FALSE(rows.highlighted(Focus::item(apiID)).sessions.empty());
+    // The session ends: what the same focus lights is worked out again.
+    publish({});
+    EXPECT_EQ(rows.highlighted(Focus::item(apiID)), AppModel::Highlight{});
+    EXPECT_EQ(rows.highlighted(Focus::item(apiID)), model->highlighted(Focus::item(apiID)));
+}
+
 TEST_F(ClaudeViewTest, LegendShowsWhileTheSessionIsFocusedAndItsLinksNeedOne) {
     auto s = session("pid-1", uuid); // api (started) and web (in /tmp): both kinds
     publish({s});

@@ -402,6 +402,7 @@ TEST_F(PartsTest, GroupMenusRenameDeleteMoveAndRemove) {
     InlineNameField* field = group->nameField();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), "Novo grupo");
+    timeline->advance(InlineNameField::focusDelay / 1000.0);
     ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
     field->selectAll();
     QTest::keyClicks(field, "   ");

@@ -347,6 +347,10 @@ TEST_F(ItemRowTest, RenameTakesFocusCommitsOnReturnCancelsOnEscapeOneRowAtATime)
     EXPECT_FALSE(row.findChild<TextLine*>("title")->isVisibleTo(&row));
     EXPECT_EQ(field->text(), "api");
     EXPECT_EQ(field->placeholderText(), "Nome");
+    // The field takes the focus once its delay has passed on the views' clock.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->hasFocus());
+    timeline->advance(InlineNameField::focusDelay / 1000.0);
     ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
 
     field->selectAll();
@@ -361,6 +365,7 @@ TEST_F(ItemRowTest, RenameTakesFocusCommitsOnReturnCancelsOnEscapeOneRowAtATime)
     // Escape keeps the name.
     model->setRenamingID(api.id);
     field = row.nameField();
+    timeline->advance(InlineNameField::focusDelay / 1000.0);
     ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
     field->selectAll();
     QTest::keyClicks(field, "outro");
@@ -370,11 +375,13 @@ TEST_F(ItemRowTest, RenameTakesFocusCommitsOnReturnCancelsOnEscapeOneRowAtATime)
 
     // A rename begun on another row ends this one, and this field's loss of focus leaves it be.
     model->setRenamingID(api.id);
+    timeline->advance(InlineNameField::focusDelay / 1000.0);
     ASSERT_TRUE(runUntil([&] { return row.nameField() && row.nameField()->hasFocus(); }));
     model->setRenamingID(web.id);
     QCoreApplication::processEvents();
     EXPECT_EQ(row.nameField(), nullptr);
     ASSERT_NE(rowView(web.id).nameField(), nullptr);
+    timeline->advance(InlineNameField::focusDelay / 1000.0);
     ASSERT_TRUE(runUntil([&] { return rowView(web.id).nameField()->hasFocus(); }));
     EXPECT_EQ(model->renamingID(), web.id);
 
@@ -390,13 +397,14 @@ TEST_F(ItemRowTest, ALossOfFocusBeforeTheFieldHadItEndsNothing) {
     bool cancelled = false;
     QWidget window;
     InlineNameField field(
-        "x", [](const std::string&) {}, [&] { cancelled = true; }, Language::portuguese, &window);
+        "x", [](const std::string&) {}, [&] { cancelled = true; }, Language::portuguese, *timeline, &window);
     QLineEdit other(&window);
     window.show();
     other.setFocus();
     QCoreApplication::processEvents();
     EXPECT_FALSE(field.hadFocus());
     EXPECT_FALSE(cancelled);
+    timeline->advance(InlineNameField::focusDelay / 1000.0);
     ASSERT_TRUE(runUntil([&] { return field.hasFocus(); }));
     other.setFocus();
     EXPECT_TRUE(cancelled);

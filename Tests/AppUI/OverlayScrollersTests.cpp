@@ -1,3 +1,4 @@
+#include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/OverlayScroller.h"
 #include "AppUI/Support/OverlayScrollers.h"
 
@@ -29,11 +30,13 @@ struct Column {
 class OverlayScrollersTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::application(); }
+
+    std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(10)};
 };
 
 TEST_F(OverlayScrollersTest, TheEnclosingAreaGetsOverlayScrollers) {
     Column column;
-    OverlayScrollerView* anchor = overlayScrollers(column.content);
+    OverlayScrollerView* anchor = overlayScrollers(column.content, *timeline);
     EXPECT_EQ(anchor->scrollArea(), nullptr); // not shown yet
     column.area.show();
     EXPECT_EQ(anchor->scrollArea(), &column.area);
@@ -51,7 +54,7 @@ TEST_F(OverlayScrollersTest, TheEnclosingAreaGetsOverlayScrollers) {
 
 TEST_F(OverlayScrollersTest, ScrollingShowsTheKnobAndIdleFadesIt) {
     Column column;
-    overlayScrollers(column.content);
+    overlayScrollers(column.content, *timeline);
     column.area.show();
     auto* scroller = OverlayScrollerView::scroller(&column.area, Qt::Vertical);
     ASSERT_NE(scroller, nullptr);
@@ -60,15 +63,35 @@ TEST_F(OverlayScrollersTest, ScrollingShowsTheKnobAndIdleFadesIt) {
     QRectF knob = scroller->knobRect();
     EXPECT_FALSE(knob.isEmpty());
     EXPECT_NEAR(knob.height() / (scroller->height() - 2 * OverlayScroller::inset), 460.0 / 1200, 0.05);
-    EXPECT_TRUE(testing::processEventsUntil([&] { return scroller->visibility() == 1; }));
-    EXPECT_TRUE(testing::processEventsUntil([&] { return scroller->visibility() == 0; }));
+    // It fades in with the ease-out, stays while the content scrolls, and fades out once idle.
+    const double fade = OverlayScroller::fadeDuration / 1000.0, idle = OverlayScroller::idleDelay / 1000.0;
+    const double moment = 1e-6;
+    const auto easeOut = [](double progress) {
+        return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress);
+    };
+    timeline->advance(fade / 2);
+    EXPECT_NEAR(scroller->visibility(), easeOut(0.5), 1e-4);
+    timeline->advance(fade / 2 + moment);
+    EXPECT_EQ(scroller->visibility(), 1);
+    timeline->advance(idle / 2);
+    column.area.verticalScrollBar()->setValue(300); // the countdown starts again
+    timeline->advance(idle - moment);
+    EXPECT_EQ(scroller->visibility(), 1) << "the idle delay counts from the last scroll";
+    EXPECT_EQ(timeline->frameClientCount(), 0u);
+    timeline->advance(2 * moment);
+    EXPECT_EQ(timeline->frameClientCount(), 1u) << "the fade out runs";
+    timeline->advance(fade / 2);
+    EXPECT_NEAR(scroller->visibility(), 1 - easeOut(0.5), 1e-4);
+    timeline->advance(fade / 2 + moment);
+    EXPECT_EQ(scroller->visibility(), 0);
+    EXPECT_EQ(timeline->frameClientCount(), 0u);
     // The horizontal one has nothing to scroll and never shows.
     EXPECT_TRUE(OverlayScrollerView::scroller(&column.area, Qt::Horizontal)->knobRect().isEmpty());
 }
 
 TEST_F(OverlayScrollersTest, ShortContentHasNoKnob) {
     Column column(200);
-    overlayScrollers(column.content);
+    overlayScrollers(column.content, *timeline);
     column.area.show();
     auto* scroller = OverlayScrollerView::scroller(&column.area, Qt::Vertical);
     EXPECT_TRUE(scroller->knobRect().isEmpty());
@@ -80,9 +103,9 @@ TEST_F(OverlayScrollersTest, AnAreaAlreadyInOverlayStyleKeepsItsHiding) {
     Column column;
     column.area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column.area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    (new OverlayScroller(&column.area, Qt::Vertical))->setAutoHides(false);
-    (new OverlayScroller(&column.area, Qt::Horizontal))->setAutoHides(false);
-    overlayScrollers(column.content);
+    (new OverlayScroller(&column.area, Qt::Vertical, *timeline))->setAutoHides(false);
+    (new OverlayScroller(&column.area, Qt::Horizontal, *timeline))->setAutoHides(false);
+    overlayScrollers(column.content, *timeline);
     column.area.show();
     EXPECT_EQ(column.scrollers(), 2);
     EXPECT_FALSE(OverlayScrollerView::scroller(&column.area, Qt::Vertical)->autoHides());
@@ -90,7 +113,7 @@ TEST_F(OverlayScrollersTest, AnAreaAlreadyInOverlayStyleKeepsItsHiding) {
 
 TEST_F(OverlayScrollersTest, TheOverlayStyleComesBackWithinOneTurn) {
     Column column;
-    overlayScrollers(column.content);
+    overlayScrollers(column.content, *timeline);
     column.area.show();
     column.area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     std::unique_ptr<QStyle> style(QStyleFactory::create("Fusion"));
@@ -103,7 +126,7 @@ TEST_F(OverlayScrollersTest, TheOverlayStyleComesBackWithinOneTurn) {
 TEST_F(OverlayScrollersTest, OutsideAScrollAreaItDoesNothing) {
     QWidget plain;
     QWidget* content = new QWidget(&plain);
-    OverlayScrollerView* anchor = overlayScrollers(content);
+    OverlayScrollerView* anchor = overlayScrollers(content, *timeline);
     plain.show();
     anchor->attach();
     EXPECT_EQ(anchor->scrollArea(), nullptr);
@@ -112,7 +135,7 @@ TEST_F(OverlayScrollersTest, OutsideAScrollAreaItDoesNothing) {
 
 TEST_F(OverlayScrollersTest, ContentMovedToAnotherAreaConfiguresThatOne) {
     Column first;
-    OverlayScrollerView* anchor = overlayScrollers(first.content);
+    OverlayScrollerView* anchor = overlayScrollers(first.content, *timeline);
     first.area.show();
     QScrollArea second;
     second.resize(300, 300);

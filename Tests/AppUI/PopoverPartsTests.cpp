@@ -83,6 +83,7 @@ TEST(SizedScrollColumnTest, AsTallAsItsContentUpToTheLimit) {
     };
     const Case cases[] = {{0, 1, false},     {1, 1, false},    {300, 300, false},
                           {460, 460, false}, {461, 460, true}, {1200, 460, true}};
+    std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual()};
     for (const auto& c : cases) {
         auto* content = new QWidget;
         auto* layout = new QVBoxLayout(content);
@@ -91,7 +92,7 @@ TEST(SizedScrollColumnTest, AsTallAsItsContentUpToTheLimit) {
         block->setFixedHeight(c.content);
         layout->addWidget(block);
         if (c.content == 0) block->hide();
-        SizedScrollColumn column(content);
+        SizedScrollColumn column(content, *timeline);
         column.setFixedWidth(200);
         column.show();
         QCoreApplication::processEvents();
@@ -114,7 +115,8 @@ TEST(SizedScrollColumnTest, FollowsItsContentAsItChanges) {
         blocks.back()->setFixedHeight(100);
         layout->addWidget(blocks.back());
     }
-    SizedScrollColumn column(content);
+    std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual()};
+    SizedScrollColumn column(content, *timeline);
     column.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(column.contentHeight(), 600);

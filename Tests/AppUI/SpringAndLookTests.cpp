@@ -8,13 +8,16 @@
 
 #include "QtApplication.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ruvo {
@@ -108,6 +111,41 @@ TEST(TimelineAnimation, EasesOverItsDurationAndEndsAtOnceWhenItsWidgetHides) {
     EXPECT_EQ(animation.currentValue(), 3.0);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(timeline->frameClientCount(), 0u) << "nothing polls while hidden";
+}
+
+TEST(AnimationTimeline, AfterRunsOnceWhenItsTimeHasPassedUnlessCancelled) {
+    testing::application();
+    std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(10));
+    std::vector<std::string> ran;
+    auto context = std::make_unique<QObject>();
+    timeline->after(0.5, context.get(), [&] { ran.push_back("half"); });
+    timeline->after(0, context.get(), [&] { ran.push_back("now"); });
+    QPointer<QObject> cancelled = timeline->after(0.2, context.get(), [&] { ran.push_back("cancelled"); });
+    auto shortLived = std::make_unique<QObject>();
+    timeline->after(0.2, shortLived.get(), [&] { ran.push_back("context gone"); });
+    EXPECT_TRUE(ran.empty()) << "nothing runs inside the call";
+
+    delete cancelled;
+    shortLived.reset();
+    timeline->advance(0.25);
+    EXPECT_EQ(ran, std::vector<std::string>{"now"});
+    timeline->advance(0.25);
+    EXPECT_EQ(ran, (std::vector<std::string>{"now", "half"}));
+    timeline->advance(5);
+    EXPECT_EQ(ran.size(), 2u) << "each runs once";
+    // An action may end its own context.
+    QObject* doomed = new QObject;
+    timeline->after(1, doomed, [&] { delete doomed; });
+    timeline->advance(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(context->children().isEmpty()) << "spent delays go";
+
+    // On the steady clock, a timer.
+    AnimationTimeline steady;
+    bool late = false;
+    double start = steady.now();
+    steady.after(0.03, context.get(), [&] { late = steady.now() - start >= 0.029; });
+    EXPECT_TRUE(testing::processEventsUntil([&] { return late; }));
 }
 
 TEST(Look, ColoursFollowThePalette) {

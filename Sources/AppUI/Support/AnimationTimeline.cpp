@@ -1,6 +1,9 @@
 #include "AppUI/Support/AnimationTimeline.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <utility>
 
 namespace ruvo {
 namespace {
@@ -10,10 +13,26 @@ double steadySeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// One pending action of `after`.
+class Delay : public QObject {
+public:
+    Delay(QObject* context, std::function<void()> action) : QObject(context), action_(std::move(action)) {}
+
+    void fire() {
+        if (!action_) return;
+        // The action may end the context and with it this object: it runs from a local.
+        auto action = std::exchange(action_, nullptr);
+        deleteLater();
+        action();
+    }
+
+private:
+    std::function<void()> action_;
+};
+
 } // namespace
 
-AnimationTimeline::AnimationTimeline(QObject* parent)
-    : AnimationTimeline(false, 0, std::random_device{}(), parent) {}
+AnimationTimeline::AnimationTimeline(QObject* parent) : AnimationTimeline(false, 0, std::random_device{}(), parent) {}
 
 AnimationTimeline::AnimationTimeline(bool manual, double start, unsigned seed, QObject* parent)
     : QObject(parent), manual_(manual), manualTime_(start), generator_(seed) {
@@ -40,8 +59,10 @@ void AnimationTimeline::releaseFrames(const QObject* client) {
 
 void AnimationTimeline::updateTimer() {
     if (manual_) return;
-    if (clients_.empty()) timer_.stop();
-    else if (!timer_.isActive()) timer_.start();
+    if (clients_.empty())
+        timer_.stop();
+    else if (!timer_.isActive())
+        timer_.start();
 }
 
 void AnimationTimeline::setTime(double seconds) {
@@ -51,5 +72,18 @@ void AnimationTimeline::setTime(double seconds) {
 }
 
 void AnimationTimeline::advance(double seconds) { setTime(manualTime_ + seconds); }
+
+QObject* AnimationTimeline::after(double seconds, QObject* context, std::function<void()> action) {
+    auto* delay = new Delay(context, std::move(action));
+    if (!manual_) {
+        QTimer::singleShot(std::max(0, int(std::lround(seconds * 1000))), delay, [delay] { delay->fire(); });
+        return delay;
+    }
+    double due = manualTime_ + seconds;
+    connect(this, &AnimationTimeline::frame, delay, [this, delay, due] {
+        if (manualTime_ >= due) delay->fire();
+    });
+    return delay;
+}
 
 } // namespace ruvo

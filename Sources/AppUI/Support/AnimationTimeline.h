@@ -37,6 +37,11 @@ public:
     void setTime(double seconds);
     void advance(double seconds);
 
+    // Runs `action` once when `seconds` have passed on this timeline: on a timer on the steady clock, or as soon as
+    // a manual timeline's time reaches it. The returned object is a child of `context` and lives until the action
+    // has run; deleting it, or `context`, cancels the action.
+    QObject* after(double seconds, QObject* context, std::function<void()> action);
+
 signals:
     void frame();
 

@@ -1,5 +1,6 @@
 #include "AppUI/Support/OverlayScroller.h"
 
+#include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
 
 #include <QAbstractScrollArea>
@@ -13,20 +14,13 @@
 
 namespace ruvo {
 
-OverlayScroller::OverlayScroller(QAbstractScrollArea* area, Qt::Orientation orientation)
-    : QWidget(area), area_(area), orientation_(orientation) {
+OverlayScroller::OverlayScroller(QAbstractScrollArea* area, Qt::Orientation orientation, AnimationTimeline& timeline)
+    : QWidget(area), area_(area), orientation_(orientation), timeline_(timeline),
+      fade_(timeline, QEasingCurve::OutCubic, fadeDuration, this) {
     setObjectName(orientation == Qt::Vertical ? "overlayScrollerVertical" : "overlayScrollerHorizontal");
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    idle_.setSingleShot(true);
-    idle_.setInterval(idleDelay);
-    connect(&idle_, &QTimer::timeout, this, [this] {
-        if (autoHides_ && !hovered_ && !dragging_) fadeTo(0);
-    });
-    fade_.setDuration(fadeDuration);
-    fade_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&fade_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setVisibility(value.toDouble()); });
+    connect(&fade_, &TimelineAnimation::valueChanged, this, &OverlayScroller::setVisibility);
 
     QScrollBar* scrollBar = bar();
     connect(scrollBar, &QScrollBar::valueChanged, this, [this] { flash(); });
@@ -46,8 +40,17 @@ QScrollBar* OverlayScroller::bar() const {
 
 void OverlayScroller::setAutoHides(bool autoHides) {
     autoHides_ = autoHides;
-    if (!autoHides_) fadeTo(1);
-    else idle_.start();
+    if (!autoHides_)
+        fadeTo(1);
+    else
+        restartIdle();
+}
+
+void OverlayScroller::restartIdle() {
+    delete idle_;
+    idle_ = timeline_.after(idleDelay / 1000.0, this, [this] {
+        if (autoHides_ && !hovered_ && !dragging_) fadeTo(0);
+    });
 }
 
 void OverlayScroller::place() {
@@ -76,19 +79,18 @@ QRectF OverlayScroller::knobRect() const {
     double length = std::clamp(track * page / (range + page), std::min(track, 24.0), track);
     double offset = (track - length) * (scrollBar->value() - scrollBar->minimum()) / range;
     double across = hovered_ || dragging_ ? hoverThickness : thickness;
-    if (orientation_ == Qt::Vertical)
-        return QRectF(width() - inset - across, inset + offset, across, length);
+    if (orientation_ == Qt::Vertical) return QRectF(width() - inset - across, inset + offset, across, length);
     return QRectF(inset + offset, height() - inset - across, length, across);
 }
 
 void OverlayScroller::flash() {
     if (knobRect().isEmpty()) return;
     fadeTo(1);
-    if (autoHides_) idle_.start();
+    if (autoHides_) restartIdle();
 }
 
 void OverlayScroller::fadeTo(double target) {
-    if (fade_.state() == QAbstractAnimation::Running && fade_.endValue().toDouble() == target) return;
+    if (fade_.isRunning() && fade_.endValue() == target) return;
     fade_.stop();
     if (visibility_ == target) return;
     if (!isVisible()) {
@@ -142,7 +144,7 @@ void OverlayScroller::enterEvent(QEnterEvent*) {
 
 void OverlayScroller::leaveEvent(QEvent*) {
     hovered_ = false;
-    if (autoHides_) idle_.start();
+    if (autoHides_) restartIdle();
     update();
 }
 
@@ -157,8 +159,10 @@ void OverlayScroller::mousePressEvent(QMouseEvent* event) {
     double position = along(event->position());
     double start = orientation_ == Qt::Vertical ? knob.top() : knob.left();
     double end = orientation_ == Qt::Vertical ? knob.bottom() : knob.right();
-    if (position < start) scrollBar->triggerAction(QAbstractSlider::SliderPageStepSub);
-    else if (position > end) scrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    if (position < start)
+        scrollBar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    else if (position > end)
+        scrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     else {
         dragging_ = true;
         dragOffset_ = position - start;
@@ -180,7 +184,7 @@ void OverlayScroller::mouseMoveEvent(QMouseEvent* event) {
 
 void OverlayScroller::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = false;
-    if (autoHides_) idle_.start();
+    if (autoHides_) restartIdle();
     update();
 }
 

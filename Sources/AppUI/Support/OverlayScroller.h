@@ -1,28 +1,31 @@
 #pragma once
 
+#include "AppUI/Support/TimelineAnimation.h"
+
 #include <QAbstractScrollArea>
 #include <QPointer>
-#include <QTimer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 class QScrollBar;
 
 namespace ruvo {
 
+class AnimationTimeline;
+
 // A thin scroller floating over one edge of a scroll area's viewport, taking no room from the
 // content. It mirrors the area's own (hidden) scroll bar, appears while the content scrolls or the
-// pointer rests on it, can be dragged, and fades out when idle if it auto-hides.
+// pointer rests on it, can be dragged, and fades out when idle if it auto-hides. Its idle countdown
+// and its fade run on the views' timeline.
 class OverlayScroller : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int thickness = 6;        // the knob at rest
-    static constexpr int hoverThickness = 8;   // the knob under the pointer
-    static constexpr int inset = 2;            // from the viewport's edges
-    static constexpr int idleDelay = 900;      // milliseconds before it fades
-    static constexpr int fadeDuration = 200;   // milliseconds
+    static constexpr int thickness = 6;      // the knob at rest
+    static constexpr int hoverThickness = 8; // the knob under the pointer
+    static constexpr int inset = 2;          // from the viewport's edges
+    static constexpr int idleDelay = 900;    // milliseconds before it fades
+    static constexpr int fadeDuration = 200; // milliseconds
 
-    OverlayScroller(QAbstractScrollArea* area, Qt::Orientation orientation);
+    OverlayScroller(QAbstractScrollArea* area, Qt::Orientation orientation, AnimationTimeline& timeline);
 
     Qt::Orientation orientation() const { return orientation_; }
     bool autoHides() const { return autoHides_; }
@@ -47,6 +50,8 @@ protected:
 private:
     QScrollBar* bar() const;
     void place();
+    // Starts the idle countdown again.
+    void restartIdle();
     void fadeTo(double target);
     void setVisibility(double value);
     double along(const QPointF& point) const;
@@ -59,8 +64,9 @@ private:
     bool dragging_ = false;
     double dragOffset_ = 0;
     double visibility_ = 0;
-    QTimer idle_;
-    QVariantAnimation fade_;
+    AnimationTimeline& timeline_;
+    QPointer<QObject> idle_;
+    TimelineAnimation fade_;
 };
 
 } // namespace ruvo

@@ -9,7 +9,8 @@
 
 namespace ruvo {
 
-OverlayScrollerView::OverlayScrollerView(QWidget* content) : QWidget(content) {
+OverlayScrollerView::OverlayScrollerView(QWidget* content, AnimationTimeline& timeline)
+    : QWidget(content), timeline_(timeline) {
     setObjectName("overlayScrollerView");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -36,7 +37,7 @@ void OverlayScrollerView::applyOverlayStyle(QAbstractScrollArea* area) {
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (auto orientation : {Qt::Vertical, Qt::Horizontal}) {
         auto* existing = scroller(area, orientation);
-        if (!existing) (new OverlayScroller(area, orientation))->setAutoHides(true);
+        if (!existing) (new OverlayScroller(area, orientation, timeline_))->setAutoHides(true);
     }
 }
 
@@ -76,8 +77,8 @@ void OverlayScrollerView::scheduleCorrection() {
     });
 }
 
-OverlayScrollerView* overlayScrollers(QWidget* content) {
-    auto* view = new OverlayScrollerView(content);
+OverlayScrollerView* overlayScrollers(QWidget* content, AnimationTimeline& timeline) {
+    auto* view = new OverlayScrollerView(content, timeline);
     if (content->isVisible()) view->attach();
     return view;
 }

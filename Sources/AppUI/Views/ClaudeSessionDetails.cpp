@@ -3,6 +3,7 @@
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Views/ColumnDivider.h"
 #include "Drawing/Symbols.h"
 
 #include <QAbstractButton>
@@ -194,22 +195,6 @@ private:
     Language language_;
 };
 
-// The thin line between the facts and the subagents.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) {
-        setObjectName("divider");
-        setFixedWidth(1);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Look::withOpacity(Look::primary(palette()), 0.12));
-    }
-};
-
 // A vertical stack filling `widget`, without margins.
 QVBoxLayout* stack(QWidget* widget, int spacing) {
     auto* layout = new QVBoxLayout(widget);
@@ -284,7 +269,8 @@ void ClaudeSessionDetails::rebuild() {
     row->setSpacing(10);
     row->addWidget(makeFacts(content_), 0, Qt::AlignTop);
     if (!subagents_.empty()) {
-        row->addWidget(new Divider(content_));
+        // The thin line between the facts and the subagents.
+        row->addWidget(new ColumnDivider(0.12, content_));
         row->addWidget(makeSubagents(content_), 1, Qt::AlignTop);
     } else {
         row->addStretch(1);

@@ -206,8 +206,7 @@ void ClaudeSessionRowView::refresh() {
     LinkAnchorKey::publish(this, LinkAnchorKey::sessionID(key));
     auto links = context_.model().links(session_);
     const auto& focus = context_.linkFocus().focus();
-    auto highlight = context_.model().highlighted(focus);
-    isLinkLit_ = ClaudeSessionContent::isLinkLit(focus, highlight, key);
+    isLinkLit_ = ClaudeSessionContent::isLinkLit(focus, context_.highlighted(focus), key);
     statusLine_ =
         ClaudeSessionContent::statusLine(session_, ClaudeSessionContent::createdCount(links), context_.now(), language);
 

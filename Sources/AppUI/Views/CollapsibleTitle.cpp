@@ -15,7 +15,6 @@
 namespace ruvo {
 namespace {
 
-constexpr double spacing = 5;
 constexpr double chevronSize = 8;
 
 QFont captionFont(const QFont& base) { return Look::font(base, Look::TextStyle::sectionTitle); }
@@ -75,8 +74,8 @@ void CollapsibleTitle::applyTips() { setToolTip(uiText(collapsed_ ? "Mostrar" : 
 QSize CollapsibleTitle::sizeHint() const {
     QFontMetricsF metrics(captionFont(font()));
     QMargins margins = captionMargins();
-    double width = metrics.horizontalAdvance(title_) + spacing + Symbols::boxSide(chevronSize);
-    if (showsSummary() && !summary_.isEmpty()) width += spacing + metrics.horizontalAdvance(summary_);
+    double width = metrics.horizontalAdvance(title_) + captionSpacing + Symbols::boxSide(chevronSize);
+    if (showsSummary() && !summary_.isEmpty()) width += captionSpacing + metrics.horizontalAdvance(summary_);
     double height = std::max(metrics.height(), Symbols::boxSide(chevronSize));
     return QSize(int(std::ceil(width)) + margins.left() + margins.right(),
                  int(std::ceil(height)) + margins.top() + margins.bottom());
@@ -95,7 +94,7 @@ void CollapsibleTitle::paintEvent(QPaintEvent*) {
 
     painter.setPen(Look::tertiary(palette()));
     painter.drawText(QPointF(x, baseline), title_);
-    x += metrics.horizontalAdvance(title_) + spacing;
+    x += metrics.horizontalAdvance(title_) + captionSpacing;
 
     double side = Symbols::boxSide(chevronSize);
     painter.save();
@@ -106,7 +105,7 @@ void CollapsibleTitle::paintEvent(QPaintEvent*) {
     bold.weight = Symbols::Weight::bold;
     Symbols::paint(painter, "chevron.right", QPointF(0, 0), chevronSize, Look::tertiary(palette()), bold);
     painter.restore();
-    x += side + spacing;
+    x += side + captionSpacing;
 
     if (showsSummary() && !summary_.isEmpty()) {
         painter.setOpacity(summaryOpacity_.value());

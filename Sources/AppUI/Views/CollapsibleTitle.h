@@ -40,6 +40,8 @@ public:
 
     // The caption's insets: 8 leading and trailing, 2 at the bottom.
     static QMargins captionMargins() { return QMargins(8, 0, 8, 2); }
+    // Between the caption's title, chevron and summary.
+    static constexpr int captionSpacing = 5;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

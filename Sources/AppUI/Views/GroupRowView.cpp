@@ -336,7 +336,7 @@ void GroupRowView::applyRenaming() {
             [model, groupKey] {
                 if (model && model->renamingID() == groupKey) model->setRenamingID(std::nullopt);
             },
-            model_.language());
+            model_.language(), context_.timeline());
         nameField_->setFixedHeight(name_->sizeHint().height());
         nameLine_->layout()->addWidget(nameField_);
         name_->hide();

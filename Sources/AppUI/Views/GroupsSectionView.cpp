@@ -8,6 +8,7 @@
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/ProcessSectionView.h"
+#include "AppUI/Views/SectionHeader.h"
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 
@@ -17,12 +18,6 @@
 #include <algorithm>
 
 namespace ruvo {
-namespace {
-
-constexpr int headerHeight = 18;
-
-} // namespace
-
 GroupsSectionView::GroupsSectionView(ViewContext& context, QWidget* parent)
     : CollapsibleSection(context, AppModel::groupsSectionID, parent), plusAngle_(context.timeline(), this) {
     setObjectName("groupsSection");
@@ -32,36 +27,31 @@ GroupsSectionView::GroupsSectionView(ViewContext& context, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
 
-    auto* header = new QWidget;
-    header->setFixedHeight(headerHeight);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 8, 0);
-    headerRow->setSpacing(6);
+    auto* header = new SectionHeader(6);
 
     // Without groups: "Grupos" and, fainter, how to make one; not clickable.
     hint_ = new QWidget;
     hint_->setObjectName("groupsHint");
     auto* hintRow = new QHBoxLayout(hint_);
     hintRow->setContentsMargins(CollapsibleTitle::captionMargins());
-    hintRow->setSpacing(5);
+    hintRow->setSpacing(CollapsibleTitle::captionSpacing);
     auto* caption = new PlainLabel(11, QFont::Medium, PlainLabel::Tone::tertiary);
     caption->setText(uiText("Grupos", language));
     auto* hintText = new PlainLabel(11, QFont::Medium, PlainLabel::Tone::quaternary);
     hintText->setText(uiText("arraste um item sobre outro", language));
     hintRow->addWidget(caption);
     hintRow->addWidget(hintText);
-    headerRow->addWidget(hint_, 0, Qt::AlignVCenter);
+    header->addLeading(hint_);
 
     title()->setTitle(uiText("Grupos", language));
-    headerRow->addWidget(title(), 0, Qt::AlignVCenter);
-    headerRow->addStretch(1);
+    header->addLeading(title());
 
     plus_ = new PlainButton(QString(), Look::font(font(), 10, QFont::DemiBold), PlainButton::Tone::secondary);
     plus_->setObjectName("newGroupButton");
     plus_->setSymbol("plus", 10, Symbols::Weight::semibold);
     // The whole 18 by 18 frame takes clicks.
     plus_->setFixedSize(18, 18);
-    headerRow->addWidget(plus_, 0, Qt::AlignVCenter);
+    header->addTrailing(plus_);
     column->addWidget(header);
 
     // The card comes down from 4 points above while fading in, and leaves the same way.

@@ -1,17 +1,16 @@
 #include "AppUI/Views/InlineNameField.h"
 
+#include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/UiText.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QPointer>
-#include <QTimer>
 
 namespace ruvo {
 
 InlineNameField::InlineNameField(const std::string& initial, Commit commit, Cancel cancel, Language language,
-                                 QWidget* parent)
+                                 AnimationTimeline& timeline, QWidget* parent)
     : QLineEdit(parent), commit_(std::move(commit)), cancel_(std::move(cancel)) {
     setObjectName("inlineNameField");
     setFrame(false);
@@ -27,10 +26,7 @@ InlineNameField::InlineNameField(const std::string& initial, Commit commit, Canc
     setPalette(transparent);
     setAutoFillBackground(false);
 
-    QPointer<InlineNameField> self(this);
-    QTimer::singleShot(focusDelay, this, [self] {
-        if (self) self->setFocus(Qt::OtherFocusReason);
-    });
+    timeline.after(focusDelay / 1000.0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
 bool InlineNameField::event(QEvent* event) {

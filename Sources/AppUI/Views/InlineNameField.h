@@ -8,10 +8,12 @@
 
 namespace ruvo {
 
+class AnimationTimeline;
+
 // The one-line field that replaces a title while it is renamed in place. It starts with the given
 // text, makes its window the active one as soon as it is in one, takes the keyboard focus 0.05 s
-// after it is shown, and ends the edit once: Return commits the text as typed; Escape, or losing
-// the focus after having had it, cancels.
+// after it is made (on the views' timeline), and ends the edit once: Return commits the text as typed; Escape, or
+// losing the focus after having had it, cancels.
 class InlineNameField : public QLineEdit {
     Q_OBJECT
 public:
@@ -21,7 +23,7 @@ public:
     static constexpr int focusDelay = 50; // milliseconds
 
     InlineNameField(const std::string& initial, Commit commit, Cancel cancel, Language language,
-                    QWidget* parent = nullptr);
+                    AnimationTimeline& timeline, QWidget* parent = nullptr);
 
     bool hadFocus() const { return hadFocus_; }
 

@@ -422,7 +422,7 @@ void ItemRowView::applyRenaming() {
                 // Only this row's edit: a rename begun meanwhile on another row stays.
                 if (model && model->renamingID() == id) model->setRenamingID(std::nullopt);
             },
-            model_.language());
+            model_.language(), context_.timeline());
         nameField_->setFixedHeight(title_->sizeHint().height());
         auto* name = static_cast<QHBoxLayout*>(nameLine_->layout());
         name->insertWidget(0, nameField_, 1, Qt::AlignVCenter);
@@ -443,7 +443,7 @@ void ItemRowView::applyLinkLook(bool animated) {
     bool back = false;
     const auto& focus = context_.linkFocus().focus();
     if (focus && focus->kind == AppModel::LinkFocus::Kind::session) {
-        bool inRows = context_.highlighted(*focus).rows.contains(row_.item.id);
+        bool inRows = context_.highlighted(focus).rows.contains(row_.item.id);
         lit = inRows;
         back = !inRows;
     }

@@ -2,10 +2,10 @@
 #include "AppUI/Support/UiText.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
-#include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
+#include "AppUI/Views/ColumnDivider.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/PlainLabel.h"
@@ -18,7 +18,6 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,21 +28,6 @@ namespace {
 
 // The bar's arrival and departure, and the height they change, spring together.
 const SpringCurve undoSpring(0.25, 0.85);
-
-// The vertical line between the columns, its colour the separators'.
-class ColumnDivider : public QWidget {
-public:
-    ColumnDivider() {
-        setFixedWidth(1);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Look::withOpacity(Look::primary(palette()), 0.1));
-    }
-};
 
 // Holds the undo bar: as tall as the part of the bar that has come in, which it moves up from below
 // its bottom edge while fading it in.
@@ -115,7 +99,8 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     divider_ = new QWidget;
     auto* dividerBox = new QVBoxLayout(divider_);
     dividerBox->setContentsMargins(0, 0, 0, 8);
-    dividerBox->addWidget(new ColumnDivider);
+    // The separators' colour.
+    dividerBox->addWidget(new ColumnDivider(0.1));
     columnsRow->addWidget(divider_);
     buildSessionColumn();
     columnsRow->addWidget(sessionScroll_, 0, Qt::AlignTop);
@@ -201,7 +186,7 @@ void PopoverView::buildProcessColumn() {
     sectionsLayout_->setSpacing(10);
     sections_ = KeyedWidgets<std::string, ProcessSectionView>(sectionsLayout_);
     processListLayout_->addWidget(sectionsBox_);
-    processScroll_ = new SizedScrollColumn(processList_);
+    processScroll_ = new SizedScrollColumn(processList_, context_.timeline());
     processScroll_->setObjectName("processScroll");
     column->addWidget(processScroll_);
 
@@ -249,7 +234,7 @@ void PopoverView::buildSessionColumn() {
     auto rowsOf = [](QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); };
     activeRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(activeBox_), 1);
     recentRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(recentBox_), 1, activeRows_.space());
-    sessionScroll_ = new SizedScrollColumn(sessionList_);
+    sessionScroll_ = new SizedScrollColumn(sessionList_, context_.timeline());
     sessionScroll_->setObjectName("sessionScroll");
     sessionScroll_->setFixedWidth(sessionColumnWidth);
 }

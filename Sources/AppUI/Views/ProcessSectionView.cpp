@@ -7,8 +7,8 @@
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/SectionHeader.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -17,7 +17,6 @@
 namespace ruvo {
 namespace {
 
-constexpr int headerHeight = 18;
 constexpr double bulkTextSize = 10.5;
 constexpr double bulkSymbolSize = 8; // the small image scale of a 10.5-pixel label
 
@@ -32,21 +31,16 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, ViewContext& c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
 
-    auto* header = new QWidget;
-    header->setFixedHeight(headerHeight);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 8, 0);
-    headerRow->setSpacing(10);
-    headerRow->addWidget(title(), 0, Qt::AlignVCenter);
-    headerRow->addStretch(1);
+    auto* header = new SectionHeader(10);
+    header->addLeading(title());
     QFont bulkFont = Look::font(*this, bulkTextSize, QFont::Medium);
     startButton_ = new PlainButton(uiText("Iniciar todos", model_.language()), bulkFont, PlainButton::Tone::secondary);
     startButton_->setObjectName("startAllButton");
     startButton_->setSymbol("play.fill", bulkSymbolSize, Symbols::Weight::medium);
-    headerRow->addWidget(startButton_, 0, Qt::AlignVCenter);
+    header->addTrailing(startButton_);
     stopButton_ = new PlainButton(QString(), bulkFont, PlainButton::Tone::secondary);
     stopButton_->setObjectName("stopAllButton");
-    headerRow->addWidget(stopButton_, 0, Qt::AlignVCenter);
+    header->addTrailing(stopButton_);
     column->addWidget(header);
 
     rows_ = new ItemRowList(context_);

@@ -11,7 +11,8 @@
 
 namespace ruvo {
 
-SizedScrollColumn::SizedScrollColumn(QWidget* content, QWidget* parent) : QScrollArea(parent), content_(content) {
+SizedScrollColumn::SizedScrollColumn(QWidget* content, AnimationTimeline& timeline, QWidget* parent)
+    : QScrollArea(parent), content_(content) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -23,7 +24,7 @@ SizedScrollColumn::SizedScrollColumn(QWidget* content, QWidget* parent) : QScrol
     setWidget(content_);
     content_->setAutoFillBackground(false);
     content_->installEventFilter(this);
-    overlayScrollers(content_);
+    overlayScrollers(content_, timeline);
     setFixedHeight(clampedHeight(0));
     measure();
 }

@@ -4,15 +4,18 @@
 
 namespace ruvo {
 
+class AnimationTimeline;
+
 // A vertical scroll column exactly as tall as its content, at least 1 and at most 460 pixels, that
 // scrolls (with overlay scrollers) only while the content is taller than that. The content keeps the
-// column's width; its height is its own size hint (or its height for that width).
+// column's width; its height is its own size hint (or its height for that width). Its scrollers move on
+// the given timeline.
 class SizedScrollColumn : public QScrollArea {
     Q_OBJECT
 public:
     static constexpr int maximumHeight = 460;
 
-    explicit SizedScrollColumn(QWidget* content, QWidget* parent = nullptr);
+    SizedScrollColumn(QWidget* content, AnimationTimeline& timeline, QWidget* parent = nullptr);
 
     QWidget* content() const { return content_; }
     // The content's height as last measured; 0 until it is first laid out.

@@ -23,7 +23,7 @@ ViewContext::ViewContext(ViewContext* outer)
     : model_(outer->model_), outer_(outer), linkFocus_(outer->linkFocus_), environment_(&outer->environment_),
       clock_(outer->clock_), sessionActions_(outer->sessionActions_), homeDirectory_(outer->homeDirectory_) {}
 
-const AppModel::Highlight& ViewContext::highlighted(const AppModel::LinkFocus& focus) const {
+const AppModel::Highlight& ViewContext::highlighted(const std::optional<AppModel::LinkFocus>& focus) const {
     if (outer_) return outer_->highlighted(focus);
     if (!highlight_ || highlight_->first != focus) highlight_.emplace(focus, model_.highlighted(focus));
     return highlight_->second;

@@ -52,8 +52,8 @@ public:
     const ClaudeSessionContent::Actions& sessionActions() const { return sessionActions_; }
     const std::string& homeDirectory() const { return homeDirectory_; }
 
-    // What a session focus lights, worked out once per focus and model state: every row asks at once.
-    const AppModel::Highlight& highlighted(const AppModel::LinkFocus& focus) const;
+    // What a focus lights, worked out once per focus and model state: every row asks at once.
+    const AppModel::Highlight& highlighted(const std::optional<AppModel::LinkFocus>& focus) const;
 
 private:
     AppModel& model_;
@@ -65,7 +65,7 @@ private:
     std::function<Date()> clock_;
     ClaudeSessionContent::Actions sessionActions_;
     std::string homeDirectory_;
-    mutable std::optional<std::pair<AppModel::LinkFocus, AppModel::Highlight>> highlight_;
+    mutable std::optional<std::pair<std::optional<AppModel::LinkFocus>, AppModel::Highlight>> highlight_;
 };
 
 } // namespace ruvo

@@ -1,7 +1,6 @@
 #include "RenderHarness.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
-#include "AppUI/QtApplication.h"
 #include "AppUI/Support/OverlayScroller.h"
 #include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Support/RowBackground.h"
@@ -152,11 +151,11 @@ std::unique_ptr<QWidget> scrollingColumn(renders::Context& context) {
     area->setBackgroundRole(QPalette::Window);
     content->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
-    overlayScrollers(content);
+    overlayScrollers(content, context.timeline);
     return area;
 }
 
-void showScroller(QWidget& view, bool hover) {
+void showScroller(QWidget& view, renders::Context& context, bool hover) {
     auto& area = static_cast<QScrollArea&>(view);
     area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
     auto* scroller = OverlayScrollerView::scroller(&area, Qt::Vertical);
@@ -164,20 +163,23 @@ void showScroller(QWidget& view, bool hover) {
         QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
         QCoreApplication::sendEvent(scroller, &enter);
     }
-    testing::processEventsUntil([&] { return scroller->visibility() >= 1; }, 2000);
+    // The fade in runs its course, well before the idle delay; the frame puts the clock back.
+    double now = context.timeline.now();
+    context.timeline.advance(OverlayScroller::fadeDuration / 1000.0 + 0.01);
+    context.timeline.setTime(now);
 }
 
 RUVO_RENDER(overlayScrollersIdle) { return renders::State{"overlay-scrollers-idle", scrollingColumn}; }
 
 RUVO_RENDER(overlayScrollersScrolling) {
     renders::State state{"overlay-scrollers-scrolling", scrollingColumn};
-    state.prepare = [](QWidget& view, renders::Context&) { showScroller(view, false); };
+    state.prepare = [](QWidget& view, renders::Context& context) { showScroller(view, context, false); };
     return state;
 }
 
 RUVO_RENDER(overlayScrollersHovered) {
     renders::State state{"overlay-scrollers-hovered", scrollingColumn};
-    state.prepare = [](QWidget& view, renders::Context&) { showScroller(view, true); };
+    state.prepare = [](QWidget& view, renders::Context& context) { showScroller(view, context, true); };
     return state;
 }
 
