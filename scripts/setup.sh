@@ -7,7 +7,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
+  # the layout check of .ci/run (scripts/check-format.sh)
+  clang-format
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libicu-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the application model and its event loop; the core libraries link no Qt
