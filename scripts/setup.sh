@@ -2,8 +2,14 @@
 # Installs what Ruvo needs from Debian 12, configures and builds it in parallel, and registers the
 # built program as the user's handler of ruvo: links.
 # Usage: scripts/setup.sh [build-folder]   (default: build)
+#        scripts/setup.sh --packages         (the packages only)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+packages_only=false
+if [ "${1:-}" = --packages ]; then
+  packages_only=true
+  shift
+fi
 build=${1:-$top/build}
 
 packages=(
@@ -49,6 +55,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
   fi
 fi
+$packages_only && exit 0
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
