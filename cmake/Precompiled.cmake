@@ -2,7 +2,7 @@
 # nlohmann::json, Qt, QCoro, GoogleTest and the model's header. Targets that compile with the same
 # flags form a family that shares one precompiled header, built once by a target of its own
 # (ruvo_pch_<family>); the others reuse it. A header belongs to a family when most of its files include
-# it. Each header costs about 10 s of CPU and 120-320 MB of disk, so there are few.
+# it. Each header costs 4-10 s of CPU and 120-320 MB of disk, so there are few.
 #
 # GCC takes a precompiled header only when the options and macros agree, and otherwise reads the
 # headers as usual (slower, never wrong; CMake's -Winvalid-pch says so). The macros defined when the
