@@ -210,7 +210,8 @@ void AppDelegate::scheduleContentRelease() {
 
 QCoro::Task<> AppDelegate::releaseContent(QPointer<AppDelegate> delegate, std::shared_ptr<ModelClock> clock,
                                           std::shared_ptr<Cancellation> cancellation) {
-    co_await clock->pause(contentReleaseDelay, cancellation);
+    auto pause = clock->pause(contentReleaseDelay, cancellation);
+    co_await pause;
     AppDelegate* self = delegate.data();
     if (!self || cancellation->isCancelled() || !self->popover_ || self->popover_->isShown()) co_return;
     self->popover_->releaseContent();

@@ -85,11 +85,15 @@ QCoro::Task<> WidgetBridge::heartbeat(QPointer<WidgetBridge> bridge, SharedStore
                                       std::shared_ptr<ModelClock> clock, std::shared_ptr<Cancellation> cancellation) {
     try {
         // Commands left while the application was not running go first.
-        if (bridge) co_await bridge->handleCommands();
+        if (bridge) {
+            auto handling = bridge->handleCommands();
+            co_await handling;
+        }
         while (!cancellation->isCancelled()) {
             store.touchHeartbeat(clock->now());
             if (bridge && bridge->publicationPending_) bridge->publish();
-            co_await clock->pause(heartbeatInterval, cancellation);
+            auto pause = clock->pause(heartbeatInterval, cancellation);
+            co_await pause;
         }
     } catch (const std::exception& error) {
         qCCritical(widgetLog, "heartbeat stopped: %s", error.what());
@@ -158,7 +162,8 @@ QCoro::Task<> WidgetBridge::handleCommands() {
     for (auto& command : store_->drainCommands()) {
         qCInfo(widgetLog, "widget command %s %s", WidgetCommand::rawValue(command.action).data(),
                qUtf8Printable(text(command.itemID)));
-        co_await applyWidgetCommand(model, std::move(command));
+        auto applying = applyWidgetCommand(model, std::move(command));
+        co_await applying;
         if (!self) co_return;
     }
 }
@@ -200,7 +205,8 @@ std::string WidgetBridge::languageIdentifier(Language language) {
 QCoro::Task<> applyWidgetCommand(QPointer<AppModel> model, WidgetCommand command) {
     try {
         if (!model) co_return;
-        co_await model->refresh();
+        auto refreshed = model->refresh();
+        co_await refreshed;
         if (!model) co_return;
         bool start = command.action == WidgetCommand::Action::start;
         std::string_view target = command.itemID;
@@ -210,19 +216,15 @@ QCoro::Task<> applyWidgetCommand(QPointer<AppModel> model, WidgetCommand command
             if (!id || std::none_of(groups.begin(), groups.end(),
                                     [&](const AppModel::GroupRow& group) { return group.id() == *id; }))
                 co_return;
-            if (start)
-                co_await model->startGroup(*id);
-            else
-                co_await model->stopGroup(*id);
+            auto task = start ? model->startGroup(*id) : model->stopGroup(*id);
+            co_await task;
             co_return;
         }
         auto rows = model->rows();
         if (std::none_of(rows.begin(), rows.end(), [&](const AppModel::Row& row) { return row.id() == target; }))
             co_return;
-        if (start)
-            co_await model->start(command.itemID);
-        else
-            co_await model->stop(command.itemID, false);
+        auto task = start ? model->start(command.itemID) : model->stop(command.itemID, false);
+        co_await task;
     } catch (const std::exception& error) {
         qCCritical(widgetLog, "widget command failed: %s", error.what());
     }

@@ -10,11 +10,17 @@ function(ruvo_library name)
   endif()
 endfunction()
 
+# The test programs' own code is compiled without optimisation, whatever the build type: the libraries
+# they test keep the build's, and optimising the tests' code took a third of the build's time for
+# nothing a test needs. Their debug information is complete.
+set(RUVO_TEST_OPTIONS -O0)
+
 # ruvo_test(name SOURCES ... DEPS ...)
 # One GoogleTest program; tests see the fixtures folder beside them through RUVO_FIXTURES.
 function(ruvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${RUVO_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main ruvo_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
   target_compile_definitions(${name} PRIVATE

@@ -2,12 +2,20 @@
 # Installs what Ruvo needs from Debian 12, configures and builds it in parallel, and registers the
 # built program as the user's handler of ruvo: links.
 # Usage: scripts/setup.sh [build-folder]   (default: build)
+#        scripts/setup.sh --packages         (the packages only)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+packages_only=false
+if [ "${1:-}" = --packages ]; then
+  packages_only=true
+  shift
+fi
 build=${1:-$top/build}
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
+  # the layout check of .ci/run (scripts/check-format.sh)
+  clang-format
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libicu-dev libplist-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the application model and its event loop; the core libraries link no Qt
@@ -47,6 +55,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 1
   fi
 fi
+$packages_only && exit 0
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

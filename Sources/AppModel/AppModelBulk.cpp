@@ -1,7 +1,4 @@
 // Stopping and starting many rows at once, and taking a bulk stop back.
-//
-// Every awaited task is first held in a named local: g++ 12 destroys some temporaries of a co_await
-// expression twice.
 #include "AppModel/AppModel.h"
 
 namespace ruvo {

@@ -1,8 +1,5 @@
 // Starting and stopping single items: the row is marked at once, the registry is asked on a worker,
 // and a refusal or failure becomes the row's error.
-//
-// Every awaited task or future is first held in a named local: g++ 12 destroys some temporaries of a
-// co_await expression twice.
 #include "AppModel/AppModel.h"
 
 #include "AppModel/ModelLog.h"

@@ -1,7 +1,4 @@
 // Groups: editing their members and names, and starting and stopping them as one.
-//
-// Every awaited task is first held in a named local: g++ 12 destroys some temporaries of a co_await
-// expression twice.
 #include "AppModel/AppModel.h"
 
 #include <algorithm>

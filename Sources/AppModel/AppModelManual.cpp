@@ -1,7 +1,4 @@
 // Items added by hand, and the folders the add-item form offers.
-//
-// Every awaited task is first held in a named local: g++ 12 destroys some temporaries of a co_await
-// expression twice.
 #include "AppModel/AppModel.h"
 
 #include "ProcessCore/Providers/ManualItem.h"

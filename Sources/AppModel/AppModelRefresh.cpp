@@ -1,8 +1,5 @@
 // The refresh loop of the application model: polling, plan usage, change listening and the
 // single-flight refresh that merges each registry snapshot into the model.
-//
-// Every awaited task or future of this library is first held in a named local: g++ 12 destroys some
-// temporaries of a co_await expression twice.
 #include "AppModel/AppModel.h"
 
 #include "AppModel/Completion.h"

@@ -1,5 +1,15 @@
 #pragma once
 
+// What the main-thread tasks (QCoro::Task) of the model, the views and the program share: the clock of
+// their pauses and the cancellation that ends them early.
+//
+// A task awaits only what a named local holds (`auto refreshed = model->refresh(); co_await refreshed;`),
+// never a call or any other expression. g++ 12 miscompiles some co_await expressions: with a
+// conditional operator as the operand it frees the awaited task while that task still runs (a use after
+// free under AddressSanitizer), and a future awaited that way never resumes. Plain calls came out right,
+// but the named local is the one form that is right in every shape, and a machine can check it
+// (scripts/check-awaits.sh, run by CI).
+
 #include "Base/Date.h"
 
 #include <QCoro/QCoroTask>
@@ -19,6 +29,8 @@ namespace ruvo {
 class Cancellation {
 public:
     bool isCancelled() const { return cancelled_; }
+    // Marks it cancelled; a pause waiting on it ends inside this call, so the paused task runs on to its
+    // next await or its end before cancel() returns. Call it where that task may run.
     void cancel();
 
 private:

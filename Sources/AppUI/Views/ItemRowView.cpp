@@ -540,7 +540,8 @@ void ItemRowView::restartForceOffer() {
 
 QCoro::Task<> ItemRowView::offerForceLater(QPointer<ItemRowView> row, std::shared_ptr<Cancellation> cancellation,
                                            std::shared_ptr<ModelClock> clock) {
-    co_await clock->pause(forceOfferDelay, cancellation);
+    auto pause = clock->pause(forceOfferDelay, cancellation);
+    co_await pause;
     if (cancellation->isCancelled() || !row) co_return;
     row->setOffersForce(true, true);
 }
