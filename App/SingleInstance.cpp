@@ -87,7 +87,7 @@ std::expected<std::optional<Primary>, int> claim(const std::string& folder) {
     auto target = address(primary.socketPath);
     if (!target) return std::unexpected(target.error());
     // Holding the lock, nobody else listens here: whatever is at the path is left over.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(primary.socketPath.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) return std::unexpected(EEXIST);
         ::unlink(primary.socketPath.c_str());

@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::require(std::is_sorted(ports.begin(), ports.end()), "published ports ascend");
             (void)std::hash<DockerContainer>{}(container);
         }
-    } catch (const nlohmann::json::exception&) {
-    }
+    } catch (const nlohmann::json::exception&) {}
 
     if (auto date = DockerClient::parseTimestamp(bytes))
         fuzz::require(std::isfinite(date->secondsSince1970), "a start date is a finite time");

@@ -1,8 +1,8 @@
 // Kubernetes client configurations, as read by the line reader of their own (not a YAML reader).
 
+#include "ProcessCore/Kubernetes/KubeConfig.h"
 #include "Base/Utf8.h"
 #include "FuzzSupport.h"
-#include "ProcessCore/Kubernetes/KubeConfig.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 // The preferences file. Reading never fails; setting one key keeps every other key as it was.
 
-#include "FuzzSupport.h"
 #include "Platform/Preferences.h"
+#include "FuzzSupport.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 #include "Support/TemporaryFolder.h"
 

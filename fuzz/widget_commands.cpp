@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<WidgetCommand> decoded;
     try {
         decoded = WidgetJson::decode<WidgetCommand>(bytes);
-    } catch (const WidgetJson::DecodingError&) {
-    }
+    } catch (const WidgetJson::DecodingError&) {}
     if (decoded) {
         auto again = WidgetJson::decode<WidgetCommand>(WidgetJson::dump(*decoded));
         fuzz::require(again == *decoded, "a command written again reads back the same");

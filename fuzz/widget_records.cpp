@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<WidgetSnapshot> decoded;
     try {
         decoded = WidgetJson::decode<WidgetSnapshot>(bytes);
-    } catch (const WidgetJson::DecodingError&) {
-    }
+    } catch (const WidgetJson::DecodingError&) {}
     if (decoded) {
         // Every date that was read is finite, so the snapshot writes again and reads back the same.
         auto again = WidgetJson::decode<WidgetSnapshot>(WidgetJson::dump(*decoded));

@@ -13,7 +13,8 @@
 namespace ruvo {
 
 int AppModel::GroupRow::runningCount() const {
-    return static_cast<int>(std::count_if(members.begin(), members.end(), [](const Row& row) { return row.isRunning(); }));
+    return static_cast<int>(
+        std::count_if(members.begin(), members.end(), [](const Row& row) { return row.isRunning(); }));
 }
 
 bool AppModel::GroupRow::isTransitioning() const {
@@ -37,12 +38,9 @@ std::optional<std::vector<std::string>> textList(const std::optional<nlohmann::j
 
 AppModel::AppModel(std::shared_ptr<ModelRegistry> registry, std::shared_ptr<Store> store, Preferences preferences,
                    Options options, QObject* parent)
-    : QObject(parent),
-      registry_(std::move(registry)),
-      store_(std::move(store)),
+    : QObject(parent), registry_(std::move(registry)), store_(std::move(store)),
       logDirectory_(options.logDirectory ? *options.logDirectory : LoginShellLauncher::defaultLogDirectory()),
-      preferences_(std::move(preferences)),
-      clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
+      preferences_(std::move(preferences)), clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
       language_(options.language),
       homeDirectory_(options.homeDirectory ? *options.homeDirectory : Paths::homeDirectory()),
       fetchPlanUsage_(options.fetchPlanUsage
@@ -87,8 +85,8 @@ std::vector<AppModel::Row> AppModel::rows() const {
 int AppModel::runningCount() const {
     int count = 0;
     for (const auto& section : sections_)
-        count += static_cast<int>(std::count_if(section.rows.begin(), section.rows.end(),
-                                                [](const Row& row) { return row.isRunning(); }));
+        count += static_cast<int>(
+            std::count_if(section.rows.begin(), section.rows.end(), [](const Row& row) { return row.isRunning(); }));
     return count;
 }
 
@@ -101,7 +99,9 @@ std::string AppModel::logURL(const std::string& id) const {
     return (std::filesystem::path(logDirectory_) / (id + ".log")).string();
 }
 
-void AppModel::setRenamingID(std::optional<std::string> id) { assign(renamingID_, std::move(id), &AppModel::renamingIDChanged); }
+void AppModel::setRenamingID(std::optional<std::string> id) {
+    assign(renamingID_, std::move(id), &AppModel::renamingIDChanged);
+}
 
 void AppModel::setExpandedID(std::optional<std::string> id) {
     if (!assign(expandedID_, std::move(id), &AppModel::expandedIDChanged)) return;
@@ -154,7 +154,9 @@ void AppModel::saveActiveGroups() {
         qCWarning(modelLog) << "cannot write the active groups to" << QString::fromStdString(preferences_.path());
 }
 
-void AppModel::setUsage(std::optional<ResourceUsage> usage) { assign(usage_, std::move(usage), &AppModel::usageChanged); }
+void AppModel::setUsage(std::optional<ResourceUsage> usage) {
+    assign(usage_, std::move(usage), &AppModel::usageChanged);
+}
 
 QCoro::Task<> AppModel::sampleUsage() {
     QPointer<AppModel> self(this);

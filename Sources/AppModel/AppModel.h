@@ -45,7 +45,7 @@ class Completion;
 struct AppModelOptions {
     using PlanUsageFetch = std::function<ClaudePlanUsageClient::Result(const std::string& configDirectory)>;
 
-    std::shared_ptr<ModelClock> clock;        // the boot-time clock
+    std::shared_ptr<ModelClock> clock; // the boot-time clock
     Language language = Language::portuguese;
     std::optional<std::string> homeDirectory; // the user's home folder
     std::optional<std::string> logDirectory;  // the launcher's launch-log folder

@@ -59,8 +59,10 @@ void AppModel::toggle(std::string id, bool force) {
         for (const auto& row : section.rows)
             if (!phase && row.id() == id) phase = row.phase.kind();
     // Neither task is kept: each checks after every await that the model is still there.
-    if (phase == Phase::Kind::stopped) start(std::move(id));
-    else if (phase == Phase::Kind::running) stop(std::move(id), force);
+    if (phase == Phase::Kind::stopped)
+        start(std::move(id));
+    else if (phase == Phase::Kind::running)
+        stop(std::move(id), force);
 }
 
 QCoro::Task<> AppModel::start(std::string id) {

@@ -138,7 +138,8 @@ QCoro::Task<> AppModel::startGroup(Uuid groupID) {
         // Until the member runs, its start failed or was given up, or its time is over.
         Date deadline = clock->now().adding(groupMemberWait);
         auto waiting = [&](const AppModel& current) {
-            return !current.running_.contains(member) && current.transitions_.contains(member) && clock->now() < deadline;
+            return !current.running_.contains(member) && current.transitions_.contains(member) &&
+                   clock->now() < deadline;
         };
         while (waiting(*model)) {
             auto pause = clock->pause(groupMemberPoll, cancellation);

@@ -32,8 +32,10 @@ void AppModel::pin(std::string id) {
 
 void AppModel::keep(const std::string& id, bool listed) {
     const DetectedItem* found = nullptr;
-    if (auto runningItem = running_.find(id); runningItem != running_.end()) found = &runningItem->second;
-    else if (auto knownItem = known_.find(id); knownItem != known_.end()) found = &knownItem->second;
+    if (auto runningItem = running_.find(id); runningItem != running_.end())
+        found = &runningItem->second;
+    else if (auto knownItem = known_.find(id); knownItem != known_.end())
+        found = &knownItem->second;
     if (!found || !found->canStart()) return;
     DetectedItem item = *found;
 
@@ -55,10 +57,13 @@ void AppModel::keep(const std::string& id, bool listed) {
 void AppModel::unpin(std::string id) {
     bool grouped = isInGroup(id);
     store_->update([&](StoredData& data) {
-        auto pin = std::find_if(data.pinned.begin(), data.pinned.end(), [&](const PinnedItem& p) { return p.id() == id; });
+        auto pin =
+            std::find_if(data.pinned.begin(), data.pinned.end(), [&](const PinnedItem& p) { return p.id() == id; });
         if (pin == data.pinned.end()) return;
-        if (grouped) pin->isListed = false;
-        else data.pinned.erase(pin);
+        if (grouped)
+            pin->isListed = false;
+        else
+            data.pinned.erase(pin);
     });
     refreshSuggestion();
     rebuild(false);
@@ -71,8 +76,10 @@ void AppModel::rename(std::string id, std::string name) {
     store_->update([&](StoredData& data) {
         PinnedItem* pin = findPin(data, id);
         if (!pin) return;
-        if (trimmed.empty() || trimmed == pin->title) pin->customName.reset();
-        else pin->customName = trimmed;
+        if (trimmed.empty() || trimmed == pin->title)
+            pin->customName.reset();
+        else
+            pin->customName = trimmed;
     });
     rebuild(false);
 }

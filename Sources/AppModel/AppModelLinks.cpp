@@ -8,8 +8,8 @@ namespace {
 
 // The folder lies in the session's folder: the same text, or below it. Compared exactly.
 bool liesIn(const std::string& folder, const std::string& sessionFolder) {
-    return folder == sessionFolder ||
-           (folder.size() > sessionFolder.size() && folder.starts_with(sessionFolder) && folder[sessionFolder.size()] == '/');
+    return folder == sessionFolder || (folder.size() > sessionFolder.size() && folder.starts_with(sessionFolder) &&
+                                       folder[sessionFolder.size()] == '/');
 }
 
 } // namespace

@@ -43,17 +43,18 @@ QCoro::Task<> AppModel::planUsageTask(QPointer<AppModel> model, std::shared_ptr<
     for (;;) {
         AppModel* self = alive(model);
         if (cancellation->isCancelled() || !self) co_return;
-        auto job = QtConcurrent::run(
-            &self->workers_,
-            [fetch = self->fetchPlanUsage_, directory = self->homeDirectory_ + "/.claude"]() -> ClaudePlanUsageClient::Result {
-                try {
-                    return fetch(directory);
-                } catch (const std::exception&) {
-                    // Without its message: this code handles the user's credentials.
-                    qCWarning(modelLog, "plan usage fetch threw; taken as unavailable");
-                    return std::unexpected(ClaudePlanUsageClient::Failure::unavailable);
-                }
-            });
+        auto job =
+            QtConcurrent::run(&self->workers_,
+                              [fetch = self->fetchPlanUsage_,
+                               directory = self->homeDirectory_ + "/.claude"]() -> ClaudePlanUsageClient::Result {
+                                  try {
+                                      return fetch(directory);
+                                  } catch (const std::exception&) {
+                                      // Without its message: this code handles the user's credentials.
+                                      qCWarning(modelLog, "plan usage fetch threw; taken as unavailable");
+                                      return std::unexpected(ClaudePlanUsageClient::Failure::unavailable);
+                                  }
+                              });
         auto result = co_await job;
         self = alive(model);
         if (!self) co_return;

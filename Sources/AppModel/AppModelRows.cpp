@@ -22,8 +22,8 @@ void AppModel::resolveTransitions() {
             } else if (now.since(*phase.since()) > startTimeout) {
                 std::string timedOut = id;
                 entry = transitions_.erase(entry);
-                errors_[timedOut] = RowError{Localization::text("Não iniciou", language_),
-                                             ErrorAction::openLog(logURL(timedOut))};
+                errors_[timedOut] =
+                    RowError{Localization::text("Não iniciou", language_), ErrorAction::openLog(logURL(timedOut))};
             } else {
                 ++entry;
             }
@@ -55,8 +55,10 @@ void AppModel::rebuild(bool notify) {
         const DetectedItem& item = runningItem != running_.end() ? runningItem->second : known_.at(id);
         Row row;
         row.item = item;
-        if (auto pending = transitions_.find(id); pending != transitions_.end()) row.phase = pending->second;
-        else row.phase = runningItem != running_.end() ? Phase::running() : Phase::stopped();
+        if (auto pending = transitions_.find(id); pending != transitions_.end())
+            row.phase = pending->second;
+        else
+            row.phase = runningItem != running_.end() ? Phase::running() : Phase::stopped();
         if (auto error = errors_.find(id); error != errors_.end()) row.error = error->second;
         auto pin = pins.find(id);
         const PinnedItem* stored = pin != pins.end() ? pin->second : nullptr;
@@ -73,9 +75,9 @@ void AppModel::rebuild(bool notify) {
         derivesActiveGroups_ = false;
         std::set<Uuid> derived;
         for (const auto& group : data.groups) {
-            bool allRun = !group.memberIDs.empty() &&
-                          std::all_of(group.memberIDs.begin(), group.memberIDs.end(),
-                                      [&](const std::string& id) { return running_.contains(id); });
+            bool allRun =
+                !group.memberIDs.empty() && std::all_of(group.memberIDs.begin(), group.memberIDs.end(),
+                                                        [&](const std::string& id) { return running_.contains(id); });
             if (allRun) derived.insert(group.id);
         }
         setActiveGroupIDs(std::move(derived));
@@ -116,7 +118,8 @@ void AppModel::rebuild(bool notify) {
         const Row* row;
     };
     std::map<ProcessCategory, std::vector<Entry>> byCategory;
-    for (const Row* row : shown) byCategory[row->item.signature.category].push_back({collator_.sortKey(row->title), row});
+    for (const Row* row : shown)
+        byCategory[row->item.signature.category].push_back({collator_.sortKey(row->title), row});
     std::vector<const ProcessCategory*> categories;
     for (const auto& entry : byCategory) categories.push_back(&entry.first);
     std::stable_sort(categories.begin(), categories.end(), [&](const ProcessCategory* a, const ProcessCategory* b) {

@@ -103,8 +103,7 @@ BootClock::BootClock() : timer_(std::make_unique<Timer>()) {
     timer_->notifier = std::make_unique<QSocketNotifier>(timer_->fd.get(), QSocketNotifier::Read);
     QObject::connect(timer_->notifier.get(), &QSocketNotifier::activated, [this] {
         uint64_t expirations = 0;
-        while (::read(timer_->fd.get(), &expirations, sizeof expirations) < 0 && errno == EINTR) {
-        }
+        while (::read(timer_->fd.get(), &expirations, sizeof expirations) < 0 && errno == EINTR) {}
         resumeDuePauses();
     });
 }

@@ -13,9 +13,7 @@ ContinuousClock::time_point ContinuousClock::now() noexcept {
     return time_point(duration(static_cast<rep>(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
 }
 
-double ContinuousClock::seconds() noexcept {
-    return std::chrono::duration<double>(now().time_since_epoch()).count();
-}
+double ContinuousClock::seconds() noexcept { return std::chrono::duration<double>(now().time_since_epoch()).count(); }
 
 bool ContinuousClock::sleep(std::chrono::duration<double> pause, std::stop_token stop) {
     // Condition-variable waits run on a clock that stops during a system sleep: wait in short

@@ -1,10 +1,10 @@
 #include "Base/FileIO.h"
 
 #include <cerrno>
-#include <ctime>
-#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,12 +26,12 @@ std::expected<UniqueFd, int> openRegular(const std::string& path, LinkPolicy lin
 } // namespace
 
 std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy links, int folder) {
-    struct stat st{};
+    struct stat st {};
     return openRegular(path, links, folder, st);
 }
 
 std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
-    struct stat st{};
+    struct stat st {};
     auto opened = openRegular(path, links, folder, st);
     if (!opened) return std::unexpected(opened.error());
     const UniqueFd& fd = *opened;
@@ -96,7 +96,7 @@ std::expected<void, int> writeFileAtomically(const std::string& path, std::strin
 bool isAtomicWriteTemporary(std::string_view fileName) { return isTemporaryName(fileName, temporaryFilePrefix); }
 
 bool isExecutableFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -119,7 +119,7 @@ std::optional<std::string> findOnPath(const std::string& name) {
 
 bool makeDirectories(const std::string& path, mode_t mode) {
     if (path.empty()) return false;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     if (auto slash = path.find_last_of('/'); slash != std::string::npos && slash > 0) {
         if (!makeDirectories(path.substr(0, slash), mode)) return false;
@@ -149,7 +149,7 @@ void removeStaleTemporaries(const std::string& folder, const std::function<bool(
     while (dirent* entry = ::readdir(listing)) {
         std::string_view name = entry->d_name;
         if (!isOurs(name)) continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
         if (modified <= cutoff) ::unlinkat(fd, entry->d_name, 0);

@@ -2,9 +2,9 @@
 
 #include "Base/UniqueFd.h"
 
-#include <functional>
 #include <expected>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -74,7 +74,8 @@ std::optional<Date> parseIso8601(std::string_view text, bool allowFractionalSeco
     }
     if (at != text.size()) return std::nullopt;
     long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    double seconds = static_cast<double>(days) * 86400.0 + hour * 3600 + minute * 60 + second + fraction - offsetSeconds;
+    double seconds =
+        static_cast<double>(days) * 86400.0 + hour * 3600 + minute * 60 + second + fraction - offsetSeconds;
     return Date{seconds};
 }
 
@@ -91,8 +92,8 @@ std::string formatIso8601(Date date, bool fractional) {
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
                       parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis);
     } else {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
-                      parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                      parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     }
     return buffer;
 }

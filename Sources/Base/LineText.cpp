@@ -14,16 +14,11 @@ size_t newlineAt(std::string_view text, size_t i) {
     switch (byte(i)) {
     case '\n':
     case '\v':
-    case '\f':
-        return 1;
-    case '\r':
-        return byte(i + 1) == '\n' ? 2 : 1;
-    case 0xC2:
-        return byte(i + 1) == 0x85 ? 2 : 0;
-    case 0xE2:
-        return byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9) ? 3 : 0;
-    default:
-        return 0;
+    case '\f': return 1;
+    case '\r': return byte(i + 1) == '\n' ? 2 : 1;
+    case 0xC2: return byte(i + 1) == 0x85 ? 2 : 0;
+    case 0xE2: return byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9) ? 3 : 0;
+    default: return 0;
     }
 }
 

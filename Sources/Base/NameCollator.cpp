@@ -29,9 +29,11 @@ NameCollator::~NameCollator() = default;
 
 std::string NameCollator::sortKey(std::string_view name) const {
     if (!collator_) return std::string(name);
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
     std::string key(64, '\0');
-    int32_t length = collator_->icu->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    int32_t length =
+        collator_->icu->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
     if (length > static_cast<int32_t>(key.size())) {
         key.resize(static_cast<size_t>(length));
         length = collator_->icu->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);
@@ -45,7 +47,7 @@ int NameCollator::compare(std::string_view a, std::string_view b) const {
     if (!collator_) return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;
     auto result = collator_->icu->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                         icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+                                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     if (U_FAILURE(status)) return a.compare(b);
     return result;
 }

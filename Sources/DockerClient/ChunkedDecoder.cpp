@@ -22,10 +22,14 @@ std::optional<int64_t> parseHex(std::string_view text) {
                                     : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     for (char c : text) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         if (value > (limit - static_cast<uint64_t>(digit)) / 16) return std::nullopt;
         value = value * 16 + static_cast<uint64_t>(digit);
     }
@@ -90,9 +94,12 @@ void ChunkedDecoder::feed(std::string_view input, std::string& output) {
         if (remaining > 0) break;
         expectingTerminator = true;
     }
-    if (finished) buffer.clear();
-    else if (buffered) buffer.erase(0, at);
-    else buffer.assign(input.substr(at));
+    if (finished)
+        buffer.clear();
+    else if (buffered)
+        buffer.erase(0, at);
+    else
+        buffer.assign(input.substr(at));
 }
 
 } // namespace ruvo

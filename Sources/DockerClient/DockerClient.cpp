@@ -88,8 +88,8 @@ DockerClient::Request DockerClient::startRequest(std::string_view id) {
 
 DockerClient::Request DockerClient::stopRequest(std::string_view id, int timeout) {
     // The engine may take the whole grace period before it answers.
-    return {"POST", containerPath(id, "/stop?t=" + std::to_string(timeout)), {204, 304},
-            static_cast<double>(timeout) + 10};
+    return {
+        "POST", containerPath(id, "/stop?t=" + std::to_string(timeout)), {204, 304}, static_cast<double>(timeout) + 10};
 }
 
 DockerClient::Request DockerClient::killRequest(std::string_view id) {
@@ -109,23 +109,17 @@ std::vector<DockerContainer> DockerClient::containers(bool all) const {
 }
 
 std::optional<Date> DockerClient::startedAt(std::string_view id) const {
-    std::optional<std::string> started = textAt(nlohmann::json::parse(perform(startedAtRequest(id)).body),
-                                                {"State", "StartedAt"});
+    std::optional<std::string> started =
+        textAt(nlohmann::json::parse(perform(startedAtRequest(id)).body), {"State", "StartedAt"});
     if (!started) return std::nullopt;
     return parseTimestamp(*started);
 }
 
-void DockerClient::start(std::string_view id) const {
-    perform(startRequest(id));
-}
+void DockerClient::start(std::string_view id) const { perform(startRequest(id)); }
 
-void DockerClient::stop(std::string_view id, int timeout) const {
-    perform(stopRequest(id, timeout));
-}
+void DockerClient::stop(std::string_view id, int timeout) const { perform(stopRequest(id, timeout)); }
 
-void DockerClient::kill(std::string_view id) const {
-    perform(killRequest(id));
-}
+void DockerClient::kill(std::string_view id) const { perform(killRequest(id)); }
 
 std::unique_ptr<DockerEventStream> DockerClient::events() const {
     DockerEventStream::Limits limits;
@@ -135,11 +129,8 @@ std::unique_ptr<DockerEventStream> DockerClient::events() const {
 
 std::vector<std::string> DockerClient::fixedSocketPaths(const std::string& home) {
     return {
-        home + "/.docker/run/docker.sock",
-        "/var/run/docker.sock",
-        home + "/.orbstack/run/docker.sock",
-        home + "/.colima/default/docker.sock",
-        home + "/.rd/docker.sock",
+        home + "/.docker/run/docker.sock",     "/var/run/docker.sock",    home + "/.orbstack/run/docker.sock",
+        home + "/.colima/default/docker.sock", home + "/.rd/docker.sock",
     };
 }
 

@@ -7,18 +7,12 @@ namespace ruvo {
 DockerClientError::DockerClientError(Kind kind, int number, std::string path, std::string message)
     : kind_(kind), number_(number), path_(std::move(path)), message_(std::move(message)) {
     switch (kind_) {
-    case Kind::socketUnavailable:
-        what_ = "docker socket path does not fit a socket address: " + path_;
-        break;
-    case Kind::connectionFailed:
-        what_ = std::string("docker connection failed: ") + std::strerror(number_);
-        break;
+    case Kind::socketUnavailable: what_ = "docker socket path does not fit a socket address: " + path_; break;
+    case Kind::connectionFailed: what_ = std::string("docker connection failed: ") + std::strerror(number_); break;
     case Kind::http:
         what_ = "docker engine answered " + std::to_string(number_) + (message_.empty() ? "" : ": " + message_);
         break;
-    case Kind::malformedResponse:
-        what_ = "malformed docker engine response";
-        break;
+    case Kind::malformedResponse: what_ = "malformed docker engine response"; break;
     }
 }
 

@@ -29,8 +29,7 @@ public:
     const char* what() const noexcept override { return what_.c_str(); }
 
     bool operator==(const DockerClientError& other) const {
-        return kind_ == other.kind_ && number_ == other.number_ && path_ == other.path_ &&
-               message_ == other.message_;
+        return kind_ == other.kind_ && number_ == other.number_ && path_ == other.path_ && message_ == other.message_;
     }
 
 private:

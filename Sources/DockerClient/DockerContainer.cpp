@@ -48,9 +48,7 @@ std::string DockerContainer::name() const {
     return chosen;
 }
 
-bool DockerContainer::isRunning() const {
-    return state == "running" || state == "restarting";
-}
+bool DockerContainer::isRunning() const { return state == "running" || state == "restarting"; }
 
 std::optional<std::string> DockerContainer::composeProject() const {
     return label(labels, "com.docker.compose.project");

@@ -52,9 +52,12 @@ bool parseStatus(std::string_view text, int& status) {
 // Only CR and LF could break the head's framing; everything else passes unchanged.
 void appendHeadSafe(std::string& head, std::string_view text) {
     for (char c : text) {
-        if (c == '\r') head.append("%0D");
-        else if (c == '\n') head.append("%0A");
-        else head.push_back(c);
+        if (c == '\r')
+            head.append("%0D");
+        else if (c == '\n')
+            head.append("%0A");
+        else
+            head.push_back(c);
     }
 }
 
@@ -74,8 +77,8 @@ public:
             if (end == std::string::npos) return;
             head_ = UnixSocketHTTP::parseHead(std::string_view(headBytes_).substr(0, end));
             auto encoding = head_->headers.find("transfer-encoding");
-            chunked_ = encoding != head_->headers.end() &&
-                       lowercased(encoding->second).find("chunked") != std::string::npos;
+            chunked_ =
+                encoding != head_->headers.end() && lowercased(encoding->second).find("chunked") != std::string::npos;
             std::string rest = headBytes_.substr(end + headEnd.size());
             headBytes_ = std::string();
             addBody(rest);
@@ -92,8 +95,10 @@ public:
 
 private:
     void addBody(std::string_view bytes) {
-        if (chunked_) decoder_.feed(bytes, body_);
-        else body_.append(bytes);
+        if (chunked_)
+            decoder_.feed(bytes, body_);
+        else
+            body_.append(bytes);
     }
 
     size_t maximumSize_;
@@ -198,11 +203,10 @@ UnixSocketHTTP::Response UnixSocketHTTP::perform(std::string_view method, std::s
 }
 
 UnixSocketHTTP::Response UnixSocketHTTP::perform(std::string_view method, std::string_view path,
-                                                 const std::string& socketPath, double timeout,
-                                                 const Limits& limits) {
+                                                 const std::string& socketPath, double timeout, const Limits& limits) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(limits.deadline));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.deadline));
     const auto readWait = std::chrono::duration<double>(timeout);
     UniqueFd socket = connect(socketPath, timeout);
     write(requestHead(method, path, false), socket.get());

@@ -109,7 +109,8 @@ std::string memory(uint64_t bytes, const DisplayLocale& locale) {
 }
 
 std::string timeOfDay(Date date, const DisplayLocale& locale, const Calendar& calendar) {
-    std::unique_ptr<icu::DateFormat> style(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale(locale)));
+    std::unique_ptr<icu::DateFormat> style(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale(locale)));
     auto* simple = dynamic_cast<icu::SimpleDateFormat*>(style.get());
     if (!simple) return {};
     icu::UnicodeString pattern;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Drawing/DisplayLocale.h"
 #include "Base/Calendar.h"
 #include "Base/Date.h"
+#include "Drawing/DisplayLocale.h"
 
 #include <cstdint>
 #include <optional>

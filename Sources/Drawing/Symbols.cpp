@@ -63,8 +63,10 @@ QPainterPath polyline(std::initializer_list<QPointF> points, bool closed = false
     QPainterPath path;
     bool first = true;
     for (auto p : points) {
-        if (first) path.moveTo(p);
-        else path.lineTo(p);
+        if (first)
+            path.moveTo(p);
+        else
+            path.lineTo(p);
         first = false;
     }
     if (closed) path.closeSubpath();
@@ -147,7 +149,8 @@ const std::map<std::string, Builder, std::less<>>& builders() {
          }},
         {"shippingbox.fill",
          [](double w) {
-             QPainterPath box = softPolygon({{12, 2.6}, {20.6, 7.1}, {20.6, 16.9}, {12, 21.4}, {3.4, 16.9}, {3.4, 7.1}}, 1.6);
+             QPainterPath box =
+                 softPolygon({{12, 2.6}, {20.6, 7.1}, {20.6, 16.9}, {12, 21.4}, {3.4, 16.9}, {3.4, 7.1}}, 1.6);
              QPainterPath seams = polyline({{3.4, 7.1}, {12, 11.6}, {20.6, 7.1}});
              seams.addPath(line(QPointF(12, 11.6), QPointF(12, 21.4)));
              QPainterPath tape = polyline({{7.4, 4.8}, {16, 9.3}, {16, 13.6}});
@@ -213,7 +216,10 @@ const std::map<std::string, Builder, std::less<>>& builders() {
              return single(circle(c, 10).subtracted(holes));
          }},
         {"stop.fill", [](double) { return single(roundedRect(QRectF(5, 5, 14, 14), 3)); }},
-        {"play.fill", [](double) { return single(softPolygon({{7.5, 5}, {19.5, 12}, {7.5, 19}}, 2.6)); }},
+        {"play.fill",
+         [](double) {
+             return single(softPolygon({{7.5, 5}, {19.5, 12}, {7.5, 19}}, 2.6));
+         }},
         {"xmark",
          [](double w) {
              QPainterPath cross = line(QPointF(6, 6), QPointF(18, 18));
@@ -226,8 +232,10 @@ const std::map<std::string, Builder, std::less<>>& builders() {
              for (int i = 0; i < 8; ++i) {
                  double a = std::numbers::pi / 8 + i * std::numbers::pi / 4;
                  QPointF p(12 + 9.6 * std::cos(a), 12 + 9.6 * std::sin(a));
-                 if (i == 0) octagon.moveTo(p);
-                 else octagon.lineTo(p);
+                 if (i == 0)
+                     octagon.moveTo(p);
+                 else
+                     octagon.lineTo(p);
              }
              octagon.closeSubpath();
              octagon = octagon.united(stroke(octagon, 1.4));
@@ -430,10 +438,9 @@ QImage image(std::string_view name, double pointSize, const QColor& colour, doub
         Variant variant;
         bool operator<(const Key& other) const {
             return std::tie(name, pointSize, colour, pixelRatio, variant.weight, variant.variableValue,
-                            variant.variableLayersOnly) < std::tie(other.name, other.pointSize, other.colour,
-                                                                   other.pixelRatio, other.variant.weight,
-                                                                   other.variant.variableValue,
-                                                                   other.variant.variableLayersOnly);
+                            variant.variableLayersOnly) <
+                   std::tie(other.name, other.pointSize, other.colour, other.pixelRatio, other.variant.weight,
+                            other.variant.variableValue, other.variant.variableLayersOnly);
         }
     };
     static std::map<Key, QImage> cache;

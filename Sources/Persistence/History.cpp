@@ -6,9 +6,9 @@ namespace ruvo {
 
 std::string History::dayString(Date date, const Calendar& calendar) { return calendar.dayString(date); }
 
-std::optional<std::map<std::string, HistoryEntry>> History::recording(
-    const std::vector<DetectedItem>& items, const std::map<std::string, HistoryEntry>& history, Date now,
-    const Calendar& calendar) {
+std::optional<std::map<std::string, HistoryEntry>>
+History::recording(const std::vector<DetectedItem>& items, const std::map<std::string, HistoryEntry>& history, Date now,
+                   const Calendar& calendar) {
     std::string today = dayString(now, calendar);
     if (items.empty()) return std::nullopt;
 
@@ -45,8 +45,8 @@ std::optional<HistoryEntry> History::suggestion(const std::map<std::string, Hist
         std::string id = entry.item.id();
         if (pinned.contains(id) || dismissed.contains(id)) continue;
         // Days after today count too: the clock may have been set back.
-        long count = std::count_if(entry.days.begin(), entry.days.end(),
-                                   [&](const std::string& day) { return day >= cutoff; });
+        long count =
+            std::count_if(entry.days.begin(), entry.days.end(), [&](const std::string& day) { return day >= cutoff; });
         if (count < suggestionMinimumDays) continue;
         if (!best || count > bestCount || (count == bestCount && entry.lastSeen > best->lastSeen)) {
             best = &entry;

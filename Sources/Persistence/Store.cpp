@@ -33,7 +33,7 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
     // File systems without the flag: check first, accepting the small window.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) {
         errno = EEXIST;
         return -1;
@@ -68,7 +68,7 @@ void Store::load() {
     // A save killed half-way leaves its temporary file beside the store file.
     removeStaleTemporaries(location.parent_path().string(), isAtomicWriteTemporary);
 
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         // Nothing there (or a parent that is no folder): a first start.
         if (errno == ENOENT || errno == ENOTDIR) return;
@@ -91,7 +91,7 @@ bool Store::keepUnreadableFileAside() {
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         if (renameNoReplace(path, target) == 0) {
-            struct stat st{};
+            struct stat st {};
             if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(target.c_str(), 0600);
             return true;
         }
@@ -127,8 +127,10 @@ void Store::save() {
                 throw std::runtime_error("cannot write " + path + ": " +
                                          std::generic_category().message(written.error()));
         };
-        if (writeExecutor_) writeExecutor_(std::move(write));
-        else write();
+        if (writeExecutor_)
+            writeExecutor_(std::move(write));
+        else
+            write();
     } catch (const std::exception&) {
         // A failed save, also one written at once: the change stays in memory.
     }

@@ -45,8 +45,7 @@ UniqueFd openFolder(std::string& path) {
 int addWatch(int inotifyFd, int folderFd, const std::string& path) {
     std::string pinned = "/proc/self/fd/" + std::to_string(folderFd);
     int watch = ::inotify_add_watch(inotifyFd, pinned.c_str(), IN_CLOSE_WRITE | IN_ONLYDIR);
-    if (watch < 0)
-        watch = ::inotify_add_watch(inotifyFd, path.c_str(), IN_CLOSE_WRITE | IN_ONLYDIR | IN_DONT_FOLLOW);
+    if (watch < 0) watch = ::inotify_add_watch(inotifyFd, path.c_str(), IN_CLOSE_WRITE | IN_ONLYDIR | IN_DONT_FOLLOW);
     return watch;
 }
 
@@ -78,9 +77,9 @@ void run(const std::shared_ptr<Observation::State>& state, const std::stop_token
         for (char* at = buffer; at < buffer + length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
             at += sizeof(inotify_event) + event->len;
-            bool deliver = (event->mask & IN_Q_OVERFLOW) != 0 ||
-                           ((event->mask & IN_CLOSE_WRITE) != 0 && event->len > 0 &&
-                            std::strcmp(event->name, state->file.c_str()) == 0);
+            bool deliver =
+                (event->mask & IN_Q_OVERFLOW) != 0 || ((event->mask & IN_CLOSE_WRITE) != 0 && event->len > 0 &&
+                                                       std::strcmp(event->name, state->file.c_str()) == 0);
             if ((event->mask & IN_IGNORED) != 0 && event->wd == state->watch) rewatch(*state);
             if (stop.stop_requested()) return;
             if (deliver && state->handler) {
@@ -116,7 +115,7 @@ bool post(std::string_view name) {
     UniqueFd fd(
         ::openat(folder.get(), fileName(name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (!fd) return false;
-    struct stat st{};
+    struct stat st {};
     bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
         // Always at offset 0: the file stays one byte however often it is posted.

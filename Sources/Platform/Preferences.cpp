@@ -34,8 +34,8 @@ nlohmann::json Preferences::load() const {
     // Copying, comparing and writing a document recurse once per level: containers nested deeper
     // than any preference are left out on reading, so no file can exhaust the stack.
     auto shallow = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                     event == nlohmann::json::parse_event_t::array_start;
+        bool opens =
+            event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
         return !opens || depth < deepestNesting;
     };
     auto document = nlohmann::json::parse(*text, shallow, false);

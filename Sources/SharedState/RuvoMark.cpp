@@ -21,8 +21,8 @@ RuvoMark::Path RuvoMark::starPath(const Rect& rect) {
     double waistRadius = tip * waist;
     double k = diagonal * tip;
     Point tips[4] = {{c.x + k, c.y + k}, {c.x - k, c.y + k}, {c.x - k, c.y - k}, {c.x + k, c.y - k}};
-    Point waists[4] = {{c.x, c.y + waistRadius}, {c.x - waistRadius, c.y}, {c.x, c.y - waistRadius},
-                       {c.x + waistRadius, c.y}};
+    Point waists[4] = {
+        {c.x, c.y + waistRadius}, {c.x - waistRadius, c.y}, {c.x, c.y - waistRadius}, {c.x + waistRadius, c.y}};
     Path path;
     path.elements.reserve(6);
     path.elements.push_back({Path::Kind::move, tips[0], {}, {}});

@@ -54,7 +54,7 @@ int makeFolders(const std::string& path) {
 int makeSubfolder(const std::string& parent, const char* name) {
     std::string path = parent + "/" + name;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
@@ -109,7 +109,7 @@ std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
     if (::mkdir(container.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
     UniqueFd fd(::open(container.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     // Another user's folder could feed the application commands or read what it shows.
     bool usable = ::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
                   ((st.st_mode & 077) == 0 || ::fchmod(fd.get(), 0700) == 0);

@@ -15,7 +15,7 @@ namespace ruvo {
 struct WidgetCommand {
     enum class Action { start, stop };
 
-    Uuid id; // also names the command's file
+    Uuid id;            // also names the command's file
     std::string itemID; // an item id, or a group id with the "group:" prefix
     Action action = Action::start;
     Date issuedAt;

@@ -6,7 +6,8 @@
 namespace ruvo {
 
 WidgetItem::WidgetItem(std::string id, std::string title, std::string category, bool isRunning,
-                       std::optional<Transition> transition, std::optional<uint16_t> port, std::optional<Date> startedAt)
+                       std::optional<Transition> transition, std::optional<uint16_t> port,
+                       std::optional<Date> startedAt)
     : id(std::move(id)), title(std::move(title)), category(std::move(category)), isRunning(isRunning),
       transition(transition), port(port), startedAt(startedAt) {}
 

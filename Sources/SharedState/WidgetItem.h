@@ -17,7 +17,7 @@ struct WidgetItem {
     // Also the transition type of WidgetGroup.
     enum class Transition { starting, stopping };
 
-    std::string id;       // the id the application's rows and pins use
+    std::string id; // the id the application's rows and pins use
     std::string title;
     std::string category; // the category's raw value, any text
     bool isRunning = false;

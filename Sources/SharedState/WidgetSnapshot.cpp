@@ -17,13 +17,10 @@ std::vector<T> array(const nlohmann::json* value, const char* key) {
 
 } // namespace
 
-WidgetSnapshot WidgetSnapshot::empty() {
-    return WidgetSnapshot{{}, {}, {}, std::nullopt, Date::distantPast()};
-}
+WidgetSnapshot WidgetSnapshot::empty() { return WidgetSnapshot{{}, {}, {}, std::nullopt, Date::distantPast()}; }
 
 bool WidgetSnapshot::hasSameContent(const WidgetSnapshot& other) const {
-    return items == other.items && groups == other.groups && sessions == other.sessions &&
-           language == other.language;
+    return items == other.items && groups == other.groups && sessions == other.sessions && language == other.language;
 }
 
 void to_json(nlohmann::json& json, const WidgetSnapshot& snapshot) {

@@ -61,7 +61,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsLinksOverAndEndsWithSuccess) {
         received.push_back(links);
         return 0;
     });
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(primary.socketPath.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);

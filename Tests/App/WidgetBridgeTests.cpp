@@ -3,8 +3,8 @@
 #include "SharedState/SharedConstants.h"
 
 #include "AppModel/ModelTestSupport.h"
-#include "Support/LogCapture.h"
 #include "Support/Files.h"
+#include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ protected:
 
     // The snapshot file's identity: every atomic write puts a new file in place.
     ino_t snapshotInode() const {
-        struct stat st{};
+        struct stat st {};
         return ::stat((container + "/snapshot.json").c_str(), &st) == 0 ? st.st_ino : 0;
     }
     std::string heartbeat() const { return testing::readFile(container + "/heartbeat"); }

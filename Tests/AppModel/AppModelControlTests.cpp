@@ -29,13 +29,25 @@ TEST_F(ControlTest, StartRefusedByABusyPortNamesWhatHoldsIt) {
         RowError expected;
     };
     const Case cases[] = {
-        {"held by another item", Language::portuguese, {3000, 3001}, {{3001, {77, "node", "x-item"}}},
+        {"held by another item",
+         Language::portuguese,
+         {3000, 3001},
+         {{3001, {77, "node", "x-item"}}},
          {"Porta 3001 ocupada", ErrorAction::showItem("x-item")}},
-        {"held by a process of no item", Language::portuguese, {5432}, {{5432, {812, "postgres", std::nullopt}}},
+        {"held by a process of no item",
+         Language::portuguese,
+         {5432},
+         {{5432, {812, "postgres", std::nullopt}}},
          {"Porta 5432 ocupada por postgres (pid 812)", std::nullopt}},
-        {"the first port in the item's own order", Language::portuguese, {3001, 3000},
-         {{3000, {1, "a", std::nullopt}}, {3001, {2, "b", "x-item"}}}, {"Porta 3001 ocupada", ErrorAction::showItem("x-item")}},
-        {"in English", Language::english, {5432}, {{5432, {812, "postgres", std::nullopt}}},
+        {"the first port in the item's own order",
+         Language::portuguese,
+         {3001, 3000},
+         {{3000, {1, "a", std::nullopt}}, {3001, {2, "b", "x-item"}}},
+         {"Porta 3001 ocupada", ErrorAction::showItem("x-item")}},
+        {"in English",
+         Language::english,
+         {5432},
+         {{5432, {812, "postgres", std::nullopt}}},
          {"Port 5432 in use by postgres (pid 812)", std::nullopt}},
     };
     for (const auto& c : cases) {

@@ -272,7 +272,8 @@ TEST_F(GroupsTest, GroupStartMovesOnWhenAMemberRunsFailsOrNeverComesUp) {
     ASSERT_TRUE(runUntil([&] { return registry->started().size() == 1; }));
     EXPECT_EQ(registry->started(), std::vector<std::string>{slow.id});
     // Stopped members stored only for the group show in its row alone.
-    EXPECT_EQ(AppModelProbe::errors(*model).at(busy.id), (RowError{"Porta 3000 ocupada por nginx (pid 99)", std::nullopt}));
+    EXPECT_EQ(AppModelProbe::errors(*model).at(busy.id),
+              (RowError{"Porta 3000 ocupada por nginx (pid 99)", std::nullopt}));
     EXPECT_EQ(model->groups()[0].members[1].error, AppModelProbe::errors(*model).at(busy.id));
 
     // slow never comes up: last is asked for once slow's 30 s are over, not before.

@@ -32,7 +32,8 @@ protected:
     HistoryEntry seen(const DetectedItem& item, std::vector<int> daysAgo) {
         std::sort(daysAgo.rbegin(), daysAgo.rend());
         HistoryEntry entry{PinnedItem(item, std::nullopt), {}, clock->now().adding(-86400.0 * daysAgo.back())};
-        for (int day : daysAgo) entry.days.push_back(History::dayString(clock->now().adding(-86400.0 * day), Calendar::current()));
+        for (int day : daysAgo)
+            entry.days.push_back(History::dayString(clock->now().adding(-86400.0 * day), Calendar::current()));
         return entry;
     }
 };
@@ -103,8 +104,8 @@ TEST_F(ItemsTest, RenamingStoresATrimmedNameOrNone) {
     struct Case {
         const char* name;
         const char* typed;
-        bool stored;  // a pin exists before
-        bool listed;  // and is listed
+        bool stored; // a pin exists before
+        bool listed; // and is listed
         bool startable;
         std::optional<std::string> expectedName;
         bool expectedStored;
@@ -178,7 +179,8 @@ TEST_F(ItemsTest, DismissingAnErrorClearsTheRow) {
     makeModel();
     registry->setItems({api});
     refresh();
-    AppModelProbe::errors(*model)[api.id] = RowError{"Não foi possível parar", AppModel::ErrorAction::forceStop(api.id)};
+    AppModelProbe::errors(*model)[api.id] =
+        RowError{"Não foi possível parar", AppModel::ErrorAction::forceStop(api.id)};
     AppModelProbe::rebuild(*model, false);
     ASSERT_TRUE(rowOf(api.id)->error);
     model->dismissError(api.id);

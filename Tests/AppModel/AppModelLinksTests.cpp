@@ -19,8 +19,10 @@ protected:
         auto item = makeItem(name);
         item.signature.workingDirectory = signatureFolder;
         item.id = item.signature.id();
-        if (folder) item.launch->workingDirectory = *folder;
-        else item.launch.reset();
+        if (folder)
+            item.launch->workingDirectory = *folder;
+        else
+            item.launch.reset();
         return item;
     }
     ClaudeSession sessionIn(const std::string& id, std::optional<std::string> folder, bool active = true) {
@@ -70,7 +72,8 @@ TEST_F(LinksTest, FolderRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string sessionFolder = c.sessionFolder.starts_with("HOME") ? folder.path() + c.sessionFolder.substr(4) : c.sessionFolder;
+        std::string sessionFolder =
+            c.sessionFolder.starts_with("HOME") ? folder.path() + c.sessionFolder.substr(4) : c.sessionFolder;
         auto item = itemIn("api", c.itemFolder, c.signatureFolder);
         auto session = sessionIn("s", sessionFolder);
         show({item}, {session});
@@ -121,8 +124,7 @@ TEST_F(LinksTest, TheClosestActiveSessionWinsARow) {
     for (const auto& session : {outer, inner, ended}) EXPECT_EQ(model->links(session).size(), 1u) << session.id;
 
     // Focusing a session lights its rows; focusing the row lights only the session it belongs to.
-    EXPECT_EQ(model->highlighted(LinkFocus::session("key-outer")),
-              (AppModel::Highlight{{api.id}, {"key-outer"}}));
+    EXPECT_EQ(model->highlighted(LinkFocus::session("key-outer")), (AppModel::Highlight{{api.id}, {"key-outer"}}));
     EXPECT_EQ(model->highlighted(LinkFocus::item(api.id)), (AppModel::Highlight{{api.id}, {"key-inner"}}));
     EXPECT_EQ(model->highlighted(std::nullopt), AppModel::Highlight{});
     EXPECT_EQ(model->highlighted(LinkFocus::session("key-nobody")), AppModel::Highlight{});

@@ -15,7 +15,8 @@ namespace {
 class ModelWithProcesses : public ModelTest {
 protected:
     std::shared_ptr<ModelRegistry> liveRegistry() {
-        LocalProcessControl control{ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(folder / "logs")};
+        LocalProcessControl control{ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())),
+                                    LoginShellLauncher(folder / "logs")};
         auto registry = std::make_shared<ProcessRegistry>(
             std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<ListeningServerProvider>(control)},
             folder.path());
@@ -128,8 +129,7 @@ TEST_F(ModelWithProcesses, PinnedServerStopsAndStartsAgainFromItsPinUnderTheSame
             if (item.id != id || !item.isRunning) continue;
             try {
                 registry->stop(item, true);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
     }};
     ASSERT_TRUE(finish(model->start(id)));

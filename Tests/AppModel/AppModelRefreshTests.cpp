@@ -144,8 +144,12 @@ protected:
 TEST_F(PlanUsageTest, KeepsTheLastValueUntilCredentialsAreGoneForGood) {
     ClaudePlanUsage usage{ClaudePlanUsage::Window{42, Date{1'700'003'600}}, std::nullopt};
     ClaudePlanUsage later{ClaudePlanUsage::Window{43, Date{1'700'003'600}}, std::nullopt};
-    answers = {usage, usage, std::unexpected(ClaudePlanUsageClient::Failure::expired), later,
-               std::unexpected(ClaudePlanUsageClient::Failure::noCredentials), usage};
+    answers = {usage,
+               usage,
+               std::unexpected(ClaudePlanUsageClient::Failure::expired),
+               later,
+               std::unexpected(ClaudePlanUsageClient::Failure::noCredentials),
+               usage};
     makeModel();
     SignalCount planChanged(*model, &AppModel::claudePlanChanged);
     model->start();

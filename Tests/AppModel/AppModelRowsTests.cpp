@@ -34,7 +34,8 @@ TEST_F(RowsTest, StartSettlesOnlyOnceTheItemIsOlderThanTheSettleAge) {
     // of an earlier attempt.
     AppModelProbe::known(*model)[api.id] = stopped(api);
     AppModelProbe::transitions(*model)[api.id] = Phase::starting(clock->now());
-    AppModelProbe::errors(*model)[api.id] = RowError{"Não foi possível iniciar", ErrorAction::openLog(model->logURL(api.id))};
+    AppModelProbe::errors(*model)[api.id] =
+        RowError{"Não foi possível iniciar", ErrorAction::openLog(model->logURL(api.id))};
     registry->setItems({api});
 
     refresh();
@@ -154,11 +155,15 @@ TEST_F(RowsTest, SettleFilterRunningAndKnownItems) {
 
 TEST_F(RowsTest, SectionsFollowTheStyleOrderAndRowsTheCollatedTitle) {
     makeModel();
-    std::vector<DetectedItem> items = {
-        makeItem("web 10"), makeItem("web 2"), makeItem("Api"), makeItem("queue", ProcessCategory("queue")),
-        makeItem("broker", ProcessCategory("broker")), makeItem("vite", ProcessCategory::node),
-        makeItem("Álvaro", ProcessCategory::database), makeItem("zeta", ProcessCategory::database),
-        makeItem("beta", ProcessCategory::database)};
+    std::vector<DetectedItem> items = {makeItem("web 10"),
+                                       makeItem("web 2"),
+                                       makeItem("Api"),
+                                       makeItem("queue", ProcessCategory("queue")),
+                                       makeItem("broker", ProcessCategory("broker")),
+                                       makeItem("vite", ProcessCategory::node),
+                                       makeItem("Álvaro", ProcessCategory::database),
+                                       makeItem("zeta", ProcessCategory::database),
+                                       makeItem("beta", ProcessCategory::database)};
     // Two rows with the same title are ordered by id.
     auto same1 = makeItem("same-1");
     same1.title = "same";

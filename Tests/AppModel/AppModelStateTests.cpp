@@ -69,9 +69,8 @@ TEST_F(StateTest, ReadsTheSavedViewState) {
 TEST_F(StateTest, MalformedActiveGroupsDisappearAtTheNextSave) {
     writePreferences({{AppModel::activeGroupsKey, {"nonsense", groupB, groupA}}});
     store = openStore();
-    store->update([&](StoredData& data) {
-        data.groups.push_back(ItemGroup(*Uuid::parse(groupA), "g", {makeItem("api").id}));
-    });
+    store->update(
+        [&](StoredData& data) { data.groups.push_back(ItemGroup(*Uuid::parse(groupA), "g", {makeItem("api").id})); });
     registry->setItems({makeItem("api")});
     makeModel();
     EXPECT_EQ(model->activeGroupIDs().size(), 2u);

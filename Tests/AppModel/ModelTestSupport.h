@@ -5,10 +5,10 @@
 #include "AppModel/CoreApplication.h"
 #include "AppModel/ScriptedRegistry.h"
 #include "AppModel/TestItems.h"
+#include "AppModel/VirtualClock.h"
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
-#include "AppModel/VirtualClock.h"
 
 #include <QCoreApplication>
 
@@ -150,7 +150,9 @@ protected:
         return std::nullopt;
     }
     // Runs the event loop until no refresh is running or waiting.
-    void settle() { ASSERT_TRUE(runUntil([&] { return !AppModelProbe::isRefreshing(*model); })); }
+    void settle() {
+        ASSERT_TRUE(runUntil([&] { return !AppModelProbe::isRefreshing(*model); }));
+    }
     // What the store file holds once every write has gone out.
     StoredData savedData() {
         writer->waitUntilIdle();

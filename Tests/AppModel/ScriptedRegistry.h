@@ -93,8 +93,10 @@ public:
     void holdUsage(const std::string& id, bool hold) {
         {
             std::lock_guard lock(mutex_);
-            if (hold) heldUsage_.insert(id);
-            else heldUsage_.erase(id);
+            if (hold)
+                heldUsage_.insert(id);
+            else
+                heldUsage_.erase(id);
         }
         changed_.notify_all();
     }

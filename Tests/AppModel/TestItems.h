@@ -12,11 +12,10 @@ namespace ruvo::testing {
 inline DetectedItem makeItem(const std::string& name, const ProcessCategory& category = ProcessCategory::server,
                              int32_t pid = 4242, std::vector<uint16_t> ports = {},
                              std::optional<Date> startDate = std::nullopt) {
-    return DetectedItem(ProcessSignature{category, {name}, "~/" + name}, name, std::nullopt, {name}, std::move(ports),
-                        startDate, ProcessReference{pid, Date{1'600'000'000}},
-                        {ProcessReference{pid, Date{1'600'000'000}}}, std::nullopt,
-                        LaunchSpec{name, "/tmp/" + name, {}, std::nullopt}, std::nullopt, "ListeningServerProvider",
-                        true);
+    return DetectedItem(
+        ProcessSignature{category, {name}, "~/" + name}, name, std::nullopt, {name}, std::move(ports), startDate,
+        ProcessReference{pid, Date{1'600'000'000}}, {ProcessReference{pid, Date{1'600'000'000}}}, std::nullopt,
+        LaunchSpec{name, "/tmp/" + name, {}, std::nullopt}, std::nullopt, "ListeningServerProvider", true);
 }
 
 // A running item like `makeItem`'s, but with no way to start it again.

@@ -16,12 +16,11 @@ TEST(CategoryStyle, KnownCategoriesHaveTheirOwnStyles) {
     };
     const Case cases[] = {
         {"node", {"Node", "leaf.fill", CategoryTint::srgb(0.42, 0.80, 0.47), GlyphAnimation::still()}},
-        {"docker",
-         {"Docker", "shippingbox.fill", CategoryTint::srgb(0.35, 0.68, 0.95), GlyphAnimation::bob(1.5, 2.2)}},
-        {"kubernetes",
-         {"Kubernetes", "helm", CategoryTint::srgb(0.36, 0.78, 0.80), GlyphAnimation::pulse(0.5, 2.8)}},
+        {"docker", {"Docker", "shippingbox.fill", CategoryTint::srgb(0.35, 0.68, 0.95), GlyphAnimation::bob(1.5, 2.2)}},
+        {"kubernetes", {"Kubernetes", "helm", CategoryTint::srgb(0.36, 0.78, 0.80), GlyphAnimation::pulse(0.5, 2.8)}},
         {"database",
-         {"Bancos e serviços", "cylinder.fill", CategoryTint::srgb(0.96, 0.66, 0.32), GlyphAnimation::pulse(0.55, 2.4)}},
+         {"Bancos e serviços", "cylinder.fill", CategoryTint::srgb(0.96, 0.66, 0.32),
+          GlyphAnimation::pulse(0.55, 2.4)}},
         {"server",
          {"Servidores", "dot.radiowaves.left.and.right", CategoryTint::srgb(0.55, 0.62, 0.98),
           GlyphAnimation::waves(1.8)}},

@@ -45,9 +45,9 @@ protected:
     }
 
     std::string fake(const std::string& name, const std::string& folder = "bin") {
-        std::string path = tmp_.write(folder + "/" + name,
-                                      "#!/bin/sh\n"
-                                      "printf '%s\\n' \"${0##*/}\" \"$(pwd -P)\" \"$@\" end > \"$RUVO_FAKE_RECORDS/$$\"\n");
+        std::string path = tmp_.write(
+            folder + "/" + name, "#!/bin/sh\n"
+                                 "printf '%s\\n' \"${0##*/}\" \"$(pwd -P)\" \"$@\" end > \"$RUVO_FAKE_RECORDS/$$\"\n");
         fs::permissions(path, fs::perms::owner_all);
         return path;
     }
@@ -89,7 +89,9 @@ TEST_F(DesktopActionsTest, TerminalIsChosenInOrder) {
         {{"xterm", "kitty", "ghostty"}, std::nullopt, "ghostty", "ghostty"},
         {{"kitty", "warp-terminal"}, std::nullopt, "warp-terminal", "kitty"},
         {{"gnome-terminal", "kitty"}, std::nullopt, "kitty", "kitty"},
-        {{"xterm", "konsole", "gnome-terminal", "x-terminal-emulator"}, std::nullopt, "x-terminal-emulator",
+        {{"xterm", "konsole", "gnome-terminal", "x-terminal-emulator"},
+         std::nullopt,
+         "x-terminal-emulator",
          "x-terminal-emulator"},
         {{"xterm", "xfce4-terminal", "konsole", "gnome-terminal"}, std::nullopt, "gnome-terminal", "gnome-terminal"},
         {{"xterm", "xfce4-terminal", "konsole"}, std::nullopt, "konsole", "konsole"},
@@ -211,10 +213,12 @@ TEST_F(DesktopActionsTest, ScriptIsTheFourLinesWithMode0700AndASecondRunReplaces
     const std::string script = launchFolder() + "/resume.command";
     const std::string shell = "\"${SHELL:-" + LoginShellLauncher::userShell() + "}\"";
     EXPECT_EQ(readFile(script), "#!/bin/sh\n"
-                                "cd " + folder + " || exit 1\n" +
-                                    shell + " -l -c 'echo '\\''second'\\'''\n"
-                                    "exec " + shell + " -l");
-    struct stat st{};
+                                "cd " +
+                                    folder + " || exit 1\n" + shell +
+                                    " -l -c 'echo '\\''second'\\'''\n"
+                                    "exec " +
+                                    shell + " -l");
+    struct stat st {};
     ASSERT_EQ(::stat(script.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     // Nothing else is left in the folder, no temporary file either.
@@ -246,8 +250,10 @@ TEST_F(DesktopActionsTest, WrittenScriptReachesItsFolderAndRunsTheCommandAsOneWo
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", "/usr/bin:/bin");
         environment.insert("RUVO_MARK", "marked");
-        if (c.shell) environment.insert("SHELL", QString::fromStdString(*c.shell));
-        else environment.remove("SHELL");
+        if (c.shell)
+            environment.insert("SHELL", QString::fromStdString(*c.shell));
+        else
+            environment.remove("SHELL");
         run.setProcessEnvironment(environment);
         run.setWorkingDirectory(QString::fromStdString(tmp_.path()));
         run.start("/bin/sh", {QString::fromStdString(script)});

@@ -18,8 +18,12 @@ GlyphConfiguration database(GlyphPhase phase, bool animates = true) {
     return {"cylinder.fill", orange, GlyphAnimation::pulse(0.55, 2.4), phase, 14, animates};
 }
 GlyphConfiguration server(GlyphPhase phase, bool animates = true) {
-    return {"dot.radiowaves.left.and.right", CategoryTint::srgb(0.55, 0.62, 0.98), GlyphAnimation::waves(1.8), phase,
-            14, animates};
+    return {"dot.radiowaves.left.and.right",
+            CategoryTint::srgb(0.55, 0.62, 0.98),
+            GlyphAnimation::waves(1.8),
+            phase,
+            14,
+            animates};
 }
 GlyphConfiguration node(GlyphPhase phase, bool animates = true) {
     return {"leaf.fill", CategoryTint::srgb(0.42, 0.80, 0.47), GlyphAnimation::still(), phase, 14, animates};
@@ -238,9 +242,9 @@ TEST(GlyphLayerModel, StateTable) {
     const GlyphPhase phases[] = {GlyphPhase::running(), GlyphPhase::starting(), GlyphPhase::stopping(Date{7}),
                                  GlyphPhase::idle(), GlyphPhase::stopped()};
     for (auto make : {docker, database, server, node}) {
-        for (std::optional<GlyphPhase> before : {std::optional<GlyphPhase>{}, std::optional(phases[0]),
-                                                 std::optional(phases[1]), std::optional(phases[2]),
-                                                 std::optional(phases[3]), std::optional(phases[4])}) {
+        for (std::optional<GlyphPhase> before :
+             {std::optional<GlyphPhase>{}, std::optional(phases[0]), std::optional(phases[1]), std::optional(phases[2]),
+              std::optional(phases[3]), std::optional(phases[4])}) {
             for (const auto& after : phases) {
                 Glyph glyph;
                 if (before) glyph.model.apply(make(*before, true));

@@ -9,8 +9,8 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QKeySequence>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -84,8 +84,10 @@ int main(int argc, char** argv) {
             pending.erase(0, end + 1);
             if (line.rfind("bind ", 0) == 0) {
                 auto combination = GlobalHotKeys::fromStoredText(line.substr(5));
-                if (!combination) say("unreadable " + line.substr(5));
-                else hotKeys.setBinding(AddItemShortcut::name, *combination);
+                if (!combination)
+                    say("unreadable " + line.substr(5));
+                else
+                    hotKeys.setBinding(AddItemShortcut::name, *combination);
                 report();
             } else if (line == "clear") {
                 hotKeys.setBinding(AddItemShortcut::name, std::nullopt);

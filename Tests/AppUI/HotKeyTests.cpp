@@ -1,8 +1,8 @@
 // The hot-key facility without an X server: stored bindings, the add-item shortcut's text, the
 // recorder control. Grabs on a real X server are in HotKeyX11Tests.cpp.
 
-#include "AppUI/X11/AddItemShortcut.h"
 #include "AppUI/Support/HotKeyRecorder.h"
+#include "AppUI/X11/AddItemShortcut.h"
 
 #include "Support/TemporaryFolder.h"
 
@@ -49,7 +49,8 @@ TEST_F(HotKeyTest, WithoutX11RegistrationIsUnavailableAndTheTextEmpty) {
     EXPECT_EQ(hotKeys_.status("addItem"), HotKeyStatus::unavailable);
     EXPECT_EQ(AddItemShortcut::description(hotKeys_), "");
     // The binding is still the user's, for a session that has X11.
-    EXPECT_EQ(hotKeys_.binding(AddItemShortcut::name), QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_P));
+    EXPECT_EQ(hotKeys_.binding(AddItemShortcut::name),
+              QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_P));
     EXPECT_FALSE(ran);
 }
 
@@ -73,8 +74,10 @@ TEST_F(HotKeyTest, StoredBindingIsReadWithTheDefaultForAnythingUnusable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored->dump() : "unset");
-        if (c.stored) preferences_.set("addItem", *c.stored);
-        else preferences_.remove("addItem");
+        if (c.stored)
+            preferences_.set("addItem", *c.stored);
+        else
+            preferences_.remove("addItem");
         EXPECT_EQ(hotKeys_.binding(AddItemShortcut::name), c.expected);
     }
 }

@@ -111,7 +111,8 @@ protected:
                                                                    .onlyGivenEnvironment = true});
         EXPECT_TRUE(child->started());
         EXPECT_TRUE(child->waitFor([](const Lines& lines) {
-            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("description"); });
+            return std::any_of(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.starts_with("description"); });
         })) << "the probe did not report";
         return child;
     }

@@ -24,13 +24,18 @@ TEST_F(PreferencesTest, WindowModeIsDesktopOnlyForTheExactWord) {
         WindowMode expected;
     };
     const Case cases[] = {
-        {nlohmann::json("desktop"), WindowMode::desktop}, {nlohmann::json("Desktop"), WindowMode::app},
-        {nlohmann::json(""), WindowMode::app},            {nlohmann::json("app"), WindowMode::app},
-        {nlohmann::json(true), WindowMode::app},          {std::nullopt, WindowMode::app},
+        {nlohmann::json("desktop"), WindowMode::desktop},
+        {nlohmann::json("Desktop"), WindowMode::app},
+        {nlohmann::json(""), WindowMode::app},
+        {nlohmann::json("app"), WindowMode::app},
+        {nlohmann::json(true), WindowMode::app},
+        {std::nullopt, WindowMode::app},
     };
     for (const auto& c : cases) {
-        if (c.stored) preferences.set("desktopPanelMode", *c.stored);
-        else preferences.remove("desktopPanelMode");
+        if (c.stored)
+            preferences.set("desktopPanelMode", *c.stored);
+        else
+            preferences.remove("desktopPanelMode");
         EXPECT_EQ(currentWindowMode(preferences), c.expected) << (c.stored ? c.stored->dump() : "unset");
     }
     EXPECT_EQ(windowModeFromRaw("desktop"), WindowMode::desktop);
@@ -98,8 +103,10 @@ TEST_F(PreferencesTest, SelectedLanguageReadsOnlyTheFirstExactEntry) {
         {std::nullopt, AppLanguage::automatic},
     };
     for (const auto& c : cases) {
-        if (c.stored) preferences.set("AppleLanguages", *c.stored);
-        else preferences.remove("AppleLanguages");
+        if (c.stored)
+            preferences.set("AppleLanguages", *c.stored);
+        else
+            preferences.remove("AppleLanguages");
         EXPECT_EQ(setting.selected(), c.expected) << (c.stored ? c.stored->dump() : "unset");
     }
 }

@@ -37,7 +37,8 @@ std::vector<pid_t> processesOf(const std::string& path) {
         std::error_code error;
         auto exe = fs::read_symlink(entry.path() / "exe", error);
         std::string arguments = testing::readFile(entry.path() / "cmdline");
-        if ((!error && exe == path) || arguments.find(path) != std::string::npos) found.push_back(pid_t(std::stol(name)));
+        if ((!error && exe == path) || arguments.find(path) != std::string::npos)
+            found.push_back(pid_t(std::stol(name)));
     }
     return found;
 }
@@ -116,7 +117,8 @@ TEST(Relaunch, AnOldInstanceNotYetCollectedCountsAsEnded) {
 
 TEST(Relaunch, StaysOpenWhenTheHelperCannotStart) {
     bool quit = false;
-    EXPECT_FALSE(Relaunch::relaunch("/usr/bin/true", [&] { quit = true; }, "/nonexistent/sh"));
+    EXPECT_FALSE(Relaunch::relaunch(
+        "/usr/bin/true", [&] { quit = true; }, "/nonexistent/sh"));
     EXPECT_FALSE(quit);
     EXPECT_FALSE(Relaunch::relaunch("", [&] { quit = true; }));
     EXPECT_FALSE(quit);

@@ -51,7 +51,10 @@ TEST(Calendar, CurrentFollowsTZ) {
     std::string saved = old ? old : "";
     setenv("TZ", "Asia/Tokyo", 1);
     EXPECT_EQ(Calendar::current().timeZoneID(), "Asia/Tokyo");
-    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
 }
 
 TEST(Uuid, RoundTripsUpperCase) {

@@ -23,7 +23,7 @@ TEST(FileIO, AtomicWriteKeepsTheModeAndLeavesNoTemporary) {
     ASSERT_TRUE(writeFileAtomically(path, "one", 0600));
     ASSERT_TRUE(writeFileAtomically(path, "two", 0600));
     EXPECT_EQ(readWholeFile(path), "two");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "a/b"), {}), 1);
@@ -73,7 +73,7 @@ TEST(FileIO, AtomicWriteStagesWhereToldAndReturnsTheError) {
     ASSERT_TRUE(makeDirectories(temporary / "target"));
     ASSERT_TRUE(writeFileAtomically(target, "one", {0640, staging}));
     EXPECT_EQ(readWholeFile(target), "one");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_TRUE(fs::is_empty(staging));

@@ -18,11 +18,19 @@ TEST(LineText, NonEmptyLinesSplitAtEveryLineBreak) {
         {"a\nb", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\rb\vc\fd", {"a", "b", "c", "d"}},
-        {"a\n\n \nb", {"a", " ", "b"}},              // a blank line is not an empty one
-        {"a\xC2\x85" "b", {"a", "b"}},               // NEL
-        {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", {"a", "b", "c"}}, // LS, PS
-        {"a\xE2\x80\xA7" "b", {"a\xE2\x80\xA7" "b"}}, // a neighbour of LS is no break
-        {"a\xC2", {"a\xC2"}},                         // a cut NEL lead stays text
+        {"a\n\n \nb", {"a", " ", "b"}}, // a blank line is not an empty one
+        {"a\xC2\x85"
+         "b",
+         {"a", "b"}}, // NEL
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c",
+         {"a", "b", "c"}}, // LS, PS
+        {"a\xE2\x80\xA7"
+         "b",
+         {"a\xE2\x80\xA7"
+          "b"}},              // a neighbour of LS is no break
+        {"a\xC2", {"a\xC2"}}, // a cut NEL lead stays text
     };
     for (const auto& [text, lines] : cases) EXPECT_EQ(nonEmptyLines(text), lines) << text;
 }
@@ -30,14 +38,18 @@ TEST(LineText, NonEmptyLinesSplitAtEveryLineBreak) {
 TEST(LineText, Trimming) {
     struct Case {
         std::string text;
-        std::string_view blanks;       // trimmingBlanks
+        std::string_view blanks;        // trimmingBlanks
         std::string_view spacesAndTabs; // trimmingSpacesAndTabs
     };
     const Case cases[] = {
         {"", "", ""},
         {" \t a b \t ", "a b", "a b"},
-        {"\xC2\xA0" "a\xE3\x80\x80", "a", "\xC2\xA0" "a\xE3\x80\x80"}, // Unicode spaces: only blanks
-        {"\na\n", "\na\n", "\na\n"},                                   // line breaks stay
+        {"\xC2\xA0"
+         "a\xE3\x80\x80",
+         "a",
+         "\xC2\xA0"
+         "a\xE3\x80\x80"},           // Unicode spaces: only blanks
+        {"\na\n", "\na\n", "\na\n"}, // line breaks stay
         {" \t ", "", ""},
     };
     for (const auto& c : cases) {

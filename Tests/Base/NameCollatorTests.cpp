@@ -12,8 +12,8 @@ namespace {
 TEST(NameCollator, OrdersNamesAsAFileBrowserLists) {
     for (Language language : {Language::portuguese, Language::english}) {
         NameCollator collator(language);
-        std::vector<std::string> names = {"web 10", "web 2", "Api", "api", "Ótimo", "otimo 1", "zeta", "1 item",
-                                          "10 items", "2 items"};
+        std::vector<std::string> names = {"web 10",  "web 2", "Api",    "api",      "Ótimo",
+                                          "otimo 1", "zeta",  "1 item", "10 items", "2 items"};
         std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
             return collator.sortKey(a) < collator.sortKey(b);
         });
@@ -24,8 +24,8 @@ TEST(NameCollator, OrdersNamesAsAFileBrowserLists) {
 
 TEST(NameCollator, KeysAgreeWithComparison) {
     NameCollator collator(Language::portuguese);
-    const std::pair<std::string, std::string> pairs[] = {
-        {"web 2", "web 10"}, {"Api", "api"}, {"ação", "acao"}, {"b", "Á"}, {"", "a"}, {"x\xff", "x"}};
+    const std::pair<std::string, std::string> pairs[] = {{"web 2", "web 10"}, {"Api", "api"}, {"ação", "acao"},
+                                                         {"b", "Á"},          {"", "a"},      {"x\xff", "x"}};
     for (const auto& [a, b] : pairs) {
         SCOPED_TRACE(a + " / " + b);
         int compared = collator.compare(a, b);

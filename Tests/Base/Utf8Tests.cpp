@@ -22,10 +22,16 @@ TEST(Utf8, RepairsEachMaximalIllFormedSubpartOnce) {
         {"ascii", "npm run dev", "npm run dev"},
         {"two to four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"a replacement character already there", R, R},
-        {"stray continuation", "a\x80" "b", "a" + R + "b"},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         "a" + R + "b"},
         {"two stray continuations", "\x80\xBF", R + R},
         {"truncated three-byte sequence", "a\xE2\x82", "a" + R},
-        {"truncated four-byte, then ascii", "\xF0\x9F\x98" "x", R + "x"},
+        {"truncated four-byte, then ascii",
+         "\xF0\x9F\x98"
+         "x",
+         R + "x"},
         {"overlong two-byte lead", "\xC0\xAF", R + R},
         {"overlong three-byte", "\xE0\x80\x80", R + R + R},
         {"surrogate", "\xED\xA0\x80", R + R + R},
@@ -34,7 +40,10 @@ TEST(Utf8, RepairsEachMaximalIllFormedSubpartOnce) {
         {"broken by a lead", "\xE2\xC3\xA9", R + "\xC3\xA9"},
         {"highest point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
         {"accented", "caf\xC3\xA9", "caf\xC3\xA9"},
-        {"never a byte of UTF-8", "a\xFF" "b", "a" + R + "b"},
+        {"never a byte of UTF-8",
+         "a\xFF"
+         "b",
+         "a" + R + "b"},
         {"lead then ascii", "\xC3\x28", R + "("},
         {"cut short before a letter", "\xE2\x82z", R + "z"},
         {"continuation first", "\x80x", R + "x"},
@@ -56,8 +65,10 @@ std::string repairedByIcu(const std::string& bytes) {
         int32_t start = offset;
         UChar32 c = 0;
         U8_NEXT(data, offset, length, c);
-        if (c < 0) out += R;
-        else out.append(bytes, static_cast<size_t>(start), static_cast<size_t>(offset - start));
+        if (c < 0)
+            out += R;
+        else
+            out.append(bytes, static_cast<size_t>(start), static_cast<size_t>(offset - start));
     }
     return out;
 }

@@ -55,15 +55,15 @@ TEST(ChunkedDecoder, SizeLines) {
     };
     for (const Case& c : std::vector<Case>{
              {"5;name=value\r\nhello", "hello", false},
-             {";5\r\nhello", "hello", false},        // the first non-empty piece is the size
-             {"\t5 \r\nhello", "hello", false},     // spaces and tabs around the size
+             {";5\r\nhello", "hello", false},   // the first non-empty piece is the size
+             {"\t5 \r\nhello", "hello", false}, // spaces and tabs around the size
              {"+5\r\nhello", "hello", false},
-             {"zz\r\nhello", "", true},              // unreadable: the body ends without an error
+             {"zz\r\nhello", "", true}, // unreadable: the body ends without an error
              {"-5\r\nhello", "", true},
-             {"\r\nhello", "", true},                // empty size line
+             {"\r\nhello", "", true}, // empty size line
              {"0\r\n", "", true},
              {"5 5\r\nhello", "", true},
-             {"8000000000000000\r\nx", "", true},    // beyond a 64-bit size
+             {"8000000000000000\r\nx", "", true}, // beyond a 64-bit size
              {"5\r\nhello", "hello", false},
          }) {
         ChunkedDecoder decoder;

@@ -13,10 +13,10 @@
 namespace ruvo {
 namespace {
 
+using testing::errorOf;
 using testing::FakeConnection;
 using testing::FakeEngine;
 using testing::SocketFolder;
-using testing::errorOf;
 
 std::string response(int status, const std::string& body = "") {
     return "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: application/json\r\n\r\n" + body;
@@ -72,16 +72,18 @@ TEST(DockerClient, OperationsSendTheirRequests) {
         std::string expected;
     };
     for (const Case& c : std::vector<Case>{
-             {[](const DockerClient& client) { EXPECT_TRUE(client.containers(true).empty()); },
-              response(200, "[]"), head("GET", "/containers/json?all=1")},
+             {[](const DockerClient& client) { EXPECT_TRUE(client.containers(true).empty()); }, response(200, "[]"),
+              head("GET", "/containers/json?all=1")},
              {[](const DockerClient& client) { client.containers(false); }, response(200, "[]"),
               head("GET", "/containers/json?all=0")},
              {[](const DockerClient& client) { client.startedAt("c1"); }, response(200, "{}"),
               head("GET", "/containers/c1/json")},
-             {[](const DockerClient& client) { client.start("c1"); }, response(204), head("POST", "/containers/c1/start")},
+             {[](const DockerClient& client) { client.start("c1"); }, response(204),
+              head("POST", "/containers/c1/start")},
              {[](const DockerClient& client) { client.stop("c1", 5); }, response(204),
               head("POST", "/containers/c1/stop?t=5")},
-             {[](const DockerClient& client) { client.kill("c1"); }, response(204), head("POST", "/containers/c1/kill")},
+             {[](const DockerClient& client) { client.kill("c1"); }, response(204),
+              head("POST", "/containers/c1/kill")},
          }) {
         FakeEngine engine(FakeEngine::answering(c.answer));
         c.call(DockerClient{engine.socketPath()});
@@ -143,9 +145,9 @@ TEST(DockerClient, EngineErrorsCarryTheirMessage) {
 }
 
 TEST(DockerClient, ListsContainersInTheEnginesOrder) {
-    FakeEngine engine(FakeEngine::answering(
-        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-        "1e\r\n[{\"Id\":\"b\",\"State\":\"running\"},\r\nc\r\n{\"Id\":\"a\"}]\n\r\n0\r\n\r\n"));
+    FakeEngine engine(
+        FakeEngine::answering("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              "1e\r\n[{\"Id\":\"b\",\"State\":\"running\"},\r\nc\r\n{\"Id\":\"a\"}]\n\r\n0\r\n\r\n"));
     auto containers = DockerClient{engine.socketPath()}.containers(true);
     ASSERT_EQ(containers.size(), 2u);
     EXPECT_EQ(containers[0].id, "b");

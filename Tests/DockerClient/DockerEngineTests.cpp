@@ -64,8 +64,7 @@ TEST_F(DockerEngine, ListsInspectsAndStartsContainers) {
     ASSERT_TRUE(created);
     EXPECT_EQ(created->image, imageName);
     EXPECT_FALSE(created->isRunning());
-    EXPECT_TRUE(created->name().starts_with("ruvo-client-test-" + std::to_string(::getpid()) + "-"))
-        << created->name();
+    EXPECT_TRUE(created->name().starts_with("ruvo-client-test-" + std::to_string(::getpid()) + "-")) << created->name();
     EXPECT_FALSE(engine().find(id, false)) << "a created container is not running";
     EXPECT_EQ(client().startedAt(id), std::nullopt) << "never started: the engine's zero time";
 
@@ -88,8 +87,7 @@ TEST_F(DockerEngine, StopWaitsOutTheGracePeriodThenKills) {
     // Process 1 of a container ignores SIGTERM unless it handles it: only the kill ends this one.
     std::string stubborn = create({"/bin/busybox", "sleep", "1000"});
     // This one leaves on SIGTERM.
-    std::string polite = create(
-        {"/bin/busybox", "sh", "-c", "trap 'exit 3' TERM; /bin/busybox sleep 1000 & wait"});
+    std::string polite = create({"/bin/busybox", "sh", "-c", "trap 'exit 3' TERM; /bin/busybox sleep 1000 & wait"});
     client().start(stubborn);
     client().start(polite);
 
@@ -157,11 +155,9 @@ TEST_F(DockerEngine, EventStreamSeesAContainerStartAndKill) {
     stream->cancel();
     bool ended = false;
     try {
-        while (stream->next()) {
-        }
+        while (stream->next()) {}
         ended = true;
-    } catch (...) {
-    }
+    } catch (...) {}
     EXPECT_TRUE(ended);
 }
 

@@ -23,7 +23,8 @@ using testing::FakeEngine;
 using testing::leaveSocketFile;
 using testing::SocketFolder;
 
-const std::string eventsHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+const std::string eventsHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
 
 std::string chunk(const std::string& data) {
     char size[32];
@@ -83,7 +84,8 @@ TEST(DockerEventStream, DecodesEventsSplitAcrossChunksAndReads) {
     FakeEngine engine([&](FakeConnection& connection, const std::string&) {
         // The head in two reads, the second carrying the first body bytes.
         connection.sendInSeparateRead("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r");
-        connection.sendInSeparateRead("\n" + chunk("{\"Action\":\"create\",\"id\":\"a\"}\n{\"Action\":\"start\",\"id\":\"a\"}\n"));
+        connection.sendInSeparateRead(
+            "\n" + chunk("{\"Action\":\"create\",\"id\":\"a\"}\n{\"Action\":\"start\",\"id\":\"a\"}\n"));
         // One line over two chunks, and over two reads inside a chunk.
         connection.sendInSeparateRead(chunk("{\"Action\":\"st") + chunk("op\",\"id\":\"b\"}\n"));
         std::string line = "{\"Type\":\"container\",\"Action\":\"die\",\"id\":\"b\"}\n";
@@ -292,13 +294,22 @@ TEST(DockerEventStream, AnEventPastItsBoundEndsTheStream) {
     };
     const auto tooLarge = DockerClientError::malformedResponse();
     for (const Case& c : std::vector<Case>{
-             {"a line of the bound", eventsHead + first + chunk(atTheBound + "\n") + "0\r\n\r\n", "",
-              {{"start", "a"}, {"stop", "b"}}, std::nullopt},
+             {"a line of the bound",
+              eventsHead + first + chunk(atTheBound + "\n") + "0\r\n\r\n",
+              "",
+              {{"start", "a"}, {"stop", "b"}},
+              std::nullopt},
              {"a line past the bound", eventsHead + first + chunk(atTheBound + "p\n"), "", {{"start", "a"}}, tooLarge},
              {"a line that never ends", eventsHead + first, chunk(std::string(1000, 'x')), {{"start", "a"}}, tooLarge},
-             {"a size line that never ends", eventsHead + first + "1", std::string(1000, '0'), {{"start", "a"}},
+             {"a size line that never ends",
+              eventsHead + first + "1",
+              std::string(1000, '0'),
+              {{"start", "a"}},
               tooLarge},
-             {"a head that never ends", "HTTP/1.1 200 OK\r\n", "X-Pad: " + std::string(1000, 'p') + "\r\n", {},
+             {"a head that never ends",
+              "HTTP/1.1 200 OK\r\n",
+              "X-Pad: " + std::string(1000, 'p') + "\r\n",
+              {},
               tooLarge},
          }) {
         std::atomic<size_t> sent = 0;

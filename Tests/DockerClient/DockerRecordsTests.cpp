@@ -13,9 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-DockerContainer decode(const char* text) {
-    return json::parse(text).get<DockerContainer>();
-}
+DockerContainer decode(const char* text) { return json::parse(text).get<DockerContainer>(); }
 
 TEST(DockerContainer, OnlyAnIdDecodesWithDefaults) {
     DockerContainer container = decode(R"({"Id":"abc","Other":[1,2]})");
@@ -56,16 +54,16 @@ TEST(DockerContainer, WholeNumbersInAnyNotationDecode) {
 
 TEST(DockerContainer, MalformedEntriesFail) {
     for (const char* text : {
-             R"({"Names":["/x"]})",                              // no Id
-             R"({"Id":null})",                                   // required, not nullable
-             R"({"Id":7})",                                      // wrong type
-             R"({"Id":"a","Labels":["x"]})",                     // labels as a list
-             R"({"Id":"a","Labels":{"k":null}})",                // label without text
-             R"({"Id":"a","Created":"yesterday"})",              // created as text
-             R"({"Id":"a","Created":1.5})",                      // not a whole number
-             R"({"Id":"a","Names":"/x"})",                       // names as text
-             R"({"Id":"a","Ports":[{"PrivatePort":80}]})",       // port without Type
-             R"({"Id":"a","Ports":[{"Type":"tcp"}]})",           // port without PrivatePort
+             R"({"Names":["/x"]})",                        // no Id
+             R"({"Id":null})",                             // required, not nullable
+             R"({"Id":7})",                                // wrong type
+             R"({"Id":"a","Labels":["x"]})",               // labels as a list
+             R"({"Id":"a","Labels":{"k":null}})",          // label without text
+             R"({"Id":"a","Created":"yesterday"})",        // created as text
+             R"({"Id":"a","Created":1.5})",                // not a whole number
+             R"({"Id":"a","Names":"/x"})",                 // names as text
+             R"({"Id":"a","Ports":[{"PrivatePort":80}]})", // port without Type
+             R"({"Id":"a","Ports":[{"Type":"tcp"}]})",     // port without PrivatePort
              R"({"Id":"a","Ports":[{"PrivatePort":80,"PublicPort":"80","Type":"tcp"}]})",
              R"(["Id"])",
          }) {
@@ -101,16 +99,25 @@ TEST(DockerContainer, Name) {
 }
 
 TEST(DockerContainer, RunningStates) {
-    for (auto [state, running] : std::vector<std::pair<std::string, bool>>{
-             {"running", true}, {"restarting", true}, {"Running", false}, {"paused", false},
-             {"exited", false}, {"created", false}, {"", false}}) {
+    for (auto [state, running] : std::vector<std::pair<std::string, bool>>{{"running", true},
+                                                                           {"restarting", true},
+                                                                           {"Running", false},
+                                                                           {"paused", false},
+                                                                           {"exited", false},
+                                                                           {"created", false},
+                                                                           {"", false}}) {
         DockerContainer container{"a", {}, "", state, 0, {}, {}};
         EXPECT_EQ(container.isRunning(), running) << state;
     }
 }
 
 TEST(DockerContainer, ComposeLabels) {
-    DockerContainer container{"a", {}, "", "", 0, {},
+    DockerContainer container{"a",
+                              {},
+                              "",
+                              "",
+                              0,
+                              {},
                               {{"com.docker.compose.project", ""},
                                {"com.docker.compose.service", "web"},
                                {"com.docker.compose.project.working_dir", "/home/u/shop"}}};
@@ -124,7 +131,11 @@ TEST(DockerContainer, ComposeLabels) {
 }
 
 TEST(DockerContainer, PublishedPortsAreDistinctSortedAndInRange) {
-    DockerContainer container{"a", {}, "", "", 0,
+    DockerContainer container{"a",
+                              {},
+                              "",
+                              "",
+                              0,
                               {{8080, 8080, "tcp"},
                                {8080, 8080, "tcp"},
                                {53, 53, "tcp"},

@@ -75,8 +75,8 @@ TEST(DockerSocketDiscovery, FixedPlaces) {
 TEST(DockerSocketDiscovery, CandidatesInOrder) {
     DiscoveryFolder folder;
     folder.useContext("colima", "unix://" + folder.root() + "/colima.sock");
-    auto candidates = DockerClient::socketCandidates(folder.home(), {{"DOCKER_HOST", "unix:///tmp/d.sock"}},
-                                                     {"/one", "/two"});
+    auto candidates =
+        DockerClient::socketCandidates(folder.home(), {{"DOCKER_HOST", "unix:///tmp/d.sock"}}, {"/one", "/two"});
     EXPECT_EQ(candidates, (std::vector<std::string>{"/tmp/d.sock", folder.root() + "/colima.sock", "/one", "/two"}));
 }
 
@@ -96,24 +96,69 @@ TEST(DockerSocketDiscovery, FirstSocketAmongTheCandidates) {
     const std::string colima = "home/.colima/default/docker.sock";
     const std::string rancher = "home/.rd/docker.sock";
     for (const Case& c : std::vector<Case>{
-             {"DOCKER_HOST wins over the defaults", {"d.sock", desktop, system},
-              {{"DOCKER_HOST", "unix://{root}/d.sock"}}, {}, {}, {}, "d.sock"},
-             {"a TCP DOCKER_HOST is ignored", {"d.sock", desktop}, {{"DOCKER_HOST", "tcp://127.0.0.1:2375"}}, {}, {},
-              {}, desktop},
-             {"only the exact unix:// prefix counts", {desktop}, {{"DOCKER_HOST", "UNIX://{root}/d.sock"}}, {}, {}, {},
+             {"DOCKER_HOST wins over the defaults",
+              {"d.sock", desktop, system},
+              {{"DOCKER_HOST", "unix://{root}/d.sock"}},
+              {},
+              {},
+              {},
+              "d.sock"},
+             {"a TCP DOCKER_HOST is ignored",
+              {"d.sock", desktop},
+              {{"DOCKER_HOST", "tcp://127.0.0.1:2375"}},
+              {},
+              {},
+              {},
               desktop},
-             {"a DOCKER_HOST without a socket falls through", {system}, {{"DOCKER_HOST", "unix://{root}/gone.sock"}},
-              {}, {}, {}, system},
-             {"the current context before the fixed places", {"ctx.sock", desktop}, {},
-              std::make_pair("colima", "unix://{root}/ctx.sock"), {}, {}, "ctx.sock"},
-             {"DOCKER_HOST before the current context", {"ctx.sock", "d.sock"}, {{"DOCKER_HOST", "unix://{root}/d.sock"}},
-              std::make_pair("desktop-linux", "unix://{root}/ctx.sock"), {}, {}, "d.sock"},
-             {"the default context is skipped", {"ctx.sock", orbstack}, {},
-              std::make_pair("default", "unix://{root}/ctx.sock"), {}, {}, orbstack},
-             {"a context without metadata does not stop the search", {rancher}, {},
-              std::make_pair("missing", "unix://{root}/ctx.sock"), {}, {}, rancher},
-             {"a TCP context is skipped", {"ctx.sock", colima}, {},
-              std::make_pair("colima", "tcp://{root}/ctx.sock"), {}, {}, colima},
+             {"only the exact unix:// prefix counts",
+              {desktop},
+              {{"DOCKER_HOST", "UNIX://{root}/d.sock"}},
+              {},
+              {},
+              {},
+              desktop},
+             {"a DOCKER_HOST without a socket falls through",
+              {system},
+              {{"DOCKER_HOST", "unix://{root}/gone.sock"}},
+              {},
+              {},
+              {},
+              system},
+             {"the current context before the fixed places",
+              {"ctx.sock", desktop},
+              {},
+              std::make_pair("colima", "unix://{root}/ctx.sock"),
+              {},
+              {},
+              "ctx.sock"},
+             {"DOCKER_HOST before the current context",
+              {"ctx.sock", "d.sock"},
+              {{"DOCKER_HOST", "unix://{root}/d.sock"}},
+              std::make_pair("desktop-linux", "unix://{root}/ctx.sock"),
+              {},
+              {},
+              "d.sock"},
+             {"the default context is skipped",
+              {"ctx.sock", orbstack},
+              {},
+              std::make_pair("default", "unix://{root}/ctx.sock"),
+              {},
+              {},
+              orbstack},
+             {"a context without metadata does not stop the search",
+              {rancher},
+              {},
+              std::make_pair("missing", "unix://{root}/ctx.sock"),
+              {},
+              {},
+              rancher},
+             {"a TCP context is skipped",
+              {"ctx.sock", colima},
+              {},
+              std::make_pair("colima", "tcp://{root}/ctx.sock"),
+              {},
+              {},
+              colima},
              {"the system socket before OrbStack", {orbstack, system, rancher}, {}, {}, {}, {}, system},
              {"OrbStack before Colima", {rancher, colima, orbstack}, {}, {}, {}, {}, orbstack},
              {"Colima before Rancher Desktop", {rancher, colima}, {}, {}, {}, {}, colima},
@@ -121,7 +166,12 @@ TEST(DockerSocketDiscovery, FirstSocketAmongTheCandidates) {
              {"a link to a socket is accepted", {"real.sock"}, {}, {}, {}, {{desktop, "{root}/real.sock"}}, desktop},
              {"a dangling link is passed over", {colima}, {}, {}, {}, {{desktop, "{root}/gone.sock"}}, colima},
              {"a link to a file is passed over", {rancher}, {}, {}, {"plain"}, {{system, "{root}/plain"}}, rancher},
-             {"nothing found", {}, {{"DOCKER_HOST", "unix://{root}/gone.sock"}}, {}, {"home/.rd/docker.sock"}, {},
+             {"nothing found",
+              {},
+              {{"DOCKER_HOST", "unix://{root}/gone.sock"}},
+              {},
+              {"home/.rd/docker.sock"},
+              {},
               std::nullopt},
          }) {
         DiscoveryFolder folder;
@@ -132,7 +182,8 @@ TEST(DockerSocketDiscovery, FirstSocketAmongTheCandidates) {
         DockerClient::Environment environment;
         for (const auto& [key, value] : c.environment) environment[key] = folder.expand(value);
 
-        std::optional<std::string> found = DockerClient::discoverSocket(folder.home(), environment, folder.fixedPaths());
+        std::optional<std::string> found =
+            DockerClient::discoverSocket(folder.home(), environment, folder.fixedPaths());
         std::optional<std::string> expected;
         if (c.expected) expected = folder.root() + "/" + *c.expected;
         EXPECT_EQ(found, expected) << c.name;
@@ -165,7 +216,8 @@ TEST(DockerSocketDiscovery, CurrentContext) {
         DiscoveryFolder folder;
         if (c.config) folder.write(folder.home() + "/.docker/config.json", *c.config);
         if (c.meta)
-            folder.write(folder.home() + "/.docker/contexts/meta/" + contextFolders.at("colima") + "/meta.json", *c.meta);
+            folder.write(folder.home() + "/.docker/contexts/meta/" + contextFolders.at("colima") + "/meta.json",
+                         *c.meta);
         EXPECT_EQ(DockerClient::currentContextSocket(folder.home()), c.expected) << c.name;
     }
 }

@@ -8,18 +8,18 @@
 
 #include <atomic>
 #include <cerrno>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace ruvo {
 namespace {
 
-using testing::FakeConnection;
-using testing::FakeEngine;
 using testing::boundSocket;
 using testing::errorOf;
+using testing::FakeConnection;
+using testing::FakeEngine;
 using testing::leaveSocketFile;
 using testing::SocketFolder;
 
@@ -132,8 +132,8 @@ TEST(UnixSocketHTTP, ConnectFailuresCarryErrno) {
 }
 
 TEST(UnixSocketHTTP, PerformSendsTheHeadAndReadsUntilClose) {
-    FakeEngine engine(FakeEngine::answering(
-        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[{\"Id\":\"a\"}]\n"));
+    FakeEngine engine(
+        FakeEngine::answering("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[{\"Id\":\"a\"}]\n"));
     auto response = UnixSocketHTTP::perform("GET", "/containers/json?all=1", engine.socketPath(), 5);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.headers, (std::map<std::string, std::string>{{"content-type", "application/json"}}));
@@ -208,12 +208,24 @@ TEST(UnixSocketHTTP, AMisbehavingEngineIsCutOff) {
              {"head one byte at a time", "HTTP/1.1 200 OK\r\nX-Slow: ", [] { return "a"; }, true, {0.3, cap}, timedOut},
              {"body one byte at a time", "HTTP/1.1 200 OK\r\n\r\n[", [] { return " "; }, true, {0.3, cap}, timedOut},
              {"a flood of 100 MB", "HTTP/1.1 200 OK\r\n\r\n", [&] { return block; }, false, {60, cap}, tooLarge},
-             {"a head that never ends", "HTTP/1.1 200 OK\r\n",
-              [] { return "X-Pad: " + std::string(1000, 'p') + "\r\n"; }, false, {60, cap}, tooLarge},
-             {"chunks that never end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
-              [&] { return "10000\r\n" + block + "\r\n"; }, false, {60, cap}, tooLarge},
-             {"tiny chunks that never end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
-              [] { return std::string("1\r\nx\r\n"); }, false, {60, cap}, tooLarge},
+             {"a head that never ends",
+              "HTTP/1.1 200 OK\r\n",
+              [] { return "X-Pad: " + std::string(1000, 'p') + "\r\n"; },
+              false,
+              {60, cap},
+              tooLarge},
+             {"chunks that never end",
+              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+              [&] { return "10000\r\n" + block + "\r\n"; },
+              false,
+              {60, cap},
+              tooLarge},
+             {"tiny chunks that never end",
+              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+              [] { return std::string("1\r\nx\r\n"); },
+              false,
+              {60, cap},
+              tooLarge},
          }) {
         std::atomic<size_t> sent = 0;
         int sendBuffer = 0;

@@ -131,11 +131,11 @@ TEST(Format, TimesOfDayAndWeekdays) {
 
 TEST(Format, TodayFollowsTheCalendarDay) {
     const auto saoPaulo = Calendar::withTimeZone("America/Sao_Paulo");
-    const Date noon{1'749'567'600.0}; // 2025-06-10 12:00 in São Paulo
-    EXPECT_TRUE(Format::isToday(noon.adding(-12 * 3'600), noon, saoPaulo));       // 00:00 the same day
+    const Date noon{1'749'567'600.0};                                                // 2025-06-10 12:00 in São Paulo
+    EXPECT_TRUE(Format::isToday(noon.adding(-12 * 3'600), noon, saoPaulo));          // 00:00 the same day
     EXPECT_TRUE(Format::isToday(noon.adding(11 * 3'600 + 50 * 60), noon, saoPaulo)); // 23:50
-    EXPECT_FALSE(Format::isToday(noon.adding(12 * 3'600), noon, saoPaulo));        // midnight after
-    EXPECT_FALSE(Format::isToday(noon.adding(-12 * 3'600 - 1), noon, saoPaulo));   // a second before
+    EXPECT_FALSE(Format::isToday(noon.adding(12 * 3'600), noon, saoPaulo));          // midnight after
+    EXPECT_FALSE(Format::isToday(noon.adding(-12 * 3'600 - 1), noon, saoPaulo));     // a second before
     // In Tokyo that noon is already 00:00 of the next day.
     EXPECT_FALSE(Format::isToday(noon.adding(-3'600), noon, Calendar::withTimeZone("Asia/Tokyo")));
 }

@@ -89,9 +89,9 @@ TEST(MarkPainter, IconTakesThePalettesTextColourForEachMode) {
         QIcon::Mode mode;
         QColor colour;
     };
-    for (const Case& test : {Case{QIcon::Normal, QColor(10, 20, 30)}, Case{QIcon::Active, QColor(10, 20, 30)},
-                             Case{QIcon::Disabled, QColor(100, 110, 120)},
-                             Case{QIcon::Selected, QColor(250, 240, 230)}}) {
+    for (const Case& test :
+         {Case{QIcon::Normal, QColor(10, 20, 30)}, Case{QIcon::Active, QColor(10, 20, 30)},
+          Case{QIcon::Disabled, QColor(100, 110, 120)}, Case{QIcon::Selected, QColor(250, 240, 230)}}) {
         QImage image = MarkPainter::icon(false).pixmap(QSize(100, 100), test.mode).toImage();
         // Inside an arm, between the hole and a tip.
         QColor arm = image.pixelColor(76, 76);

@@ -149,8 +149,8 @@ TEST_P(HistoryInZone, OnlyRunningStartableItemsAreRecorded) {
         auto result = History::recording({c.detected}, {}, now, calendar);
         EXPECT_EQ(result.has_value(), c.recorded) << c.name;
     }
-    std::map<std::string, HistoryEntry> old{{"zzz", HistoryEntry{PinnedItem(item("z"), std::nullopt), {"2026-01-01"},
-                                                                 Date{1}}}};
+    std::map<std::string, HistoryEntry> old{
+        {"zzz", HistoryEntry{PinnedItem(item("z"), std::nullopt), {"2026-01-01"}, Date{1}}}};
     EXPECT_FALSE(History::recording({}, old, now, calendar));
     EXPECT_FALSE(History::recording({item("c", true, false), item("d", false)}, old, now, calendar));
 
@@ -193,8 +193,8 @@ std::map<std::string, HistoryEntry> historyOf(const std::vector<Sighting>& sight
                                               const Calendar& calendar) {
     std::map<std::string, HistoryEntry> history;
     for (size_t i = 0; i < sightings.size(); ++i) {
-        HistoryEntry entry{PinnedItem(item("item" + std::to_string(i)), std::nullopt), {},
-                           now.adding(sightings[i].lastSeenOffset)};
+        HistoryEntry entry{
+            PinnedItem(item("item" + std::to_string(i)), std::nullopt), {}, now.adding(sightings[i].lastSeenOffset)};
         for (int ago : sightings[i].daysAgo)
             entry.days.push_back(History::dayString(calendar.addingDays(-ago, now).value(), calendar));
         history[sightings[i].key.empty() ? entry.item.id() : sightings[i].key] = entry;
@@ -222,8 +222,11 @@ TEST_P(HistoryInZone, SuggestionCountsDaysInTheFourteenDayWindow) {
         {"stored and dismissed", {seen({0, 1, 2, 3}), seen({0, 1, 2})}, {0}, {1}, std::nullopt},
         {"the item's id decides, not the history key", {seen({0, 1, 2}, 0, "item0-2")}, {0}, {}, std::nullopt},
         {"a pinned history key alone does not hide it", {seen({0, 1, 2}, 0, "item0-2")}, {}, {}, 0, {"item0-2"}},
-        {"equal counts: later lastSeen wins", {seen({0, 1, 2, 3}, -60), seen({0, 4, 5, 6}, -30), seen({1, 2, 3, 4}, -90)},
-         {}, {}, 1},
+        {"equal counts: later lastSeen wins",
+         {seen({0, 1, 2, 3}, -60), seen({0, 4, 5, 6}, -30), seen({1, 2, 3, 4}, -90)},
+         {},
+         {},
+         1},
         {"more days beat a later lastSeen", {seen({0, 1, 2, 3, 4}, -3600), seen({0, 1, 2, 3})}, {}, {}, 0},
         {"days outside the window do not count", {seen({0, 1, 2, 20, 21, 22}), seen({0, 1, 2, 3}, -10)}, {}, {}, 1},
         {"empty history", {}, {}, {}, std::nullopt},
@@ -242,8 +245,7 @@ TEST_P(HistoryInZone, SuggestionCountsDaysInTheFourteenDayWindow) {
         }
         ASSERT_TRUE(suggested) << c.name;
         EXPECT_EQ(suggested->item.id(), item("item" + std::to_string(*c.expected)).id) << c.name;
-        const auto& stored = c.sightings[*c.expected].key.empty() ? suggested->item.id()
-                                                                  : c.sightings[*c.expected].key;
+        const auto& stored = c.sightings[*c.expected].key.empty() ? suggested->item.id() : c.sightings[*c.expected].key;
         EXPECT_EQ(*suggested, history.at(stored)) << c.name;
     }
 }

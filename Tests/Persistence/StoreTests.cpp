@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <regex>
@@ -49,13 +49,13 @@ struct FileState {
 };
 
 FileState stateOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return {st.st_ino, st.st_mtim, st.st_ctim, static_cast<mode_t>(st.st_mode & 07777)};
 }
 
 bool present(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -198,8 +198,10 @@ TEST_F(StoreTest, UnreadableFileIsKeptAsideNotOverwritten) {
     const Case cases[] = {
         {"invalid JSON", [](const fs::path& p) { writeFile(p, "{\"version\": 1, \"pinn", 0644); },
          "{\"version\": 1, \"pinn"},
-        {"one bad record", [](const fs::path& p) {
-             writeFile(p, R"({"version":1,"pinned":[{"title":"x"}],"groups":[],"history":{},"dismissedSuggestions":[]})",
+        {"one bad record",
+         [](const fs::path& p) {
+             writeFile(p,
+                       R"({"version":1,"pinned":[{"title":"x"}],"groups":[],"history":{},"dismissedSuggestions":[]})",
                        0644);
          },
          R"({"version":1,"pinned":[{"title":"x"}],"groups":[],"history":{},"dismissedSuggestions":[]})"},
@@ -356,16 +358,11 @@ TEST_F(StoreTest, LoadRemovesTemporaryFilesThatInterruptedSavesLeft) {
         bool removed;
     };
     const Case files[] = {
-        {".ruvo-write-Ab12Cd", 120, true}, // a save killed two minutes ago
-        {".ruvo-write-zzzzzz", 61, true},
-        {".ruvo-write-Xy34Zw", 0, false},  // a save may be writing it now
-        {".ruvo-write-Qr56St", 30, false},
-        {".ruvo-write-abc", 120, false},   // not what our writer makes
-        {".ruvo-write-Ab12Cd7", 120, false},
-        {".ruvo-write-Ab-2Cd", 120, false},
-        {".other.json.Ab12Cd", 120, false},
-        {"data.json.Ab12Cd", 120, false},
-        {"notes.txt", 120, false},
+        {".ruvo-write-Ab12Cd", 120, true},                                     // a save killed two minutes ago
+        {".ruvo-write-zzzzzz", 61, true},    {".ruvo-write-Xy34Zw", 0, false}, // a save may be writing it now
+        {".ruvo-write-Qr56St", 30, false},   {".ruvo-write-abc", 120, false},  // not what our writer makes
+        {".ruvo-write-Ab12Cd7", 120, false}, {".ruvo-write-Ab-2Cd", 120, false}, {".other.json.Ab12Cd", 120, false},
+        {"data.json.Ab12Cd", 120, false},    {"notes.txt", 120, false},
     };
     writeFile(file, validDocument, 0600);
     for (const auto& entry : files) {

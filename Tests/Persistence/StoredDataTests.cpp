@@ -14,14 +14,14 @@ namespace {
 
 using nlohmann::json;
 
-ProcessSignature nodeSignature() {
-    return {ProcessCategory::node, {"vite", "--port", "5173"}, "~/code/shop"};
-}
+ProcessSignature nodeSignature() { return {ProcessCategory::node, {"vite", "--port", "5173"}, "~/code/shop"}; }
 
 PinnedItem fullItem() {
-    PinnedItem item(nodeSignature(), "shop", "Loja", LaunchSpec{"npm run dev", "/home/u/code/shop",
-                                                                {{"PORT", "5173"}, {"NODE_ENV", "development"}},
-                                                                "/usr/local/bin:/usr/bin"},
+    PinnedItem item(nodeSignature(), "shop", "Loja",
+                    LaunchSpec{"npm run dev",
+                               "/home/u/code/shop",
+                               {{"PORT", "5173"}, {"NODE_ENV", "development"}},
+                               "/usr/local/bin:/usr/bin"},
                     "handle-1", "NodeProvider", Date::fromReferenceSeconds(790000000.25));
     return item;
 }
@@ -105,9 +105,8 @@ TEST(StoredDataJson, DatesAreSecondsSinceTheStartOf2001) {
         double written;
     };
     const Case cases[] = {
-        {Date{978307200.0}, 0.0},        {Date{978307201.5}, 1.5},
-        {Date{978307199.75}, -0.25},     {Date{0.0}, -978307200.0},
-        {Date{1768307200.5}, 790000000.5},
+        {Date{978307200.0}, 0.0},  {Date{978307201.5}, 1.5},          {Date{978307199.75}, -0.25},
+        {Date{0.0}, -978307200.0}, {Date{1768307200.5}, 790000000.5},
     };
     for (const auto& c : cases) {
         StoredData data;
@@ -210,14 +209,17 @@ TEST(StoredDataJson, ReadingFillsDefaultsAndDropsUnknownKeys) {
          [](const StoredData& s) { EXPECT_FALSE(s.pinned[0].launch->capturedPath); },
          [](const json& w) { EXPECT_FALSE(w["pinned"][0]["launch"].contains("capturedPath")); }},
         {"another version is kept", [](json& d) { d["version"] = 3; },
-         [](const StoredData& s) { EXPECT_EQ(s.version, 3); },
-         [](const json& w) { EXPECT_EQ(w["version"], 3); }},
+         [](const StoredData& s) { EXPECT_EQ(s.version, 3); }, [](const json& w) { EXPECT_EQ(w["version"], 3); }},
         {"a whole version written with a fraction", [](json& d) { d["version"] = 2.0; },
          [](const StoredData& s) { EXPECT_EQ(s.version, 2); },
          [](const json& w) { EXPECT_EQ(w["version"].dump(), "2"); }},
         {"repeated dismissed id counts once",
-         [](json& d) { d["dismissedSuggestions"] = {"b", "a", "b", "a"}; },
-         [](const StoredData& s) { EXPECT_EQ(s.dismissedSuggestions, (std::set<std::string>{"a", "b"})); },
+         [](json& d) {
+             d["dismissedSuggestions"] = {"b", "a", "b", "a"};
+         },
+         [](const StoredData& s) {
+             EXPECT_EQ(s.dismissedSuggestions, (std::set<std::string>{"a", "b"}));
+         },
          [](const json& w) { EXPECT_EQ(w["dismissedSuggestions"].size(), 2u); }},
         {"unknown keys at every level",
          [](json& d) {
@@ -231,7 +233,8 @@ TEST(StoredDataJson, ReadingFillsDefaultsAndDropsUnknownKeys) {
          },
          [](const StoredData& s) { EXPECT_EQ(s, sampleData()); },
          [](const json& w) { EXPECT_EQ(w, json::parse(Store::encode(sampleData()))); }},
-        {"empty collections", [](json& d) {
+        {"empty collections",
+         [](json& d) {
              d["pinned"] = json::array();
              d["groups"] = json::array();
              d["history"] = json::object();
@@ -285,13 +288,16 @@ TEST(StoredDataJson, OneBadValueAnywhereMakesTheWholeDocumentUnreadable) {
         {"signature directory a number", [](json& d) { d["pinned"][0]["signature"]["workingDirectory"] = 3; }},
         {"launch without environment", [](json& d) { d["pinned"][0]["launch"].erase("environment"); }},
         {"launch environment as array of pairs",
-         [](json& d) { d["pinned"][0]["launch"]["environment"] = json::array({json::array({"A", "B"})}); }},
+         [](json& d) {
+             d["pinned"][0]["launch"]["environment"] = json::array({json::array({"A", "B"})});
+         }},
         {"launch environment value a number", [](json& d) { d["pinned"][0]["launch"]["environment"]["PORT"] = 1; }},
         {"launch as text", [](json& d) { d["pinned"][0]["launch"] = "npm run dev"; }},
         {"group without name", [](json& d) { d["groups"][0].erase("name"); }},
         {"group id not a UUID", [](json& d) { d["groups"][0]["id"] = "6B1F3C2E9A4D4E8BB7C12D5E8F0A1B3C"; }},
         {"group id one digit short", [](json& d) { d["groups"][0]["id"] = "6B1F3C2E-9A4D-4E8B-B7C1-2D5E8F0A1B3"; }},
-        {"group id with a non-hex digit", [](json& d) { d["groups"][0]["id"] = "6B1F3C2E-9A4D-4E8B-B7C1-2D5E8F0A1B3G"; }},
+        {"group id with a non-hex digit",
+         [](json& d) { d["groups"][0]["id"] = "6B1F3C2E-9A4D-4E8B-B7C1-2D5E8F0A1B3G"; }},
         {"group member a number", [](json& d) { d["groups"][0]["memberIDs"].push_back(1); }},
         {"history entry without days", [](json& d) { d["history"].begin()->erase("days"); }},
         {"history entry without lastSeen", [](json& d) { d["history"].begin()->erase("lastSeen"); }},
@@ -317,7 +323,8 @@ TEST(StoredDataJson, OneBadValueAnywhereMakesTheWholeDocumentUnreadable) {
                              "{\"version\":1,\"pinned\":[],\"groups\":[],\"history\":{},\"dismissedSuggestions\":[],"
                              "\"n\":1e999}"})
         EXPECT_FALSE(Store::decode(text).has_value()) << text;
-    EXPECT_TRUE(Store::decode("{\"version\":1,\"pinned\":[],\"groups\":[],\"history\":{},\"dismissedSuggestions\":[]}"));
+    EXPECT_TRUE(
+        Store::decode("{\"version\":1,\"pinned\":[],\"groups\":[],\"history\":{},\"dismissedSuggestions\":[]}"));
 }
 
 TEST(StoredDataJson, TextThatIsNotUtf8IsWrittenAsReplacementCharacters) {
@@ -393,9 +400,9 @@ TEST(PinnedItem, DisplayNameAndTheRebuiltItem) {
 }
 
 TEST(PinnedItem, MadeFromADetectedItemIsListedAndPinnedNow) {
-    DetectedItem detected(nodeSignature(), "shop", "Shop", {"node", "vite"}, {5173}, Date{5}, ProcessReference{4, Date{5}},
-                          {ProcessReference{4, Date{5}}}, 4, LaunchSpec{"npm run dev", "/p", {}, std::nullopt},
-                          std::nullopt, "NodeProvider");
+    DetectedItem detected(nodeSignature(), "shop", "Shop", {"node", "vite"}, {5173}, Date{5},
+                          ProcessReference{4, Date{5}}, {ProcessReference{4, Date{5}}}, 4,
+                          LaunchSpec{"npm run dev", "/p", {}, std::nullopt}, std::nullopt, "NodeProvider");
     Date before = Date::now();
     PinnedItem item(detected, "Minha loja");
     Date after = Date::now();

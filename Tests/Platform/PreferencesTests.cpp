@@ -29,7 +29,7 @@ TEST_F(PreferencesTest, TellsMissingFromWrongKind) {
     EXPECT_EQ(prefs.number("stopGracePeriod").error(), Preferences::Miss::wrongKind);
     ASSERT_TRUE(prefs.set("stopGracePeriod", 2.5));
     EXPECT_EQ(prefs.number("stopGracePeriod").value(), 2.5);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(prefs.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

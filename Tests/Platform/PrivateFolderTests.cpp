@@ -12,7 +12,7 @@ namespace ruvo {
 namespace {
 
 mode_t modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }

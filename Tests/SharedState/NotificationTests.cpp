@@ -65,7 +65,7 @@ TEST_F(NotificationTest, PostFromAnotherProcessReachesTheObserver) {
     ASSERT_TRUE(counter.waitFor(1));
     postFromChild(name);
     EXPECT_TRUE(counter.waitFor(2));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // However often it is posted, the name's file stays one byte.
@@ -217,7 +217,7 @@ TEST_F(NotificationTest, LooseFolderPermissionsAreTightened) {
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::all);
     EXPECT_TRUE(NotifyCenter::post(name));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

@@ -52,8 +52,8 @@ TEST(RuvoMark, HundredPointSquareAtTheOrigin) {
 }
 
 TEST(RuvoMark, EverySizeIsTheSameMarkScaled) {
-    const Rect rects[] = {{0, 0, 18, 18}, {0, 0, 22, 22}, {0, 0, 12, 12}, {10, 20, 100, 40}, {-5, 7, 64, 64},
-                          {0, 0, 100, 300}, {3, 4, 0, 0}};
+    const Rect rects[] = {{0, 0, 18, 18},  {0, 0, 22, 22},   {0, 0, 12, 12}, {10, 20, 100, 40},
+                          {-5, 7, 64, 64}, {0, 0, 100, 300}, {3, 4, 0, 0}};
     for (const Rect& rect : rects) {
         SCOPED_TRACE(::testing::Message() << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height);
         const double w = rect.width;

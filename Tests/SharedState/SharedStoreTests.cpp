@@ -24,7 +24,7 @@ using testing::readFile;
 using testing::writeFile;
 
 mode_t modeOf(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0; // type and permissions
 }
 
@@ -78,7 +78,8 @@ TEST_F(SharedStoreTest, UnreadableSnapshotsReadAsEmpty) {
     const std::pair<const char*, std::string> cases[] = {
         {"not JSON", "{\"items\":["},
         {"empty", ""},
-        {"bad enumeration", R"({"items":[{"id":"a","title":"t","category":"c","isRunning":true,"transition":"x"}],"updatedAt":1})"},
+        {"bad enumeration",
+         R"({"items":[{"id":"a","title":"t","category":"c","isRunning":true,"transition":"x"}],"updatedAt":1})"},
     };
     for (const auto& [name, text] : cases) {
         writeFile(root / "snapshot.json", text);
@@ -148,7 +149,7 @@ TEST_F(SharedStoreTest, AppRunsWhileTheHeartbeatIsYoungerThanTheTimeout) {
     store.touchHeartbeat(Date{beat});
     EXPECT_EQ(SharedConstants::heartbeatTimeout, 90.0);
     const std::pair<double, Status> cases[] = {
-        {0, Status::running},     {89.9, Status::running}, {90, Status::notRunning},
+        {0, Status::running},       {89.9, Status::running}, {90, Status::notRunning},
         {3600, Status::notRunning}, {-30, Status::running},
     };
     for (const auto& [age, status] : cases) EXPECT_EQ(store.appStatus(Date{beat + age}), status) << age;
@@ -176,7 +177,8 @@ TEST_F(SharedStoreTest, HeartbeatThatMayNotBeReadMeansNoAccess) {
     if (test::runningAsRoot()) {
         // Root reads everything: ask as an ordinary user, for whom the private container is closed.
         fs::permissions(temporary.path(), fs::perms::owner_all | fs::perms::others_exec);
-        EXPECT_EQ(test::runHelper({"--as-nobody", "status", root.string(), "1000"}), static_cast<int>(Status::noAccess));
+        EXPECT_EQ(test::runHelper({"--as-nobody", "status", root.string(), "1000"}),
+                  static_cast<int>(Status::noAccess));
         EXPECT_EQ(test::runHelper({"status", root.string(), "1000"}), static_cast<int>(Status::running));
     } else {
         fs::permissions(root / "heartbeat", fs::perms::none);
@@ -185,8 +187,8 @@ TEST_F(SharedStoreTest, HeartbeatThatMayNotBeReadMeansNoAccess) {
 }
 
 TEST_F(SharedStoreTest, EnqueuedCommandIsOneFileNamedByItsId) {
-    WidgetCommand command("group:ABC", WidgetCommand::Action::start, *Uuid::parse("a1b2c3d4-0000-4000-8000-00000000abcd"),
-                          Date{1234.5});
+    WidgetCommand command("group:ABC", WidgetCommand::Action::start,
+                          *Uuid::parse("a1b2c3d4-0000-4000-8000-00000000abcd"), Date{1234.5});
     store.enqueue(command);
     fs::path file = root / "commands" / "A1B2C3D4-0000-4000-8000-00000000ABCD.json";
     ASSERT_TRUE(fs::is_regular_file(file));
@@ -219,7 +221,8 @@ TEST_F(SharedStoreTest, DrainReturnsCommandsOldestFirstAndEmptiesTheFolder) {
 
 TEST_F(SharedStoreTest, DrainKeepsTheListingOrderForEqualTimes) {
     for (int i = 0; i < 8; ++i)
-        store.enqueue(WidgetCommand("item-" + std::to_string(i), WidgetCommand::Action::start, Uuid::random(), Date{5}));
+        store.enqueue(
+            WidgetCommand("item-" + std::to_string(i), WidgetCommand::Action::start, Uuid::random(), Date{5}));
     std::vector<std::string> listed;
     for (const auto& entry : fs::directory_iterator(root / "commands")) {
         auto command = WidgetJson::decode<WidgetCommand>(readFile(entry.path()));
@@ -311,12 +314,8 @@ TEST_F(SharedStoreTest, PendingCommandsAreThoseAfterTheSnapshotAndYoungerThanThe
         bool pending;
     };
     const Case cases[] = {
-        {"young", now - 5, true},
-        {"before-snapshot", 940, false},
-        {"at-snapshot", 950, false},
-        {"too-old", now - 25, false},
-        {"exactly-limit", now - 20, false},
-        {"just-inside", now - 19.5, true},
+        {"young", now - 5, true},     {"before-snapshot", 940, false},    {"at-snapshot", 950, false},
+        {"too-old", now - 25, false}, {"exactly-limit", now - 20, false}, {"just-inside", now - 19.5, true},
         {"future", now + 30, true},
     };
     for (const auto& c : cases)
@@ -388,8 +387,10 @@ TEST_F(AppGroupTest, DataFolderMustBeAbsolute) {
     fs::current_path(workplace);
     for (const auto& [home, data, expected] : cases) {
         testing::ScopedEnvironment environment("HOME", home);
-        if (data) environment.set("XDG_DATA_HOME", *data);
-        else environment.unset("XDG_DATA_HOME");
+        if (data)
+            environment.set("XDG_DATA_HOME", *data);
+        else
+            environment.unset("XDG_DATA_HOME");
         auto store = SharedStore::appGroup(id);
         if (expected) {
             ASSERT_TRUE(store) << home;
@@ -411,9 +412,9 @@ TEST_F(AppGroupTest, OpeningRemovesTemporaryFilesThatInterruptedWritesLeft) {
     const Case files[] = {
         {".ruvo-write-Ab12Cd", 120, true}, // a write killed two minutes ago
         {".ruvo-write-zzzzzz", 61, true},
-        {".ruvo-write-Xy34Zw", 0, false},  // the other program may be writing it now
+        {".ruvo-write-Xy34Zw", 0, false}, // the other program may be writing it now
         {".ruvo-write-Qr56St", 30, false},
-        {".ruvo-write-abc", 120, false},   // not what our writer makes
+        {".ruvo-write-abc", 120, false}, // not what our writer makes
         {".ruvo-write-Ab-2Cd", 120, false},
         {"ruvo-write-Ab12Cd", 120, false},
         {"snapshot.json", 120, false},

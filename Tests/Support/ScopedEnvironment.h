@@ -15,8 +15,10 @@ public:
     ScopedEnvironment(const std::string& name, const std::string& value) { set(name, value); }
     ~ScopedEnvironment() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else ::unsetenv(it->first.c_str());
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
         }
     }
     ScopedEnvironment(const ScopedEnvironment&) = delete;

@@ -57,7 +57,8 @@ QCoreApplication& application() {
 }
 
 std::shared_ptr<ModelRegistry> makeRegistry() {
-    LocalProcessControl control{ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(emptyHome() + "/logs")};
+    LocalProcessControl control{ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())),
+                                LoginShellLauncher(emptyHome() + "/logs")};
     auto registry = std::make_shared<ProcessRegistry>(
         std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
                                                       std::make_shared<DatabaseProvider>(control),

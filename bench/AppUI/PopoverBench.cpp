@@ -5,8 +5,8 @@
 // the benchmark in a home folder of its own; the model sees only what runs there.
 #include "AppModel/AppModel.h"
 #include "AppModel/BackgroundWriter.h"
-#include "AppUI/Support/AnimationTimeline.h"
 #include "AppModel/HomeOnlyRegistry.h"
+#include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/PopoverView.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
@@ -116,8 +116,8 @@ struct Fixture {
         options.fetchPlanUsage = [](const std::string&) {
             return ClaudePlanUsageClient::Result(std::unexpected(ClaudePlanUsageClient::Failure::noCredentials));
         };
-        model = std::make_unique<AppModel>(std::make_shared<testing::HomeOnlyRegistry>(registry, population.home()), store,
-                                           Preferences(population.home() + "/preferences.json"), options);
+        model = std::make_unique<AppModel>(std::make_shared<testing::HomeOnlyRegistry>(registry, population.home()),
+                                           store, Preferences(population.home() + "/preferences.json"), options);
         // Every item found, the history recorded.
         for (int i = 0; i < 50 && model->rows().size() < std::size_t(scriptCount + databaseCount); ++i) refreshOnce();
         refreshOnce();

@@ -57,7 +57,8 @@ public:
                            session + R"(","version":"1.0.80","gitBranch":"main",)";
         switch (random_() % 4) {
         case 0: // a tool result, often large
-            return head + R"("type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_01","type":"tool_result","content":")" +
+            return head +
+                   R"("type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_01","type":"tool_result","content":")" +
                    filler(2000 + random_() % 14000) + R"("}]},"uuid":"u-)" + std::to_string(index) +
                    R"(","timestamp":")" + stamp + "\"}\n";
         case 1: // a prompt
@@ -90,7 +91,8 @@ void generate(Corpus& corpus, size_t files, size_t totalBytes) {
     size_t perFile = totalBytes / files;
     size_t index = 0;
     for (size_t f = 0; f < files; ++f) {
-        auto folder = std::filesystem::path(corpus.home) / ".claude/projects" / ("-home-dev-project-" + std::to_string(f % 20));
+        auto folder =
+            std::filesystem::path(corpus.home) / ".claude/projects" / ("-home-dev-project-" + std::to_string(f % 20));
         std::filesystem::create_directories(folder);
         std::FILE* out = std::fopen((folder / ("session-" + std::to_string(f) + ".jsonl")).c_str(), "wb");
         if (!out) std::abort();

@@ -27,8 +27,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,9 +55,7 @@ public:
     }
 };
 
-void ensurePopulation() {
-    static RegistryPopulation population;
-}
+void ensurePopulation() { static RegistryPopulation population; }
 
 // A Homebrew prefix beside the home: registered formula services whose programs do not run.
 const std::string& brewPrefix() {
@@ -91,10 +89,10 @@ std::unique_ptr<ProcessRegistry> makeRegistry(std::shared_ptr<DockerProvider> do
     auto preferences = std::make_shared<const Preferences>(emptyHome() + "/preferences.json");
     LocalProcessControl control{ProcessTerminator(preferences), LoginShellLauncher(emptyHome() + "/logs")};
     return std::make_unique<ProcessRegistry>(
-        std::vector<std::shared_ptr<ProcessProvider>>{
-            std::make_shared<NodeProvider>(control), std::make_shared<BrewServicesProvider>(emptyHome(), brewPrefix()),
-            std::make_shared<DatabaseProvider>(control), std::move(docker),
-            std::make_shared<ListeningServerProvider>(control)},
+        std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<NodeProvider>(control),
+                                                      std::make_shared<BrewServicesProvider>(emptyHome(), brewPrefix()),
+                                                      std::make_shared<DatabaseProvider>(control), std::move(docker),
+                                                      std::make_shared<ListeningServerProvider>(control)},
         emptyHome());
 }
 
@@ -237,8 +235,10 @@ void BM_RefreshAfterEngineChange(benchmark::State& state) {
     for (auto _ : state) {
         withEngine->changes()->take();
         spareRuns = !spareRuns;
-        if (spareRuns) client.start(spare);
-        else client.kill(spare);
+        if (spareRuns)
+            client.start(spare);
+        else
+            client.kill(spare);
         if (!awaitChange(*withEngine->changes())) return state.SkipWithError("the engine announced no change");
 
         auto start = std::chrono::steady_clock::now();

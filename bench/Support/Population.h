@@ -50,8 +50,7 @@ public:
                 ends->writeEnd.reset();
                 if (i % listenerEvery == 0) listenOnLoopback();
                 char byte;
-                while (read(ends->readEnd.get(), &byte, 1) != 0) {
-                }
+                while (read(ends->readEnd.get(), &byte, 1) != 0) {}
                 _exit(0);
             }
             forked_.push_back(pid);

@@ -24,9 +24,7 @@ namespace {
 
 using namespace ruvo;
 
-void ensurePopulation() {
-    static bench::Population population;
-}
+void ensurePopulation() { static bench::Population population; }
 
 // Runs a program with its output thrown away; the CPU seconds it used.
 double childCPUSeconds(std::vector<const char*> argv) {
@@ -58,9 +56,8 @@ ProcessScanner settledScanner() {
 
 void perProcess(benchmark::State& state, size_t processes) {
     state.counters["processes"] = static_cast<double>(processes);
-    state.counters["per_process"] =
-        benchmark::Counter(static_cast<double>(processes), benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    state.counters["per_process"] = benchmark::Counter(
+        static_cast<double>(processes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_LibProcWholeTable(benchmark::State& state) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Glyph/GlyphPhase.h"
+#include "AppUI/Support/CategoryStyle.h"
 
 #include <string>
 

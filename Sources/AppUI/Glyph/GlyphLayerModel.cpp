@@ -19,7 +19,9 @@ constexpr double waveSettleDuration = 0.66;
 
 bool isRunning(const GlyphPhase& phase) { return phase.kind() == GlyphPhase::Kind::running; }
 
-bool isWaves(const GlyphAnimation& animation) { return std::holds_alternative<GlyphAnimation::Waves>(animation.motion); }
+bool isWaves(const GlyphAnimation& animation) {
+    return std::holds_alternative<GlyphAnimation::Waves>(animation.motion);
+}
 
 } // namespace
 
@@ -74,8 +76,8 @@ void GlyphLayerModel::renderContents(bool animated) {
     container_.shadowOpacity = shadow;
 }
 
-void GlyphLayerModel::setContents(AnimationLayer& layer, GlyphLayerContents& contents,
-                                  std::optional<GlyphImage> image, bool animated) {
+void GlyphLayerModel::setContents(AnimationLayer& layer, GlyphLayerContents& contents, std::optional<GlyphImage> image,
+                                  bool animated) {
     if (contents.current == image) return;
     if (animated) {
         contents.previous = contents.current;
@@ -98,9 +100,7 @@ void GlyphLayerModel::updateMotion(const std::optional<GlyphConfiguration>& prev
         return;
     }
     switch (next.phase.kind()) {
-    case GlyphPhase::Kind::stopping:
-        settle(next);
-        break;
+    case GlyphPhase::Kind::stopping: settle(next); break;
     case GlyphPhase::Kind::stopped:
         removeAllMotion();
         setWaveOpacity(0);
@@ -169,16 +169,15 @@ void GlyphLayerModel::settle(const GlyphConfiguration& configuration) {
         double from = container_.presentation(property, t);
         double rest = bob ? 0.0 : 1.0;
         container_.remove(motionKey);
-        container_.add(settleKey,
-                       BasicAnimation{property, from, rest, settleDuration, false, false, settleTiming, 0}, t);
+        container_.add(settleKey, BasicAnimation{property, from, rest, settleDuration, false, false, settleTiming, 0},
+                       t);
     }
     for (auto& wave : waveLayers_) {
         if (!wave.has(waveKey, t)) continue;
         double from = wave.presentation(LayerProperty::opacity, t);
         wave.remove(waveKey);
         wave.add(settleKey,
-                 BasicAnimation{LayerProperty::opacity, from, 0, waveSettleDuration, false, false, settleTiming, 0},
-                 t);
+                 BasicAnimation{LayerProperty::opacity, from, 0, waveSettleDuration, false, false, settleTiming, 0}, t);
     }
     setWaveOpacity(0);
 }

@@ -64,8 +64,10 @@ AppLanguage AppLanguageSetting::selected() const {
 }
 
 void AppLanguageSetting::setSelected(AppLanguage language) {
-    if (language == AppLanguage::automatic) preferences_.remove(std::string(key));
-    else preferences_.set(std::string(key), nlohmann::json::array({std::string(rawValue(language))}));
+    if (language == AppLanguage::automatic)
+        preferences_.remove(std::string(key));
+    else
+        preferences_.set(std::string(key), nlohmann::json::array({std::string(rawValue(language))}));
 }
 
 AppLanguage AppLanguageSetting::atLaunch() {

@@ -6,8 +6,8 @@ namespace {
 std::unordered_map<ProcessCategory, CategoryStyle> buildStyles(Language language) {
     auto localized = [language](const char* key) { return Localization::text(key, language); };
     std::unordered_map<ProcessCategory, CategoryStyle> table;
-    table.emplace(ProcessCategory::node, CategoryStyle{"Node", "leaf.fill", CategoryTint::srgb(0.42, 0.80, 0.47),
-                                                       GlyphAnimation::still()});
+    table.emplace(ProcessCategory::node,
+                  CategoryStyle{"Node", "leaf.fill", CategoryTint::srgb(0.42, 0.80, 0.47), GlyphAnimation::still()});
     table.emplace(ProcessCategory::docker,
                   CategoryStyle{"Docker", "shippingbox.fill", CategoryTint::srgb(0.35, 0.68, 0.95),
                                 GlyphAnimation::bob(1.5, 2.2)});

@@ -59,8 +59,8 @@ struct CategoryTint {
     bool operator==(const CategoryTint&) const = default;
 };
 
-// How a category looks; where its section goes is the model's categoryOrder. The tables are built once per language at first
-// use, so a localised title follows the language it was first asked in.
+// How a category looks; where its section goes is the model's categoryOrder. The tables are built once per language at
+// first use, so a localised title follows the language it was first asked in.
 struct CategoryStyle {
     std::string title;
     std::string symbol; // a symbol name of the project's icon set

@@ -95,22 +95,15 @@ Launch openFolderLaunch(const std::string& terminal, const std::string& folder) 
     switch (wayOf(terminal)) {
     case Way::ghostty:
     case Way::gnomeTerminal:
-    case Way::xfce4Terminal:
-        launch.arguments = {"--working-directory=" + folder};
-        break;
+    case Way::xfce4Terminal: launch.arguments = {"--working-directory=" + folder}; break;
     case Way::warp: {
         const std::string kept = std::string(PercentEncoding::unreservedPunctuation) + "/";
         launch.arguments = {"warp://action/new_window?path=" + PercentEncoding::encoded(folder, kept)};
         break;
     }
-    case Way::kitty:
-        launch.arguments = {"--directory", folder};
-        break;
-    case Way::konsole:
-        launch.arguments = {"--workdir", folder};
-        break;
-    case Way::workingFolderAndDashE:
-        break;
+    case Way::kitty: launch.arguments = {"--directory", folder}; break;
+    case Way::konsole: launch.arguments = {"--workdir", folder}; break;
+    case Way::workingFolderAndDashE: break;
     }
     return launch;
 }
@@ -120,26 +113,13 @@ std::optional<Launch> runScriptLaunch(const std::string& terminal, const std::st
     // The script enters the folder itself; a folder that is gone is its error to show.
     Launch launch{terminal, {}, isFolder(folder) ? folder : std::string()};
     switch (wayOf(terminal)) {
-    case Way::ghostty:
-        launch.arguments = {"--working-directory=" + folder, "-e", script};
-        break;
-    case Way::gnomeTerminal:
-        launch.arguments = {"--working-directory=" + folder, "--", script};
-        break;
-    case Way::xfce4Terminal:
-        launch.arguments = {"--working-directory=" + folder, "-x", script};
-        break;
-    case Way::kitty:
-        launch.arguments = {"--directory", folder, script};
-        break;
-    case Way::konsole:
-        launch.arguments = {"--workdir", folder, "-e", script};
-        break;
-    case Way::workingFolderAndDashE:
-        launch.arguments = {"-e", script};
-        break;
-    case Way::warp:
-        return std::nullopt;
+    case Way::ghostty: launch.arguments = {"--working-directory=" + folder, "-e", script}; break;
+    case Way::gnomeTerminal: launch.arguments = {"--working-directory=" + folder, "--", script}; break;
+    case Way::xfce4Terminal: launch.arguments = {"--working-directory=" + folder, "-x", script}; break;
+    case Way::kitty: launch.arguments = {"--directory", folder, script}; break;
+    case Way::konsole: launch.arguments = {"--workdir", folder, "-e", script}; break;
+    case Way::workingFolderAndDashE: launch.arguments = {"-e", script}; break;
+    case Way::warp: return std::nullopt;
     }
     return launch;
 }
@@ -155,9 +135,11 @@ bool isScriptName(std::string_view name) {
 std::string scriptText(const std::string& command, const std::string& folder, const std::string& fallbackShell) {
     const std::string shell = "\"${SHELL:-" + fallbackWord(fallbackShell) + "}\"";
     return "#!/bin/sh\n"
-           "cd " + ShellQuote::quote(folder) + " || exit 1\n" +
-           shell + " -l -c " + ShellQuote::quote(command) + "\n"
-           "exec " + shell + " -l";
+           "cd " +
+           ShellQuote::quote(folder) + " || exit 1\n" + shell + " -l -c " + ShellQuote::quote(command) +
+           "\n"
+           "exec " +
+           shell + " -l";
 }
 
 void openTerminal(const std::string& folder) {

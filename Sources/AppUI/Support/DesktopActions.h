@@ -18,8 +18,7 @@ namespace DesktopActions {
 
 // The terminals tried after $TERMINAL, in order, by their executable names on PATH.
 inline constexpr std::array<std::string_view, 8> terminals = {
-    "ghostty",        "warp-terminal", "kitty",          "x-terminal-emulator",
-    "gnome-terminal", "konsole",       "xfce4-terminal", "xterm",
+    "ghostty", "warp-terminal", "kitty", "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm",
 };
 
 // One program start: the program's path, its arguments as separate words, and the working folder

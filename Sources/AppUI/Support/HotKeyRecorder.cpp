@@ -100,8 +100,10 @@ void HotKeyRecorder::record(const QKeyEvent& event) {
 void HotKeyRecorder::refresh() {
     const auto binding = hotKeys_.binding(name_);
     QString text = QStringLiteral("\u2014");
-    if (recording_) text = QStringLiteral("\u2026");
-    else if (binding) text = QKeySequence(*binding).toString(QKeySequence::NativeText);
+    if (recording_)
+        text = QStringLiteral("\u2026");
+    else if (binding)
+        text = QKeySequence(*binding).toString(QKeySequence::NativeText);
     // Button texts read "&" as a mnemonic.
     field_->setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
     field_->setChecked(recording_);

@@ -61,7 +61,8 @@ double digitWidth(const QFontMetricsF& metrics) {
 }
 
 // Calls `run` for each piece of `text`: a digit, or a stretch without digits.
-template <typename Run> void forEachRun(const QString& text, Run run) {
+template <typename Run>
+void forEachRun(const QString& text, Run run) {
     for (const QString& stretch : digitRuns(text)) {
         if (!stretch[0].isDigit()) {
             run(stretch, false);
@@ -76,7 +77,8 @@ template <typename Run> void forEachRun(const QString& text, Run run) {
 double tabularWidth(const QFontMetricsF& metrics, const QString& text) {
     double cell = digitWidth(metrics);
     double width = 0;
-    forEachRun(text, [&](const QString& piece, bool digit) { width += digit ? cell : metrics.horizontalAdvance(piece); });
+    forEachRun(text,
+               [&](const QString& piece, bool digit) { width += digit ? cell : metrics.horizontalAdvance(piece); });
     return width;
 }
 

@@ -45,8 +45,10 @@ bool ModifierKeys::eventFilter(QObject* watched, QEvent* event) {
         // With XInput2 every key already reaches us as a raw event, wherever the focus is.
         if (xinput_) break;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Alt) setOptionDown(event->type() == QEvent::KeyPress);
-        else setOptionDown(key->modifiers().testFlag(Qt::AltModifier));
+        if (key->key() == Qt::Key_Alt)
+            setOptionDown(event->type() == QEvent::KeyPress);
+        else
+            setOptionDown(key->modifiers().testFlag(Qt::AltModifier));
         break;
     }
     case QEvent::ApplicationStateChange:
@@ -54,8 +56,7 @@ bool ModifierKeys::eventFilter(QObject* watched, QEvent* event) {
             static_cast<QApplicationStateChangeEvent*>(event)->applicationState() == Qt::ApplicationActive)
             readKeyboardState();
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -37,8 +37,8 @@ std::expected<pid_t, std::string> spawnHelper(const std::string& program, pid_t 
     posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
 
     std::string pidText = std::to_string(waitFor);
-    char* argv[] = {const_cast<char*>(shell.c_str()), const_cast<char*>("-c"), const_cast<char*>(script),
-                    const_cast<char*>(program.c_str()), pidText.data(), nullptr};
+    char* argv[] = {const_cast<char*>(shell.c_str()),   const_cast<char*>("-c"), const_cast<char*>(script),
+                    const_cast<char*>(program.c_str()), pidText.data(),          nullptr};
     pid_t child = 0;
     int error = posix_spawn(&child, shell.c_str(), setup.actions(), setup.attributes(), argv, environ);
     if (error != 0) return std::unexpected(shell + ": " + std::strerror(error));

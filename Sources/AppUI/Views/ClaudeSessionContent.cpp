@@ -1,9 +1,9 @@
 #include "AppUI/Views/ClaudeSessionContent.h"
 
 #include "AppUI/Support/DesktopActions.h"
-#include "Drawing/Format.h"
-#include "AppUI/X11/WindowActivation.h"
 #include "AppUI/Views/LinkLegend.h"
+#include "AppUI/X11/WindowActivation.h"
+#include "Drawing/Format.h"
 #include "ProcessCore/Model/PathTail.h"
 
 namespace ruvo::ClaudeSessionContent {

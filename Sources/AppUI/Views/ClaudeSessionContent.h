@@ -2,9 +2,9 @@
 
 #include "AppModel/AppModel.h"
 #include "AppUI/Glyph/GlyphPhase.h"
-#include "Drawing/DisplayLocale.h"
 #include "AppUI/Support/Look.h"
 #include "Base/Date.h"
+#include "Drawing/DisplayLocale.h"
 #include "ProcessCore/Claude/ClaudeSession.h"
 
 #include <cstdint>

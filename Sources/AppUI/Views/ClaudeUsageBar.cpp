@@ -1,8 +1,8 @@
 #include "AppUI/Views/ClaudeUsageBar.h"
 
-#include "Drawing/Format.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
+#include "Drawing/Format.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Drawing/DisplayLocale.h"
 #include "Base/Calendar.h"
 #include "Base/Date.h"
 #include "Base/Localization.h"
+#include "Drawing/DisplayLocale.h"
 #include "ProcessCore/Claude/ClaudePlanUsage.h"
 #include "ProcessCore/Claude/ClaudeTokenLedger.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Drawing/Symbols.h"
 #include "AppUI/Support/TextLine.h"
+#include "Drawing/Symbols.h"
 
 #include <QAbstractButton>
 

@@ -22,10 +22,8 @@ bool GlobalHotKeys::isModifierOnly(int key) {
     case Qt::Key_CapsLock:
     case Qt::Key_NumLock:
     case Qt::Key_unknown:
-    case 0:
-        return true;
-    default:
-        return false;
+    case 0: return true;
+    default: return false;
     }
 }
 
@@ -34,7 +32,8 @@ GlobalHotKeys::GlobalHotKeys(Preferences preferences, std::unique_ptr<X11KeyGrab
     if (grabber_) connect(grabber_.get(), &X11KeyGrabber::released, this, &GlobalHotKeys::released);
     // Observers may be called on the thread that wrote; the work is done on this object's thread.
     observer_ = preferences_.addObserver([this](const std::string& key) {
-        QMetaObject::invokeMethod(this, [this, key] { preferenceChanged(key); }, Qt::AutoConnection);
+        QMetaObject::invokeMethod(
+            this, [this, key] { preferenceChanged(key); }, Qt::AutoConnection);
     });
 }
 
@@ -98,8 +97,8 @@ void GlobalHotKeys::apply(Registration& registration) {
     }
     if (status != registration.status) {
         registration.status = status;
-        emit statusChanged(QString::fromUtf8(registration.name.name.data(),
-                                             static_cast<qsizetype>(registration.name.name.size())));
+        emit statusChanged(
+            QString::fromUtf8(registration.name.name.data(), static_cast<qsizetype>(registration.name.name.size())));
     }
 }
 

@@ -19,10 +19,10 @@ struct SpecialKey {
     std::uint32_t symbol;
 };
 constexpr SpecialKey specialKeys[] = {
-    {Qt::Key_Escape, 0xff1b},   {Qt::Key_Tab, 0xff09},      {Qt::Key_Backspace, 0xff08}, {Qt::Key_Return, 0xff0d},
-    {Qt::Key_Enter, 0xff8d},    {Qt::Key_Insert, 0xff63},   {Qt::Key_Delete, 0xffff},    {Qt::Key_Pause, 0xff13},
-    {Qt::Key_Print, 0xff61},    {Qt::Key_Home, 0xff50},     {Qt::Key_End, 0xff57},       {Qt::Key_Left, 0xff51},
-    {Qt::Key_Up, 0xff52},       {Qt::Key_Right, 0xff53},    {Qt::Key_Down, 0xff54},      {Qt::Key_PageUp, 0xff55},
+    {Qt::Key_Escape, 0xff1b},   {Qt::Key_Tab, 0xff09},    {Qt::Key_Backspace, 0xff08}, {Qt::Key_Return, 0xff0d},
+    {Qt::Key_Enter, 0xff8d},    {Qt::Key_Insert, 0xff63}, {Qt::Key_Delete, 0xffff},    {Qt::Key_Pause, 0xff13},
+    {Qt::Key_Print, 0xff61},    {Qt::Key_Home, 0xff50},   {Qt::Key_End, 0xff57},       {Qt::Key_Left, 0xff51},
+    {Qt::Key_Up, 0xff52},       {Qt::Key_Right, 0xff53},  {Qt::Key_Down, 0xff54},      {Qt::Key_PageUp, 0xff55},
     {Qt::Key_PageDown, 0xff56}, {Qt::Key_Menu, 0xff67},
 };
 
@@ -91,7 +91,8 @@ X11KeyGrabber::Masks X11KeyGrabber::readMasks() const {
             for (std::uint8_t code : keyCodesOf(symbols, symbol)) {
                 for (int modifier = 0; modifier < 8; ++modifier) {
                     for (int i = 0; i < perModifier; ++i)
-                        if (mapped[modifier * perModifier + i] == code) return static_cast<std::uint16_t>(1u << modifier);
+                        if (mapped[modifier * perModifier + i] == code)
+                            return static_cast<std::uint16_t>(1u << modifier);
                 }
             }
         }
@@ -185,8 +186,8 @@ bool X11KeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
     // Press and release events share one layout.
     const auto* key = static_cast<const xcb_key_press_event_t*>(message);
     if (!isRoot(key->event)) return false;
-    const auto state = static_cast<std::uint16_t>(key->state & keyboardModifierBits & ~XCB_MOD_MASK_LOCK &
-                                                  ~masks_.numLock);
+    const auto state =
+        static_cast<std::uint16_t>(key->state & keyboardModifierBits & ~XCB_MOD_MASK_LOCK & ~masks_.numLock);
     for (auto& grab : grabs_) {
         if (std::find(grab.keyCodes.begin(), grab.keyCodes.end(), key->detail) == grab.keyCodes.end()) continue;
         if (type == XCB_KEY_PRESS) {

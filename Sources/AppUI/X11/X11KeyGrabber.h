@@ -21,8 +21,8 @@ class X11KeyGrabber : public QObject, public QAbstractNativeEventFilter {
 
 public:
     enum class GrabError {
-        noKey,  // the key has no key code in the current keyboard map
-        taken,  // another program holds one of the grabs
+        noKey, // the key has no key code in the current keyboard map
+        taken, // another program holds one of the grabs
     };
 
     // The grabber of the running application; absent when Qt does not run on X11 (Wayland,

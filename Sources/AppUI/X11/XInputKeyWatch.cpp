@@ -35,8 +35,7 @@ std::unique_ptr<XInputKeyWatch> XInputKeyWatch::create(Handler handler) {
     // The server refuses a version below one this connection (Qt) has already announced, so ask
     // for the newest; it answers with what it supports.
     xcb_generic_error_t* error = nullptr;
-    auto* version =
-        xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 4), &error);
+    auto* version = xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 4), &error);
     std::free(error);
     if (!version) return nullptr;
     bool supported = version->major_version >= 2;
@@ -111,8 +110,10 @@ bool XInputKeyWatch::nativeEventFilter(const QByteArray& eventType, void* messag
     // The key code lies in the event's first 32 bytes, which Qt leaves in place.
     uint32_t keycode = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event)->detail;
     if (!isAltKey(keycode)) return false;
-    if (press) heldAltKeys_.insert(keycode);
-    else heldAltKeys_.erase(keycode);
+    if (press)
+        heldAltKeys_.insert(keycode);
+    else
+        heldAltKeys_.erase(keycode);
     handler_(isAltDown());
     return false;
 }

@@ -56,13 +56,17 @@ std::vector<std::string> splitDroppingEmpty(std::string_view text, char separato
     };
     if (std::all_of(text.begin(), text.end(), [](char c) { return isASCII(static_cast<unsigned char>(c)); })) {
         for (char c : text) {
-            if (c == separator) flush();
-            else piece += c;
+            if (c == separator)
+                flush();
+            else
+                piece += c;
         }
     } else {
         for (std::string_view character : UnicodeText::characters(text)) {
-            if (character.size() == 1 && character[0] == separator) flush();
-            else piece += character;
+            if (character.size() == 1 && character[0] == separator)
+                flush();
+            else
+                piece += character;
         }
     }
     flush();
@@ -155,10 +159,14 @@ std::vector<std::string> CommandNormalizer::normalize(const std::vector<std::str
     const std::optional<std::string> directoryPrefix =
         workingDirectory ? std::optional<std::string>(*workingDirectory + "/") : std::nullopt;
     for (std::string& word : rest) {
-        if (directoryPrefix && hasPrefix(word, *directoryPrefix)) out.push_back(word.substr(directoryPrefix->size()));
-        else if (word == home) out.push_back("~");
-        else if (hasPrefix(word, homePrefix)) out.push_back("~" + word.substr(home.size()));
-        else out.push_back(std::move(word));
+        if (directoryPrefix && hasPrefix(word, *directoryPrefix))
+            out.push_back(word.substr(directoryPrefix->size()));
+        else if (word == home)
+            out.push_back("~");
+        else if (hasPrefix(word, homePrefix))
+            out.push_back("~" + word.substr(home.size()));
+        else
+            out.push_back(std::move(word));
     }
     return out;
 }

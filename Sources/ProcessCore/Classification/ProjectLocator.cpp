@@ -88,7 +88,8 @@ std::optional<ProjectManifest> ProjectLocator::locate(const std::string& directo
     return std::nullopt;
 }
 
-ProjectManifest ProjectLocator::parse(std::string_view bytes, ProjectManifest::Kind kind, const std::string& directory) {
+ProjectManifest ProjectLocator::parse(std::string_view bytes, ProjectManifest::Kind kind,
+                                      const std::string& directory) {
     ProjectManifest manifest{kind, directory, std::nullopt, {}};
     switch (kind) {
     case ProjectManifest::Kind::node: {

@@ -33,8 +33,10 @@ std::string ShellQuote::quote(std::string_view word) {
     out.reserve(word.size() + 2);
     out += '\'';
     for (char c : word) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     out += '\'';
     return out;

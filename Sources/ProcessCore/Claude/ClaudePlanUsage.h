@@ -9,7 +9,7 @@ namespace ruvo {
 // How much of the Claude plan's two windows is used.
 struct ClaudePlanUsage {
     struct Window {
-        double percent = 0;             // as the endpoint reports it
+        double percent = 0; // as the endpoint reports it
         std::optional<Date> resetsAt;
 
         bool operator==(const Window&) const = default;

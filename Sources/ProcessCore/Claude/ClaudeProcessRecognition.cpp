@@ -13,8 +13,8 @@ constexpr int terminalSteps = 12;
 
 // Linux terminal emulators have no application bundle; they are known by name.
 constexpr std::array<std::string_view, 10> terminalEmulators = {
-    "gnome-terminal-server", "konsole", "xterm", "kitty", "alacritty",
-    "foot", "wezterm-gui", "ghostty", "tilix", "xfce4-terminal",
+    "gnome-terminal-server", "konsole", "xterm", "kitty",          "alacritty", "foot",
+    "wezterm-gui",           "ghostty", "tilix", "xfce4-terminal",
 };
 
 } // namespace

@@ -73,7 +73,7 @@ ClaudeSessionLog::LastTurn ClaudeSessionLog::userTurn(const json& content) {
     }
     if (content.is_string())
         return content.get_ref<const std::string&>().starts_with(interruptionPrefix) ? LastTurn::interrupted
-                                                                                      : LastTurn::userPrompt;
+                                                                                     : LastTurn::userPrompt;
     return LastTurn::userPrompt;
 }
 
@@ -87,8 +87,7 @@ void ClaudeSessionLog::absorb(const json& record) {
         for (const char* key : {"aiTitle", "customTitle", "title"}) {
             const json* value = member(record, key);
             if (!value) continue;
-            if (value->is_string() && !value->get_ref<const std::string&>().empty())
-                title = value->get<std::string>();
+            if (value->is_string() && !value->get_ref<const std::string&>().empty()) title = value->get<std::string>();
             break;
         }
     } else if (*type == "last-prompt") {

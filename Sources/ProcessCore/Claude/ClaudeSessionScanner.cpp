@@ -39,7 +39,8 @@ std::vector<ClaudeSession> ClaudeSessionScanner::scan(const DetectionContext& co
     for (const auto& [pid, process] : context.processes())
         if (isClaudeCode(process) && !descendsFromClaude(process, context) && !isInsideClaudeApp(process, context))
             candidates.push_back(&process);
-    std::sort(candidates.begin(), candidates.end(), [](const RawProcess* a, const RawProcess* b) { return a->pid < b->pid; });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const RawProcess* a, const RawProcess* b) { return a->pid < b->pid; });
 
     std::vector<std::pair<std::string, std::vector<const RawProcess*>>> groups;
     for (const RawProcess* candidate : candidates) {
@@ -151,7 +152,8 @@ std::vector<ClaudeSessionScanner::LogFile> ClaudeSessionScanner::recentLogs(Date
         for (LogFile& file : logFiles(projects + "/" + name))
             if (now.since(file.modified) < recentWindow) files.push_back(std::move(file));
     }
-    std::stable_sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) { return a.modified > b.modified; });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const LogFile& a, const LogFile& b) { return a.modified > b.modified; });
     if (files.size() > recentIndexSize) files.resize(recentIndexSize);
     recentIndex_ = RecentIndex{files, now.adding(recentIndexLifetime)};
     return files;

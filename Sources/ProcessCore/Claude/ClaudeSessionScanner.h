@@ -48,8 +48,7 @@ public:
     static constexpr size_t parseCacheLimit = 64;
     static constexpr double subagentActivityLimit = 1800;
 
-    explicit ClaudeSessionScanner(std::string home,
-                                  double ledgerPassInterval = ClaudeTokenLedger::defaultPassInterval);
+    explicit ClaudeSessionScanner(std::string home, double ledgerPassInterval = ClaudeTokenLedger::defaultPassInterval);
 
     std::vector<ClaudeSession> scan(const DetectionContext& context);
     // The same with the scan's clock given.

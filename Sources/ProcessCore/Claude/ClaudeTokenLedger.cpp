@@ -335,7 +335,7 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
             std::string_view view(name);
             bool isLink = entry->d_type == DT_LNK;
             if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) {
-                struct stat st{};
+                struct stat st {};
                 if (entry->d_type == DT_UNKNOWN) {
                     if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
                     isLink = S_ISLNK(st.st_mode);
@@ -351,7 +351,7 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
                 }
             }
             if (view.size() <= 6 || !view.ends_with(".jsonl")) continue;
-            struct stat st{};
+            struct stat st {};
             // Only regular files: a pipe named like a transcript would hang the pass.
             if (fstatat(dirfd(dir), name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
             Date modified = modificationDate(st);
@@ -432,11 +432,10 @@ void ClaudeTokenLedger::read(Job& job, Worker& worker, Date now) {
 
     // A file that shrank, was replaced or was rewritten before the saved offset is read again from its
     // start; the ids already seen keep its records from counting twice.
-    struct stat st{};
-    bool restart = fstat(fd, &st) != 0 || (transcript.offset > 0 && (st.st_dev != transcript.device ||
-                                                                      st.st_ino != transcript.inode ||
-                                                                      static_cast<uint64_t>(st.st_size) <
-                                                                          transcript.offset));
+    struct stat st {};
+    bool restart = fstat(fd, &st) != 0 ||
+                   (transcript.offset > 0 && (st.st_dev != transcript.device || st.st_ino != transcript.inode ||
+                                              static_cast<uint64_t>(st.st_size) < transcript.offset));
     if (!restart && !transcript.lastBytes.empty()) {
         std::string check(transcript.lastBytes.size(), '\0');
         off_t at = static_cast<off_t>(transcript.offset - check.size());
@@ -451,8 +450,7 @@ void ClaudeTokenLedger::read(Job& job, Worker& worker, Date now) {
         transcript.offset = 0;
         transcript.lastBytes.clear();
     }
-    uint64_t consumed =
-        worker.reader.read(fd, [&](std::string_view line) { absorb(line, job, worker.dayKeys, now); });
+    uint64_t consumed = worker.reader.read(fd, [&](std::string_view line) { absorb(line, job, worker.dayKeys, now); });
     if (consumed > 0) {
         transcript.offset += consumed;
         transcript.lastBytes = worker.reader.tail();

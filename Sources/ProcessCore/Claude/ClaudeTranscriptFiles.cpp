@@ -54,7 +54,8 @@ std::string ClaudeSessionScanner::projectDirectoryName(std::string_view workingD
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(workingDirectory.data(), static_cast<int32_t>(workingDirectory.size())));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !characters) return name;
     characters->setText(text);
     int32_t start = characters->first();
@@ -71,11 +72,12 @@ std::vector<ClaudeSessionScanner::LogFile> ClaudeSessionScanner::logFiles(const 
     for (const std::string& name : entryNames(folder)) {
         if (name.size() <= 6 || !name.ends_with(".jsonl")) continue;
         std::string path = folder + "/" + name;
-        struct stat st{};
+        struct stat st {};
         if (stat(path.c_str(), &st) != 0) continue;
         files.push_back(LogFile{std::move(path), modificationDate(st), static_cast<int64_t>(st.st_size)});
     }
-    std::stable_sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) { return a.modified > b.modified; });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const LogFile& a, const LogFile& b) { return a.modified > b.modified; });
     return files;
 }
 
@@ -115,17 +117,17 @@ std::vector<ClaudeSubagent> ClaudeSessionScanner::runningSubagents(const std::st
         if (!text) continue;
         nlohmann::json meta = nlohmann::json::parse(*text, nullptr, false);
         if (meta.is_discarded() || !meta.is_object()) continue;
-        if (auto finished = meta.find("finished"); finished != meta.end() && finished->is_boolean() &&
-                                                   finished->get<bool>())
+        if (auto finished = meta.find("finished");
+            finished != meta.end() && finished->is_boolean() && finished->get<bool>())
             continue;
-        struct stat st{};
+        struct stat st {};
         if (stat((folder + "/" + stem + ".jsonl").c_str(), &st) != 0) continue;
         if (now.since(modificationDate(st)) >= subagentActivityLimit) continue;
         auto description = meta.find("description");
         auto type = meta.find("agentType");
-        agents.emplace_back(stem, description != meta.end() && description->is_string() ? description->get<std::string>() : stem,
-                            type != meta.end() && type->is_string() ? std::optional(type->get<std::string>())
-                                                                    : std::nullopt);
+        agents.emplace_back(
+            stem, description != meta.end() && description->is_string() ? description->get<std::string>() : stem,
+            type != meta.end() && type->is_string() ? std::optional(type->get<std::string>()) : std::nullopt);
     }
     return agents;
 }

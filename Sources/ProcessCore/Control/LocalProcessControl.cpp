@@ -11,8 +11,10 @@ void LocalProcessControl::start(const DetectedItem& item) const {
 
 void LocalProcessControl::stop(const DetectedItem& item, bool force, std::stop_token cancel) const {
     if (!item.isRunning) throw ProviderError::notRunning();
-    if (force) ProcessTerminator(0.0).terminate(item, cancel);
-    else terminator_.terminate(item, cancel);
+    if (force)
+        ProcessTerminator(0.0).terminate(item, cancel);
+    else
+        terminator_.terminate(item, cancel);
 }
 
 } // namespace ruvo

@@ -130,8 +130,7 @@ void LoginShellLauncher::launch(const LaunchSpec& spec, const std::string& logNa
         throw ProviderError::launchFailed(errorText(rc));
 
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 } // namespace ruvo

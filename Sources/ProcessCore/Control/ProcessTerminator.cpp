@@ -123,8 +123,8 @@ bool ProcessTerminator::send(int signal, const std::vector<ProcessReference>& ta
     return groupSignalled;
 }
 
-bool ProcessTerminator::waitForExit(const std::vector<ProcessReference>& targets, double timeout,
-                                    std::stop_token stop, std::optional<int32_t> group) {
+bool ProcessTerminator::waitForExit(const std::vector<ProcessReference>& targets, double timeout, std::stop_token stop,
+                                    std::optional<int32_t> group) {
     const double deadline = ContinuousClock::seconds() + timeout;
     for (;;) {
         bool anyAlive = false;

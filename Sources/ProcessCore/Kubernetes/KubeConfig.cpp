@@ -102,8 +102,10 @@ private:
             }
             return;
         }
-        if (key == "cluster") entry.cluster = value;
-        else if (key == "namespace") entry.namespaceName = value;
+        if (key == "cluster")
+            entry.cluster = value;
+        else if (key == "namespace")
+            entry.namespaceName = value;
     }
 
     void closeEntry() {

@@ -16,7 +16,7 @@ KubeConfig KubeConfigCache::config(const std::vector<std::string>& paths) {
 
 std::optional<KubeConfig> KubeConfigCache::load(const std::string& path) {
     // The date of what the path leads to, so a linked file that changes is read again.
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         entries_.erase(path);
         return std::nullopt;

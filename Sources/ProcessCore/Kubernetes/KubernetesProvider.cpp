@@ -98,8 +98,10 @@ void KubernetesProvider::runTool(const DetectedItem& item, LocalCluster::Tool to
     // as an option, or that holds a control character, never reaches its command line.
     if (!isSafeClusterName(name) || !isOneFileName(item.id)) throw ProviderError::unsupported();
     std::vector<std::string> words;
-    if (tool == LocalCluster::Tool::k3d) words = {"k3d", "cluster", starting ? "start" : "stop", name};
-    else words = {"minikube", starting ? "start" : "stop", "-p", name};
+    if (tool == LocalCluster::Tool::k3d)
+        words = {"k3d", "cluster", starting ? "start" : "stop", name};
+    else
+        words = {"minikube", starting ? "start" : "stop", "-p", name};
     ClusterTool::run(words, home, control.launcher().logURL(item.id));
     if (tool == LocalCluster::Tool::minikube) {
         std::lock_guard lock(mutex_);
@@ -255,16 +257,15 @@ DetectedItem KubernetesProvider::item(const RawProcess& process, const PortForwa
     std::vector<uint16_t> ports = listening.empty() ? forward.localPorts() : ascendingUnique(listening);
 
     LaunchSpec launch;
-    launch.command = ShellQuote::join(
-        CommandNormalizer::normalize(process.arguments, startFolder, context.homeDirectory(), false));
+    launch.command =
+        ShellQuote::join(CommandNormalizer::normalize(process.arguments, startFolder, context.homeDirectory(), false));
     launch.workingDirectory = startFolder;
     if (auto value = valueOf(process.environment, "KUBECONFIG")) launch.environment["KUBECONFIG"] = *value;
     launch.capturedPath = valueOf(process.environment, "PATH");
 
-    return DetectedItem(ProcessSignature{ProcessCategory::kubernetes, forward.normalizedCommand(), std::nullopt},
-                        title, contextName, process.arguments, ports, process.startDate, process.reference(),
-                        members, context.exclusiveProcessGroup(process, processes), launch, std::nullopt,
-                        std::nullopt, true);
+    return DetectedItem(ProcessSignature{ProcessCategory::kubernetes, forward.normalizedCommand(), std::nullopt}, title,
+                        contextName, process.arguments, ports, process.startDate, process.reference(), members,
+                        context.exclusiveProcessGroup(process, processes), launch, std::nullopt, std::nullopt, true);
 }
 
 DetectedItem KubernetesProvider::item(const LocalCluster& cluster, const std::map<std::string, Date>& startedAt) {
@@ -280,7 +281,8 @@ DetectedItem KubernetesProvider::item(const LocalCluster& cluster, const std::ma
         if (auto it = startedAt.find(node.containerID); it != startedAt.end()) earliest(it->second);
     }
     std::vector<RawProcess> processes = cluster.processes;
-    std::sort(processes.begin(), processes.end(), [](const RawProcess& a, const RawProcess& b) { return a.pid < b.pid; });
+    std::sort(processes.begin(), processes.end(),
+              [](const RawProcess& a, const RawProcess& b) { return a.pid < b.pid; });
     std::vector<ProcessReference> members;
     for (const auto& process : processes) {
         ports.insert(ports.end(), process.listeningPorts.begin(), process.listeningPorts.end());
@@ -294,20 +296,16 @@ DetectedItem KubernetesProvider::item(const LocalCluster& cluster, const std::ma
         commandLine = {"docker", "start"};
         for (const auto& node : LocalCluster::startOrder(cluster.nodes)) commandLine.push_back(node.name);
         break;
-    case LocalCluster::Tool::k3d:
-        commandLine = {"k3d", "cluster", "start", cluster.name};
-        break;
-    case LocalCluster::Tool::minikube:
-        commandLine = {"minikube", "start", "-p", cluster.name};
-        break;
+    case LocalCluster::Tool::k3d: commandLine = {"k3d", "cluster", "start", cluster.name}; break;
+    case LocalCluster::Tool::minikube: commandLine = {"minikube", "start", "-p", cluster.name}; break;
     }
 
     std::optional<ProcessReference> root;
     if (!processes.empty()) root = processes.front().reference();
     return DetectedItem(ProcessSignature{ProcessCategory::kubernetes, {tool, cluster.name}, std::nullopt},
                         cluster.name == tool ? cluster.name : cluster.name + " (" + tool + ")", tool, commandLine,
-                        ascendingUnique(ports), startDate, root, members, std::nullopt, std::nullopt,
-                        cluster.handle(), std::nullopt, cluster.isRunning());
+                        ascendingUnique(ports), startDate, root, members, std::nullopt, std::nullopt, cluster.handle(),
+                        std::nullopt, cluster.isRunning());
 }
 
 } // namespace ruvo

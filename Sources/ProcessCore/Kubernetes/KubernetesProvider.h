@@ -38,9 +38,9 @@ public:
     };
 
     // `docker` may be absent; `environment` is the application's own (KUBECONFIG, MINIKUBE_HOME).
-    KubernetesProvider(std::shared_ptr<DockerProvider> docker, LocalProcessControl control, std::string home,
-                       std::map<std::string, std::string> environment,
-                       Clock clock = [] { return std::chrono::steady_clock::now(); });
+    KubernetesProvider(
+        std::shared_ptr<DockerProvider> docker, LocalProcessControl control, std::string home,
+        std::map<std::string, std::string> environment, Clock clock = [] { return std::chrono::steady_clock::now(); });
 
     ProcessCategory category() const override;
     std::string typeName() const override { return "KubernetesProvider"; }

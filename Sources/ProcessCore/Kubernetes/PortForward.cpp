@@ -59,7 +59,8 @@ std::optional<PortForward::Port> PortForward::Port::parse(std::string_view argum
     std::vector<std::string_view> pieces;
     for (size_t start = 0;;) {
         size_t colon = argument.find(':', start);
-        pieces.push_back(argument.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        pieces.push_back(
+            argument.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
         if (colon == std::string_view::npos) break;
         start = colon + 1;
     }
@@ -96,10 +97,35 @@ std::vector<std::string> PortForward::normalizedCommand() const {
 
 const std::set<std::string, std::less<>>& PortForward::longValueFlags() {
     static const std::set<std::string, std::less<>> flags = {
-        "namespace", "context", "cluster", "user", "kubeconfig", "address", "pod-running-timeout", "server",
-        "token", "as", "as-group", "as-uid", "request-timeout", "certificate-authority", "client-certificate",
-        "client-key", "tls-server-name", "cache-dir", "username", "password", "v", "vmodule", "log-dir",
-        "log-file", "log-file-max-size", "log-backtrace-at", "stderrthreshold", "profile", "profile-output",
+        "namespace",
+        "context",
+        "cluster",
+        "user",
+        "kubeconfig",
+        "address",
+        "pod-running-timeout",
+        "server",
+        "token",
+        "as",
+        "as-group",
+        "as-uid",
+        "request-timeout",
+        "certificate-authority",
+        "client-certificate",
+        "client-key",
+        "tls-server-name",
+        "cache-dir",
+        "username",
+        "password",
+        "v",
+        "vmodule",
+        "log-dir",
+        "log-file",
+        "log-file-max-size",
+        "log-backtrace-at",
+        "stderrthreshold",
+        "profile",
+        "profile-output",
         "kuberc",
     };
     return flags;
@@ -112,11 +138,10 @@ const std::map<char, std::string>& PortForward::shortValueFlags() {
 
 const std::map<std::string, std::string, std::less<>>& PortForward::kindAliases() {
     static const std::map<std::string, std::string, std::less<>> aliases = {
-        {"service", "svc"},      {"services", "svc"},      {"svc", "svc"},
-        {"pod", "pod"},          {"pods", "pod"},          {"po", "pod"},
-        {"deployment", "deploy"}, {"deployments", "deploy"}, {"deploy", "deploy"},
-        {"replicaset", "rs"},    {"replicasets", "rs"},    {"rs", "rs"},
-        {"statefulset", "sts"},  {"statefulsets", "sts"},  {"sts", "sts"},
+        {"service", "svc"},     {"services", "svc"},     {"svc", "svc"},           {"pod", "pod"},
+        {"pods", "pod"},        {"po", "pod"},           {"deployment", "deploy"}, {"deployments", "deploy"},
+        {"deploy", "deploy"},   {"replicaset", "rs"},    {"replicasets", "rs"},    {"rs", "rs"},
+        {"statefulset", "sts"}, {"statefulsets", "sts"}, {"sts", "sts"},
     };
     return aliases;
 }

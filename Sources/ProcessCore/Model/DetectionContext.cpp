@@ -107,7 +107,8 @@ std::vector<RawProcess> DetectionContext::unclaimedProcesses() const {
     result.reserve(unclaimed_.size());
     for (int32_t pid : unclaimed_)
         if (auto it = processes_.find(pid); it != processes_.end()) result.push_back(it->second);
-    std::stable_sort(result.begin(), result.end(), [](const RawProcess& a, const RawProcess& b) { return a.pid < b.pid; });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const RawProcess& a, const RawProcess& b) { return a.pid < b.pid; });
     return result;
 }
 

@@ -10,7 +10,7 @@ namespace ruvo {
 
 // How an item is started again through the login shell.
 struct LaunchSpec {
-    std::string command;            // already quoted for the shell; run unchanged
+    std::string command; // already quoted for the shell; run unchanged
     std::string workingDirectory;
     std::map<std::string, std::string> environment;
     std::optional<std::string> capturedPath;

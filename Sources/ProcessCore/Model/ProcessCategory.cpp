@@ -12,8 +12,6 @@ const ProcessCategory ProcessCategory::kubernetes{"kubernetes"};
 
 void to_json(nlohmann::json& json, const ProcessCategory& category) { json = category.rawValue; }
 
-void from_json(const nlohmann::json& json, ProcessCategory& category) {
-    category.rawValue = json.get<std::string>();
-}
+void from_json(const nlohmann::json& json, ProcessCategory& category) { category.rawValue = json.get<std::string>(); }
 
 } // namespace ruvo

@@ -19,7 +19,9 @@ class ProviderError : public std::exception {
 public:
     enum class Kind { launchFailed, notRunning, missingLaunchSpec, unsupported };
 
-    static ProviderError launchFailed(std::string message) { return ProviderError(Kind::launchFailed, std::move(message)); }
+    static ProviderError launchFailed(std::string message) {
+        return ProviderError(Kind::launchFailed, std::move(message));
+    }
     static ProviderError notRunning() { return ProviderError(Kind::notRunning); }
     static ProviderError missingLaunchSpec() { return ProviderError(Kind::missingLaunchSpec); }
     static ProviderError unsupported() { return ProviderError(Kind::unsupported); }

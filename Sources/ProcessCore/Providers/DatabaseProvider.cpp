@@ -97,7 +97,8 @@ std::vector<DetectedItem> DatabaseProvider::items(const DetectionContext& contex
             LaunchSpec spec;
             spec.command = ShellQuote::join(top.arguments);
             spec.workingDirectory = *top.workingDirectory;
-            if (auto path = top.environment.find("PATH"); path != top.environment.end()) spec.capturedPath = path->second;
+            if (auto path = top.environment.find("PATH"); path != top.environment.end())
+                spec.capturedPath = path->second;
             launch = std::move(spec);
         }
 
@@ -107,8 +108,8 @@ std::vector<DetectedItem> DatabaseProvider::items(const DetectionContext& contex
             context.abbreviate(top.workingDirectory)};
         items.emplace_back(std::move(signature), std::move(title), std::nullopt, top.arguments, std::move(ports),
                            top.startDate, top.reference(), std::move(references),
-                           context.exclusiveProcessGroup(top, processes), std::move(launch), std::nullopt,
-                           std::nullopt, true);
+                           context.exclusiveProcessGroup(top, processes), std::move(launch), std::nullopt, std::nullopt,
+                           true);
     }
     return items;
 }

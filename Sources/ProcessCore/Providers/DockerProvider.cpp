@@ -174,7 +174,8 @@ std::vector<DetectedItem> DockerProvider::items(const std::vector<DockerContaine
         const bool running = container->isRunning();
         const std::optional<std::string> project = container->composeProject();
         const std::optional<std::string> service = container->composeService();
-        const bool listed = running || now.secondsSince1970 - static_cast<double>(container->created) < recentlyCreated ||
+        const bool listed = running ||
+                            now.secondsSince1970 - static_cast<double>(container->created) < recentlyCreated ||
                             (project && runningProjects.contains(*project));
         if (!listed) continue;
 
@@ -272,8 +273,10 @@ std::optional<DockerClient> DockerProvider::currentClient() const {
 }
 
 void DockerProvider::stopContainer(const DockerClient& client, const std::string& id, bool force) const {
-    if (force) client.kill(id);
-    else client.stop(id, stopTimeout(preferences_));
+    if (force)
+        client.kill(id);
+    else
+        client.stop(id, stopTimeout(preferences_));
 }
 
 } // namespace ruvo

@@ -101,7 +101,7 @@ std::string ManualItem::packageManager(const std::string& directory) {
         {"bun.lock", "bun"},
     };
     for (const auto& [file, manager] : lockFiles) {
-        struct stat info{};
+        struct stat info {};
         if (::stat((directory + "/" + file).c_str(), &info) == 0) return manager;
     }
     return "npm";

@@ -21,7 +21,8 @@ struct MinikubeProfile {
 
     // $MINIKUBE_HOME's ".minikube" folder (or the folder itself when it is one), else the home's,
     // with "profiles" appended.
-    static std::string profilesDirectory(const std::string& home, const std::map<std::string, std::string>& environment);
+    static std::string profilesDirectory(const std::string& home,
+                                         const std::map<std::string, std::string>& environment);
     // Absent unless the bytes are a JSON object; a missing or empty "Name" gives the folder's name.
     static std::optional<MinikubeProfile> parse(std::string_view bytes, const std::string& directoryName);
     // The profile whose machine the arguments of a virtual-machine process name.

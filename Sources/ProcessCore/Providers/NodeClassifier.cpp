@@ -58,9 +58,8 @@ const std::set<std::string>& NodeClassifier::restoredEnvironmentKeys() {
 
 const std::vector<std::string>& NodeClassifier::toolingMarkers() {
     static const std::vector<std::string> markers{
-        "--stdio",        "--node-ipc",    "--clientProcessId",     "tsserver",
-        "typingsInstaller", "language-server", "languageserver",     "eslintServer",
-        "@modelcontextprotocol", "mcp-server", "claude-code",        "copilot",
+        "--stdio",        "--node-ipc",   "--clientProcessId",     "tsserver",   "typingsInstaller", "language-server",
+        "languageserver", "eslintServer", "@modelcontextprotocol", "mcp-server", "claude-code",      "copilot",
     };
     return markers;
 }
@@ -192,8 +191,8 @@ std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& conte
         items.emplace_back(std::move(signature), std::move(title), std::move(projectName),
                            CommandNormalizer::restoringRetitledArguments(top.arguments), std::move(ports),
                            top.startDate, top.reference(), std::move(references),
-                           context.exclusiveProcessGroup(top, members), std::move(launch), std::nullopt,
-                           std::nullopt, true);
+                           context.exclusiveProcessGroup(top, members), std::move(launch), std::nullopt, std::nullopt,
+                           true);
         for (const auto& member : members) used.insert(member.pid);
     }
     return items;

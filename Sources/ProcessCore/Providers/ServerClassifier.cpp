@@ -22,8 +22,7 @@ const std::set<std::string>& ServerClassifier::launchEnvironmentKeys() {
 bool ServerClassifier::isVirtualMachinePlumbing(const RawProcess& process) {
     if (process.executableName == "limactl") return true;
     for (const auto& argument : process.arguments)
-        if (argument.find("/_lima/") != std::string::npos || argument.find("/.lima/") != std::string::npos)
-            return true;
+        if (argument.find("/_lima/") != std::string::npos || argument.find("/.lima/") != std::string::npos) return true;
     return false;
 }
 
@@ -32,8 +31,7 @@ const RawProcess& ServerClassifier::root(const RawProcess& process, const Detect
     // Each step moves to an ancestor; the bound only guards a table with a cycle.
     for (size_t steps = 0; steps <= context.processes().size(); ++steps) {
         const RawProcess* parent = context.parent(*current);
-        if (!parent || !context.unclaimed().contains(parent->pid) ||
-            parent->executablePath != current->executablePath)
+        if (!parent || !context.unclaimed().contains(parent->pid) || parent->executablePath != current->executablePath)
             break;
         current = parent;
     }
@@ -81,7 +79,8 @@ std::vector<DetectedItem> ServerClassifier::classify(const DetectionContext& con
             spec.workingDirectory = *workingDirectory;
             for (const auto& [key, value] : top.environment)
                 if (launchEnvironmentKeys().contains(key)) spec.environment.emplace(key, value);
-            if (auto path = top.environment.find("PATH"); path != top.environment.end()) spec.capturedPath = path->second;
+            if (auto path = top.environment.find("PATH"); path != top.environment.end())
+                spec.capturedPath = path->second;
             launch = std::move(spec);
         }
 
@@ -91,8 +90,8 @@ std::vector<DetectedItem> ServerClassifier::classify(const DetectionContext& con
         items.emplace_back(std::move(signature), std::move(title), std::move(projectName),
                            CommandNormalizer::restoringRetitledArguments(top.arguments), std::move(ports),
                            top.startDate, top.reference(), std::move(references),
-                           context.exclusiveProcessGroup(top, members), std::move(launch), std::nullopt,
-                           std::nullopt, true);
+                           context.exclusiveProcessGroup(top, members), std::move(launch), std::nullopt, std::nullopt,
+                           true);
     }
     return items;
 }

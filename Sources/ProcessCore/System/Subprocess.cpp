@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -57,8 +57,7 @@ public:
         if (reaped_) return;
         signal(SIGKILL);
         int status;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -189,8 +188,10 @@ Subprocess::Result Subprocess::run() const {
     // What the program wrote before it ended is in the pipes now; its children's later output is not waited for.
     for (auto& capture : captures) capture.drain();
 
-    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
     return result;
 }
 

@@ -19,38 +19,91 @@ struct NormalizeCase {
 TEST(CommandNormalizer, Normalize) {
     const NormalizeCase cases[] = {
         {"runtime replaced by the tool of a bin script",
-         {"/usr/local/bin/node", "/Users/dev/app/node_modules/.bin/vite", "--port", "5173"}, "/Users/dev/app",
-         "/Users/dev", {"vite", "--port", "5173"}, {"vite", "--port", "5173"}},
+         {"/usr/local/bin/node", "/Users/dev/app/node_modules/.bin/vite", "--port", "5173"},
+         "/Users/dev/app",
+         "/Users/dev",
+         {"vite", "--port", "5173"},
+         {"vite", "--port", "5173"}},
         {"script under the working directory becomes relative",
-         {"/usr/bin/python3", "/Users/dev/app/manage.py", "runserver"}, "/Users/dev/app", "/Users/dev",
-         {"python3", "manage.py", "runserver"}, {"/usr/bin/python3", "/Users/dev/app/manage.py", "runserver"}},
-        {"home folder written as tilde", {"/opt/homebrew/bin/redis-server", "/Users/dev/redis.conf"}, "/tmp",
-         "/Users/dev", {"redis-server", "~/redis.conf"}, {"/opt/homebrew/bin/redis-server", "/Users/dev/redis.conf"}},
-        {"retitled process split at spaces", {"next-server (dev)"}, std::nullopt, "/h", {"next-server", "(dev)"},
+         {"/usr/bin/python3", "/Users/dev/app/manage.py", "runserver"},
+         "/Users/dev/app",
+         "/Users/dev",
+         {"python3", "manage.py", "runserver"},
+         {"/usr/bin/python3", "/Users/dev/app/manage.py", "runserver"}},
+        {"home folder written as tilde",
+         {"/opt/homebrew/bin/redis-server", "/Users/dev/redis.conf"},
+         "/tmp",
+         "/Users/dev",
+         {"redis-server", "~/redis.conf"},
+         {"/opt/homebrew/bin/redis-server", "/Users/dev/redis.conf"}},
+        {"retitled process split at spaces",
+         {"next-server (dev)"},
+         std::nullopt,
+         "/h",
+         {"next-server", "(dev)"},
          {"next-server", "(dev)"}},
-        {"retitled with empty trailing words", {"next-server  (dev)", "", ""}, std::nullopt, "/h",
-         {"next-server", "(dev)"}, {"next-server", "(dev)"}},
-        {"absolute first word with a space is not split", {"/opt/My Tool/run"}, std::nullopt, "/h", {"run"},
+        {"retitled with empty trailing words",
+         {"next-server  (dev)", "", ""},
+         std::nullopt,
+         "/h",
+         {"next-server", "(dev)"},
+         {"next-server", "(dev)"}},
+        {"absolute first word with a space is not split",
+         {"/opt/My Tool/run"},
+         std::nullopt,
+         "/h",
+         {"run"},
          {"/opt/My Tool/run"}},
-        {"a non-empty second word prevents the split", {"next-server (dev)", "x"}, std::nullopt, "/h",
-         {"next-server (dev)", "x"}, {"next-server (dev)", "x"}},
+        {"a non-empty second word prevents the split",
+         {"next-server (dev)", "x"},
+         std::nullopt,
+         "/h",
+         {"next-server (dev)", "x"},
+         {"next-server (dev)", "x"}},
         {"only blanks leave nothing", {"   "}, std::nullopt, "/h", {}, {}},
         {"empty vector", {}, std::nullopt, "/h", {}, {}},
-        {"sibling folder is not made relative", {"tool", "/a/bc/file", "/a/b/file"}, "/a/b", "/h",
-         {"tool", "/a/bc/file", "file"}, {"tool", "/a/bc/file", "/a/b/file"}},
-        {"the working directory itself and the home folder", {"x", "/Users/dev/app", "/Users/dev", "/Users/devops"},
-         "/Users/dev/app", "/Users/dev", {"x", "~/app", "~", "/Users/devops"},
+        {"sibling folder is not made relative",
+         {"tool", "/a/bc/file", "/a/b/file"},
+         "/a/b",
+         "/h",
+         {"tool", "/a/bc/file", "file"},
+         {"tool", "/a/bc/file", "/a/b/file"}},
+        {"the working directory itself and the home folder",
+         {"x", "/Users/dev/app", "/Users/dev", "/Users/devops"},
+         "/Users/dev/app",
+         "/Users/dev",
+         {"x", "~/app", "~", "/Users/devops"},
          {"x", "/Users/dev/app", "/Users/dev", "/Users/devops"}},
-        {"plain script keeps the runtime", {"/usr/bin/node", "/p/server.js", "--inspect"}, std::nullopt, "/h",
-         {"node", "/p/server.js", "--inspect"}, {"/usr/bin/node", "/p/server.js", "--inspect"}},
-        {"runtime name is compared without case", {"/usr/bin/Python3", "/p/node_modules/.bin/black"}, std::nullopt,
-         "/h", {"black"}, {"black"}},
-        {"scoped package in node_modules", {"node", "/p/node_modules/@scope/tool/dist/index.js", "serve"},
-         std::nullopt, "/h", {"tool", "serve"}, {"tool", "serve"}},
-        {"a non-runtime keeps its script word", {"/bin/bash", "/p/node_modules/.bin/vite"}, std::nullopt, "/h",
-         {"bash", "/p/node_modules/.bin/vite"}, {"/bin/bash", "/p/node_modules/.bin/vite"}},
-        {"empty home marks every absolute word", {"/bin/cat", "/etc/hosts", "/srv/app/x", ""}, "/srv/app", "",
-         {"cat", "~/etc/hosts", "x", "~"}, {"/bin/cat", "/etc/hosts", "/srv/app/x", ""}},
+        {"plain script keeps the runtime",
+         {"/usr/bin/node", "/p/server.js", "--inspect"},
+         std::nullopt,
+         "/h",
+         {"node", "/p/server.js", "--inspect"},
+         {"/usr/bin/node", "/p/server.js", "--inspect"}},
+        {"runtime name is compared without case",
+         {"/usr/bin/Python3", "/p/node_modules/.bin/black"},
+         std::nullopt,
+         "/h",
+         {"black"},
+         {"black"}},
+        {"scoped package in node_modules",
+         {"node", "/p/node_modules/@scope/tool/dist/index.js", "serve"},
+         std::nullopt,
+         "/h",
+         {"tool", "serve"},
+         {"tool", "serve"}},
+        {"a non-runtime keeps its script word",
+         {"/bin/bash", "/p/node_modules/.bin/vite"},
+         std::nullopt,
+         "/h",
+         {"bash", "/p/node_modules/.bin/vite"},
+         {"/bin/bash", "/p/node_modules/.bin/vite"}},
+        {"empty home marks every absolute word",
+         {"/bin/cat", "/etc/hosts", "/srv/app/x", ""},
+         "/srv/app",
+         "",
+         {"cat", "~/etc/hosts", "x", "~"},
+         {"/bin/cat", "/etc/hosts", "/srv/app/x", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +179,10 @@ TEST(CommandNormalizer, RestoringRetitledArguments) {
         {{"a b", "c"}, {"a b", "c"}},
         {{"a\tb"}, {"a\tb"}}, // only the space character splits
         {{"caf\xC3\xA9  server", ""}, {"caf\xC3\xA9", "server"}},
-        {{"a \xCC\x81" "b"}, {"a \xCC\x81" "b"}}, // a space carrying an accent is no space
+        {{"a \xCC\x81"
+          "b"},
+         {"a \xCC\x81"
+          "b"}}, // a space carrying an accent is no space
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(CommandNormalizer::restoringRetitledArguments(in), out);
 }
@@ -144,10 +200,10 @@ TEST(CommandNormalizer, OverwrittenCommand) {
         {{"redis-server *:6379", "", "", ""}, none, true},
         {{"/usr/bin/redis-server 127.0.0.1:6379", ""}, none, true},
         {{"valkey-server unixsocket:/tmp/v.sock", ""}, none, true},
-        {{"npm run dev", "", ""}, path, false},       // npm keeps its environment: only the title changed
-        {{"redis-server *:6379"}, none, false},       // no empty argument after it
-        {{"redis-server", ""}, none, false},          // no space: a real empty argument
-        {{"/opt/my app/srv", "", "x"}, none, false},  // a word after the empty one
+        {{"npm run dev", "", ""}, path, false},      // npm keeps its environment: only the title changed
+        {{"redis-server *:6379"}, none, false},      // no empty argument after it
+        {{"redis-server", ""}, none, false},         // no space: a real empty argument
+        {{"/opt/my app/srv", "", "x"}, none, false}, // a word after the empty one
         {{"srv", "--name", ""}, none, false},
         {{}, none, false},
     };
@@ -158,10 +214,20 @@ TEST(CommandNormalizer, OverwrittenCommand) {
 
 TEST(CommandNormalizer, ScriptRuntimes) {
     const std::pair<const char*, bool> cases[] = {
-        {"node", true},    {"NODE", true},       {"Deno", true},     {"bun", true},
-        {"python", true},  {"python3.12", true}, {"PYTHON3", true},  {"ruby", true},
-        {"perl", true},    {"rubyx", false},     {"perl5", false},   {"bash", false},
-        {"nodejs", false}, {"", false},
+        {"node", true},
+        {"NODE", true},
+        {"Deno", true},
+        {"bun", true},
+        {"python", true},
+        {"python3.12", true},
+        {"PYTHON3", true},
+        {"ruby", true},
+        {"perl", true},
+        {"rubyx", false},
+        {"perl5", false},
+        {"bash", false},
+        {"nodejs", false},
+        {"", false},
         {"python\xCC\x81", false}, // the n carries an accent: not the text "python"
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(CommandNormalizer::isScriptRuntime(name), expected) << name;
@@ -187,8 +253,8 @@ TEST(CommandNormalizer, ToolNames) {
     for (const auto& [path, expected] : forScripts) EXPECT_EQ(CommandNormalizer::toolName(path), expected) << path;
 
     const std::pair<const char*, const char*> cleaned[] = {
-        {"vite.js", "vite"},   {"create-cli.mjs", "create"}, {"a.ts.js", "a"},   {"x.ts.ts", "x.ts"},
-        {"main.mjs.cjs", "main"}, {"tool-cli", "tool"},      {"vite", "vite"},   {"-cli", ""},
+        {"vite.js", "vite"},      {"create-cli.mjs", "create"}, {"a.ts.js", "a"}, {"x.ts.ts", "x.ts"},
+        {"main.mjs.cjs", "main"}, {"tool-cli", "tool"},         {"vite", "vite"}, {"-cli", ""},
         {"cli", "cli"},
     };
     for (const auto& [name, expected] : cleaned) EXPECT_EQ(CommandNormalizer::cleanToolName(name), expected) << name;

@@ -85,7 +85,7 @@ TEST_F(ProjectLocatorTest, FirstMarkerInTableOrderDecides) {
 }
 
 TEST_F(ProjectLocatorTest, ThingsThatAreNotFilesAreSkipped) {
-    folder("dir/package.json");                               // a folder with a marker's name
+    folder("dir/package.json");                                   // a folder with a marker's name
     ASSERT_EQ(::mkfifo((home + "/dir/go.mod").c_str(), 0600), 0); // a pipe would block a plain read
     write("dir/Cargo.toml", "name = \"crate\"\n");
     auto found = locator.manifest(home + "/dir");

@@ -34,10 +34,11 @@ TEST(ShellQuote, Join) {
 // The shell itself must read the quoted text back as exactly the words, running nothing.
 TEST(ShellQuote, RealShellReadsTheWordsBack) {
     const std::vector<std::string> words = {
-        "plain", "", "two words", "it's", "'", "''", "\"double\"", "$(echo pwned)", "`echo pwned`", "$HOME",
-        "back\\slash", "line\nbreak", "tab\there", "*", "?", "~", "!x", "a;b", "a|b", "a&b", "caf\xC3\xA9",
+        "plain",        "",      "two words",   "it's",        "'",           "''", "\"double\"", "$(echo pwned)",
+        "`echo pwned`", "$HOME", "back\\slash", "line\nbreak", "tab\there",   "*",  "?",          "~",
+        "!x",           "a;b",   "a|b",         "a&b",         "caf\xC3\xA9",
         "'\xCC\x81", // a quote followed by a combining mark
-        "-n", "--",
+        "-n",           "--",
     };
     std::string command = "printf '%s\\0' " + ShellQuote::join(words);
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -12,7 +12,9 @@ TEST(UnicodeText, Characters) {
         {"a\r\nb", {"a", "\r\n", "b"}},
         {"e\xCC\x81x", {"e\xCC\x81", "x"}},
         {"\xF0\x9F\x87\xA7\xF0\x9F\x87\xB7!", {"\xF0\x9F\x87\xA7\xF0\x9F\x87\xB7", "!"}}, // a flag is one character
-        {"a\xFF" "b", {"a", "\xFF", "b"}},
+        {"a\xFF"
+         "b",
+         {"a", "\xFF", "b"}},
     };
     for (const auto& [text, expected] : cases) {
         std::vector<std::string> got;

@@ -154,7 +154,9 @@ TEST_F(ClaudePlanUsageClientTest, UnusableCredentialsSendNothing) {
         {"noToken", R"({"claudeAiOauth": {"expiresAt": 99999999999999}})"},
         {"tokenNotText", R"({"claudeAiOauth": {"accessToken": 12345}})"},
         {"tokenWithLineBreak", credentialsDocument("token\r\nX-Injected: yes", std::nullopt)},
-        {"tokenWithControlCharacter", credentialsDocument(std::string("tok\x01" "en"), std::nullopt)},
+        {"tokenWithControlCharacter", credentialsDocument(std::string("tok\x01"
+                                                                      "en"),
+                                                          std::nullopt)},
         {"empty", ""},
     };
     for (const auto& c : cases) {

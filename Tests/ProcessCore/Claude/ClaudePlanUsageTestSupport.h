@@ -107,8 +107,7 @@ public:
         thread_ = std::jthread([this] {
             try {
                 run();
-            } catch (...) {
-            }
+            } catch (...) {}
         });
     }
 
@@ -219,13 +218,12 @@ private:
             if (reply.silent) {
                 // Wait until the client gives up or the test ends.
                 pollfd entries[2] = {{connection, POLLIN, 0}, {stopPipe_.readEnd.get(), POLLIN, 0}};
-                while (::poll(entries, 2, -1) < 0 && errno == EINTR) {
-                }
+                while (::poll(entries, 2, -1) < 0 && errno == EINTR) {}
             } else {
-                std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\n" +
-                                       "Content-Type: application/json\r\nContent-Length: " +
-                                       std::to_string(reply.body.size()) + "\r\nConnection: close\r\n" +
-                                       reply.extraHeaders + "\r\n" + reply.body;
+                std::string response =
+                    "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\n" +
+                    "Content-Type: application/json\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                    "\r\nConnection: close\r\n" + reply.extraHeaders + "\r\n" + reply.body;
                 size_t sent = 0;
                 while (sent < response.size()) {
                     int n = SSL_write(tls, response.data() + sent, static_cast<int>(response.size() - sent));

@@ -46,8 +46,8 @@ TEST(ClaudeRecognition, DescendsFromClaudeWithinSixteenAncestors) {
     auto context = chain("/home/u/.local/bin/claude");
     auto claudeAt = [&](int32_t pid) { return process(999, pid, "/home/u/.local/bin/claude"); };
     EXPECT_TRUE(Scanner::descendsFromClaude(claudeAt(200), context));
-    EXPECT_TRUE(Scanner::descendsFromClaude(claudeAt(215), context));  // 200 is the 16th ancestor
-    EXPECT_FALSE(Scanner::descendsFromClaude(claudeAt(216), context)); // 200 would be the 17th
+    EXPECT_TRUE(Scanner::descendsFromClaude(claudeAt(215), context));          // 200 is the 16th ancestor
+    EXPECT_FALSE(Scanner::descendsFromClaude(claudeAt(216), context));         // 200 would be the 17th
     EXPECT_FALSE(Scanner::descendsFromClaude(*context.process(200), context)); // itself does not count
     EXPECT_FALSE(Scanner::descendsFromClaude(claudeAt(4242), context));        // unknown parent
 }
@@ -55,8 +55,8 @@ TEST(ClaudeRecognition, DescendsFromClaudeWithinSixteenAncestors) {
 TEST(ClaudeRecognition, InsideClaudeAppWithinSevenAncestors) {
     auto context = chain("/Applications/Claude.app/Contents/MacOS/Claude");
     auto claudeAt = [&](int32_t pid) { return process(999, pid, "/usr/local/bin/claude"); };
-    EXPECT_TRUE(Scanner::isInsideClaudeApp(process(999, 1, "/Applications/Claude.app/Contents/Resources/claude"),
-                                           context));
+    EXPECT_TRUE(
+        Scanner::isInsideClaudeApp(process(999, 1, "/Applications/Claude.app/Contents/Resources/claude"), context));
     EXPECT_TRUE(Scanner::isInsideClaudeApp(claudeAt(206), context));  // 200 is the 7th ancestor
     EXPECT_FALSE(Scanner::isInsideClaudeApp(claudeAt(207), context)); // the 8th is not looked at
     EXPECT_FALSE(Scanner::isInsideClaudeApp(claudeAt(4242), context));
@@ -91,7 +91,8 @@ TEST(ClaudeRecognition, TerminalApp) {
     const std::string terminal = "/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal";
     const Case cases[] = {
         {"through another user's login",
-         {process(100, 99, "/usr/local/bin/claude"), process(99, 98, "/bin/zsh"), process(97, 1, terminal)}, 97},
+         {process(100, 99, "/usr/local/bin/claude"), process(99, 98, "/bin/zsh"), process(97, 1, terminal)},
+         97},
         {"frameworks are passed over",
          {process(100, 99, "/usr/local/bin/claude"),
           process(99, 95, "/Applications/Editor.app/Contents/Frameworks/Tools.framework/Versions/A/Tools"),
@@ -105,7 +106,8 @@ TEST(ClaudeRecognition, TerminalApp) {
          {process(100, 99, "/usr/local/bin/claude"), process(99, 80, "/usr/bin/bash"),
           process(80, 2, "/usr/libexec/gnome-terminal-server")},
          80},
-        {"unknown ancestor without kernel answer", {process(100, 99, "/usr/local/bin/claude"), process(99, 55, "/bin/sh")},
+        {"unknown ancestor without kernel answer",
+         {process(100, 99, "/usr/local/bin/claude"), process(99, 55, "/bin/sh")},
          std::nullopt},
         {"unknown ancestor with an empty path", {process(100, 60, "/usr/local/bin/claude")}, std::nullopt},
     };

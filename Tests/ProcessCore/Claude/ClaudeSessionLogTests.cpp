@@ -1,7 +1,7 @@
 #include "ProcessCore/Claude/ClaudeSessionLog.h"
 
-#include "ClaudeTestSupport.h"
 #include "Base/FileIO.h"
+#include "ClaudeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,8 @@ ClaudeSessionLog log(std::optional<std::string> sessionID, std::optional<std::st
 
 TEST(ClaudeSessionLog, FixtureTranscripts) {
     const std::pair<const char*, ClaudeSessionLog> cases[] = {
-        {"transcripts/tool-use-pending.jsonl",
-         log("5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b", "Fix the login form", "make the button blue", "/home/dev/shop",
-             Turn::toolUse)},
+        {"transcripts/tool-use-pending.jsonl", log("5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b", "Fix the login form",
+                                                   "make the button blue", "/home/dev/shop", Turn::toolUse)},
         {"transcripts/reply-with-asides.jsonl",
          log("s-2", "Router questions", std::nullopt, "/home/dev/api/sub", Turn::reply)},
         {"transcripts/interrupted.jsonl", log("s-3", std::nullopt, std::nullopt, std::nullopt, Turn::interrupted)},

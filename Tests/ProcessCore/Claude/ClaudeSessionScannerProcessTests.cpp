@@ -103,18 +103,32 @@ TEST(ClaudeSessionScannerProcesses, FollowsARealSessionFromWorkToEnd) {
     ChildProcess apiSession = shellChild(bin + "/claude", api);
 
     const std::string id = "5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b";
-    const std::string transcript = home / (".claude/projects/" + ClaudeSessionScanner::projectDirectoryName(shop) + "/" +
-                                           id + ".jsonl");
-    writeFile(transcript,
-              R"({"type":"ai-title","sessionId":")" + id + R"(","aiTitle":"Fix the login form"})" "\n"
-              R"({"type":"last-prompt","sessionId":")" + id + R"(","lastPrompt":"make the button blue"})" "\n"
-              R"({"type":"user","sessionId":")" + id + R"(","message":{"content":"make the button blue"}})" "\n"
-              R"({"type":"assistant","sessionId":")" + id + R"(","message":{"id":"m1","content":[{"type":"tool_use","id":"t1","name":"Edit","input":{}}],"usage":{"input_tokens":10,"output_tokens":3}},"timestamp":")" +
-                  formatIso8601(Date::now()) + "\"}\n");
-    const std::string apiTranscript = home / (".claude/projects/" + ClaudeSessionScanner::projectDirectoryName(api) +
-                                              "/api-session.jsonl");
-    writeFile(apiTranscript, R"({"type":"last-prompt","sessionId":"api-1","lastPrompt":"explain the router"})" "\n"
-                             R"({"type":"assistant","sessionId":"api-1","message":{"content":[{"type":"text","text":"It routes."}]}})" "\n");
+    const std::string transcript =
+        home / (".claude/projects/" + ClaudeSessionScanner::projectDirectoryName(shop) + "/" + id + ".jsonl");
+    writeFile(
+        transcript,
+        R"({"type":"ai-title","sessionId":")" + id +
+            R"(","aiTitle":"Fix the login form"})"
+            "\n"
+            R"({"type":"last-prompt","sessionId":")" +
+            id +
+            R"(","lastPrompt":"make the button blue"})"
+            "\n"
+            R"({"type":"user","sessionId":")" +
+            id +
+            R"(","message":{"content":"make the button blue"}})"
+            "\n"
+            R"({"type":"assistant","sessionId":")" +
+            id +
+            R"(","message":{"id":"m1","content":[{"type":"tool_use","id":"t1","name":"Edit","input":{}}],"usage":{"input_tokens":10,"output_tokens":3}},"timestamp":")" +
+            formatIso8601(Date::now()) + "\"}\n");
+    const std::string apiTranscript =
+        home / (".claude/projects/" + ClaudeSessionScanner::projectDirectoryName(api) + "/api-session.jsonl");
+    writeFile(apiTranscript,
+              R"({"type":"last-prompt","sessionId":"api-1","lastPrompt":"explain the router"})"
+              "\n"
+              R"({"type":"assistant","sessionId":"api-1","message":{"content":[{"type":"text","text":"It routes."}]}})"
+              "\n");
 
     ClaudeSessionScanner scanner(home.path());
     auto scanAt = [&](Date now) { return scanner.scan(DetectionContext(ourProcesses(), home.path(), getpgrp()), now); };

@@ -99,10 +99,14 @@ TEST_F(ClaudeSessionScannerTest, ClaimSlackIsTwoSeconds) {
 }
 
 TEST_F(ClaudeSessionScannerTest, StateFollowsTheLastTurn) {
-    const std::string toolUse = R"({"type":"assistant","message":{"content":[],"stop_reason":"tool_use"}})" "\n";
-    const std::string reply = R"({"type":"assistant","message":{"content":[{"type":"text","text":"done"}]}})" "\n";
-    const std::string prompt = R"({"type":"user","message":{"content":"go"}})" "\n";
-    const std::string result = R"({"type":"user","message":{"content":[{"type":"tool_result"}]}})" "\n";
+    const std::string toolUse = R"({"type":"assistant","message":{"content":[],"stop_reason":"tool_use"}})"
+                                "\n";
+    const std::string reply = R"({"type":"assistant","message":{"content":[{"type":"text","text":"done"}]}})"
+                              "\n";
+    const std::string prompt = R"({"type":"user","message":{"content":"go"}})"
+                               "\n";
+    const std::string result = R"({"type":"user","message":{"content":[{"type":"tool_result"}]}})"
+                               "\n";
     struct Case {
         const char* name;
         std::string last;
@@ -174,8 +178,10 @@ TEST_F(ClaudeSessionScannerTest, NoWorkingDirectoryNoTranscript) {
 
 TEST_F(ClaudeSessionScannerTest, EndedSessionsAreTheSixNewestOfTheIndex) {
     for (int i = 0; i < 30; ++i)
-        transcript("t" + std::to_string(i), -60.0 * i, i == 2 ? R"({"type":"user","message":{"content":"x"}})" "\n"
-                                                              : session("S" + std::to_string(i)),
+        transcript("t" + std::to_string(i), -60.0 * i,
+                   i == 2 ? R"({"type":"user","message":{"content":"x"}})"
+                            "\n"
+                          : session("S" + std::to_string(i)),
                    i % 2 ? "-work-a" : "-work-b");
     transcript("week-old", -(7 * 86400.0 + 1), session("OLD"), "-work-c");
     transcript("almost-week-old", -(7 * 86400.0 - 3600), session("ALMOST"), "-work-c");
@@ -217,10 +223,14 @@ TEST_F(ClaudeSessionScannerTest, SameSessionIDTwiceGivesTwoSessions) {
 }
 
 TEST_F(ClaudeSessionScannerTest, TitleSurvivesWhenItScrollsOutOfTheTail) {
-    std::string path = transcript("s", 10, session("S") + R"({"type":"user","message":{"content":"go"}})" "\n");
+    std::string path = transcript("s", 10,
+                                  session("S") + R"({"type":"user","message":{"content":"go"}})"
+                                                 "\n");
     EXPECT_EQ(scan({claude(100, 0)}, 20)[0].title, "Title of S");
-    std::string filler = R"({"type":"assistant","message":{"content":[{"type":"text","text":")" + std::string(1000, 'x') +
-                         R"("}]}})" "\n";
+    std::string filler = R"({"type":"assistant","message":{"content":[{"type":"text","text":")" +
+                         std::string(1000, 'x') +
+                         R"("}]}})"
+                         "\n";
     std::string more;
     while (more.size() < ClaudeSessionScanner::tailBytes + 10000) more += filler;
     ruvo::testing::appendFile(path, more);
@@ -232,15 +242,20 @@ TEST_F(ClaudeSessionScannerTest, TitleSurvivesWhenItScrollsOutOfTheTail) {
 }
 
 TEST_F(ClaudeSessionScannerTest, SubagentsAndTokensOfARunningSession) {
-    std::string usage = R"({"type":"assistant","message":{"id":"m1","content":[],"usage":{"input_tokens":7,"output_tokens":3}},"timestamp":")";
+    std::string usage =
+        R"({"type":"assistant","message":{"id":"m1","content":[],"usage":{"input_tokens":7,"output_tokens":3}},"timestamp":")";
     std::string path = transcript("s", 10, session("S") + usage + "2025-01-01T00:00:00Z\"}\n");
-    writeFile(projects + "/-work-shop/s/subagents/agent-1.meta.json", R"({"description":"Look around","agentType":"Explore"})");
-    writeFile(projects + "/-work-shop/s/subagents/agent-1.jsonl",
-              R"({"type":"assistant","message":{"id":"m2","content":[],"usage":{"input_tokens":5,"output_tokens":5}},"timestamp":"2025-01-01T00:00:00Z"})" "\n");
+    writeFile(projects + "/-work-shop/s/subagents/agent-1.meta.json",
+              R"({"description":"Look around","agentType":"Explore"})");
+    writeFile(
+        projects + "/-work-shop/s/subagents/agent-1.jsonl",
+        R"({"type":"assistant","message":{"id":"m2","content":[],"usage":{"input_tokens":5,"output_tokens":5}},"timestamp":"2025-01-01T00:00:00Z"})"
+        "\n");
     setModified(projects + "/-work-shop/s/subagents/agent-1.jsonl", base.adding(15));
     auto sessions = scan({claude(100, 0)}, 20);
     ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].subagents, (std::vector<ClaudeSubagent>{ClaudeSubagent("agent-1", "Look around", "Explore")}));
+    EXPECT_EQ(sessions[0].subagents,
+              (std::vector<ClaudeSubagent>{ClaudeSubagent("agent-1", "Look around", "Explore")}));
     EXPECT_EQ(sessions[0].tokens, 20);
 }
 

@@ -92,9 +92,9 @@ TEST_F(ClaudeLinksTest, SessionVariableWinsOverAnEarlierClaudePID) {
 
 TEST_F(ClaudeLinksTest, ClaudePIDMustBeAPlainDecimal) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {"812", "session-b"}, {"+812", "session-b"}, {"812 ", std::nullopt}, {" 812", std::nullopt},
+        {"812", "session-b"},    {"+812", "session-b"},   {"812 ", std::nullopt},        {" 812", std::nullopt},
         {"0x32C", std::nullopt}, {"+-812", std::nullopt}, {"99999999999", std::nullopt}, {"-812", std::nullopt},
-        {"", std::nullopt}, {"1000", "session-a"},
+        {"", std::nullopt},      {"1000", "session-a"},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(link({process(2000, 1, {{"CLAUDE_PID", value}})}), expected) << "'" << value << "'";

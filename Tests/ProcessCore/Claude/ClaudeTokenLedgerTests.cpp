@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <set>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -80,7 +80,8 @@ TEST_F(ClaudeTokenLedgerTest, CountingRulesForOneRecord) {
         {"no timestamp counts now", assistant("m1", "", usage(2, 0, 0)), 2, 2},
         {"unparsable timestamp counts now", assistant("m1", "yesterday", usage(4, 0, 0)), 4, 4},
         {"non-integer counts are zero",
-         assistant("m1", "2025-06-10T08:00:00Z", R"("input_tokens":"5","cache_creation_input_tokens":2.5,"output_tokens":3)"),
+         assistant("m1", "2025-06-10T08:00:00Z",
+                   R"("input_tokens":"5","cache_creation_input_tokens":2.5,"output_tokens":3)"),
          3, 3},
         {"whole numbers however written count",
          assistant("m1", "2025-06-10T08:00:00Z",
@@ -91,17 +92,29 @@ TEST_F(ClaudeTokenLedgerTest, CountingRulesForOneRecord) {
          "\n",
          3, 3},
         {"braces and escaped quotes in strings",
-         assistant("m1", "2025-06-10T08:00:00Z", R"("service_tier":"a}\"}{b","input_tokens":11,"output_tokens":1)"), 12, 12},
+         assistant("m1", "2025-06-10T08:00:00Z", R"("service_tier":"a}\"}{b","input_tokens":11,"output_tokens":1)"), 12,
+         12},
         {"counts beyond the largest integer stop there",
          assistant("m1", "2025-06-10T08:00:00Z", R"("input_tokens":9223372036854775807,"output_tokens":5)") +
              assistant("m2", "2025-06-10T08:01:00Z", usage(10, 0, 0)),
          INT64_MAX, INT64_MAX},
-        {"unclosed usage object", R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":5,"output_tokens":1)" "\n", 0, 0},
-        {"usage not an object after all", R"({"type":"assistant","message":{"id":"m1","usage":{"output_tokens" 5}}})" "\n", 0, 0},
+        {"unclosed usage object",
+         R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":5,"output_tokens":1)"
+         "\n",
+         0, 0},
+        {"usage not an object after all",
+         R"({"type":"assistant","message":{"id":"m1","usage":{"output_tokens" 5}}})"
+         "\n",
+         0, 0},
         {"no output_tokens marker", assistant("m1", "2025-06-10T08:00:00Z", R"("input_tokens":50)"), 0, 0},
         {"user record quoting usage",
-         R"({"type":"user","message":{"content":"\"usage\":{\"output_tokens\":9}"},"timestamp":"2025-06-10T08:00:00Z"})" "\n", 0, 0},
-        {"spaced JSON does not match", R"({"type": "assistant", "message": {"id": "m1", "usage": {"output_tokens": 9}}})" "\n", 0, 0},
+         R"({"type":"user","message":{"content":"\"usage\":{\"output_tokens\":9}"},"timestamp":"2025-06-10T08:00:00Z"})"
+         "\n",
+         0, 0},
+        {"spaced JSON does not match",
+         R"({"type": "assistant", "message": {"id": "m1", "usage": {"output_tokens": 9}}})"
+         "\n",
+         0, 0},
     };
     for (const auto& c : cases) {
         TemporaryFolder folder;
@@ -122,7 +135,9 @@ TEST_F(ClaudeTokenLedgerTest, MarkersAreFoundAtEveryPosition) {
         std::string id = "m" + std::to_string(shift);
         // Not a whole JSON record, which the markers do not need: it ends with the assistant marker.
         text += R"({"usage":{"output_tokens":)" + std::to_string(shift + 1) + R"(},"pad":")" + std::string(shift, 'p') +
-                R"(","message":{"id":")" + id + R"("},"timestamp":"2025-06-10T08:00:00Z","type":"assistant")" "\n";
+                R"(","message":{"id":")" + id +
+                R"("},"timestamp":"2025-06-10T08:00:00Z","type":"assistant")"
+                "\n";
         expected += shift + 1;
         // The usage marker at the very start, the output marker at every shift behind it.
         text += R"("usage":{"input_tokens":1)" + std::string(shift, ' ') +
@@ -138,7 +153,8 @@ TEST_F(ClaudeTokenLedgerTest, MarkersAreFoundAtEveryPosition) {
 TEST_F(ClaudeTokenLedgerTest, SkipsBadLinesWithoutFailingThePass) {
     std::string text = "not json\n\n\xff\xfe\x00\x01 binary \"output_tokens\" \"type\":\"assistant\"\n"s;
     text += assistant("m1", "2025-06-10T08:00:00Z", usage(1, 1, 1));
-    text += R"({"type":"summary","summary":"x","leafUuid":"l"})" "\n";
+    text += R"({"type":"summary","summary":"x","leafUuid":"l"})"
+            "\n";
     text += assistant("m1", "2025-06-10T08:05:00Z", usage(50, 50, 50)); // the same message again
     text += assistant("m2", "2025-06-10T08:06:00Z", usage(4, 0, 0));
     write(text, now);
@@ -243,7 +259,8 @@ TEST_F(ClaudeTokenLedgerTest, AShrunkenFileIsReadAgainFromTheStart) {
     EXPECT_EQ(ledger.totals().today, 30);
     auto before = std::filesystem::file_size(transcript);
     // Rewritten shorter: "a" again (counted already) and a new "c".
-    write(assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) + assistant("c", "2025-06-10T08:00:00Z", usage(40, 0, 0)),
+    write(assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) +
+              assistant("c", "2025-06-10T08:00:00Z", usage(40, 0, 0)),
           now.adding(30));
     ASSERT_LT(std::filesystem::file_size(transcript), before);
     ledger.update(now.adding(30));
@@ -258,7 +275,8 @@ TEST_F(ClaudeTokenLedgerTest, AReplacedFileIsReadAgainFromTheStart) {
 
     // A new file moved over the old one, longer than the old offset, even dated earlier.
     std::string replacement = transcript + ".new";
-    write(assistant("b", "2025-06-10T08:00:00Z", usage(20, 0, 0)) + assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) +
+    write(assistant("b", "2025-06-10T08:00:00Z", usage(20, 0, 0)) +
+              assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) +
               assistant("c", "2025-06-10T08:00:00Z", usage(40, 0, 0)),
           now.adding(-100), replacement);
     ASSERT_EQ(std::rename(replacement.c_str(), transcript.c_str()), 0);
@@ -266,8 +284,10 @@ TEST_F(ClaudeTokenLedgerTest, AReplacedFileIsReadAgainFromTheStart) {
     EXPECT_EQ(ledger.totals().today, 70);
 
     // Rewritten in place (same file), again longer than what was read.
-    write(assistant("d", "2025-06-10T08:00:00Z", usage(100, 0, 0)) + assistant("e", "2025-06-10T08:00:00Z", usage(200, 0, 0)) +
-              assistant("b", "2025-06-10T08:00:00Z", usage(20, 0, 0)) + assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) +
+    write(assistant("d", "2025-06-10T08:00:00Z", usage(100, 0, 0)) +
+              assistant("e", "2025-06-10T08:00:00Z", usage(200, 0, 0)) +
+              assistant("b", "2025-06-10T08:00:00Z", usage(20, 0, 0)) +
+              assistant("a", "2025-06-10T08:00:00Z", usage(10, 0, 0)) +
               assistant("c", "2025-06-10T08:00:00Z", usage(40, 0, 0)),
           now.adding(60));
     ledger.update(now.adding(60));
@@ -300,7 +320,8 @@ TEST_F(ClaudeTokenLedgerTest, WalksEveryTranscriptOfTheWeek) {
 }
 
 TEST_F(ClaudeTokenLedgerTest, TranscriptTokensKeepOlderDays) {
-    write(assistant("a", "2025-05-01T08:00:00Z", usage(9, 0, 0)) + assistant("b", "2025-06-10T08:00:00Z", usage(1, 0, 0)),
+    write(assistant("a", "2025-05-01T08:00:00Z", usage(9, 0, 0)) +
+              assistant("b", "2025-06-10T08:00:00Z", usage(1, 0, 0)),
           now);
     ClaudeTokenLedger ledger(config);
     ledger.update(now);
@@ -396,8 +417,8 @@ TEST(ClaudeTokenLedgerDaylightSaving, WeekStepsBackWholeDays) {
     // 23:30 on the 25-hour day that ends summer time (26 October 2025).
     Date now = at("2025-10-26T22:30:00Z");
     std::string path = home / ".claude/projects/p/s.jsonl";
-    writeFile(path, assistant("a", "2025-10-20T10:00:00Z", usage(1, 0, 0)) + // 20 Oct: outside
-                        assistant("b", "2025-10-21T10:00:00Z", usage(10, 0, 0)) + // 21 Oct: inside
+    writeFile(path, assistant("a", "2025-10-20T10:00:00Z", usage(1, 0, 0)) +       // 20 Oct: outside
+                        assistant("b", "2025-10-21T10:00:00Z", usage(10, 0, 0)) +  // 21 Oct: inside
                         assistant("c", "2025-10-25T23:30:00Z", usage(100, 0, 0))); // 01:30 on the 26th: today
     setModified(path, now.adding(-60));
     ClaudeTokenLedger ledger(home / ".claude");

@@ -19,8 +19,8 @@ using Scanner = ClaudeSessionScanner;
 TEST(ClaudeTranscriptFiles, ProjectDirectoryName) {
     const std::pair<std::string, std::string> cases[] = {
         {"/Users/dev/my_app.beta", "-Users-dev-my-app-beta"},
-        {"/tmp/caf\xc3\xa9", "-tmp-caf-"},            // one precomposed letter
-        {"/tmp/cafe\xcc\x81", "-tmp-caf-"},           // e and a combining accent are one character
+        {"/tmp/caf\xc3\xa9", "-tmp-caf-"},                           // one precomposed letter
+        {"/tmp/cafe\xcc\x81", "-tmp-caf-"},                          // e and a combining accent are one character
         {"/w/\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", "-w--"}, // one emoji sequence
         {"/x\r\ny", "-x-y"},
         {"/", "-"},

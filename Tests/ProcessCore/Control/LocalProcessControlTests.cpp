@@ -57,11 +57,11 @@ TEST_F(LocalProcessControlTest, StartWritesToTheItemsLog) {
     DetectedItem item;
     item.id = "0123456789abcdef-2";
     const std::string done = folder / "done";
-    item.launch = LaunchSpec{ShellQuote::join({"/bin/sh", "-c", "echo started; : > \"$1\"", "sh", done}),
-                             folder.path(), {}, std::nullopt};
+    item.launch = LaunchSpec{
+        ShellQuote::join({"/bin/sh", "-c", "echo started; : > \"$1\"", "sh", done}), folder.path(), {}, std::nullopt};
     control.start(item);
     ASSERT_TRUE(ruvo::testing::eventually([&] {
-        struct stat info{};
+        struct stat info {};
         return ::stat(done.c_str(), &info) == 0;
     }));
     EXPECT_EQ(readFile(folder / "logs/0123456789abcdef-2.log"), "started\n");

@@ -12,18 +12,18 @@
 namespace ruvo {
 namespace {
 
+using ruvo::testing::eventually;
 using ruvo::testing::readFile;
 using ruvo::testing::TemporaryFolder;
-using ruvo::testing::eventually;
 
 bool exists(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
 
 TEST(LoginShellLauncherScript, Lines) {
-    LaunchSpec example{"npm run dev", "/Users/dev/app", {{"PORT", "3000"}, {"NODE_ENV", "development"}},
-                       "/opt/homebrew/bin"};
+    LaunchSpec example{
+        "npm run dev", "/Users/dev/app", {{"PORT", "3000"}, {"NODE_ENV", "development"}}, "/opt/homebrew/bin"};
     EXPECT_EQ(LoginShellLauncher::script(example), "cd /Users/dev/app || exit 127\n"
                                                    "PATH=\"$PATH:\"/opt/homebrew/bin; export PATH\n"
                                                    "export NODE_ENV=development\n"
@@ -91,9 +91,8 @@ TEST(LoginShellLauncherShell, FallsBackWhenTheShellCannotRun) {
     ::chmod(plainFile.c_str(), 0644);
     const std::string fallback = ::access("/bin/zsh", X_OK) == 0 ? "/bin/zsh" : "/bin/sh";
     const std::pair<std::optional<std::string>, std::string> cases[] = {
-        {std::nullopt, fallback}, {"", fallback},      {"/nonexistent/shell", fallback},
-        {plainFile, fallback},    {"/bin", fallback},  {"sh", fallback},
-        {"/bin/sh", "/bin/sh"},
+        {std::nullopt, fallback}, {"", fallback},   {"/nonexistent/shell", fallback}, {plainFile, fallback},
+        {"/bin", fallback},       {"sh", fallback}, {"/bin/sh", "/bin/sh"},
     };
     for (const auto& [candidate, expected] : cases)
         EXPECT_EQ(LoginShellLauncher::shellOrFallback(candidate), expected) << candidate.value_or("(none)");
@@ -148,16 +147,14 @@ TEST_F(LoginShellLauncherTest, ProgramRunsDetachedWithLiteralValues) {
     const std::string capturedPath = "/opt/my bin:'q'\n" + trap;
 
     // A login shell of our own that notes how it was called, then behaves like /bin/sh.
-    const std::string loginShell = folder.write("login-shell", "#!/bin/sh\nprintf '%s' \"$1\" > " +
-                                                                    ShellQuote::quote(out + "/flag") +
-                                                                    "\nexec /bin/sh \"$@\"\n");
+    const std::string loginShell =
+        folder.write("login-shell",
+                     "#!/bin/sh\nprintf '%s' \"$1\" > " + ShellQuote::quote(out + "/flag") + "\nexec /bin/sh \"$@\"\n");
     ::chmod(loginShell.c_str(), 0755);
 
     const std::string logs = folder / "logs";
     std::filesystem::create_directories(logs);
-    {
-        std::ofstream(logs + "/item-1.log") << "previous\n";
-    }
+    { std::ofstream(logs + "/item-1.log") << "previous\n"; }
     const std::string script = R"(out="$1"
 printf %s "$PWD" > "$out/cwd"
 printf %s "$VALUE" > "$out/value"

@@ -199,8 +199,8 @@ protected:
 TEST_F(GracePeriodTest, ConfiguredValue) {
     EXPECT_EQ(ProcessTerminator::configuredGracePeriod(preferences), 5.0); // unset
     const std::pair<nlohmann::json, double> cases[] = {
-        {2.5, 2.5},    {0, 5.0},      {-3, 5.0},     {"3", 5.0},   {true, 5.0}, {nullptr, 5.0},
-        {7200, 3600},  {3600, 3600},  {1e300, 5.0},  {0.05, 0.05},
+        {2.5, 2.5},     {0, 5.0},     {-3, 5.0},    {"3", 5.0},   {true, 5.0},
+        {nullptr, 5.0}, {7200, 3600}, {3600, 3600}, {1e300, 5.0}, {0.05, 0.05},
     };
     for (const auto& [stored, expected] : cases) {
         ASSERT_TRUE(preferences.set(std::string(ProcessTerminator::gracePeriodKey), stored));

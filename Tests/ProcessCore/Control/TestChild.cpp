@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "record-term" && argc >= 3) {
         recordPath = argv[2];
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = recordTerm;
         ::sigaction(SIGTERM, &action, nullptr);
         ready();
@@ -76,14 +76,13 @@ int main(int argc, char** argv) {
     }
     if (mode == "exit-on-term" && argc >= 3) {
         long delay = std::atol(argv[2]);
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = noteTerm;
         ::sigaction(SIGTERM, &action, nullptr);
         ready();
         while (!termSeen) ::pause();
         timespec pause{delay / 1000, (delay % 1000) * 1000000};
-        while (::nanosleep(&pause, &pause) != 0) {
-        }
+        while (::nanosleep(&pause, &pause) != 0) {}
         return 0;
     }
     if (mode == "own-group-with-child") {
@@ -98,7 +97,7 @@ int main(int argc, char** argv) {
         std::string behaviour = argv[3];
         long delay = argc >= 5 ? std::atol(argv[4]) : 0;
         // Set before the forks, so no grandchild is ever without it.
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = behaviour == "ignore-term" ? SIG_IGN : noteTerm;
         ::sigaction(SIGTERM, &action, nullptr);
         pid_t first = 0;
@@ -108,8 +107,7 @@ int main(int argc, char** argv) {
                 ::close(3);
                 while (!termSeen) ::pause();
                 timespec pause{delay / 1000, (delay % 1000) * 1000000};
-                while (::nanosleep(&pause, &pause) != 0) {
-                }
+                while (::nanosleep(&pause, &pause) != 0) {}
                 return 0;
             }
             if (first == 0) first = pid;

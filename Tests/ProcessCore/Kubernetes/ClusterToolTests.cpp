@@ -56,7 +56,9 @@ TEST_F(ClusterToolRuns, FailureMessages) {
     };
     for (const auto& c : cases) {
         home.writeTool("k3d", c.body);
-        ProviderError error = providerErrorOf([&] { ClusterTool::run({"k3d", "cluster", "start", "x"}, home.path(), log); });
+        ProviderError error = providerErrorOf([&] {
+            ClusterTool::run({"k3d", "cluster", "start", "x"}, home.path(), log);
+        });
         EXPECT_EQ(error.kind(), ProviderError::Kind::launchFailed) << c.body;
         EXPECT_EQ(error.message(), c.message) << c.body;
     }
@@ -85,8 +87,9 @@ TEST_F(ClusterToolRuns, EveryWordReachesTheToolAsItsOwnArgumentInTheHomeFolder) 
     const std::string folder = home.makeFolder("a home with 'quotes'");
     home.writeTool("k3d", "for word in \"$@\"; do printf '[%s]' \"$word\" >&2; done\nprintf ' in %s\\n' \"$PWD\" >&2\n"
                           "exit 1");
-    ProviderError error = providerErrorOf(
-        [&] { ClusterTool::run({"k3d", "cluster", "start", "it's a \"name\"", "$(touch pwned)", ""}, folder, log); });
+    ProviderError error = providerErrorOf([&] {
+        ClusterTool::run({"k3d", "cluster", "start", "it's a \"name\"", "$(touch pwned)", ""}, folder, log);
+    });
     EXPECT_EQ(error.message(), "[cluster][start][it's a \"name\"][$(touch pwned)][] in " + folder);
     EXPECT_FALSE(std::filesystem::exists(folder + "/pwned"));
 }

@@ -47,7 +47,8 @@ TEST_F(KubeConfigCacheFiles, MergesTheFilesOfAKubeconfigList) {
     std::string environment = first + "::" + folder / "missing" + ":" + second + ":";
 
     KubeConfig merged = cache.config(KubeConfig::paths(nullopt, environment, folder.path()));
-    EXPECT_EQ(merged, (KubeConfig{"dev", {Context{"dev", "dev-cluster", nullopt}, Context{"prod", "prod-cluster", nullopt}}}));
+    EXPECT_EQ(merged,
+              (KubeConfig{"dev", {Context{"dev", "dev-cluster", nullopt}, Context{"prod", "prod-cluster", nullopt}}}));
     // A file listed twice merges to the same as once.
     EXPECT_EQ(cache.config({first, second, first, second}), merged);
 }

@@ -51,9 +51,17 @@ TEST(KubeConfigReader, StripComment) {
 
 TEST(KubeConfigReader, Unquote) {
     const std::pair<std::string, std::string> cases[] = {
-        {"\"dev\"", "dev"},   {"'dev'", "dev"},     {"''", ""},          {"\"\"", ""},
-        {"\"dev'", "\"dev'"}, {"\"", "\""},         {"'", "'"},          {"dev", "dev"},
-        {"\"a\\\"\"", "a\\\""}, {"'a'b'", "a'b"},   {"\"\xC3\xA9\"", "\xC3\xA9"},
+        {"\"dev\"", "dev"},
+        {"'dev'", "dev"},
+        {"''", ""},
+        {"\"\"", ""},
+        {"\"dev'", "\"dev'"},
+        {"\"", "\""},
+        {"'", "'"},
+        {"dev", "dev"},
+        {"\"a\\\"\"", "a\\\""},
+        {"'a'b'", "a'b"},
+        {"\"\xC3\xA9\"", "\xC3\xA9"},
         {"'x'\xCC\x81", "'x'\xCC\x81"}, // the last character is a quote with a combining mark
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(KubeConfig::unquote(text), expected) << text;
@@ -207,10 +215,10 @@ TEST(KubeConfigMerging, Table) {
 
     EXPECT_EQ(KubeConfig::merging({}), KubeConfig{});
     // The first file's entry wins whole, even where only the second gives a namespace.
-    EXPECT_EQ(KubeConfig::merging({first, second, third}),
-              (KubeConfig{"dev",
-                          {Context{"dev", "c1", nullopt}, Context{"a", nullopt, nullopt},
-                           Context{"b", nullopt, nullopt}}}));
+    EXPECT_EQ(
+        KubeConfig::merging({first, second, third}),
+        (KubeConfig{"dev",
+                    {Context{"dev", "c1", nullopt}, Context{"a", nullopt, nullopt}, Context{"b", nullopt, nullopt}}}));
     EXPECT_EQ(KubeConfig::merging({third, second}).currentContext, "other");
     // Within one file the first of a repeated name wins.
     auto repeated = KubeConfig::parse("contexts:\n- name: x\n  context:\n    cluster: one\n- name: x\n");

@@ -29,8 +29,10 @@ protected:
             home.path(), Preferences(home.path() + "/preferences.json"),
             DockerProvider::Dependencies{[socket]() -> std::optional<std::string> { return socket; }, {}, {}});
         kubernetes = std::make_unique<KubernetesProvider>(
-            docker, LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(home / "logs")), home.path(),
-            std::map<std::string, std::string>{{"MINIKUBE_HOME", home / "no-minikube"}});
+            docker,
+            LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())),
+                                LoginShellLauncher(home / "logs")),
+            home.path(), std::map<std::string, std::string>{{"MINIKUBE_HOME", home / "no-minikube"}});
     }
 
     // A node container of the cluster, made but not started.
@@ -46,7 +48,8 @@ protected:
     }
 
     // Refreshes both providers, as a refresh of the registry does, until the cluster's item satisfies `match`.
-    std::optional<DetectedItem> clusterItem(const std::string& handle, const std::function<bool(const DetectedItem&)>& match) {
+    std::optional<DetectedItem> clusterItem(const std::string& handle,
+                                            const std::function<bool(const DetectedItem&)>& match) {
         std::optional<DetectedItem> found;
         eventually(
             [&] {

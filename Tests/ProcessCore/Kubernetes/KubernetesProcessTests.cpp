@@ -22,15 +22,15 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(home / "bin");
         std::filesystem::copy_file(RUVO_KUBECTL_STAND_IN, kubectl);
-        kubeconfig = home.write("kube.yaml", "current-context: dev\ncontexts:\n- name: dev\n  context:\n    cluster: c\n");
+        kubeconfig =
+            home.write("kube.yaml", "current-context: dev\ncontexts:\n- name: dev\n  context:\n    cluster: c\n");
     }
     void TearDown() override {
         // A forward the provider started again is no child of ours: stop it through the provider.
         if (relaunched) {
             try {
                 provider.stop(*relaunched, true);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
     }
 
@@ -55,15 +55,19 @@ protected:
     std::string kubectl = home / "bin/kubectl";
     std::string kubeconfig;
     uint16_t port = freePort();
-    KubernetesProvider provider{nullptr, LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(home / "logs")),
-                                home.path(), {}};
+    KubernetesProvider provider{
+        nullptr,
+        LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())),
+                            LoginShellLauncher(home / "logs")),
+        home.path(),
+        {}};
     ProcessScanner scanner;
     std::optional<DetectedItem> relaunched;
 };
 
 TEST_F(KubectlPortForward, IsFoundStoppedAndStartedAgain) {
     const std::vector<std::string> arguments = {kubectl, "port-forward", "svc/web", std::to_string(port) + ":80",
-                                                "-n", "shop"};
+                                                "-n",    "shop"};
     ChildProcess forward({.program = kubectl,
                           .arguments = arguments,
                           .environment = {{"KUBECONFIG", kubeconfig}},

@@ -21,7 +21,8 @@ using Tool = LocalCluster::Tool;
 using std::nullopt;
 
 LocalProcessControl controlLoggingTo(const std::string& folder) {
-    return LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())), LoginShellLauncher(folder));
+    return LocalProcessControl(ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())),
+                               LoginShellLauncher(folder));
 }
 
 Words titles(const std::vector<DetectedItem>& items) {
@@ -66,8 +67,11 @@ TEST_F(PortForwardDetection, TitlesFromOptionsAndKubeconfig) {
     };
     auto kubernetes = provider({{"KUBECONFIG", app}});
     for (const auto& c : cases) {
-        auto items = kubernetes.detect(contextOf({{.pid = 10, .exe = "/usr/local/bin/kubectl", .args = c.arguments,
-                                                   .cwd = folder.path(), .env = c.environment}}));
+        auto items = kubernetes.detect(contextOf({{.pid = 10,
+                                                   .exe = "/usr/local/bin/kubectl",
+                                                   .args = c.arguments,
+                                                   .cwd = folder.path(),
+                                                   .env = c.environment}}));
         ASSERT_EQ(items.size(), 1u) << c.title;
         EXPECT_EQ(items[0].title, c.title);
         EXPECT_EQ(items[0].projectName, c.projectName) << c.title;
@@ -109,7 +113,10 @@ TEST_F(PortForwardDetection, ItemFields) {
     auto kubernetes = provider({{"KUBECONFIG", folder / "none"}});
     const Words arguments = {"/opt/k/kubectl.1.30", "port-forward", "svc/web", "8080:80", ":9090", "-n", "shop"};
     auto context = contextOf({
-        {.pid = 10, .exe = "/opt/k/kubectl.1.30", .args = arguments, .cwd = "/home/dev/proj",
+        {.pid = 10,
+         .exe = "/opt/k/kubectl.1.30",
+         .args = arguments,
+         .cwd = "/home/dev/proj",
          .env = {{"KUBECONFIG", "/k/it's config"}, {"PATH", "/opt/k:/usr/bin"}, {"PORT", "1"}}},
         {.pid = 11, .parent = 10, .exe = "/usr/bin/helper", .args = {"helper"}, .ports = {9091, 8080}, .group = 10},
         {.pid = 12, .parent = 11, .exe = "/usr/bin/helper", .args = {"helper"}, .ports = {8080}, .group = 10},
@@ -117,9 +124,10 @@ TEST_F(PortForwardDetection, ItemFields) {
     auto items = kubernetes.detect(context);
     ASSERT_EQ(items.size(), 1u);
     const DetectedItem& item = items[0];
-    EXPECT_EQ(item.signature, (ProcessSignature{ProcessCategory::kubernetes,
-                                                {"kubectl", "port-forward", "-n", "shop", "svc/web", "8080:80", ":9090"},
-                                                nullopt}));
+    EXPECT_EQ(item.signature,
+              (ProcessSignature{ProcessCategory::kubernetes,
+                                {"kubectl", "port-forward", "-n", "shop", "svc/web", "8080:80", ":9090"},
+                                nullopt}));
     EXPECT_EQ(item.id, item.signature.id());
     EXPECT_EQ(item.title, "svc/web (shop)");
     EXPECT_EQ(item.commandLine, arguments);
@@ -138,8 +146,8 @@ TEST_F(PortForwardDetection, ItemFields) {
     EXPECT_TRUE(item.isRunning);
 
     // Without listening processes and without a working directory: the local ports, and the home.
-    auto quiet = kubernetes.detect(contextOf({{.pid = 20, .exe = "/usr/bin/kubectl",
-                                               .args = {"kubectl", "port-forward", "db", "5432", "5432", ":1"}}}));
+    auto quiet = kubernetes.detect(contextOf(
+        {{.pid = 20, .exe = "/usr/bin/kubectl", .args = {"kubectl", "port-forward", "db", "5432", "5432", ":1"}}}));
     ASSERT_EQ(quiet.size(), 1u);
     EXPECT_EQ(quiet[0].ports, (Ports{5432, 5432}));
     EXPECT_EQ(quiet[0].launch->workingDirectory, home);
@@ -152,7 +160,9 @@ TEST_F(PortForwardDetection, SameForwardSameIdWhateverTheWording) {
     auto kubernetes = provider({{"KUBECONFIG", folder / "none"}});
     auto items = kubernetes.detect(contextOf({
         {.pid = 10, .exe = "/usr/bin/kubectl", .args = {"kubectl", "-n", "shop", "port-forward", "svc/web", "8080:80"}},
-        {.pid = 11, .exe = "/usr/local/bin/kubectl", .args = {"kubectl", "port-forward", "services/web", "--namespace=shop", "8080:80"}},
+        {.pid = 11,
+         .exe = "/usr/local/bin/kubectl",
+         .args = {"kubectl", "port-forward", "services/web", "--namespace=shop", "8080:80"}},
     }));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, items[1].id);
@@ -175,7 +185,8 @@ TEST_F(PortForwardDetection, OnlyUnclaimedKubectlForwards) {
 
 TEST(KubernetesClusterItems, Fields) {
     using Node = LocalCluster::Node;
-    LocalCluster kind{Tool::kind, "dev",
+    LocalCluster kind{Tool::kind,
+                      "dev",
                       {Node{"c-w", "dev-worker", "worker", true, {30080}},
                        Node{"c-cp", "dev-control-plane", "control-plane", true, {6443}},
                        Node{"c-lb", "dev-external-load-balancer", "external-load-balancer", false, {80}}},
@@ -207,7 +218,8 @@ TEST(KubernetesClusterItems, Fields) {
     EXPECT_EQ(KubernetesProvider::item(LocalCluster{Tool::k3d, "web", {}, {}}, {}).commandLine,
               (Words{"k3d", "cluster", "start", "web"}));
 
-    LocalCluster machine{Tool::minikube, "minikube", {}, {make({.pid = 30, .ports = {8443}}), make({.pid = 20, .ports = {22, 8443}})}};
+    LocalCluster machine{
+        Tool::minikube, "minikube", {}, {make({.pid = 30, .ports = {8443}}), make({.pid = 20, .ports = {22, 8443}})}};
     DetectedItem vm = KubernetesProvider::item(machine, {});
     EXPECT_EQ(vm.title, "minikube");
     EXPECT_EQ(vm.commandLine, (Words{"minikube", "start", "-p", "minikube"}));
@@ -221,9 +233,11 @@ TEST(KubernetesClusterItems, Fields) {
 
 TEST(KubernetesMinikubeProfiles, AddedToClusters) {
     using Node = LocalCluster::Node;
-    std::vector<LocalCluster> clusters = {LocalCluster{Tool::kind, "a", {Node{"k", "a-control-plane", "", true, {}}}, {}},
-                                          LocalCluster{Tool::minikube, "a", {Node{"m", "a", "", true, {}}}, {}}};
-    const std::vector<MinikubeProfile> profiles = {{"a", "docker"}, {"vm", "qemu2"}, {"other", "hyperkit"}, {"mk", "vfkit"}};
+    std::vector<LocalCluster> clusters = {
+        LocalCluster{Tool::kind, "a", {Node{"k", "a-control-plane", "", true, {}}}, {}},
+        LocalCluster{Tool::minikube, "a", {Node{"m", "a", "", true, {}}}, {}}};
+    const std::vector<MinikubeProfile> profiles = {
+        {"a", "docker"}, {"vm", "qemu2"}, {"other", "hyperkit"}, {"mk", "vfkit"}};
     auto context = contextOf(
         {
             {.pid = 40, .args = {"qemu-system-aarch64", "-drive", "file=/home/dev/.minikube/machines/vm/disk.qcow2"}},
@@ -267,9 +281,12 @@ TEST(KubernetesHandles, Parse) {
 
 TEST(KubernetesHandles, SafeClusterNames) {
     const std::pair<std::string, bool> cases[] = {
-        {"dev", true},           {"my-cluster_2.x", true}, {"caf\xC3\xA9", true}, {"a b", true},
-        {"", false},             {"-p", false},            {"--help", false},     {"a\nb", false},
-        {"tab\there", false},    {"del\x7F", false},       {"c1\xC2\x85", false}, {"nul" + std::string(1, '\0'), false},
+        {"dev", true},         {"my-cluster_2.x", true},
+        {"caf\xC3\xA9", true}, {"a b", true},
+        {"", false},           {"-p", false},
+        {"--help", false},     {"a\nb", false},
+        {"tab\there", false},  {"del\x7F", false},
+        {"c1\xC2\x85", false}, {"nul" + std::string(1, '\0'), false},
         {"x-", true},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(KubernetesProvider::isSafeClusterName(name), expected) << name;
@@ -355,9 +372,11 @@ TEST_F(KubernetesControl, RefusedItems) {
 TEST_F(KubernetesControl, K3dAndMinikubeThroughTheirTools) {
     // Each fake tool records its words; "fail" makes it complain on standard error and fail.
     const std::string record = home / "calls";
-    const std::string body = "echo \"$(basename \"$0\") $*\" >> '" + record + "'\n"
-                             "case \"$*\" in *fail*) echo 'INFO preparing' >&2; echo 'ERRO[0003] cluster fail is broken' >&2;"
-                             " echo 'see the docs' >&2; exit 1;; esac\nexit 0";
+    const std::string body =
+        "echo \"$(basename \"$0\") $*\" >> '" + record +
+        "'\n"
+        "case \"$*\" in *fail*) echo 'INFO preparing' >&2; echo 'ERRO[0003] cluster fail is broken' >&2;"
+        " echo 'see the docs' >&2; exit 1;; esac\nexit 0";
     home.writeTool("k3d", body);
     home.writeTool("minikube", body);
     auto kubernetes = provider();
@@ -366,7 +385,8 @@ TEST_F(KubernetesControl, K3dAndMinikubeThroughTheirTools) {
     kubernetes.stop(clusterItem("k3d:dev", "id-k3d"), true);
     kubernetes.start(clusterItem("minikube:mini", "id-mk"));
     kubernetes.stop(clusterItem("minikube:mini", "id-mk"), false);
-    EXPECT_EQ(readFile(record), "k3d cluster start dev\nk3d cluster stop dev\nminikube start -p mini\nminikube stop -p mini\n");
+    EXPECT_EQ(readFile(record),
+              "k3d cluster start dev\nk3d cluster stop dev\nminikube start -p mini\nminikube stop -p mini\n");
 
     ProviderError error = providerErrorOf([&] { kubernetes.start(clusterItem("k3d:fail", "id-fail")); });
     EXPECT_EQ(error.kind(), ProviderError::Kind::launchFailed);
@@ -375,7 +395,8 @@ TEST_F(KubernetesControl, K3dAndMinikubeThroughTheirTools) {
     error = providerErrorOf([&] { kubernetes.stop(clusterItem("minikube:fail", "id-fail"), false); });
     EXPECT_EQ(error.message(), "ERRO[0003] cluster fail is broken");
     // The item's log grows across runs.
-    EXPECT_EQ(readFile(logs + "/id-fail.log").size(), 2 * std::string("INFO preparing\nERRO[0003] cluster fail is broken\nsee the docs\n").size());
+    EXPECT_EQ(readFile(logs + "/id-fail.log").size(),
+              2 * std::string("INFO preparing\nERRO[0003] cluster fail is broken\nsee the docs\n").size());
 }
 
 TEST_F(KubernetesControl, AMinikubeRunThroughTheProviderRereadsTheProfiles) {

@@ -65,8 +65,8 @@ struct ParseCase {
 PortForward forward(std::string kind, std::string name, std::vector<Port> ports,
                     std::optional<std::string> namespaceName = nullopt, std::optional<std::string> context = nullopt,
                     std::optional<std::string> kubeconfig = nullopt) {
-    return PortForward{std::move(kind), std::move(name), std::move(namespaceName), std::move(context),
-                       std::move(kubeconfig), std::move(ports)};
+    return PortForward{std::move(kind),    std::move(name),       std::move(namespaceName),
+                       std::move(context), std::move(kubeconfig), std::move(ports)};
 }
 
 TEST(PortForwardParse, Table) {
@@ -136,7 +136,8 @@ TEST(PortForwardParse, TheProgramItselfIsNeverAnArgument) {
 
 TEST(PortForwardDerived, NormalizedCommandAndLocalPorts) {
     auto shop = forward("svc", "web", {Port{8080, "80"}, Port{nullopt, "9090"}}, "shop", nullopt, "/k");
-    EXPECT_EQ(shop.normalizedCommand(), (Words{"kubectl", "port-forward", "-n", "shop", "svc/web", "8080:80", ":9090"}));
+    EXPECT_EQ(shop.normalizedCommand(),
+              (Words{"kubectl", "port-forward", "-n", "shop", "svc/web", "8080:80", ":9090"}));
     EXPECT_EQ(shop.resource(), "svc/web");
     EXPECT_EQ(shop.localPorts(), (std::vector<uint16_t>{8080}));
 

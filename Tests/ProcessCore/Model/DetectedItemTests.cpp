@@ -82,8 +82,15 @@ TEST(ProcessReference, JsonInBothDateForms) {
 
 TEST(PathTail, Cases) {
     const std::pair<std::string, std::string> cases[] = {
-        {"/usr/local/bin/node", "node"}, {"/srv/app/", "app"}, {"/a", "a"}, {"node", "node"},
-        {"/", "/"},  {"//", "/"},  {"", ""},  {"a/", "a"}, {"/a/b///", "b"},
+        {"/usr/local/bin/node", "node"},
+        {"/srv/app/", "app"},
+        {"/a", "a"},
+        {"node", "node"},
+        {"/", "/"},
+        {"//", "/"},
+        {"", ""},
+        {"a/", "a"},
+        {"/a/b///", "b"},
     };
     for (const auto& [path, tail] : cases) EXPECT_EQ(pathTail(path), tail) << path;
 }

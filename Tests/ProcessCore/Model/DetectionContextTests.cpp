@@ -49,7 +49,7 @@ TEST(DetectionContext, Abbreviate) {
     DetectionContext context({}, "/Users/dev", 1);
     const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
         {"/Users/dev", "~"}, {"/Users/dev/src/app", "~/src/app"}, {"/Users/devops/x", "/Users/devops/x"},
-        {"/tmp", "/tmp"}, {std::nullopt, std::nullopt},
+        {"/tmp", "/tmp"},    {std::nullopt, std::nullopt},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(context.abbreviate(in), out);
 }
@@ -58,17 +58,16 @@ TEST(DetectionContext, AppBundles) {
     EXPECT_TRUE(DetectionContext::isAppBundleExecutable("/Applications/Editor.app/Contents/MacOS/Editor"));
     EXPECT_FALSE(DetectionContext::isAppBundleExecutable(
         "/Applications/Editor.app/Contents/Frameworks/Kit.framework/Versions/A/Kit"));
-    DetectionContext context({proc(10, 1, 0, "/Applications/Editor.app/Contents/MacOS/Editor"), proc(11, 10),
-                              proc(12, 11)},
-                             "/h", 1);
+    DetectionContext context(
+        {proc(10, 1, 0, "/Applications/Editor.app/Contents/MacOS/Editor"), proc(11, 10), proc(12, 11)}, "/h", 1);
     EXPECT_TRUE(context.isOwnedByApp(*context.process(11)));
     EXPECT_FALSE(context.isOwnedByApp(*context.process(12)));
 }
 
 TEST(DetectionContext, ExclusiveProcessGroup) {
-    DetectionContext context({proc(100, 1, 100), proc(101, 100, 100), proc(200, 1, 200), proc(201, 200, 200),
-                              proc(5, 1, 1), proc(7, 1, 50)},
-                             "/h", 50);
+    DetectionContext context(
+        {proc(100, 1, 100), proc(101, 100, 100), proc(200, 1, 200), proc(201, 200, 200), proc(5, 1, 1), proc(7, 1, 50)},
+        "/h", 50);
     auto at = [&](int32_t pid) { return *context.process(pid); };
     EXPECT_EQ(context.exclusiveProcessGroup(at(100), {at(100), at(101)}), 100);
     EXPECT_EQ(context.exclusiveProcessGroup(at(200), {at(201)}), std::nullopt); // the shell is not a member

@@ -38,7 +38,10 @@ TEST(ProcessSignature, IdIsAlwaysSixteenLowerHexDigits) {
 
 TEST(ProcessSignature, WordsAreHashedVerbatim) {
     // A separator inside a word is not escaped: these two hash the same bytes.
-    ProcessSignature joined{ProcessCategory::node, {"a\x1f" "b"}, "/p"};
+    ProcessSignature joined{ProcessCategory::node,
+                            {"a\x1f"
+                             "b"},
+                            "/p"};
     ProcessSignature split{ProcessCategory::node, {"a", "b"}, "/p"};
     EXPECT_EQ(joined.id(), split.id());
     ProcessSignature accented{ProcessCategory::node, {"café"}, std::nullopt};

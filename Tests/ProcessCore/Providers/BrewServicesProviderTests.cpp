@@ -37,7 +37,8 @@ std::string servicePlist(const std::string& label, const std::string& arguments,
     std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict>
-  <key>Label</key><string>)" + label + "</string>\n";
+  <key>Label</key><string>)" +
+                      label + "</string>\n";
     if (!arguments.empty()) xml += "  <key>ProgramArguments</key>" + arguments + "\n";
     if (!program.empty()) xml += "  <key>Program</key><string>" + program + "</string>\n";
     xml += "  <key>RunAtLoad</key><true/>\n</dict></plist>\n";
@@ -74,7 +75,8 @@ TEST(BrewService, ParseReadsLabelAndProgramInEitherForm) {
         std::optional<BrewService> expected;
     };
     const Case cases[] = {
-        {"homebrew.mxcl label", servicePlist("homebrew.mxcl.redis", arrayOf({"/opt/homebrew/opt/redis/bin/redis-server", "x.conf"})),
+        {"homebrew.mxcl label",
+         servicePlist("homebrew.mxcl.redis", arrayOf({"/opt/homebrew/opt/redis/bin/redis-server", "x.conf"})),
          BrewService{"redis", "homebrew.mxcl.redis", "/opt/homebrew/opt/redis/bin/redis-server", true}},
         {"sh.brew label", servicePlist("sh.brew.postgresql@16", arrayOf({"/p/postgres"})),
          BrewService{"postgresql@16", "sh.brew.postgresql@16", "/p/postgres", true}},
@@ -83,23 +85,25 @@ TEST(BrewService, ParseReadsLabelAndProgramInEitherForm) {
         {"arguments not all text fall back to Program",
          servicePlist("homebrew.mxcl.a", "<array><string>/bin/x</string><integer>3</integer></array>", "/bin/a"),
          BrewService{"a", "homebrew.mxcl.a", "/bin/a", true}},
-        {"arguments that are no list fall back to Program", servicePlist("homebrew.mxcl.a", "<string>/bin/x</string>", "/bin/a"),
+        {"arguments that are no list fall back to Program",
+         servicePlist("homebrew.mxcl.a", "<string>/bin/x</string>", "/bin/a"),
          BrewService{"a", "homebrew.mxcl.a", "/bin/a", true}},
         {"no program at all", servicePlist("homebrew.mxcl.a", "<array/>"), std::nullopt},
         {"label is only the prefix", servicePlist("homebrew.mxcl.", arrayOf({"/bin/a"})), std::nullopt},
         {"label is only the other prefix", servicePlist("sh.brew.", arrayOf({"/bin/a"})), std::nullopt},
         {"another tool's label", servicePlist("com.example.agent", arrayOf({"/bin/a"})), std::nullopt},
-        {"label not text", R"(<plist version="1.0"><dict><key>Label</key><integer>1</integer><key>Program</key><string>/a</string></dict></plist>)",
+        {"label not text",
+         R"(<plist version="1.0"><dict><key>Label</key><integer>1</integer><key>Program</key><string>/a</string></dict></plist>)",
          std::nullopt},
-        {"top level a list", R"(<plist version="1.0"><array><string>homebrew.mxcl.a</string></array></plist>)", std::nullopt},
+        {"top level a list", R"(<plist version="1.0"><array><string>homebrew.mxcl.a</string></array></plist>)",
+         std::nullopt},
         {"not a property list", "Label = homebrew.mxcl.a", std::nullopt},
         {"truncated", servicePlist("homebrew.mxcl.a", arrayOf({"/bin/a"})).substr(0, 120), std::nullopt},
         {"empty", "", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BrewService::parse(c.plist, true, unchanged), c.expected) << c.name;
-        EXPECT_EQ(BrewService::parse(binaryForm(c.plist), true, unchanged), c.expected)
-            << c.name << " (binary)";
+        EXPECT_EQ(BrewService::parse(binaryForm(c.plist), true, unchanged), c.expected) << c.name << " (binary)";
     }
     EXPECT_EQ(BrewService::parse(binaryForm(cases[0].plist).substr(0, 30), true, unchanged), std::nullopt)
         << "a cut binary list";
@@ -122,9 +126,10 @@ TEST(BrewServicesProvider, DeduplicatedKeepsOnePerFormulaOrderedByFormula) {
         S{"pg", "sh.brew.pg", "/3", false},             // among equals the first stays
         S{"alpha", "homebrew.mxcl.alpha", "/x", false}, // one alone
     };
-    EXPECT_EQ(BrewServicesProvider::deduplicated(services),
-              (std::vector<BrewService>{S{"alpha", "homebrew.mxcl.alpha", "/x", false}, S{"pg", "sh.brew.pg", "/2", false},
-                                        S{"redis", "homebrew.mxcl.redis", "/b", true}}));
+    EXPECT_EQ(
+        BrewServicesProvider::deduplicated(services),
+        (std::vector<BrewService>{S{"alpha", "homebrew.mxcl.alpha", "/x", false}, S{"pg", "sh.brew.pg", "/2", false},
+                                  S{"redis", "homebrew.mxcl.redis", "/b", true}}));
 }
 
 TEST(BrewServicesProvider, ItemsMatchTheServiceProgramAmongUnclaimedProcesses) {
@@ -136,18 +141,20 @@ TEST(BrewServicesProvider, ItemsMatchTheServiceProgramAmongUnclaimedProcesses) {
         BrewService{"redis", "homebrew.mxcl.redis", redis, false},
         BrewService{"unused", "homebrew.mxcl.unused", "/opt/homebrew/bin/unused", false},
     };
-    auto context = contextOf({
-        // pg: a parent with two workers of the same program and a helper of another.
-        Proc{.pid = 100, .parent = 1, .exe = pg, .ports = {5432}},
-        Proc{.pid = 101, .parent = 100, .exe = pg, .ports = {5433, 5432}},
-        Proc{.pid = 102, .parent = 100, .exe = pg},
-        Proc{.pid = 103, .parent = 100, .exe = "/usr/bin/logger", .ports = {9000}},
-        // redis: its parent is another program, so the worker itself is the match.
-        Proc{.pid = 200, .parent = 199, .exe = redis, .ports = {6379}},
-        Proc{.pid = 199, .parent = 1, .exe = "/opt/homebrew/bin/launcher"},
-        // A claimed process of an unused service's program matches nothing.
-        Proc{.pid = 300, .parent = 1, .exe = "/opt/homebrew/bin/unused"},
-    }, {300});
+    auto context = contextOf(
+        {
+            // pg: a parent with two workers of the same program and a helper of another.
+            Proc{.pid = 100, .parent = 1, .exe = pg, .ports = {5432}},
+            Proc{.pid = 101, .parent = 100, .exe = pg, .ports = {5433, 5432}},
+            Proc{.pid = 102, .parent = 100, .exe = pg},
+            Proc{.pid = 103, .parent = 100, .exe = "/usr/bin/logger", .ports = {9000}},
+            // redis: its parent is another program, so the worker itself is the match.
+            Proc{.pid = 200, .parent = 199, .exe = redis, .ports = {6379}},
+            Proc{.pid = 199, .parent = 1, .exe = "/opt/homebrew/bin/launcher"},
+            // A claimed process of an unused service's program matches nothing.
+            Proc{.pid = 300, .parent = 1, .exe = "/opt/homebrew/bin/unused"},
+        },
+        {300});
     auto items = BrewServicesProvider::items(services, context);
     ASSERT_EQ(items.size(), 3u);
 
@@ -185,13 +192,14 @@ protected:
     BrewPrefix() {
         environment_.set("RUVO_BREW_RECORD", record_);
         environment_.unset("XDG_CONFIG_HOME");
-        folder_.write("prefix/bin/brew", "#!/bin/sh\n"
-                                         "printf '%s\\n' \"$@\" > \"$RUVO_BREW_RECORD.args\"\n"
-                                         "env > \"$RUVO_BREW_RECORD.env\"\n"
-                                         "[ -f \"$RUVO_BREW_RECORD.hang\" ] && while :; do sleep 1; done\n"
-                                         "[ -f \"$RUVO_BREW_RECORD.stderr\" ] && cat \"$RUVO_BREW_RECORD.stderr\" >&2\n"
-                                         "[ -f \"$RUVO_BREW_RECORD.status\" ] && exit \"$(cat \"$RUVO_BREW_RECORD.status\")\"\n"
-                                         "exit 0\n");
+        folder_.write("prefix/bin/brew",
+                      "#!/bin/sh\n"
+                      "printf '%s\\n' \"$@\" > \"$RUVO_BREW_RECORD.args\"\n"
+                      "env > \"$RUVO_BREW_RECORD.env\"\n"
+                      "[ -f \"$RUVO_BREW_RECORD.hang\" ] && while :; do sleep 1; done\n"
+                      "[ -f \"$RUVO_BREW_RECORD.stderr\" ] && cat \"$RUVO_BREW_RECORD.stderr\" >&2\n"
+                      "[ -f \"$RUVO_BREW_RECORD.status\" ] && exit \"$(cat \"$RUVO_BREW_RECORD.status\")\"\n"
+                      "exit 0\n");
         std::filesystem::permissions(prefix_ + "/bin/brew", std::filesystem::perms::owner_all);
     }
 
@@ -204,7 +212,8 @@ protected:
         folder_.makeFolder("prefix/opt");
         std::filesystem::create_directory_symlink(keg, prefix_ + "/opt/" + formula);
         std::string label = plistName.substr(0, plistName.size() - std::string(".plist").size());
-        std::string xml = servicePlist(label, arrayOf({prefix_ + "/opt/" + formula + "/bin/" + formula + "-server", "1000"}));
+        std::string xml =
+            servicePlist(label, arrayOf({prefix_ + "/opt/" + formula + "/bin/" + formula + "-server", "1000"}));
         folder_.write("prefix/Cellar/" + formula + "/1.0/" + plistName, binary ? binaryForm(xml) : xml);
         return keg + "/bin/" + formula + "-server";
     }
@@ -261,8 +270,8 @@ TEST_F(BrewPrefix, RunningAndRegisteredServicesBecomeItems) {
     ASSERT_TRUE(testing::eventually([&] { return LibProc::executablePath(running.pid()) == redis; }));
 
     auto items = provider().detect(scanned());
-    EXPECT_EQ(titles(items), (std::vector<std::string>{"memcached stopped", "nginx stopped", "postgresql stopped",
-                                                       "redis running"}));
+    EXPECT_EQ(titles(items),
+              (std::vector<std::string>{"memcached stopped", "nginx stopped", "postgresql stopped", "redis running"}));
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[3].root->pid, running.pid());
     EXPECT_EQ(pidsOf(items[3].members), std::vector<int32_t>{running.pid()});

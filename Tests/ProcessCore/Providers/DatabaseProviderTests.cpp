@@ -42,10 +42,19 @@ TEST(DatabaseProvider, ServerWithWorkersIsOneItemRootedAtItsTopProcess) {
     const std::string postgres = "/usr/lib/postgresql/15/bin/postgres";
     auto context = contextOf({
         {.pid = 100, .exe = "/bin/zsh", .args = {"zsh"}},
-        {.pid = 200, .parent = 100, .exe = postgres, .args = {postgres, "-D", "/home/dev/pg data"},
-         .cwd = "/home/dev/db", .ports = {5432}, .env = {{"PATH", "/usr/bin"}, {"PORT", "1"}}},
+        {.pid = 200,
+         .parent = 100,
+         .exe = postgres,
+         .args = {postgres, "-D", "/home/dev/pg data"},
+         .cwd = "/home/dev/db",
+         .ports = {5432},
+         .env = {{"PATH", "/usr/bin"}, {"PORT", "1"}}},
         {.pid = 210, .parent = 200, .exe = postgres, .args = {"postgres: checkpointer", "", ""}, .group = 200},
-        {.pid = 220, .parent = 200, .exe = postgres, .args = {"postgres: walwriter", "", ""}, .ports = {5433},
+        {.pid = 220,
+         .parent = 200,
+         .exe = postgres,
+         .args = {"postgres: walwriter", "", ""},
+         .ports = {5433},
          .group = 200},
         {.pid = 230, .parent = 220, .exe = "/usr/bin/gzip", .args = {"gzip"}, .group = 200},
     });
@@ -53,8 +62,8 @@ TEST(DatabaseProvider, ServerWithWorkersIsOneItemRootedAtItsTopProcess) {
     ASSERT_EQ(items.size(), 1u);
     const DetectedItem& item = items[0];
     EXPECT_EQ(item.title, "postgres");
-    EXPECT_EQ(item.signature, (ProcessSignature{ProcessCategory::database,
-                                                Words{"postgres", "-D", "~/pg data"}, "~/db"}));
+    EXPECT_EQ(item.signature,
+              (ProcessSignature{ProcessCategory::database, Words{"postgres", "-D", "~/pg data"}, "~/db"}));
     EXPECT_EQ(item.id, item.signature.id());
     EXPECT_FALSE(item.projectName);
     EXPECT_EQ(item.commandLine, (Words{postgres, "-D", "/home/dev/pg data"}));
@@ -80,20 +89,24 @@ TEST(DatabaseProvider, RootsAndTheirOrder) {
     const Case cases[] = {
         {"two independent servers",
          {{.pid = 300, .exe = redis, .args = {"redis-server"}}, {.pid = 200, .exe = redis, .args = {"redis-server"}}},
-         {}, {200, 300}},
+         {},
+         {200, 300}},
         {"claimed parent stops the walk",
          {{.pid = 100, .exe = redis, .args = {"redis-server"}},
           {.pid = 200, .parent = 100, .exe = redis, .args = {"redis-server"}},
           {.pid = 300, .parent = 200, .exe = redis, .args = {"redis-server"}}},
-         {100}, {200}},
+         {100},
+         {200}},
         {"same name, other path",
          {{.pid = 100, .exe = "/usr/bin/redis-server", .args = {"redis-server"}},
           {.pid = 200, .parent = 100, .exe = redis, .args = {"redis-server"}}},
-         {}, {100, 200}},
+         {},
+         {100, 200}},
         {"only a worker names the server",
          {{.pid = 100, .exe = "/opt/erts/beam.smp", .args = {"beam.smp"}},
           {.pid = 200, .parent = 100, .exe = "/opt/erts/beam.smp", .args = {"beam.smp", "rabbit@host"}}},
-         {}, {}},
+         {},
+         {}},
         {"claimed server", {{.pid = 100, .exe = redis, .args = {"redis-server"}}}, {100}, {}},
     };
     for (const auto& c : cases)
@@ -111,17 +124,23 @@ TEST(DatabaseProvider, ServerThatOverwroteItsCommandHasNoLaunchCommand) {
     const Case cases[] = {
         {"retitled redis",
          {.pid = 100, .exe = "/usr/bin/redis-check-rdb", .args = {"redis-server *:6379", "", "", ""}, .cwd = "/srv"},
-         "redis", std::nullopt},
+         "redis",
+         std::nullopt},
         {"retitled by its path",
-         {.pid = 100, .exe = "/usr/bin/redis-check-rdb", .args = {"/usr/bin/redis-server 127.0.0.1:6379", ""},
+         {.pid = 100,
+          .exe = "/usr/bin/redis-check-rdb",
+          .args = {"/usr/bin/redis-server 127.0.0.1:6379", ""},
           .cwd = "/srv"},
-         "redis", std::nullopt},
+         "redis",
+         std::nullopt},
         {"real final empty argument",
          {.pid = 100, .exe = "/usr/sbin/mysqld", .args = {"mysqld", "--init-file", ""}, .cwd = "/srv", .env = path},
-         "mysql", "mysqld --init-file ''"},
+         "mysql",
+         "mysqld --init-file ''"},
         {"command line as started",
          {.pid = 100, .exe = "/usr/bin/redis-server", .args = {"redis-server", "/etc/redis.conf"}, .cwd = "/srv"},
-         "redis", "redis-server /etc/redis.conf"},
+         "redis",
+         "redis-server /etc/redis.conf"},
     };
     for (const auto& c : cases) {
         auto items = DatabaseProvider::items(contextOf({c.process}));
@@ -135,7 +154,9 @@ TEST(DatabaseProvider, ServerThatOverwroteItsCommandHasNoLaunchCommand) {
 TEST(DatabaseProvider, BundleNameAndMissingFolder) {
     auto context = contextOf({
         {.pid = 200, .exe = "/Applications/Postgres.app/Contents/Versions/15/bin/postgres", .args = {"postgres"}},
-        {.pid = 300, .exe = "/Applications/Stack.app/Contents/Data.app/bin/mysqld", .args = {"mysqld"},
+        {.pid = 300,
+         .exe = "/Applications/Stack.app/Contents/Data.app/bin/mysqld",
+         .args = {"mysqld"},
          .cwd = "/var/db"},
     });
     auto items = DatabaseProvider::items(context);

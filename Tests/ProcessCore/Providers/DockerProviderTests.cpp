@@ -27,7 +27,8 @@ constexpr int64_t day = 24 * 3600;
 const Date now{1'700'000'000};
 
 DockerContainer container(std::string id, std::string name, std::string state, int64_t created,
-                          std::map<std::string, std::string> labels = {}, std::vector<DockerContainer::Port> ports = {}) {
+                          std::map<std::string, std::string> labels = {},
+                          std::vector<DockerContainer::Port> ports = {}) {
     DockerContainer c;
     c.id = std::move(id);
     c.names = {"/" + std::move(name)};
@@ -40,9 +41,13 @@ DockerContainer container(std::string id, std::string name, std::string state, i
 
 nlohmann::json listed(const std::string& id, const std::string& name, const std::string& state,
                       std::map<std::string, std::string> labels = {}) {
-    return {{"Id", id},      {"Names", {"/" + name}}, {"Image", "busybox"},
-            {"State", state}, {"Created", static_cast<int64_t>(Date::now().secondsSince1970)},
-            {"Ports", nlohmann::json::array()}, {"Labels", labels}};
+    return {{"Id", id},
+            {"Names", {"/" + name}},
+            {"Image", "busybox"},
+            {"State", state},
+            {"Created", static_cast<int64_t>(Date::now().secondsSince1970)},
+            {"Ports", nlohmann::json::array()},
+            {"Labels", labels}};
 }
 
 std::map<std::string, std::string> compose(const std::string& project, const std::string& service) {
@@ -136,7 +141,9 @@ protected:
         return std::make_unique<DockerProvider>(home, Preferences(folder_ / "preferences.json"),
                                                 control_.dependencies(socket));
     }
-    void setGracePeriod(const nlohmann::json& value) { Preferences(folder_ / "preferences.json").set("stopGracePeriod", value); }
+    void setGracePeriod(const nlohmann::json& value) {
+        Preferences(folder_ / "preferences.json").set("stopGracePeriod", value);
+    }
 
     TemporaryFolder folder_;
     MonitorControl control_;
@@ -183,7 +190,11 @@ TEST(DockerProviderItems, NamesWithoutAFullComposePair) {
         {"project without service", {{"com.docker.compose.project", "shop"}}, "shop/db", "db", "shop", std::nullopt},
         {"home itself", {{"com.docker.compose.project.working_dir", home}}, "db", "db", std::nullopt, "~"},
         {"elsewhere", {{"com.docker.compose.project.working_dir", "/srv/app"}}, "db", "db", std::nullopt, "/srv/app"},
-        {"a sibling of home", {{"com.docker.compose.project.working_dir", home + "2/x"}}, "db", "db", std::nullopt,
+        {"a sibling of home",
+         {{"com.docker.compose.project.working_dir", home + "2/x"}},
+         "db",
+         "db",
+         std::nullopt,
          home + "2/x"},
     };
     for (const auto& c : cases) {
@@ -211,7 +222,8 @@ TEST(DockerProviderItems, StoppedContainersOnlyWhileRecentOrTheirProjectRuns) {
         container("empty-cluster-label", "j", "running", t, {{"k3d.cluster", ""}}),
         container("kind-node", "k", "exited", t, {{"io.x-k8s.kind.cluster", "x"}}),
         // A cluster node's project does not make its neighbours count as running.
-        container("node-of-blog", "l", "running", t, {{"name.minikube.sigs.k8s.io", "m"}, {"com.docker.compose.project", "blog"}}),
+        container("node-of-blog", "l", "running", t,
+                  {{"name.minikube.sigs.k8s.io", "m"}, {"com.docker.compose.project", "blog"}}),
     };
     auto items = DockerProvider::items(containers, {{"running", Date{5}}, {"restarting", Date{6}}, {"recent", Date{7}}},
                                        home, now);
@@ -244,9 +256,12 @@ TEST_F(DockerProviderTest, StopTimeoutIsTheGracePeriodInWholeSeconds) {
     };
     Preferences preferences(folder_ / "preferences.json");
     for (const auto& c : cases) {
-        if (c.preference) preferences.set("stopGracePeriod", *c.preference);
-        else preferences.remove("stopGracePeriod");
-        EXPECT_EQ(DockerProvider::stopTimeout(preferences), c.timeout) << (c.preference ? c.preference->dump() : "unset");
+        if (c.preference)
+            preferences.set("stopGracePeriod", *c.preference);
+        else
+            preferences.remove("stopGracePeriod");
+        EXPECT_EQ(DockerProvider::stopTimeout(preferences), c.timeout)
+            << (c.preference ? c.preference->dump() : "unset");
     }
 }
 
@@ -314,8 +329,8 @@ TEST_F(DockerProviderTest, AConnectionThatLastedMoreThanTwoSecondsStartsThePause
         EXPECT_TRUE(docker->events()->take()) << "a connection is a change";
         control_.advance(steps[i].connectedFor);
         engine_.dropEventStreams();
-        EXPECT_EQ(control_.awaitPause(i + 2), steps[i].pause) << "after a connection of " << steps[i].connectedFor.count()
-                                                              << " ms";
+        EXPECT_EQ(control_.awaitPause(i + 2), steps[i].pause)
+            << "after a connection of " << steps[i].connectedFor.count() << " ms";
         EXPECT_TRUE(docker->events()->take()) << "a lost connection is a change";
     }
 }
@@ -385,7 +400,8 @@ TEST_F(DockerProviderTest, AFailedListingIsTriedAgainAtTheNextRefresh) {
 }
 
 TEST_F(DockerProviderTest, ALostEngineEmptiesTheListAndAReconnectionBringsItBack) {
-    engine_.setContainers({listed("a", "api", "running"), listed("n", "kind-node", "running", {{"io.x-k8s.kind.cluster", "dev"}})});
+    engine_.setContainers(
+        {listed("a", "api", "running"), listed("n", "kind-node", "running", {{"io.x-k8s.kind.cluster", "dev"}})});
     SocketSwitch socket;
     socket.set(engine_.socketPath());
     auto docker = provider(socket);

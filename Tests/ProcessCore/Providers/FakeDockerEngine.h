@@ -98,8 +98,9 @@ private:
     static std::string requestLine(const std::string& head) { return head.substr(0, head.find(" HTTP/")); }
 
     static std::string response(int status, const std::string& body) {
-        return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        return "HTTP/1.1 " + std::to_string(status) +
+               " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
     }
 
     void handle(FakeConnection& connection, const std::string& request) {
@@ -121,8 +122,9 @@ private:
                 std::string started = found == startedAt_.end() ? "0001-01-01T00:00:00Z" : found->second;
                 answer = response(200, nlohmann::json{{"State", {{"StartedAt", started}}}}.dump());
             } else if (line.starts_with("POST /containers/")) {
-                answer = line.find("/missing/") != std::string::npos ? response(404, R"({"message":"no such container"})")
-                                                                     : response(204, "");
+                answer = line.find("/missing/") != std::string::npos
+                             ? response(404, R"({"message":"no such container"})")
+                             : response(204, "");
             } else {
                 answer = response(404, R"({"message":"page not found"})");
             }
@@ -134,8 +136,7 @@ private:
         connection.send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
         // Held until the test drops it or the engine goes; the client's end closing also ends it.
         char buffer[4096];
-        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-        }
+        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {}
         {
             std::lock_guard lock(mutex_);
             std::erase(eventStreams_, fd);

@@ -39,9 +39,11 @@ TEST(LocalCluster, MembershipTakesTheFirstNonEmptyLabelInToolOrder) {
         std::optional<Membership> expected;
     };
     const Case cases[] = {
-        {"kind beats minikube", {{"io.x-k8s.kind.cluster", "dev"}, {"name.minikube.sigs.k8s.io", "mk"}},
+        {"kind beats minikube",
+         {{"io.x-k8s.kind.cluster", "dev"}, {"name.minikube.sigs.k8s.io", "mk"}},
          Membership{Tool::kind, "dev"}},
-        {"empty kind label counts as absent", {{"io.x-k8s.kind.cluster", ""}, {"k3d.cluster", "edge"}},
+        {"empty kind label counts as absent",
+         {{"io.x-k8s.kind.cluster", ""}, {"k3d.cluster", "edge"}},
          Membership{Tool::k3d, "edge"}},
         {"minikube alone", {{"name.minikube.sigs.k8s.io", "minikube"}}, Membership{Tool::minikube, "minikube"}},
         {"only an empty label", {{"k3d.cluster", ""}}, std::nullopt},
@@ -87,7 +89,8 @@ TEST(LocalCluster, ContainersGroupIntoClustersSortedByToolThenName) {
 }
 
 TEST(LocalCluster, AClusterRunsWhenAnyNodeOrProcessRuns) {
-    LocalCluster cluster{LocalCluster::Tool::minikube, "mk", {{"1", "a", "", false, {}}, {"2", "b", "", false, {}}}, {}};
+    LocalCluster cluster{
+        LocalCluster::Tool::minikube, "mk", {{"1", "a", "", false, {}}, {"2", "b", "", false, {}}}, {}};
     EXPECT_FALSE(cluster.isRunning());
     cluster.nodes[1].isRunning = true;
     EXPECT_TRUE(cluster.isRunning());
@@ -98,8 +101,8 @@ TEST(LocalCluster, AClusterRunsWhenAnyNodeOrProcessRuns) {
 }
 
 TEST(LocalCluster, SameNameUnderTwoToolsIsTwoClusters) {
-    auto clusters = LocalCluster::clusters({container("1", "a", {{"io.x-k8s.kind.cluster", "dev"}}),
-                                            container("2", "b", {{"k3d.cluster", "dev"}})});
+    auto clusters = LocalCluster::clusters(
+        {container("1", "a", {{"io.x-k8s.kind.cluster", "dev"}}), container("2", "b", {{"k3d.cluster", "dev"}})});
     EXPECT_EQ(handlesOf(clusters), (std::vector<std::string>{"k3d:dev", "kind:dev"}));
     std::unordered_set<LocalCluster> set(clusters.begin(), clusters.end());
     EXPECT_EQ(set.size(), 2u);
@@ -113,8 +116,7 @@ TEST(LocalCluster, StartOrderPutsLoadBalancerThenControlPlanesFirst) {
         {"4", "lb", "external-load-balancer", false, {}},
         {"5", "cp-a", "control-plane", false, {}},
     };
-    EXPECT_EQ(namesOf(LocalCluster::startOrder(nodes)),
-              (std::vector<std::string>{"lb", "cp-a", "cp-b", "none", "w"}));
+    EXPECT_EQ(namesOf(LocalCluster::startOrder(nodes)), (std::vector<std::string>{"lb", "cp-a", "cp-b", "none", "w"}));
 }
 
 TEST(LocalCluster, ToolRawValuesRoundTrip) {
@@ -162,7 +164,8 @@ TEST(MinikubeProfile, ParseReadsNameAndDriver) {
 
     EXPECT_TRUE((MinikubeProfile{"a", "docker"}).runsInDocker());
     for (const char* driver : {"qemu2", "qemu", "vfkit"}) EXPECT_TRUE((MinikubeProfile{"a", driver}).runsAsUserVM());
-    for (const char* driver : {"docker", "", "hyperkit", "QEMU"}) EXPECT_FALSE((MinikubeProfile{"a", driver}).runsAsUserVM());
+    for (const char* driver : {"docker", "", "hyperkit", "QEMU"})
+        EXPECT_FALSE((MinikubeProfile{"a", driver}).runsAsUserVM());
 }
 
 TEST(MinikubeProfile, MachineNamesLoseOnlyANodeSuffix) {
@@ -170,7 +173,8 @@ TEST(MinikubeProfile, MachineNamesLoseOnlyANodeSuffix) {
         {"dev-m02", "dev"}, {"dev-m2", "dev-m2"}, {"dev-mx1", "dev-mx1"}, {"m02", "m02"},
         {"a-b-m10", "a-b"}, {"dev", "dev"},       {"dev-M02", "dev-M02"}, {"dev-m02-", "dev-m02-"},
     };
-    for (const auto& [machine, profile] : cases) EXPECT_EQ(MinikubeProfile::stripNodeSuffix(machine), profile) << machine;
+    for (const auto& [machine, profile] : cases)
+        EXPECT_EQ(MinikubeProfile::stripNodeSuffix(machine), profile) << machine;
 }
 
 TEST(MinikubeProfile, VMArgumentsNameTheMachine) {

@@ -21,21 +21,25 @@ TEST(ManualItem, Words) {
         {"x ''", {"x", ""}},
         {"x \"\"y", {"x", "y"}},
         {"abc\\", {"abc"}},
-        {"abc \\", {"abc"}},                       // a trailing lone backslash is dropped
+        {"abc \\", {"abc"}}, // a trailing lone backslash is dropped
         {"abc\t\\", {"abc"}},
         {"\\", {}},
         {"x '' \\", {"x", ""}},
-        {"x ''\\", {"x", ""}},                      // a word begun by quotes stays
-        {"a\\\\", {"a\\"}},                         // an escaped backslash is no lone one
+        {"x ''\\", {"x", ""}}, // a word begun by quotes stays
+        {"a\\\\", {"a\\"}},    // an escaped backslash is no lone one
         {"a \\\\", {"a", "\\"}},
         {"say \"a \\\"quoted\\\" word\"", {"say", "a \"quoted\" word"}},
         {"say 'a\\b'", {"say", "a\\b"}},
         {"say 'it\"s'", {"say", "it\"s"}},
         {"say \"open  to the end", {"say", "open  to the end"}},
-        {"a\xE3\x80\x80" "b", {"a", "b"}},           // ideographic space separates
-        {"a\xC2\xA0" "b", {"a", "b"}},               // so does a no-break space
-        {"e\xCC\x81 x", {"e\xCC\x81", "x"}},         // a combining mark stays with its letter
-        {"\\'x'", {"'x"}},                          // an escaped quote opens nothing
+        {"a\xE3\x80\x80"
+         "b",
+         {"a", "b"}}, // ideographic space separates
+        {"a\xC2\xA0"
+         "b",
+         {"a", "b"}},                        // so does a no-break space
+        {"e\xCC\x81 x", {"e\xCC\x81", "x"}}, // a combining mark stays with its letter
+        {"\\'x'", {"'x"}},                   // an escaped quote opens nothing
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(ManualItem::words(text), expected) << text;
 }
@@ -91,7 +95,9 @@ TEST(ManualItem, Signature) {
         {"npm run dev", "/srv/app", {"npm", "run", "dev"}, "/srv/app"},
         {"npm start", "/Users/dev", {"npm", "start"}, "~"},
         {"./bin/server", "/Users/devops/x", {"server"}, "/Users/devops/x"},
-        {"node /Users/dev/app/node_modules/.bin/vite --port 5173", "/Users/dev/app", {"vite", "--port", "5173"},
+        {"node /Users/dev/app/node_modules/.bin/vite --port 5173",
+         "/Users/dev/app",
+         {"vite", "--port", "5173"},
          "~/app"},
         {"redis-server /Users/dev/redis.conf", "/tmp", {"redis-server", "~/redis.conf"}, "/tmp"},
         {"python3 '/Users/dev/my app/manage.py'", "/Users/dev/my app", {"python3", "manage.py"}, "~/my app"},

@@ -15,12 +15,27 @@ const std::map<std::string, std::string> shopProject{{"/home/dev/shop/package.js
 std::vector<Proc> packageScript() {
     return {
         {.pid = 100, .parent = 1, .exe = "/bin/zsh", .args = {"-zsh"}, .cwd = "/home/dev"},
-        {.pid = 200, .parent = 100, .exe = "/usr/bin/node", .args = {"npm run dev", "", ""},
-         .cwd = "/home/dev/shop", .env = {{"PATH", "/usr/bin:/bin"}, {"PORT", "3000"}, {"TERM", "x"}}},
-        {.pid = 300, .parent = 200, .exe = "/usr/bin/dash", .args = {"sh", "-c", "node server.js"},
-         .cwd = "/home/dev/shop", .env = {{"npm_lifecycle_event", "dev"}}, .group = 200},
-        {.pid = 400, .parent = 300, .exe = "/usr/bin/node", .args = {"node", "server.js"}, .cwd = "/home/dev/shop",
-         .ports = {3000}, .env = {{"npm_lifecycle_event", "dev"}}, .group = 200},
+        {.pid = 200,
+         .parent = 100,
+         .exe = "/usr/bin/node",
+         .args = {"npm run dev", "", ""},
+         .cwd = "/home/dev/shop",
+         .env = {{"PATH", "/usr/bin:/bin"}, {"PORT", "3000"}, {"TERM", "x"}}},
+        {.pid = 300,
+         .parent = 200,
+         .exe = "/usr/bin/dash",
+         .args = {"sh", "-c", "node server.js"},
+         .cwd = "/home/dev/shop",
+         .env = {{"npm_lifecycle_event", "dev"}},
+         .group = 200},
+        {.pid = 400,
+         .parent = 300,
+         .exe = "/usr/bin/node",
+         .args = {"node", "server.js"},
+         .cwd = "/home/dev/shop",
+         .ports = {3000},
+         .env = {{"npm_lifecycle_event", "dev"}},
+         .group = 200},
     };
 }
 
@@ -82,8 +97,13 @@ TEST(NodeClassifier, RuntimeStartedFromATerminalNeedsAPortAProjectOrAScript) {
     for (const auto& c : cases) {
         auto context = contextOf({
             {.pid = 100, .exe = "/bin/bash", .args = {"bash"}},
-            {.pid = 200, .parent = 100, .exe = "/usr/bin/node", .args = {"node", "server.js"}, .cwd = c.cwd,
-             .ports = c.ports, .env = c.env},
+            {.pid = 200,
+             .parent = 100,
+             .exe = "/usr/bin/node",
+             .args = {"node", "server.js"},
+             .cwd = c.cwd,
+             .ports = c.ports,
+             .env = c.env},
         });
         auto locator = locatorWith(files);
         auto items = NodeClassifier::classify(context, locator);
@@ -98,20 +118,39 @@ TEST(NodeClassifier, RuntimeStartedFromATerminalNeedsAPortAProjectOrAScript) {
 
 TEST(NodeClassifier, ApplicationBundlesAndToolingGiveNoItems) {
     const SeedCase cases[] = {
-        {"started by an application", "/Applications/Editor.app/Contents/MacOS/Editor", "/usr/bin/node",
-         {"node", "server.js"}, {3000}, false},
-        {"runs from an application", "/bin/bash", "/Applications/Editor.app/Contents/Resources/node",
-         {"node", "server.js"}, {3000}, false},
-        {"runs from a framework", "/bin/bash",
-         "/Applications/Editor.app/Contents/Frameworks/Kit.framework/Versions/A/node", {"node", "server.js"}, {3000},
+        {"started by an application",
+         "/Applications/Editor.app/Contents/MacOS/Editor",
+         "/usr/bin/node",
+         {"node", "server.js"},
+         {3000},
+         false},
+        {"runs from an application",
+         "/bin/bash",
+         "/Applications/Editor.app/Contents/Resources/node",
+         {"node", "server.js"},
+         {3000},
+         false},
+        {"runs from a framework",
+         "/bin/bash",
+         "/Applications/Editor.app/Contents/Frameworks/Kit.framework/Versions/A/node",
+         {"node", "server.js"},
+         {3000},
          true},
         {"language server over stdio", "/bin/bash", "/usr/bin/node", {"node", "server.js", "--stdio"}, {3000}, false},
         {"tsserver", "/bin/bash", "/usr/bin/node", {"node", "/x/typescript/lib/tsserver.js"}, {3000}, false},
         {"copilot", "/bin/bash", "/usr/bin/node", {"node", "/x/copilot/agent.js"}, {3000}, false},
-        {"global tool without ports", "/bin/bash", "/usr/bin/node",
-         {"node", "/usr/local/lib/node_modules/serve/bin/serve.js"}, {}, false},
-        {"global tool with a port", "/bin/bash", "/usr/bin/node",
-         {"node", "/usr/local/lib/node_modules/serve/bin/serve.js"}, {5000}, true},
+        {"global tool without ports",
+         "/bin/bash",
+         "/usr/bin/node",
+         {"node", "/usr/local/lib/node_modules/serve/bin/serve.js"},
+         {},
+         false},
+        {"global tool with a port",
+         "/bin/bash",
+         "/usr/bin/node",
+         {"node", "/usr/local/lib/node_modules/serve/bin/serve.js"},
+         {5000},
+         true},
         {"plain node", "/bin/bash", "/usr/bin/node", {"node", "server.js"}, {3000}, true},
     };
     for (const auto& c : cases) {
@@ -122,8 +161,8 @@ TEST(NodeClassifier, ApplicationBundlesAndToolingGiveNoItems) {
 }
 
 TEST(NodeClassifier, GloballyInstalledPackageManagerIsNeverTooling) {
-    RawProcess pnpm = make({.pid = 5, .exe = "/usr/bin/node",
-                            .args = {"node", "/usr/local/lib/node_modules/pnpm/bin/pnpm.cjs", "dev"}});
+    RawProcess pnpm = make(
+        {.pid = 5, .exe = "/usr/bin/node", .args = {"node", "/usr/local/lib/node_modules/pnpm/bin/pnpm.cjs", "dev"}});
     EXPECT_TRUE(NodeClassifier::isPackageManager(pnpm));
     EXPECT_FALSE(NodeClassifier::isTooling(pnpm, false));
     auto context = contextOf({{.pid = 200, .exe = "/usr/bin/node", .args = pnpm.arguments, .cwd = "/home/dev/shop"}});
@@ -137,7 +176,11 @@ TEST(NodeClassifier, WalkStopsBelowToolingSoTheScriptBelowIsItsOwnRoot) {
     auto context = contextOf({
         {.pid = 100, .exe = "/bin/bash", .args = {"bash"}},
         {.pid = 200, .parent = 100, .exe = "/usr/bin/node", .args = {"node", "/x/eslintServer.js"}},
-        {.pid = 300, .parent = 200, .exe = "/usr/bin/node", .args = {"node", "dev.js"}, .cwd = "/home/dev/a",
+        {.pid = 300,
+         .parent = 200,
+         .exe = "/usr/bin/node",
+         .args = {"node", "dev.js"},
+         .cwd = "/home/dev/a",
          .ports = {4000}},
     });
     EXPECT_EQ(NodeClassifier::root(*context.process(300), context).pid, 300);
@@ -151,10 +194,18 @@ TEST(NodeClassifier, RootThatIsAMemberOfAnEarlierItemIsSkipped) {
     // 300 is a root of its own (the tooling between stops its walk) but already belongs to 100's item.
     auto context = contextOf({
         {.pid = 50, .exe = "/bin/bash", .args = {"bash"}},
-        {.pid = 100, .parent = 50, .exe = "/usr/bin/node", .args = {"node", "main.js"}, .cwd = "/home/dev/a",
+        {.pid = 100,
+         .parent = 50,
+         .exe = "/usr/bin/node",
+         .args = {"node", "main.js"},
+         .cwd = "/home/dev/a",
          .ports = {4000}},
         {.pid = 200, .parent = 100, .exe = "/usr/bin/node", .args = {"node", "x", "--node-ipc"}},
-        {.pid = 300, .parent = 200, .exe = "/usr/bin/node", .args = {"node", "worker.js"}, .cwd = "/home/dev/b",
+        {.pid = 300,
+         .parent = 200,
+         .exe = "/usr/bin/node",
+         .args = {"node", "worker.js"},
+         .cwd = "/home/dev/b",
          .ports = {4001}},
         {.pid = 400, .parent = 300, .exe = "/usr/bin/node", .args = {"node", "child.js"}},
     });
@@ -180,29 +231,42 @@ TEST(NodeClassifier, RootWalk) {
           {.pid = 20, .parent = 10, .exe = "/usr/bin/node", .args = {"pnpm", "dev"}},
           {.pid = 30, .parent = 20, .exe = "/bin/bash", .args = {"bash", "-c", "vite"}},
           {.pid = 40, .parent = 30, .exe = "/usr/bin/node", .args = {"node", "/p/node_modules/.bin/vite"}}},
-         {}, 40, 20},
+         {},
+         40,
+         20},
         {"shell below something that is no package manager",
          {{.pid = 10, .exe = "/bin/zsh", .args = {"zsh"}},
           {.pid = 30, .parent = 10, .exe = "/bin/sh", .args = {"sh", "-c", "node a.js"}},
           {.pid = 40, .parent = 30, .exe = "/usr/bin/node", .args = {"node", "a.js"}}},
-         {}, 40, 40},
+         {},
+         40,
+         40},
         {"shell below a runtime that runs no package manager",
          {{.pid = 20, .exe = "/usr/bin/node", .args = {"node", "build.js"}},
           {.pid = 30, .parent = 20, .exe = "/bin/sh", .args = {"sh", "-c", "node a.js"}},
           {.pid = 40, .parent = 30, .exe = "/usr/bin/node", .args = {"node", "a.js"}}},
-         {}, 40, 40},
+         {},
+         40,
+         40},
         {"claimed parent",
          {{.pid = 20, .exe = "/usr/bin/node", .args = {"npm", "start"}},
           {.pid = 40, .parent = 20, .exe = "/usr/bin/node", .args = {"node", "a.js"}}},
-         {20}, 40, 40},
+         {20},
+         40,
+         40},
         {"claimed grandparent behind the shell",
          {{.pid = 20, .exe = "/usr/bin/node", .args = {"npm", "start"}},
           {.pid = 30, .parent = 20, .exe = "/bin/sh", .args = {"sh"}},
           {.pid = 40, .parent = 30, .exe = "/usr/bin/node", .args = {"node", "a.js"}}},
-         {20}, 40, 40},
-        {"runtime chain", {{.pid = 20, .exe = "/usr/bin/bun", .args = {"bun", "x"}},
-                           {.pid = 40, .parent = 20, .exe = "/usr/bin/node", .args = {"node", "a.js"}}},
-         {}, 40, 20},
+         {20},
+         40,
+         40},
+        {"runtime chain",
+         {{.pid = 20, .exe = "/usr/bin/bun", .args = {"bun", "x"}},
+          {.pid = 40, .parent = 20, .exe = "/usr/bin/node", .args = {"node", "a.js"}}},
+         {},
+         40,
+         20},
         {"missing parent", {{.pid = 40, .parent = 39, .exe = "/usr/bin/node", .args = {"node", "a.js"}}}, {}, 40, 40},
         {"own parent", {{.pid = 40, .parent = 40, .exe = "/usr/bin/node", .args = {"node", "a.js"}}}, {}, 40, 40},
     };
@@ -216,7 +280,10 @@ TEST(NodeClassifier, LifecycleEventOfADescendantIsTheSummary) {
     auto context = contextOf({
         {.pid = 100, .exe = "/bin/bash", .args = {"bash"}},
         {.pid = 200, .parent = 100, .exe = "/usr/bin/node", .args = {"node", "serve.js"}},
-        {.pid = 300, .parent = 200, .exe = "/usr/bin/python3", .args = {"python3", "x.py"},
+        {.pid = 300,
+         .parent = 200,
+         .exe = "/usr/bin/python3",
+         .args = {"python3", "x.py"},
          .env = {{"npm_lifecycle_event", "start"}}},
     });
     auto locator = locatorWith({});
@@ -248,8 +315,12 @@ TEST(NodeClassifier, TitlesWithoutSummary) {
 TEST(NodeClassifier, RootWithoutFolderBorrowsTheFirstMembersFolder) {
     auto context = contextOf({
         {.pid = 200, .exe = "/usr/bin/node", .args = {"npm", "run", "dev"}},
-        {.pid = 300, .parent = 200, .exe = "/usr/bin/node", .args = {"node", "/home/dev/shop/a.js"},
-         .cwd = "/home/dev/shop", .ports = {3000}},
+        {.pid = 300,
+         .parent = 200,
+         .exe = "/usr/bin/node",
+         .args = {"node", "/home/dev/shop/a.js"},
+         .cwd = "/home/dev/shop",
+         .ports = {3000}},
     });
     auto locator = locatorWith(shopProject);
     auto items = NodeClassifier::classify(context, locator);
@@ -261,15 +332,20 @@ TEST(NodeClassifier, RootWithoutFolderBorrowsTheFirstMembersFolder) {
 }
 
 TEST(NodeClassifier, LaunchSpecTakesOnlyTheNodeVariablesOfTheFirstMemberWithASearchPath) {
-    RawProcess root = make({.pid = 1, .exe = "/usr/bin/node",
+    RawProcess root = make({.pid = 1,
+                            .exe = "/usr/bin/node",
                             .args = {"/usr/local/bin/node", "/home/dev/shop/my server.js", "--flag=it's"},
                             .env = {{"PORT", "1"}}});
     std::vector<RawProcess> members{
         root,
         make({.pid = 2, .env = {{"HOST", "h2"}}}),
         make({.pid = 3,
-              .env = {{"PATH", "/p3"}, {"PORT", "3"}, {"NODE_ENV", "development"}, {"NODE_OPTIONS", "--inspect"},
-                      {"npm_lifecycle_event", "dev"}, {"VIRTUAL_ENV", "/v"}}}),
+              .env = {{"PATH", "/p3"},
+                      {"PORT", "3"},
+                      {"NODE_ENV", "development"},
+                      {"NODE_OPTIONS", "--inspect"},
+                      {"npm_lifecycle_event", "dev"},
+                      {"VIRTUAL_ENV", "/v"}}}),
         make({.pid = 4, .env = {{"PATH", "/p4"}, {"HOST", "h4"}}}),
     };
     LaunchSpec spec = NodeClassifier::launchSpec(root, members, "/home/dev/shop", home);
@@ -373,8 +449,7 @@ TEST(NodeClassifier, ScriptProcessTests) {
         {"/usr/bin/cat", {}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NodeClassifier::isScriptProcess(make({.pid = 2, .exe = c.exe, .args = c.args})), c.expected)
-            << c.exe;
+        EXPECT_EQ(NodeClassifier::isScriptProcess(make({.pid = 2, .exe = c.exe, .args = c.args})), c.expected) << c.exe;
 }
 
 } // namespace

@@ -111,8 +111,11 @@ TEST(Providers, DetectionReadsProjectsBelowTheContextsHome) {
     folder.write("shop/package.json", R"({"name":"shop"})");
     std::vector<RawProcess> processes{
         make({.pid = 200, .exe = "/usr/bin/node", .args = {"npm", "run", "dev"}, .cwd = folder / "shop"}),
-        make({.pid = 300, .exe = "/usr/bin/python3", .args = {"python3", "-m", "http.server"},
-              .cwd = folder / "shop", .ports = {8000}}),
+        make({.pid = 300,
+              .exe = "/usr/bin/python3",
+              .args = {"python3", "-m", "http.server"},
+              .cwd = folder / "shop",
+              .ports = {8000}}),
     };
     DetectionContext context(processes, folder.path(), 99999);
     TemporaryFolder logs;

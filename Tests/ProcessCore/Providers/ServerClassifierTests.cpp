@@ -19,15 +19,31 @@ TEST(ServerClassifier, WhichListeningProcessesSeedAnItem) {
         {"/usr/sbin/", "/bin/zsh", "/usr/sbin/sshd", {"sshd"}, {22}, false},
         {"/sbin/", "/bin/zsh", "/sbin/daemon", {"daemon"}, {8080}, false},
         {"/Library/Apple/", "/bin/zsh", "/Library/Apple/daemon", {"daemon"}, {8080}, false},
-        {"/usr/bin/ is not the system's", "/bin/zsh", "/usr/bin/python3", {"python3", "-m", "http.server"}, {8000},
+        {"/usr/bin/ is not the system's",
+         "/bin/zsh",
+         "/usr/bin/python3",
+         {"python3", "-m", "http.server"},
+         {8000},
          true},
         {"application bundle", "/bin/zsh", "/Applications/Chat.app/Contents/MacOS/Chat", {"Chat"}, {8080}, false},
-        {"framework in a bundle", "/bin/zsh", "/Applications/Chat.app/Contents/Frameworks/K.framework/Helper",
-         {"Helper"}, {8080}, true},
-        {"framework started by a bundle", "/Applications/Chat.app/Contents/MacOS/Chat",
-         "/Applications/Chat.app/Contents/Frameworks/K.framework/Helper", {"Helper"}, {8080}, false},
+        {"framework in a bundle",
+         "/bin/zsh",
+         "/Applications/Chat.app/Contents/Frameworks/K.framework/Helper",
+         {"Helper"},
+         {8080},
+         true},
+        {"framework started by a bundle",
+         "/Applications/Chat.app/Contents/MacOS/Chat",
+         "/Applications/Chat.app/Contents/Frameworks/K.framework/Helper",
+         {"Helper"},
+         {8080},
+         false},
         {"limactl", "/bin/zsh", "/opt/homebrew/bin/limactl", {"limactl", "hostagent"}, {60022}, false},
-        {"lima disk", "/bin/zsh", "/opt/bin/qemu", {"qemu", "-drive", "file=/Users/me/.lima/default/disk"}, {5000},
+        {"lima disk",
+         "/bin/zsh",
+         "/opt/bin/qemu",
+         {"qemu", "-drive", "file=/Users/me/.lima/default/disk"},
+         {5000},
          false},
         {"lima socket", "/bin/zsh", "/opt/bin/ssh", {"ssh", "-o", "ControlPath=/tmp/_lima/sock"}, {5000}, false},
     };
@@ -45,11 +61,19 @@ TEST(ServerClassifier, WhichListeningProcessesSeedAnItem) {
 TEST(ServerClassifier, WorkersOfOneExecutableAreOneItemAndOtherExecutablesTheirOwn) {
     auto context = contextOf({
         {.pid = 100, .exe = "/bin/zsh", .args = {"zsh"}},
-        {.pid = 200, .parent = 100, .exe = "/opt/bin/gunicorn", .args = {"gunicorn", "app:app"},
-         .cwd = "/home/dev/api", .ports = {8000}},
+        {.pid = 200,
+         .parent = 100,
+         .exe = "/opt/bin/gunicorn",
+         .args = {"gunicorn", "app:app"},
+         .cwd = "/home/dev/api",
+         .ports = {8000}},
         {.pid = 210, .parent = 200, .exe = "/opt/bin/gunicorn", .args = {"gunicorn", "app:app"}, .ports = {8000}},
         {.pid = 220, .parent = 200, .exe = "/opt/bin/gunicorn", .args = {"gunicorn", "app:app"}, .ports = {8000}},
-        {.pid = 230, .parent = 200, .exe = "/opt/bin/metrics", .args = {"metrics"}, .cwd = "/home/dev/api",
+        {.pid = 230,
+         .parent = 200,
+         .exe = "/opt/bin/metrics",
+         .args = {"metrics"},
+         .cwd = "/home/dev/api",
          .ports = {9100}},
     });
     EXPECT_EQ(ServerClassifier::root(*context.process(220), context).pid, 200);
@@ -79,18 +103,26 @@ TEST(ServerClassifier, RootWalkStopsAtClaimedOrDifferentParents) {
 TEST(ServerClassifier, ItemFields) {
     auto context = contextOf({
         {.pid = 100, .exe = "/bin/zsh", .args = {"zsh"}, .group = 100},
-        {.pid = 200, .parent = 100, .exe = "/home/dev/go/bin/api", .args = {"/home/dev/go/bin/api", "serve", "-v"},
-         .cwd = "/home/dev/shop/api", .ports = {8080},
-         .env = {{"PATH", "/root/path"}, {"PORT", "8080"}, {"HOST", "0.0.0.0"}, {"NODE_ENV", "x"}}, .group = 200},
-        {.pid = 300, .parent = 200, .exe = "/home/dev/go/bin/api", .args = {"/home/dev/go/bin/api", "worker"},
-         .env = {{"PATH", "/child/path"}, {"PORT", "1"}}, .group = 200},
+        {.pid = 200,
+         .parent = 100,
+         .exe = "/home/dev/go/bin/api",
+         .args = {"/home/dev/go/bin/api", "serve", "-v"},
+         .cwd = "/home/dev/shop/api",
+         .ports = {8080},
+         .env = {{"PATH", "/root/path"}, {"PORT", "8080"}, {"HOST", "0.0.0.0"}, {"NODE_ENV", "x"}},
+         .group = 200},
+        {.pid = 300,
+         .parent = 200,
+         .exe = "/home/dev/go/bin/api",
+         .args = {"/home/dev/go/bin/api", "worker"},
+         .env = {{"PATH", "/child/path"}, {"PORT", "1"}},
+         .group = 200},
     });
     auto locator = locatorWith({{"/home/dev/shop/api/go.mod", "module example.com/shop\n"}});
     auto items = ServerClassifier::classify(context, locator);
     ASSERT_EQ(items.size(), 1u);
     const DetectedItem& item = items[0];
-    EXPECT_EQ(item.signature,
-              (ProcessSignature{ProcessCategory::server, Words{"api", "serve", "-v"}, "~/shop/api"}));
+    EXPECT_EQ(item.signature, (ProcessSignature{ProcessCategory::server, Words{"api", "serve", "-v"}, "~/shop/api"}));
     EXPECT_EQ(item.id, item.signature.id());
     EXPECT_EQ(item.projectName, "shop");
     EXPECT_EQ(item.title, "shop (api serve)");
@@ -102,15 +134,21 @@ TEST(ServerClassifier, ItemFields) {
     EXPECT_TRUE(item.isRunning);
     EXPECT_FALSE(item.providerID);
     ASSERT_TRUE(item.launch);
-    EXPECT_EQ(*item.launch, (LaunchSpec{"/home/dev/go/bin/api serve -v", "/home/dev/shop/api",
-                                        {{"HOST", "0.0.0.0"}, {"PORT", "8080"}}, "/root/path"}));
+    EXPECT_EQ(*item.launch, (LaunchSpec{"/home/dev/go/bin/api serve -v",
+                                        "/home/dev/shop/api",
+                                        {{"HOST", "0.0.0.0"}, {"PORT", "8080"}},
+                                        "/root/path"}));
 }
 
 TEST(ServerClassifier, ServerThatOverwroteItsCommandHasNoLaunchCommand) {
     const std::map<std::string, std::string> path{{"PATH", "/usr/bin"}};
     auto context = contextOf({
         {.pid = 100, .exe = "/opt/bin/keydb", .args = {"keydb-server *:6380", "", ""}, .cwd = "/srv", .ports = {6380}},
-        {.pid = 200, .exe = "/opt/my app/srv", .args = {"/opt/my app/srv", ""}, .cwd = "/srv", .ports = {7000},
+        {.pid = 200,
+         .exe = "/opt/my app/srv",
+         .args = {"/opt/my app/srv", ""},
+         .cwd = "/srv",
+         .ports = {7000},
          .env = path},
         {.pid = 300, .exe = "/opt/bin/srv", .args = {"srv", "--name", ""}, .cwd = "/srv", .ports = {7001}},
     });
@@ -141,8 +179,12 @@ TEST(ServerClassifier, TitlesAndMissingFolder) {
         {"no folder", {"python3", "-m", "http.server"}, std::nullopt, "http.server", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto context = contextOf({{.pid = 200, .exe = "/usr/bin/python3.11", .args = c.args, .cwd = c.cwd,
-                                   .ports = {8000}, .env = {{"PATH", "/bin"}}}});
+        auto context = contextOf({{.pid = 200,
+                                   .exe = "/usr/bin/python3.11",
+                                   .args = c.args,
+                                   .cwd = c.cwd,
+                                   .ports = {8000},
+                                   .env = {{"PATH", "/bin"}}}});
         auto locator = locatorWith({{"/home/dev/shop/pyproject.toml", "[project]\nname = \"shop\"\n"}});
         auto items = ServerClassifier::classify(context, locator);
         ASSERT_EQ(items.size(), 1u) << c.name;

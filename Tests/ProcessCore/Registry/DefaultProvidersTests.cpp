@@ -1,11 +1,11 @@
 #include "ProcessCore/Control/LoginShellLauncher.h"
 #include "ProcessCore/Kubernetes/KubernetesProvider.h"
-#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Providers/BrewServicesProvider.h"
 #include "ProcessCore/Providers/DatabaseProvider.h"
 #include "ProcessCore/Providers/DockerProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +91,8 @@ TEST(DefaultProviders, UnseenDatabaseItemsGoToHomebrewFirst) {
     TemporaryHome home;
     ProcessRegistry registry(ProcessRegistry::defaultProviders(), home.path());
     DetectedItem item(ProcessSignature{ProcessCategory::database, {"postgres"}, std::nullopt}, "postgresql@16",
-                      std::nullopt, {}, {}, std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt,
-                      "postgresql@16", std::nullopt, false);
+                      std::nullopt, {}, {}, std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt, "postgresql@16",
+                      std::nullopt, false);
     try {
         registry.start(item);
         ADD_FAILURE() << "no error";

@@ -44,9 +44,7 @@ public:
             changed_.wait(lock, [&] { return stopsReleased; });
         }
     }
-    std::shared_ptr<ProviderEvents> events() const override {
-        return stream ? stream : ProcessProvider::events();
-    }
+    std::shared_ptr<ProviderEvents> events() const override { return stream ? stream : ProcessProvider::events(); }
 
     void setDetect(Detect detect) {
         std::lock_guard lock(mutex_);

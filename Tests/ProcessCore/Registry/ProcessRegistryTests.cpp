@@ -1,5 +1,5 @@
-#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Registry/FakeProvider.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +147,7 @@ TEST(ProcessRegistry, PortOwners) {
     DetectedItem serverItem = itemOf(ProcessCategory::server, {"s"}, {{20, Date{0}}});
     auto owners = ProcessRegistry::portOwners(scan, {nodeItem, serverItem});
     std::map<uint16_t, PortOwner> expected{
-        {80, PortOwner{30, "socat", std::nullopt}},   // first in scan order, though not an item's
+        {80, PortOwner{30, "socat", std::nullopt}}, // first in scan order, though not an item's
         {3000, PortOwner{10, "node", nodeItem.id}},
         {8000, PortOwner{20, "python3", serverItem.id}}, // the later of two items wins
         {9000, PortOwner{40, "nc", std::nullopt}},

@@ -3,8 +3,8 @@
 //
 // podman sends no event for a stop through the API and calls a container's death "died", which the
 // event filter does not match; so a stop is checked by a refresh, never by an event.
-#include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Providers/DockerProvider.h"
+#include "ProcessCore/Registry/ProcessRegistry.h"
 
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 #include "Support/Deadline.h"
@@ -72,8 +72,8 @@ protected:
         Preferences(home_ / "preferences.json").set("stopGracePeriod", 1);
         docker_ = std::make_shared<DockerProvider>(home_.path(), Preferences(home_ / "preferences.json"),
                                                    monitor_.dependencies(engine().socketPath()));
-        registry_ = std::make_unique<ProcessRegistry>(std::vector<std::shared_ptr<ProcessProvider>>{docker_},
-                                                      home_.path());
+        registry_ =
+            std::make_unique<ProcessRegistry>(std::vector<std::shared_ptr<ProcessProvider>>{docker_}, home_.path());
     }
 
     // This test's container among the refresh's items.

@@ -46,8 +46,7 @@ protected:
         for (const auto& item : startedByRegistry) {
             try {
                 registry->stop(item, true);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
     }
 
@@ -69,7 +68,8 @@ protected:
         return found;
     }
     std::optional<DetectedItem> itemRootedAt(pid_t pid, uint16_t port) {
-        return findItem([&](const DetectedItem& item) { return item.root && item.root->pid == pid && listensOn(item, port); });
+        return findItem(
+            [&](const DetectedItem& item) { return item.root && item.root->pid == pid && listensOn(item, port); });
     }
 
     // A node server in the project folder that listens on the port its PORT variable names.
@@ -242,8 +242,8 @@ TEST_F(RegistryWithProcesses, DatabaseServersOfTheSystemAreDatabaseItems) {
          }},
         {"redis-server", "redis",
          [](const std::string& path, uint16_t port) {
-             return Words{path, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly",
-                          "no"};
+             return Words{path,     "--port", std::to_string(port), "--bind", "127.0.0.1",
+                          "--save", "",       "--appendonly",       "no"};
          }},
     };
     int tried = 0;

@@ -66,16 +66,16 @@ TEST(ProcessScanner, ListsAChildWithEverythingItIs) {
     EXPECT_EQ(process->executablePath, fs::canonical(RUVO_TEST_CHILD).string());
     EXPECT_EQ(process->executableName, "ruvo_system_test_child");
     EXPECT_EQ(process->arguments, (std::vector<std::string>{"dev-server", "--flag", "value with spaces", ""}));
-    EXPECT_EQ(process->environment, (std::map<std::string, std::string>{{"PATH", "/usr/local/bin:/usr/bin"},
-                                                                        {"PORT", "4321"},
-                                                                        {"CLAUDE_PID", "77"},
-                                                                        {"NODE_ENV", "development"}}));
+    EXPECT_EQ(
+        process->environment,
+        (std::map<std::string, std::string>{
+            {"PATH", "/usr/local/bin:/usr/bin"}, {"PORT", "4321"}, {"CLAUDE_PID", "77"}, {"NODE_ENV", "development"}}));
     EXPECT_EQ(process->workingDirectory, folder);
     EXPECT_EQ(process->listeningPorts, std::vector<uint16_t>{port});
     EXPECT_EQ(process->startDate, LibProc::bsdInfo(child.pid())->startDate);
     EXPECT_FALSE(find(processes, getpid())) << "the scanning process lists itself";
-    EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end(),
-                               [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+    EXPECT_TRUE(
+        std::is_sorted(processes.begin(), processes.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; }));
 }
 
 TEST(ProcessScanner, AProcessThatEndsDuringTheScanIsLeftOut) {
@@ -154,7 +154,10 @@ TEST(ProcessScanner, ANewProgramImageIsReadAfresh) {
     ASSERT_TRUE(eventually([&] {
         auto info = LibProc::bsdInfo(child.pid());
         auto arguments = readFile("/proc/" + std::to_string(child.pid()) + "/cmdline");
-        return info && info->command == "sleep" && arguments == std::string("sleep\0" "300\0", 10);
+        return info && info->command == "sleep" &&
+               arguments == std::string("sleep\0"
+                                        "300\0",
+                                        10);
     }));
     auto after = find(scanner.scan(), child.pid());
     ASSERT_TRUE(after);

@@ -14,9 +14,9 @@
 //   exit                     end at once (no answer)
 // It ends when stdin closes.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <sys/un.h>
 #include <unistd.h>
 
