@@ -174,8 +174,9 @@ TEST_F(PlanUsageTest, KeepsTheLastValueUntilCredentialsAreGoneForGood) {
 
     // No credentials: the value goes and no fetch follows, however long the run.
     advance(AppModel::planUsageInterval);
-    ASSERT_TRUE(runUntil([&] { return fetches() == 5 && clock->pendingPauses() == 1; }));
-    EXPECT_EQ(model->claudePlan(), std::nullopt);
+    // While the fetch is on its worker the loop has no pause either: wait for its answer to arrive.
+    ASSERT_TRUE(runUntil([&] { return fetches() == 5 && !model->claudePlan(); }));
+    EXPECT_EQ(clock->pendingPauses(), 1);
     EXPECT_EQ(planChanged.take(), 1);
     for (int i = 0; i < 3; ++i) advance(AppModel::planUsageInterval);
     EXPECT_EQ(fetches(), 5);

@@ -250,15 +250,17 @@ TEST(DockerEventStream, AConnectNeverAnsweredEndsAtTheTimeOut) {
     UnansweredListener engine;
     DockerEventStream::Limits limits;
     limits.connectTimeout = 0.2;
+    size_t threads = countEntries("/proc/self/task");
     {
         DockerEventStream stream(engine.path(), limits);
         EXPECT_EQ(drain(stream).error, DockerClientError::connectionFailed(EAGAIN));
     }
-    // Dropped while the connect waits: the drop returns and leaves no thread and no descriptor.
-    size_t threads = countEntries("/proc/self/task");
+    // Dropped while the connect waits: the drop returns and leaves no thread and no descriptor. A joined
+    // thread leaves the process's task list a moment after the join returns.
     size_t descriptors = countEntries("/proc/self/fd");
     for (int i = 0; i < 3; ++i) DockerEventStream stream(engine.path(), limits);
-    EXPECT_EQ(countEntries("/proc/self/task"), threads);
+    EXPECT_TRUE(testing::eventually([&] { return countEntries("/proc/self/task") == threads; }))
+        << countEntries("/proc/self/task") << " threads, " << threads << " before";
     EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
 }
 
@@ -347,7 +349,9 @@ TEST(DockerEventStream, DroppingAStreamLeavesNothingBehind) {
         if (i % 2) std::this_thread::yield();
     }
     ASSERT_TRUE(engine.waitForHandled(40));
-    EXPECT_EQ(countEntries("/proc/self/task"), threads);
+    // A joined thread leaves the process's task list a moment after the join returns.
+    EXPECT_TRUE(testing::eventually([&] { return countEntries("/proc/self/task") == threads; }))
+        << countEntries("/proc/self/task") << " threads, " << threads << " before";
     EXPECT_EQ(countEntries("/proc/self/fd"), descriptors);
     for (const std::string& request : engine.requests()) EXPECT_TRUE(request.empty() || request == head) << request;
 }
