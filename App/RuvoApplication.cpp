@@ -15,8 +15,11 @@ void logEscaped(const char* what, QObject* receiver, QEvent* event) {
     if (receiver && !receiver->objectName().isEmpty()) receiverName += "/" + receiver->objectName();
     QString eventName = QStringLiteral("none");
     if (event) QDebug(&eventName).noquote().nospace() << event->type();
-    qCCritical(popoverLog).noquote().nospace()
-        << "exception at event dispatch: " << what << " (event " << eventName << ", receiver " << receiverName << ")";
+    // Quoted and escaped, so that a message cannot forge log lines.
+    QString message;
+    QDebug(&message) << QString::fromUtf8(what);
+    qCCritical(popoverLog).noquote().nospace() << "exception at event dispatch: " << message << " (event " << eventName
+                                               << ", receiver " << receiverName << ")";
 }
 
 } // namespace

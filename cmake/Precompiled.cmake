@@ -46,7 +46,8 @@ endfunction()
 ruvo_precompiled(core HEADERS ${ruvo_pch_core_headers} DEPS ${ruvo_pch_core_deps})
 ruvo_use_precompiled(core
   ruvo_platform ruvo_process_model ruvo_process_classification ruvo_process_control ruvo_claude
-  ruvo_providers ruvo_kubernetes ruvo_process_core ruvo_docker_client ruvo_persistence ruvo_shared_state)
+  ruvo_providers ruvo_kubernetes ruvo_process_core ruvo_docker_client ruvo_persistence ruvo_shared_state
+  ruvo_drawing)
 
 ruvo_precompiled(model HEADERS ${ruvo_pch_model_headers} DEPS ${ruvo_pch_model_deps})
 ruvo_use_precompiled(model ruvo_app_model)
@@ -62,7 +63,7 @@ if(RUVO_BUILD_TESTS)
     ruvo_base_tests ruvo_platform_tests ruvo_process_model_tests ruvo_process_system_tests
     ruvo_process_classification_tests ruvo_process_control_tests ruvo_claude_tests ruvo_providers_tests
     ruvo_kubernetes_tests ruvo_process_core_tests ruvo_docker_client_tests ruvo_persistence_tests
-    ruvo_shared_state_tests)
+    ruvo_shared_state_tests ruvo_drawing_tests)
 
   ruvo_precompiled(model_tests
     HEADERS ${ruvo_pch_model_headers} <gtest/gtest.h>

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 places=$(git ls-files -z -- '*.h' '*.cpp' | xargs -0 perl -0777 -ne '
   s{//[^\n]*}{}g;
-  while (/\bco_await\s+(?!(?:\*|std::move\()?[A-Za-z_]\w*\)?\s*[;)])/g) {
-    my $line = 1 + (substr($_, 0, pos($_)) =~ tr/\n//);
+  while (/(?<!operator )\bco_await\b\s*+(?!(?:\*|std::move\()?[A-Za-z_]\w*\)?\s*[;)])/g) {
+    my $line = 1 + (substr($_, 0, $-[0]) =~ tr/\n//);
     print "$ARGV:$line\n";
   }')
 [ -z "$places" ] && exit 0

@@ -174,7 +174,8 @@ QCoro::Task<> AppModel::sampleUsage() {
         try {
             return std::optional(registry->usage(item));
         } catch (const std::exception& error) {
-            qCWarning(modelLog) << "usage sample of" << QString::fromStdString(item.id) << "failed:" << error.what();
+            qCWarning(modelLog) << "usage sample of" << QString::fromStdString(item.id)
+                                << "failed:" << QString::fromUtf8(error.what());
             return std::optional<ResourceUsage>();
         }
     });

@@ -140,7 +140,7 @@ QCoro::Task<> AppModel::performRefresh() {
         try {
             return registry->refresh();
         } catch (const std::exception& error) {
-            qCWarning(modelLog) << "refresh failed:" << error.what();
+            qCWarning(modelLog) << "refresh failed:" << QString::fromUtf8(error.what());
             return std::nullopt;
         }
     });

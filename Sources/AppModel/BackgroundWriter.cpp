@@ -40,7 +40,7 @@ void BackgroundWriter::run(std::stop_token stop) {
         try {
             write();
         } catch (const std::exception& error) {
-            qCWarning(modelLog) << "background write failed:" << error.what();
+            qCWarning(modelLog) << "background write failed:" << QString::fromUtf8(error.what());
         } catch (...) {
             qCWarning(modelLog, "background write failed");
         }

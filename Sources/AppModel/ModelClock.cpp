@@ -96,8 +96,9 @@ struct BootClock::Timer {
 BootClock::BootClock() : timer_(std::make_unique<Timer>()) {
     timer_->fd.reset(::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC));
     if (!timer_->fd) {
+        int error = errno;
         qCCritical(modelLog) << "no boot-time timer, so no pause ends:"
-                             << std::generic_category().message(errno).c_str();
+                             << std::generic_category().message(error).c_str();
         return;
     }
     timer_->notifier = std::make_unique<QSocketNotifier>(timer_->fd.get(), QSocketNotifier::Read);
@@ -128,8 +129,10 @@ void BootClock::earliestEndChanged(std::optional<double> end) {
         setting.it_value.tv_nsec = static_cast<long>((at - static_cast<double>(setting.it_value.tv_sec)) * 1e9);
         if (setting.it_value.tv_sec == 0 && setting.it_value.tv_nsec == 0) setting.it_value.tv_nsec = 1;
     }
-    if (::timerfd_settime(timer_->fd.get(), TFD_TIMER_ABSTIME, &setting, nullptr) != 0)
-        qCWarning(modelLog) << "cannot arm the boot-time timer:" << std::generic_category().message(errno).c_str();
+    if (::timerfd_settime(timer_->fd.get(), TFD_TIMER_ABSTIME, &setting, nullptr) != 0) {
+        int error = errno;
+        qCWarning(modelLog) << "cannot arm the boot-time timer:" << std::generic_category().message(error).c_str();
+    }
 }
 
 } // namespace ruvo

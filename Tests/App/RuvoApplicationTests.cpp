@@ -20,15 +20,7 @@ namespace {
 // Made before any test, so that the fixtures, which take whatever application exists, find it.
 class ProgramApplication : public ::testing::Environment {
 public:
-    void SetUp() override {
-        if (QCoreApplication::instance()) return;
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "ruvo-app-tests";
-        static char* argv[] = {name, nullptr};
-        // Never destroyed: at exit Qt's own globals may already be gone before a static would be.
-        new RuvoApplication(argc, argv);
-    }
+    void SetUp() override { testing::qtApplication<RuvoApplication>("ruvo-app-tests"); }
 };
 
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new ProgramApplication);
@@ -56,8 +48,8 @@ TEST(RuvoApplicationTest, AnExceptionThrownInASlotIsLoggedAndTheApplicationKeeps
     loop.exec();
 
     EXPECT_EQ(laterEvents, 2);
-    EXPECT_EQ(log.countContaining(category, "exception at event dispatch: slot failed"), 1);
-    EXPECT_EQ(log.countContaining(category, "exception at event dispatch: unknown exception"), 1);
+    EXPECT_EQ(log.countContaining(category, "exception at event dispatch: \"slot failed\""), 1);
+    EXPECT_EQ(log.countContaining(category, "exception at event dispatch: \"unknown exception\""), 1);
     for (const auto& line : log.lines()) {
         if (line.message.find("exception at event dispatch") == std::string::npos) continue;
         EXPECT_EQ(line.category, category);

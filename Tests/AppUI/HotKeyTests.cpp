@@ -4,6 +4,7 @@
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/X11/AddItemShortcut.h"
 
+#include "QtApplication.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -18,18 +19,8 @@
 namespace ruvo {
 namespace {
 
+using testing::application;
 using testing::TemporaryFolder;
-
-// The one application of the test program, offscreen unless one exists already.
-QApplication& application() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "ruvo_app_ui_tests";
-    static char* argv[] = {name, nullptr};
-    // Left to the end of the process: tearing Qt down among static destructors is not safe.
-    return *new QApplication(argc, argv);
-}
 
 class HotKeyTest : public ::testing::Test {
 protected:

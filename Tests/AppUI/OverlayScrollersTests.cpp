@@ -118,7 +118,7 @@ TEST_F(OverlayScrollersTest, TheOverlayStyleComesBackWithinOneTurn) {
     column.area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     std::unique_ptr<QStyle> style(QStyleFactory::create("Fusion"));
     column.area.setStyle(style.get()); // the style changes under the open column
-    EXPECT_TRUE(testing::processEventsUntil([&] { return OverlayScrollerView::isOverlayStyle(&column.area); }, 200));
+    EXPECT_TRUE(testing::processEventsUntil([&] { return OverlayScrollerView::isOverlayStyle(&column.area); }));
     EXPECT_EQ(column.scrollers(), 2);
     column.area.setStyle(nullptr);
 }

@@ -1,23 +1,12 @@
 #pragma once
 
-#include <QApplication>
+#include "Support/QtApplication.h"
 
-#include <cstdlib>
+#include <QApplication>
 
 namespace ruvo::testing {
 
-// The test program's one QApplication, made at first use on the offscreen platform unless the
-// environment names another.
-inline QApplication& application() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "ruvo-app-ui-tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals may already be gone before a static would be.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
+inline QApplication& application() { return qtApplication<QApplication>("ruvo-app-ui-tests"); }
 
 } // namespace ruvo::testing
 

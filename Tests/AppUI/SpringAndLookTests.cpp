@@ -71,6 +71,7 @@ TEST(TimelineAnimation, FollowsTheSpringOnTheTimelineAndEndsOnTheTarget) {
     timeline->advance(animation.duration() / 4 / 1000.0);
     double quarter = animation.currentValue();
     EXPECT_NEAR(quarter, 100 * SpringCurve(0.22, 0.85).value(animation.duration() / 4 / 1000.0), 1e-6);
+    ASSERT_FALSE(values.empty());
     EXPECT_EQ(values.back(), quarter);
     timeline->advance(animation.duration() / 1000.0);
     EXPECT_EQ(animation.currentValue(), 100.0);

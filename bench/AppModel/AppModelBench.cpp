@@ -14,6 +14,7 @@
 #include "Support/CPUTime.h"
 #include "Support/EmptyHome.h"
 #include "Support/Population.h"
+#include "Support/QtApplication.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -48,13 +49,7 @@ public:
     }
 };
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "ruvo_app_ui_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
+QCoreApplication& application() { return testing::qtApplication<QCoreApplication>("ruvo-app-model-bench"); }
 
 std::shared_ptr<ModelRegistry> makeRegistry() {
     LocalProcessControl control{ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())),

@@ -49,11 +49,6 @@ GlyphConfiguration ProcessGlyph::configuration() const {
 
 void ProcessGlyph::apply() { layerView_->setConfiguration(configuration()); }
 
-bool ProcessGlyph::event(QEvent* event) {
-    if (event->type() == QEvent::Show) apply();
-    return QWidget::event(event);
-}
-
 void ProcessGlyph::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layerView_->setGeometry(rect());

@@ -32,7 +32,6 @@ public:
     GlyphLayerView* layerView() const { return layerView_; }
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

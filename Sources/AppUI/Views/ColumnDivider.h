@@ -11,8 +11,6 @@ class ColumnDivider : public QWidget {
 public:
     explicit ColumnDivider(double opacity, QWidget* parent = nullptr);
 
-    double opacity() const { return opacity_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

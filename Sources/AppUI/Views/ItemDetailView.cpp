@@ -113,7 +113,8 @@ private:
 
 } // namespace
 
-ItemDetailView::ItemDetailView(ViewContext& context, QWidget* parent) : QWidget(parent), model_(context.model()) {
+ItemDetailView::ItemDetailView(ViewContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), model_(context.model()) {
     setObjectName("itemDetail");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -212,8 +213,7 @@ void ItemDetailView::rebuild() {
         }
     }
     const Language language = model_.language();
-    const auto shown =
-        facts(row_, usage_, model_.clock()->now(), model_.homeDirectory(), DisplayLocale::current(language));
+    const auto shown = facts(row_, usage_, context_.now(), context_.homeDirectory(), DisplayLocale::current(language));
     QFont detail = Look::font(font(), Look::TextStyle::detail);
     int line = 0;
     for (const auto& fact : shown) {

@@ -32,7 +32,7 @@ public:
     };
     enum class Button { terminal, browser, copy };
 
-    // Language, home folder and the clock come from the model.
+    // The language comes from the model, the home folder and the clock from the context.
     explicit ItemDetailView(ViewContext& context, QWidget* parent = nullptr);
 
     const AppModel::Row& row() const { return row_; }
@@ -54,6 +54,7 @@ public:
 private:
     void rebuild();
 
+    ViewContext& context_;
     AppModel& model_;
     AppModel::Row row_;
     std::optional<ResourceUsage> usage_;

@@ -305,7 +305,7 @@ QString ItemRowView::detailText() const {
     }
     QStringList parts;
     if (!row_.item.ports.empty()) parts << QStringLiteral(":%1").arg(row_.item.ports.front());
-    if (auto uptime = Format::uptime(row_.item.startDate, model_.clock()->now(), language))
+    if (auto uptime = Format::uptime(row_.item.startDate, context_.now(), language))
         parts << QString::fromStdString(*uptime);
     return parts.join(QStringLiteral(" · "));
 }
@@ -618,10 +618,7 @@ void ItemRowView::changeEvent(QEvent* event) {
 
 bool ItemRowView::event(QEvent* event) {
     // Shown again, the uptime is brought up to date.
-    if (event->type() == QEvent::Show) {
-        applyControl();
-        applyDetail();
-    }
+    if (event->type() == QEvent::Show) applyDetail();
     return QWidget::event(event);
 }
 

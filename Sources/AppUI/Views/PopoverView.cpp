@@ -142,7 +142,6 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     connect(&model_, &AppModel::suggestionChanged, this, &PopoverView::applySuggestion);
 
     context_.environment().setGlyphMotionPaused(!model_.isPresented());
-    context_.environment().setForcing(false);
     applySuggestion();
     applySections();
     applyGroupsSection();

@@ -45,7 +45,6 @@ public:
     }
 
     bool isReady() const { return readyLine_.starts_with("ready "); }
-    pid_t grandchild() const { return grandchild_; }
     ProcessReference reference() const { return referenceOf(pid()).value_or(ProcessReference{pid(), Date{0}}); }
     const std::optional<ProcessReference>& grandchildReference() const { return grandchildReference_; }
 

@@ -100,8 +100,9 @@ TEST(Providers, StartRunsTheLaunchSpecAndStopEndsTheMembers) {
                              {ProcessReference{child, info->startDate}}, std::nullopt, std::nullopt, std::nullopt,
                              std::nullopt);
         provider->stop(running, true);
-        int status = sleep.wait();
-        EXPECT_TRUE(sleep.hasEnded());
+        // Bounded: a stop that failed would leave the sleep running for its 30 s.
+        ASSERT_TRUE(eventually([&] { return sleep.hasEnded(); })) << made.typeName;
+        int status = sleep.status();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << made.typeName;
     }
 }
