@@ -1,4 +1,5 @@
 #include "AppModel/ModelTestSupport.h"
+#include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,12 @@ protected:
         registry->setItems(std::move(running));
         refresh();
     }
+    // Lines under the model's category that name `parts`.
+    int logged(std::initializer_list<std::string> parts) const {
+        return log.countContaining("com.kesp.ruvo.model", parts);
+    }
+
+    LogCapture log;
 };
 
 TEST_F(ControlTest, StartRefusedByABusyPortNamesWhatHoldsIt) {
@@ -105,6 +112,10 @@ TEST_F(ControlTest, FailedStartOffersTheLaunchLogUntilTheItemRuns) {
     EXPECT_TRUE(AppModelProbe::transitions(*model).empty());
     EXPECT_EQ(rowOf(api.id)->error,
               (RowError{"Não foi possível iniciar", ErrorAction::openLog(folder / ("logs/" + api.id + ".log"))}));
+    // The registry's message behind it, with the item id (ScriptedRegistry's launch failure reads "scripted"),
+    // one line per failure.
+    EXPECT_EQ(logged({"start of", api.id, "failed", "scripted"}), 1);
+    EXPECT_EQ(logged({"failed"}), 1);
 
     // Started some other way, the item runs: the log offer goes by itself.
     settle();
@@ -122,11 +133,15 @@ TEST_F(ControlTest, PoliteStopThatFailsOffersAForcedStop) {
     ASSERT_TRUE(finish(model->stop(api.id, false)));
     EXPECT_EQ(rowOf(api.id)->phase, Phase::running());
     EXPECT_EQ(rowOf(api.id)->error, (RowError{"Não foi possível parar", ErrorAction::forceStop(api.id)}));
+    // ScriptedRegistry's refusal is ProviderError::notRunning, "not running".
+    EXPECT_EQ(logged({"stop of", api.id, "failed", "not running"}), 1);
 
     // The offered forced stop fails too: the same message, nothing more to offer.
     ASSERT_TRUE(finish(model->forceStop(api.id)));
     EXPECT_EQ(registry->stopped(), (std::vector<std::string>{api.id, api.id + "!"}));
     EXPECT_EQ(rowOf(api.id)->error, (RowError{"Não foi possível parar", std::nullopt}));
+    EXPECT_EQ(logged({"forced stop of", api.id, "failed", "not running"}), 1);
+    EXPECT_EQ(logged({"failed"}), 2);
 
     // It succeeds: the error is cleared and the row is stopped once the item is gone.
     registry->failStops({});
@@ -134,6 +149,7 @@ TEST_F(ControlTest, PoliteStopThatFailsOffersAForcedStop) {
     ASSERT_TRUE(finish(model->forceStop(api.id)));
     EXPECT_EQ(rowOf(api.id)->phase, Phase::stopped());
     EXPECT_EQ(rowOf(api.id)->error, std::nullopt);
+    EXPECT_EQ(logged({"failed"}), 2) << "a stop that succeeds logs nothing";
 }
 
 TEST_F(ControlTest, StopReturnsOnlyAfterARefreshBegunAfterTheAnswer) {

@@ -10,66 +10,12 @@
 namespace ruvo::testing {
 namespace {
 
-using RowError = AppModel::RowError;
-using ErrorAction = AppModel::ErrorAction;
-
 constexpr const char* modelCategory = "com.kesp.ruvo.model";
 
 class ModelLogTest : public ModelTest {
 protected:
     LogCapture log;
 };
-
-TEST_F(ModelLogTest, AFailedStartLogsTheRegistrysMessageWithTheIdWhileTheRowShowsItsError) {
-    auto api = makeItem("api");
-    makeModel();
-    AppModelProbe::known(*model)[api.id] = stopped(api);
-    refresh();
-    registry->failStarts({api.id});
-
-    ASSERT_TRUE(finish(model->start(api.id)));
-    EXPECT_EQ(rowOf(api.id)->error,
-              (RowError{"Não foi possível iniciar", ErrorAction::openLog(folder / ("logs/" + api.id + ".log"))}));
-    // ScriptedRegistry's launch failure reads "scripted".
-    EXPECT_EQ(log.countContaining(modelCategory, {"start of", api.id, "failed", "scripted"}), 1);
-    EXPECT_EQ(log.countContaining(modelCategory, "failed"), 1) << "one line per failure";
-
-    // A start that succeeds logs nothing.
-    registry->failStarts({});
-    AppModelProbe::errors(*model).clear();
-    ASSERT_TRUE(finish(model->start(api.id)));
-    EXPECT_EQ(log.countContaining(modelCategory, "failed"), 1);
-}
-
-TEST_F(ModelLogTest, AFailedStopLogsTheRegistrysMessageWithTheIdWhileTheRowShowsItsError) {
-    struct Case {
-        const char* name;
-        bool force;
-        const char* request;
-        bool offersForcedStop;
-    };
-    const Case cases[] = {
-        {"polite", false, "stop of", true},
-        {"forced", true, "forced stop of", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto api = makeItem("api");
-        makeModel();
-        registry->setItems({api});
-        refresh();
-        registry->failStops({api.id});
-        int before = log.countContaining(modelCategory, "failed");
-
-        ASSERT_TRUE(finish(model->stop(api.id, c.force)));
-        std::optional<ErrorAction> action;
-        if (c.offersForcedStop) action = ErrorAction::forceStop(api.id);
-        EXPECT_EQ(rowOf(api.id)->error, (RowError{"Não foi possível parar", action}));
-        // ScriptedRegistry's refusal is ProviderError::notRunning, "not running".
-        EXPECT_EQ(log.countContaining(modelCategory, {c.request, api.id, "failed", "not running"}), 1);
-        EXPECT_EQ(log.countContaining(modelCategory, "failed"), before + 1);
-    }
-}
 
 TEST_F(ModelLogTest, TheForcedStopBesideAPoliteOneLogsItsFailureToo) {
     auto api = makeItem("api");

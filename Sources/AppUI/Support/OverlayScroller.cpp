@@ -47,9 +47,19 @@ void OverlayScroller::setAutoHides(bool autoHides) {
 }
 
 void OverlayScroller::restartIdle() {
-    delete idle_;
-    idle_ = timeline_.after(idleDelay / 1000.0, this, [this] {
-        if (autoHides_ && !hovered_ && !dragging_) fadeTo(0);
+    // Every scroll step restarts the wait: it only moves its start, and one pending wait looks again when it ends.
+    idleSince_ = timeline_.now();
+    if (!idle_) waitIdle(idleDelay / 1000.0);
+}
+
+void OverlayScroller::waitIdle(double seconds) {
+    idle_ = timeline_.after(seconds, this, [this] {
+        idle_ = nullptr;
+        double left = idleSince_ + idleDelay / 1000.0 - timeline_.now();
+        if (left > 1e-6)
+            waitIdle(left);
+        else if (autoHides_ && !hovered_ && !dragging_)
+            fadeTo(0);
     });
 }
 

@@ -52,6 +52,7 @@ private:
     void place();
     // Starts the idle countdown again.
     void restartIdle();
+    void waitIdle(double seconds);
     void fadeTo(double target);
     void setVisibility(double value);
     double along(const QPointF& point) const;
@@ -66,6 +67,7 @@ private:
     double visibility_ = 0;
     AnimationTimeline& timeline_;
     QPointer<QObject> idle_;
+    double idleSince_ = 0; // on the timeline
     TimelineAnimation fade_;
 };
 
