@@ -20,6 +20,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <limits>
 
 namespace ruvo {
 
@@ -50,16 +52,28 @@ std::string_view nextField(std::string_view& rest) {
     return field;
 }
 
+double seconds(const timespec& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+// The real-time clock less the time since boot, to the microsecond: /proc/stat's btime drops the
+// fraction, which would make every start date early by it. The tightest of a few readings wins, so a
+// preemption between the clock reads does not skew it.
 double readBootTime() {
-    std::string text = readWholeFile("/proc/stat").value_or("");
-    size_t at = text.find("\nbtime ");
-    if (at == std::string::npos) return 0;
-    std::string_view rest(text);
-    rest.remove_prefix(at + 7);
-    rest = rest.substr(0, rest.find('\n'));
-    long long seconds = 0;
-    if (!parseNumber(rest, seconds)) return 0;
-    return static_cast<double>(seconds);
+    double best = 0;
+    double bestSpread = std::numeric_limits<double>::infinity();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        timespec before{}, sinceBoot{}, after{};
+        if (clock_gettime(CLOCK_REALTIME, &before) != 0 || clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0 ||
+            clock_gettime(CLOCK_REALTIME, &after) != 0)
+            break;
+        double spread = seconds(after) - seconds(before);
+        if (spread < bestSpread) {
+            bestSpread = spread;
+            best = (seconds(before) + seconds(after)) / 2 - seconds(sinceBoot);
+        }
+    }
+    return best;
 }
 
 } // namespace

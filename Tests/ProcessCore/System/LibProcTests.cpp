@@ -33,10 +33,23 @@ TEST(LibProc, BSDInfoDescribesAChild) {
     EXPECT_FALSE(info->isZombie);
     // The kernel keeps 15 bytes of the program's file name.
     EXPECT_EQ(info->command, "ruvo_system_tes");
-    // Clock ticks and a whole-second boot time: within a couple of seconds of the real start.
     EXPECT_LT(std::abs(info->startDate.since(before)), 3.0);
     // The start date is the same on every read.
     EXPECT_EQ(LibProc::bsdInfo(child.pid())->startDate, info->startDate);
+}
+
+TEST(LibProc, AStartDateFallsBetweenTheClockReadingsAroundTheSpawn) {
+    // The kernel counts a start in clock ticks and drops the rest; a little more for the clock reads.
+    double slack = 1.0 / static_cast<double>(ProcFS::clockTicksPerSecond()) + 0.002;
+    for (int round = 0; round < 3; ++round) {
+        Date before = Date::now();
+        SystemChild child;
+        Date after = Date::now();
+        auto info = LibProc::bsdInfo(child.pid());
+        ASSERT_TRUE(info);
+        EXPECT_GE(info->startDate.since(before), -slack) << "started before the spawn";
+        EXPECT_LE(info->startDate.since(after), slack) << "started after the spawn returned";
+    }
 }
 
 TEST(LibProc, AZombieIsReportedAsOne) {
