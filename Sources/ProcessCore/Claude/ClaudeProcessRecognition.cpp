@@ -2,6 +2,7 @@
 
 #include "ProcessCore/Model/PathTail.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ruvo {
@@ -17,9 +18,17 @@ constexpr std::array<std::string_view, 10> terminalEmulators = {
     "wezterm-gui",           "ghostty", "tilix", "xfce4-terminal",
 };
 
+bool isTerminalEmulator(std::string_view path) {
+    std::string name = pathTail(path);
+    return std::ranges::find(terminalEmulators, name) != terminalEmulators.end();
+}
+
 } // namespace
 
 bool ClaudeSessionScanner::isClaudeCode(const RawProcess& process) {
+    // A terminal carries the command it runs in its own arguments (xterm -e claude); the command runs in
+    // its child, and the terminal is that child's terminal.
+    if (isTerminalEmulator(process.executablePath) || isTerminalEmulator(process.executableName)) return false;
     if (process.executablePath.find("/claude/versions/") != std::string::npos) return true;
     if (process.executableName == "claude") return true;
     if (!process.arguments.empty() && pathTail(process.arguments.front()) == "claude") return true;
@@ -48,10 +57,7 @@ bool ClaudeSessionScanner::isInsideClaudeApp(const RawProcess& process, const De
 
 bool ClaudeSessionScanner::isTerminalExecutable(std::string_view path) {
     if (DetectionContext::isAppBundleExecutable(path)) return true;
-    std::string name = pathTail(path);
-    for (std::string_view emulator : terminalEmulators)
-        if (name == emulator) return true;
-    return false;
+    return isTerminalEmulator(path);
 }
 
 std::optional<int32_t> ClaudeSessionScanner::terminalApp(const RawProcess& process, const DetectionContext& context,

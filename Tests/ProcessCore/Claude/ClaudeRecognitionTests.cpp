@@ -30,6 +30,12 @@ TEST(ClaudeRecognition, IsClaudeCode) {
         {process(10, 1, "/usr/bin/Claude"), false},
         {process(10, 1, ""), false},
         {process(10, 1, "/usr/bin/python3", {"python3", "-m", "x", "claude"}), false},
+        // A terminal names the command it runs in its own arguments; the command is its child.
+        {process(10, 1, "/usr/bin/xterm",
+                 {"xterm", "-e", "node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"}),
+         false},
+        {process(10, 1, "/usr/bin/kitty", {"claude"}), false},
+        {process(10, 1, "/usr/libexec/gnome-terminal-server", {"/usr/local/bin/claude"}), false},
     };
     for (const auto& [p, expected] : cases)
         EXPECT_EQ(Scanner::isClaudeCode(p), expected) << p.executablePath << " " << p.arguments.size();

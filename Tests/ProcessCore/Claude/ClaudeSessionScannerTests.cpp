@@ -154,6 +154,18 @@ TEST_F(ClaudeSessionScannerTest, ChildrenOfClaudeAreNoSessions) {
     EXPECT_EQ(ids(sessions), (std::vector<std::string>{"S"}));
 }
 
+TEST_F(ClaudeSessionScannerTest, ATerminalStartedWithClaudeIsTheSessionsTerminal) {
+    transcript("s", 10, session("S"));
+    const std::string cli = "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js";
+    RawProcess terminal(90, 1, 90, "/usr/bin/xterm", {"xterm", "-e", "node", cli}, {}, "/work/shop", base, {});
+    RawProcess cliProcess(91, 90, 91, "/usr/bin/node", {"node", cli}, {}, "/work/shop", base.adding(1), {});
+    auto sessions = scan({terminal, cliProcess}, 20);
+    ASSERT_EQ(ids(sessions), (std::vector<std::string>{"S"}));
+    ASSERT_TRUE(sessions[0].process);
+    EXPECT_EQ(sessions[0].process->pid, 91);
+    EXPECT_EQ(sessions[0].terminalPID, 90);
+}
+
 TEST_F(ClaudeSessionScannerTest, ConfigurationFolderFromTheEnvironment) {
     std::string alt = home / "alt";
     writeFile(alt + "/projects/-work-shop/x.jsonl", session("ALT"));
