@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <future>
 #include <grp.h>
 #include <sys/socket.h>
@@ -140,7 +141,11 @@ TEST_F(OtherUserTest, TheRunningInstanceIgnoresAPeerOfAnotherUser) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(70);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(71);
-        if (::write(fd, message.data(), message.size()) != static_cast<ssize_t>(message.size())) ::_exit(72);
+        // The instance may close the connection before the message is out: no signal, and that counts
+        // as closed without an answer.
+        ssize_t sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+        if (sent != static_cast<ssize_t>(message.size()) && !(sent < 0 && (errno == EPIPE || errno == ECONNRESET)))
+            ::_exit(72);
         char answer;
         ::_exit(::read(fd, &answer, 1) == 1 ? 1 : 0); // 0: closed without an answer
     }

@@ -189,12 +189,15 @@ TEST_F(HotKeyX11Test, ChangedBindingFollowsAtOnce) {
     ASSERT_TRUE(app->waitForLine("description Ctrl+Shift+A"));
     EXPECT_EQ(count(app->lines(), "status registered"), 2);
 
+    // The old combination alone first: a press of the new one may be followed by auto-repeats when
+    // the machine is slow between key down and up, so its presses are not counted.
     press({"key", "ctrl+alt+p"});
+    ASSERT_TRUE(app->sync());
+    EXPECT_EQ(count(app->lines(), "press"), 0) << "the old combination is still grabbed";
     press({"key", "ctrl+shift+a"});
     ASSERT_TRUE(app->waitForLine("fired"));
     ASSERT_TRUE(app->sync());
     EXPECT_EQ(count(app->lines(), "fired"), 1);
-    EXPECT_EQ(count(app->lines(), "press"), 1) << "the old combination is still grabbed";
 }
 
 TEST_F(HotKeyX11Test, ClearedBindingStopsItAndStaysCleared) {
