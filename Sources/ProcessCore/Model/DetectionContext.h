@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,16 @@
 
 namespace ruvo {
 
+// The text of a process's cgroup file (/proc/<pid>/cgroup), absent when it cannot be read.
+using ControlGroupReader = std::function<std::optional<std::string>(int32_t pid)>;
+
 // The process table of one refresh and the processes no provider has taken yet.
 class DetectionContext {
 public:
     DetectionContext() = default;
-    DetectionContext(const std::vector<RawProcess>& processes, std::string homeDirectory, int32_t ownProcessGroup);
+    // Without a reader of control groups, containers are known by their plumbing alone.
+    DetectionContext(const std::vector<RawProcess>& processes, std::string homeDirectory, int32_t ownProcessGroup,
+                     ControlGroupReader controlGroups = {});
 
     const std::unordered_map<int32_t, RawProcess>& processes() const { return processes_; }
     const std::unordered_set<int32_t>& unclaimed() const { return unclaimed_; }
@@ -46,6 +52,16 @@ public:
     static bool isAppBundleExecutable(std::string_view path);
     bool isOwnedByApp(const RawProcess& process) const;
 
+    // The container engines' own processes: monitors, port forwarders, user-mode networks, shims.
+    static bool isContainerPlumbing(const RawProcess& process);
+    // The containers a cgroup file names, one path per container: each path cut after the group
+    // that stands for one container ("/libpod_parent/libpod-<id>", "/docker/<id>", ...).
+    static std::vector<std::string> containerGroups(std::string_view controlGroupText);
+    // Container plumbing, or a process that runs inside a container other than the application's
+    // own: known by its control group, or, when that names no container, by a plumbing ancestor.
+    // Reads the cgroup file of `process` once per refresh, so callers ask only for candidates.
+    bool isContainerProcess(const RawProcess& process) const;
+
     // On an expiring context these take its table over instead of copying it.
     DetectionContext claiming(const std::vector<DetectedItem>& items) const&;
     DetectionContext claiming(const std::vector<DetectedItem>& items) &&;
@@ -69,11 +85,17 @@ public:
     std::optional<int32_t> exclusiveProcessGroup(const RawProcess& root, const std::vector<RawProcess>& members) const;
 
 private:
+    struct ContainerCache;
+
+    bool descendsFromContainerPlumbing(const RawProcess& process) const;
+
     std::unordered_map<int32_t, RawProcess> processes_;
     std::unordered_set<int32_t> unclaimed_;
     std::string homeDirectory_;
     int32_t ownProcessGroup_ = 0;
     std::unordered_map<int32_t, std::vector<int32_t>> children_;
+    // Shared by the claiming copies of one refresh: a process's container does not depend on claims.
+    std::shared_ptr<ContainerCache> containers_;
 };
 
 } // namespace ruvo

@@ -84,6 +84,8 @@ std::vector<DetectedItem> DatabaseProvider::items(const DetectionContext& contex
         // Only a worker may carry what names the server; such a root gives no item.
         std::optional<std::string> name = displayName(top);
         if (!name) continue;
+        // A server inside a container is the container's, which the engine's provider shows.
+        if (context.isContainerProcess(top)) continue;
         std::string title = *name;
         if (auto bundle = top.executablePath.find(".app/"); bundle != std::string::npos)
             title += " (" + pathTail(std::string_view(top.executablePath).substr(0, bundle)) + ")";

@@ -170,6 +170,8 @@ std::vector<DetectedItem> NodeClassifier::classify(const DetectionContext& conte
             }
         // A runtime that serves nothing, lies in no project and runs no package script is no dev server.
         if (ports.empty() && !manifest && !lifecycleEvent) continue;
+        // A script inside a container is the container's, which the engine's provider shows.
+        if (context.isContainerProcess(top)) continue;
 
         auto words = CommandNormalizer::normalize(top.arguments, workingDirectory, context.homeDirectory(), true);
         std::optional<std::string> summary = lifecycleEvent ? lifecycleEvent : CommandNormalizer::summary(words);

@@ -46,6 +46,8 @@ std::vector<DetectedItem> ServerClassifier::classify(const DetectionContext& con
                         [&](const std::string& prefix) { return path.starts_with(prefix); }))
             return nullptr;
         if (DetectionContext::isAppBundleExecutable(path) || isVirtualMachinePlumbing(process)) return nullptr;
+        // A container's ports are the engine's to show; stopping its plumbing would break the container.
+        if (context.isContainerProcess(process)) return nullptr;
         const RawProcess& top = root(process, context);
         if (const RawProcess* parent = context.parent(top);
             parent && DetectionContext::isAppBundleExecutable(parent->executablePath))

@@ -12,7 +12,7 @@
 namespace ruvo {
 
 // The catch-all: every still unclaimed process that listens on a TCP port becomes an item, apart
-// from system processes, application bundles and virtual-machine plumbing.
+// from system processes, application bundles, virtual-machine plumbing and containers.
 namespace ServerClassifier {
 
 // Executables below these folders belong to the system.

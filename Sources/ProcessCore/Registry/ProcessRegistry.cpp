@@ -10,6 +10,7 @@
 #include "ProcessCore/Providers/DockerProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
+#include "ProcessCore/System/ProcFS.h"
 #include "ProcessCore/System/Subprocess.h"
 
 #include <unistd.h>
@@ -76,7 +77,7 @@ RegistrySnapshot ProcessRegistry::refresh() {
     snapshot.scanDuration = t1 - t0;
     const auto t2 = Clock::now();
 
-    DetectionContext context(processes, homeDirectory_, ::getpgrp());
+    DetectionContext context(processes, homeDirectory_, ::getpgrp(), ProcFS::controlGroup);
     {
         std::lock_guard lock(mutex_);
         try {

@@ -304,6 +304,15 @@ std::optional<std::vector<ProcFS::SocketDescriptor>> ProcFS::socketDescriptors(i
     return sockets;
 }
 
+std::optional<std::string> ProcFS::controlGroup(int32_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/cgroup", pid);
+    std::vector<char> buffer;
+    size_t length = 0;
+    if (!readInto(path, buffer, length, controlGroupLimit)) return std::nullopt;
+    return std::string(buffer.data(), length);
+}
+
 std::optional<uint64_t> ProcFS::socketInode(int32_t pid, int descriptor) {
     char path[48];
     std::snprintf(path, sizeof path, "%d/fd/%d", pid, descriptor);

@@ -76,6 +76,11 @@ std::optional<uint64_t> socketInode(int32_t pid, int descriptor);
 // Parses a descriptor link target such as "socket:[12345]".
 std::optional<uint64_t> parseSocketLink(std::string_view target);
 
+// The most of a cgroup file read: a few lines of paths, far below this on any real machine.
+inline constexpr size_t controlGroupLimit = 64 * 1024;
+// The text of /proc/<pid>/cgroup, cut at `controlGroupLimit`; absent when it cannot be read.
+std::optional<std::string> controlGroup(int32_t pid);
+
 // Listening TCP sockets (IPv4 and IPv6) of this network namespace, socket inode to port.
 using ListenerMap = std::unordered_map<uint64_t, uint16_t>;
 // From the kernel's socket diagnostics, which visit only listening sockets; false when they

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <map>
+
 namespace ruvo {
 namespace {
 
@@ -73,6 +77,143 @@ TEST(DetectionContext, ExclusiveProcessGroup) {
     EXPECT_EQ(context.exclusiveProcessGroup(at(200), {at(201)}), std::nullopt); // the shell is not a member
     EXPECT_EQ(context.exclusiveProcessGroup(at(5), {at(5)}), std::nullopt);
     EXPECT_EQ(context.exclusiveProcessGroup(at(7), {at(7)}), std::nullopt);
+}
+
+TEST(DetectionContext, ContainerGroupsOfCgroupFiles) {
+    using Groups = std::vector<std::string>;
+    const std::string id = "69091ecc8709";
+    const struct {
+        const char* name;
+        std::string text;
+        Groups expected;
+    } cases[] = {
+        {"podman, cgroupfs, hybrid hierarchy",
+         "9:name=systemd:/libpod_parent/libpod-" + id + "\n8:pids:/libpod_parent/libpod-" + id +
+             "\n4:memory:/libpod_parent/libpod-" + id + "\n0::/libpod_parent/libpod-" + id + "\n",
+         {"/libpod_parent/libpod-" + id}},
+        {"podman's monitor, cgroupfs",
+         "9:name=systemd:/\n8:pids:/libpod_parent/conmon\n0::/\n",
+         {"/libpod_parent/conmon"}},
+        {"podman, systemd, rootless",
+         "0::/user.slice/user-1000.slice/user@1000.service/user.slice/libpod-" + id + ".scope/container\n",
+         {"/user.slice/user-1000.slice/user@1000.service/user.slice/libpod-" + id + ".scope"}},
+        {"podman's monitor, systemd",
+         "0::/machine.slice/libpod-conmon-" + id + ".scope\n",
+         {"/machine.slice/libpod-conmon-" + id + ".scope"}},
+        {"docker, systemd", "0::/system.slice/docker-" + id + ".scope", {"/system.slice/docker-" + id + ".scope"}},
+        {"docker, cgroupfs", "12:pids:/docker/" + id + "\n11:memory:/docker/" + id + "\n", {"/docker/" + id}},
+        {"docker's shims", "0::/system.slice/containerd.service\n", {"/system.slice/containerd.service"}},
+        {"cri-o",
+         "0::/kubepods.slice/kubepods-burstable.slice/kubepods-burstable-pod1.slice/crio-" + id + ".scope\n",
+         {"/kubepods.slice/kubepods-burstable.slice/kubepods-burstable-pod1.slice/crio-" + id + ".scope"}},
+        {"containerd under kubelet",
+         "0::/kubepods/besteffort/pod1/cri-containerd-" + id + ".scope\n",
+         {"/kubepods/besteffort/pod1/cri-containerd-" + id + ".scope"}},
+        {"kubelet, cgroupfs", "0::/kubepods/besteffort/pod1/" + id + "\n", {"/kubepods/besteffort"}},
+        {"login session", "0::/user.slice/user-1000.slice/session-2.scope\n", {}},
+        {"terminal tab",
+         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.gnome.Terminal.slice/vte-spawn-1.scope\n",
+         {}},
+        {"the docker daemon", "0::/system.slice/docker.service\n", {}},
+        {"a user's unit named after docker",
+         "0::/user.slice/user-1000.slice/user@1000.service/docker-sync.service\n",
+         {}},
+        {"root only", "12:pids:/\n0::/\n", {}},
+        {"empty", "", {}},
+        {"no colons", "libpod-" + id, {}},
+        {"cut short", "0::/libpod_parent/libpod-" + id.substr(0, 4), {"/libpod_parent/libpod-" + id.substr(0, 4)}},
+        {"ends below a holder", "0::/docker", {"/docker"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DetectionContext::containerGroups(c.text), c.expected) << c.name;
+}
+
+TEST(DetectionContext, ContainerPlumbingByExecutableName) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/usr/bin/conmon", true},
+        {"/usr/libexec/podman/rootlessport", true},
+        {"/usr/bin/slirp4netns", true},
+        {"/usr/bin/pasta", true},
+        {"/usr/bin/pasta.avx2", true},
+        {"/usr/bin/docker-proxy", true},
+        {"/usr/bin/containerd-shim", true},
+        {"/usr/bin/containerd-shim-runc-v2", true},
+        {"/usr/libexec/podman/aardvark-dns", true},
+        {"/usr/bin/podman", false},
+        {"/usr/bin/dockerd", false},
+        {"/usr/bin/containerd", false},
+        {"/usr/bin/Conmon", false},
+        {"/home/dev/bin/conmonitor", false},
+        {"", false},
+    };
+    for (const auto& [exe, expected] : cases)
+        EXPECT_EQ(DetectionContext::isContainerPlumbing(proc(10, 1, 0, exe)), expected) << exe;
+}
+
+// A table with a container below podman's monitor, a container whose engine is not in the table
+// (only its cgroup tells), the user's own processes, and the application's own container.
+TEST(DetectionContext, ContainerProcesses) {
+    const int32_t self = static_cast<int32_t>(::getpid());
+    const std::string toolbox = "0::/user.slice/libpod-7007.scope/container\n";
+    const std::map<int32_t, std::string> groups{
+        {self, toolbox},
+        {101, "0::/user.slice/libpod-5005.scope/container\n"},
+        {102, "0::/user.slice/libpod-5005.scope/container\n"},
+        {200, "0::/system.slice/docker-6006.scope\n"},
+        {301, "0::/user.slice/user-1000.slice/session-2.scope\n"},
+        {401, toolbox},
+        {402, toolbox},
+        {501, "0::/docker/8008\n"},
+    };
+    auto reader = [&](int32_t pid) -> std::optional<std::string> {
+        auto found = groups.find(pid);
+        return found == groups.end() ? std::nullopt : std::optional(found->second);
+    };
+    const std::vector<RawProcess> table{
+        proc(100, 1, 100, "/usr/bin/conmon"),
+        proc(101, 100, 101, "/bin/busybox"),
+        proc(102, 101, 101, "/usr/bin/node"),
+        proc(103, 100, 101, "/bin/sh"),             // its cgroup unreadable
+        proc(200, 2, 200, "/usr/bin/redis-server"), // engine not in the table
+        proc(300, 1, 300, "/bin/zsh"),
+        proc(301, 300, 300, "/usr/bin/python3"),
+        proc(302, 300, 302, "/usr/bin/node"), // its cgroup unreadable
+        proc(400, 1, 400, "/usr/bin/conmon"),
+        proc(401, 400, 401, "/bin/bash"), // the toolbox we run in
+        proc(402, 401, 401, "/usr/bin/node"),
+        proc(501, 300, 300, "/bin/busybox"),
+        proc(600, 601, 600, "/bin/x"),
+        proc(601, 600, 600, "/bin/y"), // a cycle
+    };
+    const std::pair<int32_t, bool> withGroups[] = {
+        {100, true},  {101, true}, {102, true},  {103, true},  {200, true}, {300, false}, {301, false},
+        {302, false}, {400, true}, {401, false}, {402, false}, {501, true}, {600, false}, {601, false},
+    };
+    DetectionContext context(table, "/h", 1, reader);
+    for (const auto& [pid, expected] : withGroups)
+        EXPECT_EQ(context.isContainerProcess(*context.process(pid)), expected) << "pid " << pid;
+
+    // Without cgroups only plumbing and what runs below it are known.
+    const std::pair<int32_t, bool> withoutGroups[] = {
+        {100, true}, {101, true}, {102, true}, {103, true}, {200, false}, {301, false}, {402, true}, {501, false},
+    };
+    DetectionContext blind(table, "/h", 1);
+    for (const auto& [pid, expected] : withoutGroups)
+        EXPECT_EQ(blind.isContainerProcess(*blind.process(pid)), expected) << "pid " << pid;
+}
+
+TEST(DetectionContext, EachCgroupFileIsReadOncePerRefresh) {
+    std::map<int32_t, int> reads;
+    auto reader = [&](int32_t pid) -> std::optional<std::string> {
+        ++reads[pid];
+        return pid == 20 ? std::optional<std::string>("0::/docker/1\n") : std::nullopt;
+    };
+    DetectionContext context({proc(10, 1), proc(20, 1), proc(30, 1)}, "/h", 1, reader);
+    DetectionContext claimed = context.claimingPids(std::vector<int32_t>{30});
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_FALSE(context.isContainerProcess(*context.process(10)));
+        EXPECT_TRUE(claimed.isContainerProcess(*claimed.process(20)));
+    }
+    EXPECT_EQ(reads, (std::map<int32_t, int>{{10, 1}, {20, 1}, {static_cast<int32_t>(::getpid()), 1}}));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace ruvo {
@@ -258,6 +260,20 @@ TEST(ProcFS, StatParsingSurvivesOddCommandNames) {
     EXPECT_EQ(stat->startTicks, 12345u);
     EXPECT_FALSE(ProcFS::parseStat("4242 (cut short) S 1 2"));
     EXPECT_FALSE(ProcFS::parseStat("no parentheses at all"));
+}
+
+TEST(ProcFS, ControlGroupIsTheWholeCgroupFileOfALiveProcess) {
+    SystemChild child;
+    auto text = ProcFS::controlGroup(child.pid());
+    ASSERT_TRUE(text);
+    std::ifstream file("/proc/" + std::to_string(child.pid()) + "/cgroup");
+    EXPECT_EQ(*text, std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    EXPECT_FALSE(text->empty());
+    pid_t pid = child.pid();
+    child.send("exit");
+    child.reap();
+    EXPECT_FALSE(ProcFS::controlGroup(pid));
+    EXPECT_FALSE(ProcFS::controlGroup(-1));
 }
 
 TEST(ProcFS, StatusGivesTheEffectiveUser) {
