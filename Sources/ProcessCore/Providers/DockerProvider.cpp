@@ -240,7 +240,8 @@ bool DockerProvider::followEvents(std::stop_token stop) {
     announce();
     try {
         std::unique_ptr<DockerEventStream> stream = client.events();
-        while (stream->next(stop)) {
+        while (std::optional<DockerEvent> event = stream->next(stop)) {
+            if (!event->changesContainers()) continue;
             {
                 std::lock_guard lock(mutex_);
                 isStale_ = true;

@@ -24,10 +24,10 @@ namespace ruvo {
 
 // The containers of the local Docker Engine as items, one per container, started and stopped
 // through the engine. A monitor thread follows the engine's event stream: every connection, event
-// and lost connection marks the container cache stale and announces a change, so a refresh lists
-// the engine only after something happened. Containers of local clusters are left to the
-// Kubernetes provider, which reads them through `snapshot()` and controls them through
-// `start(containers)` and `stop(containers, force)`.
+// that changes containers and lost connection marks the container cache stale and announces a
+// change, so a refresh lists the engine only after something happened. Containers of local
+// clusters are left to the Kubernetes provider, which reads them through `snapshot()` and controls
+// them through `start(containers)` and `stop(containers, force)`.
 class DockerProvider : public ProcessProvider {
 public:
     struct Snapshot {
