@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
+
 namespace ruvo {
 namespace {
 
@@ -17,6 +20,15 @@ bool readOptionalText(const nlohmann::json& object, const char* key, std::option
 }
 
 } // namespace
+
+bool DockerEvent::changesContainers() const {
+    static constexpr std::string_view changes[] = {
+        "create", "start", "restart", "die", "stop", "kill", "destroy", "pause", "unpause", "rename", "update", "oom",
+        // podman: its removal, its own name for a death, and the step after a container's end, which
+        // at times is all it tells of a stop through its API.
+        "remove", "died", "cleanup"};
+    return action && std::ranges::find(changes, *action) != std::end(changes);
+}
 
 std::optional<DockerEvent> DockerEvent::decode(std::string_view line) {
     nlohmann::json object = nlohmann::json::parse(line, nullptr, false);

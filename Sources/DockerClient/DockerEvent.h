@@ -13,6 +13,11 @@ struct DockerEvent {
 
     // Absent when the line is not a JSON object or a key holds another type than text or null.
     static std::optional<DockerEvent> decode(std::string_view line);
+
+    // Whether the action can change what a container listing shows: Docker's create, start, restart,
+    // die, stop, kill, destroy, pause, unpause, rename, update and oom, and podman's names for its
+    // own steps of the same changes. Exec, health, attach and mount events are not.
+    bool changesContainers() const;
 };
 
 } // namespace ruvo

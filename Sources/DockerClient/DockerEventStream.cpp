@@ -175,10 +175,10 @@ void DockerEventStream::cancel() {
 }
 
 const std::string& DockerEventStream::path() {
-    static const std::string value =
-        "/events?filters=" +
-        encodeFilter(R"({"type":["container"],"event":["create","start","restart","die","stop","kill","destroy",)"
-                     R"("pause","unpause","rename","update","oom"]})");
+    // No filter on the action: podman's lets no death ("died" inside it) and no removal ("remove")
+    // through, and a stop through its API only at times; the caller picks the actions it wants
+    // (DockerEvent::changesContainers).
+    static const std::string value = "/events?filters=" + encodeFilter(R"({"type":["container"]})");
     return value;
 }
 

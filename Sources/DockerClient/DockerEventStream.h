@@ -43,7 +43,7 @@ public:
     // its request when it has not connected yet. Repeated calls do nothing more.
     void cancel();
 
-    // "/events?filters=" and the percent-encoded container-event filter.
+    // "/events?filters=" and the percent-encoded filter of container events, of every action.
     static const std::string& path();
 
 private:

@@ -147,7 +147,6 @@ TEST_F(DockerEngine, EventStreamSeesAContainerStartAndKill) {
         if (!sawStart) client().kill(id);
     }
     ASSERT_TRUE(sawStart);
-    // A forced stop; podman's filter lets no event of a polite stop through ("die" is "died" inside it).
     client().kill(id);
     EXPECT_TRUE(awaitEvent(*stream, id, {"kill", "die", "stop"}, std::chrono::seconds(20)));
 
@@ -159,6 +158,32 @@ TEST_F(DockerEngine, EventStreamSeesAContainerStartAndKill) {
         ended = true;
     } catch (...) {}
     EXPECT_TRUE(ended);
+}
+
+// podman's own filter on actions would let neither through: a stop through its API tells of a
+// "die" only at times and of a "cleanup" always, and a removal is a "remove".
+TEST_F(DockerEngine, EventStreamSeesAPoliteStopAndARemoval) {
+    std::string id = create({"/bin/busybox", "sh", "-c", "trap 'exit 3' TERM; /bin/busybox sleep 1000 & wait"});
+    auto stream = client().events();
+    bool sawStart = false;
+    for (int attempt = 0; attempt < 3 && !sawStart; ++attempt) {
+        client().start(id);
+        sawStart = awaitEvent(*stream, id, {"start"}, std::chrono::seconds(2));
+        if (!sawStart) client().kill(id);
+    }
+    ASSERT_TRUE(sawStart);
+
+    client().stop(id, 5);
+    EXPECT_TRUE(awaitEvent(*stream, id, {"die", "cleanup"}, std::chrono::seconds(3)));
+
+    client().start(id);
+    testing::CommandResult removed = engine().podman({"podman", "rm", "--force", "--time", "5", id});
+    ASSERT_EQ(removed.status, 0) << removed.output;
+    auto removal = nextWithin(*stream, std::chrono::seconds(3));
+    while (removal && !(removal->id == id && removal->action == "remove"))
+        removal = nextWithin(*stream, std::chrono::seconds(3));
+    ASSERT_TRUE(removal);
+    EXPECT_TRUE(removal->changesContainers());
 }
 
 } // namespace

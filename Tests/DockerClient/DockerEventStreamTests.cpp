@@ -63,13 +63,12 @@ Drained drain(DockerEventStream& stream) {
 
 using Events = std::vector<std::pair<std::string, std::string>>;
 
+// Every action of container events: the engine's own filter on actions can drop what the caller needs
+// (DockerEvent::changesContainers picks them).
 TEST(DockerEventStream, RequestsContainerEvents) {
-    const std::string expected =
-        "/events?filters=%7B%22type%22%3A%5B%22container%22%5D%2C%22event%22%3A%5B%22create%22%2C%22start%22%2C"
-        "%22restart%22%2C%22die%22%2C%22stop%22%2C%22kill%22%2C%22destroy%22%2C%22pause%22%2C%22unpause%22%2C"
-        "%22rename%22%2C%22update%22%2C%22oom%22%5D%7D";
+    const std::string expected = "/events?filters=%7B%22type%22%3A%5B%22container%22%5D%7D";
     EXPECT_EQ(DockerEventStream::path(), expected);
-    EXPECT_EQ(DockerEventStream::path().size(), 247u);
+    EXPECT_EQ(DockerEventStream::path().size(), 56u);
 
     FakeEngine engine(FakeEngine::answering(eventsHead + "0\r\n\r\n"));
     auto stream = DockerClient{engine.socketPath()}.events();

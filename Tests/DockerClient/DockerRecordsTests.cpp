@@ -180,6 +180,55 @@ TEST(DockerEvent, RejectsWhatIsNotAnEventObject) {
         EXPECT_FALSE(DockerEvent::decode(line)) << line;
 }
 
+TEST(DockerEvent, ChangesContainersOnlyForTheActionsThatChangeAListing) {
+    struct Case {
+        const char* line;
+        bool changes;
+    };
+    const Case cases[] = {
+        // Docker's container changes.
+        {R"({"Action":"create"})", true},
+        {R"({"Action":"start"})", true},
+        {R"({"Action":"restart"})", true},
+        {R"({"Action":"die"})", true},
+        {R"({"Action":"stop"})", true},
+        {R"({"Action":"kill"})", true},
+        {R"({"Action":"destroy"})", true},
+        {R"({"Action":"pause"})", true},
+        {R"({"Action":"unpause"})", true},
+        {R"({"Action":"rename"})", true},
+        {R"({"Action":"update"})", true},
+        {R"({"Action":"oom"})", true},
+        // podman's names for its steps of them.
+        {R"({"Type":"container","Action":"remove","id":"abc"})", true},
+        {R"({"Action":"died"})", true},
+        {R"({"Action":"cleanup"})", true},
+        // What leaves the listing as it is, and what names no action.
+        {R"({"Action":"exec_create: sh"})", false},
+        {R"({"Action":"exec_start: sh"})", false},
+        {R"({"Action":"exec_die"})", false},
+        {R"({"Action":"exec"})", false},
+        {R"({"Action":"health_status: healthy"})", false},
+        {R"({"Action":"health_status"})", false},
+        {R"({"Action":"attach"})", false},
+        {R"({"Action":"mount"})", false},
+        {R"({"Action":"unmount"})", false},
+        {R"({"Action":"init"})", false},
+        {R"({"Action":"Start"})", false},
+        {R"({"Action":"start "})", false},
+        {R"({"Action":"stopped"})", false},
+        {R"({"Action":""})", false},
+        {R"({"Action":null})", false},
+        {R"({"status":"die","id":"abc"})", false},
+        {"{}", false},
+    };
+    for (const auto& c : cases) {
+        auto event = DockerEvent::decode(c.line);
+        ASSERT_TRUE(event) << c.line;
+        EXPECT_EQ(event->changesContainers(), c.changes) << c.line;
+    }
+}
+
 TEST(DockerClientError, EqualityComparesCaseAndPayload) {
     EXPECT_EQ(DockerClientError::http(404, "gone"), DockerClientError::http(404, "gone"));
     EXPECT_NE(DockerClientError::http(404, "gone"), DockerClientError::http(404, ""));

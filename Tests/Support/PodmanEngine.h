@@ -110,9 +110,12 @@ public:
             folder_ = std::make_unique<TemporaryFolder>("ruvo-pe", "/tmp");
             socketPath_ = *folder_ / "engine.sock";
             std::string conf = *folder_ / "containers.conf";
+            // Events in a log of this engine's own: the machine's shared log carries every other
+            // engine's events too, which would make a test's provider list the engine without cause.
             std::ofstream(conf) << "[containers]\ndefault_ulimits = []\nnetns = \"host\"\n"
                                    "[engine]\nruntime = \"runc\"\ncgroup_manager = \"cgroupfs\"\n"
-                                   "events_logger = \"file\"\n";
+                                   "events_logger = \"file\"\nevents_logfile_path = \""
+                                << (*folder_ / "events.log") << "\"\n";
             environment_ = {"CONTAINERS_CONF=" + conf};
             if (!startService()) return;
             ensureImage();

@@ -115,13 +115,13 @@ std::vector<DetectedItem> DockerProvider::detect(const DetectionContext&) {
 void DockerProvider::start(const DetectedItem& item) {
     std::optional<DockerClient> client = currentClient();
     if (!client || !item.handle) throw ProviderError::missingLaunchSpec();
-    client->start(*item.handle);
+    listAgainAfter([&] { client->start(*item.handle); });
 }
 
 void DockerProvider::stop(const DetectedItem& item, bool force) {
     std::optional<DockerClient> client = currentClient();
     if (!client || !item.handle) throw ProviderError::notRunning();
-    stopContainer(*client, *item.handle, force);
+    listAgainAfter([&] { stopContainer(*client, *item.handle, force); });
 }
 
 DockerProvider::Snapshot DockerProvider::snapshot() const {
@@ -132,7 +132,9 @@ DockerProvider::Snapshot DockerProvider::snapshot() const {
 void DockerProvider::start(const std::vector<std::string>& containers) {
     std::optional<DockerClient> client = currentClient();
     if (!client) throw ProviderError::launchFailed("Docker is not running");
-    for (const auto& id : containers) client->start(id);
+    listAgainAfter([&] {
+        for (const auto& id : containers) client->start(id);
+    });
 }
 
 void DockerProvider::stop(const std::vector<std::string>& containers, bool force) {
@@ -140,7 +142,7 @@ void DockerProvider::stop(const std::vector<std::string>& containers, bool force
     if (!client) throw ProviderError::notRunning();
     std::mutex failureMutex;
     std::exception_ptr failure;
-    {
+    listAgainAfter([&] {
         std::vector<std::jthread> workers;
         workers.reserve(containers.size());
         for (const auto& id : containers) {
@@ -153,7 +155,7 @@ void DockerProvider::stop(const std::vector<std::string>& containers, bool force
                 }
             });
         }
-    }
+    });
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -240,7 +242,8 @@ bool DockerProvider::followEvents(std::stop_token stop) {
     announce();
     try {
         std::unique_ptr<DockerEventStream> stream = client.events();
-        while (stream->next(stop)) {
+        while (std::optional<DockerEvent> event = stream->next(stop)) {
+            if (!event->changesContainers()) continue;
             {
                 std::lock_guard lock(mutex_);
                 isStale_ = true;
@@ -266,6 +269,20 @@ void DockerProvider::disconnect() {
 }
 
 void DockerProvider::announce() { events_->send(ProviderEvent::changed); }
+
+void DockerProvider::listAgainAfter(const std::function<void()>& control) {
+    auto markStale = [this] {
+        std::lock_guard lock(mutex_);
+        isStale_ = true;
+    };
+    try {
+        control();
+    } catch (...) {
+        markStale();
+        throw;
+    }
+    markStale();
+}
 
 std::optional<DockerClient> DockerProvider::currentClient() const {
     std::lock_guard lock(mutex_);

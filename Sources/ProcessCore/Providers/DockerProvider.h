@@ -24,10 +24,11 @@ namespace ruvo {
 
 // The containers of the local Docker Engine as items, one per container, started and stopped
 // through the engine. A monitor thread follows the engine's event stream: every connection, event
-// and lost connection marks the container cache stale and announces a change, so a refresh lists
-// the engine only after something happened. Containers of local clusters are left to the
-// Kubernetes provider, which reads them through `snapshot()` and controls them through
-// `start(containers)` and `stop(containers, force)`.
+// that changes containers and lost connection marks the container cache stale and announces a
+// change, and a start or stop of its own marks it stale too, so a refresh lists the engine only
+// after something happened. Containers of local clusters are left to the Kubernetes provider,
+// which reads them through `snapshot()` and controls them through `start(containers)` and
+// `stop(containers, force)`.
 class DockerProvider : public ProcessProvider {
 public:
     struct Snapshot {
@@ -93,6 +94,9 @@ private:
     bool followEvents(std::stop_token stop);
     void disconnect();
     void announce();
+    // Runs a start or stop, then has the next refresh list the engine whatever came of it: the
+    // engine's own events of it may come late.
+    void listAgainAfter(const std::function<void()>& control);
     std::optional<DockerClient> currentClient() const;
     // Stops or kills one container with a client of its own.
     void stopContainer(const DockerClient& client, const std::string& id, bool force) const;

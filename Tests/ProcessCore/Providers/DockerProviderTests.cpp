@@ -1,5 +1,6 @@
 // The Docker provider against a fake engine of the test's own, with the monitor's clock and pauses
-// under the test's control. The tests against a real engine are in the registry's test program.
+// under the test's control. The tests against a real engine are in DockerProviderEngineTests.cpp and
+// the registry's test program.
 #include "ProcessCore/Providers/DockerProvider.h"
 
 #include "DockerClient/DockerClientError.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace ruvo {
@@ -461,6 +463,54 @@ TEST_F(DockerProviderTest, StartAndStopReachTheEngine) {
     std::erase_if(requests, [](const std::string& line) { return !line.starts_with("POST"); });
     EXPECT_EQ(requests, (std::vector<std::string>{"POST /containers/c1/start", "POST /containers/c1/stop?t=2",
                                                   "POST /containers/c1/kill"}));
+}
+
+// The engine need not tell of what it was asked to do: podman sends no event for a stop through its API.
+TEST_F(DockerProviderTest, ItsOwnStartsAndStopsListAgainAtTheNextRefresh) {
+    engine_.setContainers({listed("a", "api", "exited")});
+    SocketSwitch socket;
+    socket.set(engine_.socketPath());
+    auto docker = provider(socket);
+    docker->detect(context_);
+    ASSERT_TRUE(engine_.awaitOpenEventStream());
+    // The connection marked the cache stale before it asked for events.
+    docker->detect(context_);
+    DetectedItem item;
+    item.handle = "a";
+    DetectedItem missing;
+    missing.handle = "missing";
+
+    struct Case {
+        const char* name;
+        std::function<void()> control;
+    };
+    const Case cases[] = {
+        {"start", [&] { docker->start(item); }},
+        {"stop", [&] { docker->stop(item, false); }},
+        {"forced stop", [&] { docker->stop(item, true); }},
+        {"nodes' start", [&] { docker->start(std::vector<std::string>{"a"}); }},
+        {"nodes' stop", [&] { docker->stop(std::vector<std::string>{"a"}, false); }},
+        {"nodes' forced stop", [&] { docker->stop(std::vector<std::string>{"a"}, true); }},
+        {"failed start", [&] { EXPECT_THROW(docker->start(missing), DockerClientError); }},
+        {"failed stop", [&] { EXPECT_THROW(docker->stop(missing, false), DockerClientError); }},
+        {"failed nodes' stop",
+         [&] {
+             EXPECT_THROW(docker->stop(std::vector<std::string>{"a", "missing"}, true), DockerClientError);
+         }},
+    };
+    for (const auto& c : cases) {
+        size_t listings = engine_.count("GET /containers/json");
+        docker->detect(context_);
+        ASSERT_EQ(engine_.count("GET /containers/json"), listings) << c.name << ": nothing happened yet";
+        engine_.setContainers({listed("a", c.name, "running")});
+        c.control();
+        auto items = docker->detect(context_);
+        EXPECT_EQ(engine_.count("GET /containers/json"), listings + 1) << c.name;
+        ASSERT_EQ(items.size(), 1u) << c.name;
+        EXPECT_EQ(items[0].title, c.name) << c.name;
+        docker->detect(context_);
+        EXPECT_EQ(engine_.count("GET /containers/json"), listings + 1) << c.name << ": listed once";
+    }
 }
 
 TEST_F(DockerProviderTest, ClusterNodesStartInTurnAndStopTogether) {
