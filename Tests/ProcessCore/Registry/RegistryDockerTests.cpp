@@ -1,8 +1,6 @@
 // The registry with a Docker provider over a real Docker-compatible engine: podman's API service
 // on a socket of the test's own. Without podman the tests are skipped.
-//
-// podman sends no event for a stop through the API and calls a container's death "died", which the
-// event filter does not match; so a stop is checked by a refresh, never by an event.
+// A stop is checked by a refresh: what podman's events tell of it is left to the provider's tests.
 #include "ProcessCore/Providers/DockerProvider.h"
 #include "ProcessCore/Registry/ProcessRegistry.h"
 
