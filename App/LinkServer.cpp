@@ -1,5 +1,6 @@
 #include "App/LinkServer.h"
 
+#include "App/AppLog.h"
 #include "App/SingleInstance.h"
 
 #include <QSocketNotifier>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
 
 namespace ruvo {
@@ -20,16 +22,30 @@ struct LinkServer::Peer {
 
 LinkServer::LinkServer(UniqueFd listener, Handler handler, std::chrono::milliseconds peerTimeLimit, QObject* parent)
     : QObject(parent), listener_(std::move(listener)), handler_(std::move(handler)), peerTimeLimit_(peerTimeLimit),
-      notifier_(new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this)) {
+      notifier_(new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this)), retry_(new QTimer(this)) {
     connect(notifier_, &QSocketNotifier::activated, this, &LinkServer::accept);
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &LinkServer::resume);
 }
 
 LinkServer::~LinkServer() = default;
 
+bool LinkServer::isPaused() const { return retry_->isActive(); }
+
 void LinkServer::accept() {
     for (;;) {
         UniqueFd socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!socket) return; // EAGAIN: no one else waits; other errors: the next round tries again
+        if (!socket) {
+            int error = errno;
+            if (error == EINTR || error == ECONNABORTED) continue;
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                starved_ = false; // no one else waits
+                return;
+            }
+            // Out of descriptors or memory: the listener stays readable, so the notifier would fire again at once.
+            pause(error);
+            return;
+        }
         // Another user's process must not drive the application.
         if (!SingleInstance::isSameUserPeer(socket.get())) continue;
         auto peer = std::make_unique<Peer>();
@@ -43,6 +59,21 @@ void LinkServer::accept() {
         peer->deadline->start(peerTimeLimit_);
         peers_.push_back(std::move(peer));
     }
+}
+
+void LinkServer::pause(int error) {
+    notifier_->setEnabled(false);
+    retry_->start(acceptRetryInterval);
+    if (starved_) return;
+    starved_ = true;
+    qCWarning(popoverLog).nospace() << "cannot accept a link connection (" << std::strerror(error)
+                                    << "); accepting pauses until a descriptor is freed";
+}
+
+void LinkServer::resume() {
+    retry_->stop();
+    notifier_->setEnabled(true);
+    accept();
 }
 
 void LinkServer::read(Peer* peer) {
@@ -91,7 +122,11 @@ void LinkServer::drop(Peer* peer) {
     peers_.erase(found);
     owned->notifier->setEnabled(false);
     owned->deadline->stop();
-    QTimer::singleShot(0, this, [gone = std::shared_ptr<Peer>(std::move(owned))] {});
+    QTimer::singleShot(0, this, [this, gone = std::shared_ptr<Peer>(std::move(owned))]() mutable {
+        gone.reset();
+        // Its descriptor is free now: the first place a paused accept can find one.
+        if (isPaused()) resume();
+    });
 }
 
 } // namespace ruvo

@@ -17,32 +17,54 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string_view>
+#include <sys/resource.h>
 
 namespace ruvo::RuvoApp {
 namespace {
 
-// Splits texts into the links that parse and a log line for each that does not; how many were refused.
-int sortLinks(const std::vector<std::string>& texts, std::vector<RuvoLink>& links) {
-    int refused = 0;
-    for (const auto& text : texts) {
-        if (auto link = RuvoLink::parse(text)) {
-            links.push_back(std::move(*link));
-        } else {
-            ++refused;
-            // Quoted and escaped, so a link cannot forge log lines.
-            qCWarning(popoverLog) << "refused link" << QString::fromUtf8(text.data(), qsizetype(text.size()));
-        }
-    }
-    return refused;
-}
-
 std::string describe(int error) { return std::strerror(error); }
 
 } // namespace
+
+SortedLinks sortLinks(const std::vector<std::string>& texts) {
+    SortedLinks sorted;
+    const std::string* first = nullptr;
+    for (const auto& text : texts) {
+        if (auto link = RuvoLink::parse(text)) {
+            sorted.links.push_back(std::move(*link));
+        } else {
+            ++sorted.refused;
+            if (!first) first = &text;
+        }
+    }
+    // Quoted and escaped, so a link cannot forge log lines.
+    if (first)
+        qCWarning(popoverLog).nospace() << "refused link(s): " << sorted.refused << " of " << texts.size()
+                                        << ", the first " << loggedText(*first);
+    return sorted;
+}
+
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        int error = errno;
+        qCWarning(popoverLog) << "cannot read the limit of open files:" << describe(error).c_str();
+        return;
+    }
+    if (limit.rlim_cur == limit.rlim_max) return;
+    rlim_t soft = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        int error = errno;
+        qCWarning(popoverLog) << "cannot raise the limit of open files from" << soft << "to" << limit.rlim_max << ":"
+                              << describe(error).c_str();
+    }
+}
 
 std::optional<std::string> displayProblem() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -89,6 +111,7 @@ int run(int argc, char** argv) {
 
     if (!std::getenv("QT_MESSAGE_PATTERN"))
         qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{category}: %{message}"));
+    raiseDescriptorLimit();
     RuvoApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ruvo"));
     // A tray application: closing its windows does not end it.
@@ -111,18 +134,15 @@ int run(int argc, char** argv) {
     delegate.applicationDidFinishLaunching();
 
     LinkServer server(std::move((*claim)->listener), [&delegate](const std::vector<std::string>& texts) {
-        std::vector<RuvoLink> links;
-        int refused = sortLinks(texts, links);
-        delegate.open(links);
-        return refused;
+        auto sorted = sortLinks(texts);
+        delegate.open(sorted.links);
+        return sorted.refused;
     });
 
     QStringList own = QApplication::arguments();
     std::vector<std::string> texts;
     for (qsizetype i = 1; i < own.size(); ++i) texts.push_back(own[i].toStdString());
-    std::vector<RuvoLink> links;
-    sortLinks(texts, links);
-    delegate.open(links);
+    delegate.open(sortLinks(texts).links);
 
     return QApplication::exec();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "App/RuvoLink.h"
+
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ruvo {
 
@@ -11,6 +14,18 @@ namespace ruvo {
 namespace RuvoApp {
 
 int run(int argc, char** argv);
+
+// The texts that are "ruvo:" links, in order, and how many were not. The refused ones make one log
+// line with their count, however many there are.
+struct SortedLinks {
+    std::vector<RuvoLink> links;
+    int refused = 0;
+};
+SortedLinks sortLinks(const std::vector<std::string>& texts);
+
+// Raises the soft limit of open descriptors to the hard limit (a desktop's usual soft limit is low);
+// a failure is logged and changes nothing else.
+void raiseDescriptorLimit();
 
 // Why no window could be shown here (no X11 display, or one that does not answer); absent when Qt
 // can start, or when another Qt platform was asked for explicitly.

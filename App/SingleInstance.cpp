@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -62,10 +63,16 @@ std::expected<UniqueFd, int> connectBefore(const std::string& path, Clock::time_
     auto target = address(path);
     if (!target) return std::unexpected(target.error());
     for (;;) {
+        int left = remainingMilliseconds(deadline);
+        if (left == 0) return std::unexpected(ETIMEDOUT);
         UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!fd) return std::unexpected(errno);
+        // A listener whose queue is full (it may be out of descriptors) holds the connect until the deadline only.
+        timeval limit{left / 1000, (left % 1000) * 1000};
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*target), sizeof *target) == 0) return fd;
         int error = errno;
+        if (error == EAGAIN) return std::unexpected(ETIMEDOUT);
         if ((error != ENOENT && error != ECONNREFUSED) || Clock::now() >= deadline) return std::unexpected(error);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -43,8 +43,6 @@ std::optional<WidgetSession::State> widgetState(ClaudeSession::State state) {
     return std::nullopt;
 }
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
-
 } // namespace
 
 WidgetBridge::WidgetBridge(AppModel& model, std::optional<SharedStore> store, WidgetBridgeOptions options,
@@ -159,9 +157,13 @@ QCoro::Task<> WidgetBridge::handleCommands() {
     if (!store_) co_return;
     QPointer<WidgetBridge> self(this);
     QPointer<AppModel> model(&model_);
-    for (auto& command : store_->drainCommands()) {
+    auto commands = store_->drainCommands([](const std::string& name) {
+        qCWarning(widgetLog, "widget command file %s is larger than %zu bytes; removed unread",
+                  qUtf8Printable(loggedText(name)), SharedStore::maximumCommandSize);
+    });
+    for (auto& command : commands) {
         qCInfo(widgetLog, "widget command %s %s", WidgetCommand::rawValue(command.action).data(),
-               qUtf8Printable(text(command.itemID)));
+               qUtf8Printable(loggedText(command.itemID)));
         auto applying = applyWidgetCommand(model, std::move(command));
         co_await applying;
         if (!self) co_return;

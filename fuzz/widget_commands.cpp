@@ -24,11 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testing::TemporaryFolder folder("ruvo-fuzz");
     SharedStore store(folder.path());
 
-    // A command file is taken once, whether it reads or not.
+    // A command file is taken once, whether it reads or not; one above the bound is not read.
     folder.write("commands/0E6B3D36-3C51-4D9A-9C43-D4F2B5C2A8E1.json", bytes);
-    auto drained = store.drainCommands();
-    fuzz::require(drained.size() == (decoded ? 1u : 0u), "a command file gives its command or nothing");
-    if (decoded) fuzz::require(drained.front() == *decoded, "a drained command is its file's");
+    bool readable = bytes.size() <= SharedStore::maximumCommandSize;
+    int removedUnread = 0;
+    auto drained = store.drainCommands([&](const std::string&) { ++removedUnread; });
+    fuzz::require(drained.size() == (decoded && readable ? 1u : 0u), "a command file gives its command or nothing");
+    fuzz::require(removedUnread == (readable ? 0 : 1), "only a file above the bound is removed unread");
+    if (decoded && readable) fuzz::require(drained.front() == *decoded, "a drained command is its file's");
     fuzz::require(std::filesystem::is_empty(folder / "commands"), "a drain empties the folder");
 
     // The pending record as given, then one command added to it.

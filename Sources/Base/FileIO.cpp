@@ -1,6 +1,8 @@
 #include "Base/FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -31,23 +33,30 @@ std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy
 }
 
 std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
+    return readRegularFileUpTo(path, std::string().max_size() - 1, links, folder);
+}
+
+std::expected<std::string, int> readRegularFileUpTo(const std::string& path, size_t maximumSize, LinkPolicy links,
+                                                    int folder) {
     struct stat st {};
     auto opened = openRegular(path, links, folder, st);
     if (!opened) return std::unexpected(opened.error());
+    if (st.st_size > 0 && static_cast<uintmax_t>(st.st_size) > maximumSize) return std::unexpected(EFBIG);
     const UniqueFd& fd = *opened;
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    // One byte past the bound tells a file that grew beyond it.
+    while (out.size() <= maximumSize) {
+        ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, maximumSize + 1 - out.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(errno);
         }
-        if (n == 0) break;
+        if (n == 0) return out;
         out.append(buffer, static_cast<size_t>(n));
     }
-    return out;
+    return std::unexpected(EFBIG);
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {

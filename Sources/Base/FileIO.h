@@ -2,6 +2,7 @@
 
 #include "Base/UniqueFd.h"
 
+#include <cstddef>
 #include <expected>
 #include <fcntl.h>
 #include <functional>
@@ -29,6 +30,11 @@ std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy
 // `path` is taken from the folder `folder` (AT_FDCWD: the working folder).
 std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links = LinkPolicy::follow,
                                                 int folder = AT_FDCWD);
+
+// readRegularFile of a file that may hold at most `maximumSize` bytes: EFBIG, with at most `maximumSize` + 1 bytes
+// read, for a larger one (also one that grows while it is read), so that no file costs more than the bound.
+std::expected<std::string, int> readRegularFileUpTo(const std::string& path, size_t maximumSize,
+                                                    LinkPolicy links = LinkPolicy::follow, int folder = AT_FDCWD);
 
 // readRegularFile, absent on any failure.
 std::optional<std::string> readWholeFile(const std::string& path);

@@ -184,7 +184,8 @@ std::map<std::string, WidgetCommand> SharedStore::pendingCommands(const WidgetSn
     return pending;
 }
 
-std::vector<WidgetCommand> SharedStore::drainCommands() const {
+std::vector<WidgetCommand>
+SharedStore::drainCommands(const std::function<void(const std::string& name)>& removedUnread) const {
     std::string folderPath = root_ + "/" + commandsName;
     UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder) return {};
@@ -201,7 +202,8 @@ std::vector<WidgetCommand> SharedStore::drainCommands() const {
     }
     std::vector<WidgetCommand> commands;
     for (const auto& name : names) {
-        if (auto text = readRegularFile(name, LinkPolicy::refuse, folder.get())) {
+        auto text = readRegularFileUpTo(name, maximumCommandSize, LinkPolicy::refuse, folder.get());
+        if (text) {
             try {
                 commands.push_back(WidgetJson::decode<WidgetCommand>(*text));
             } catch (const std::exception&) {
@@ -212,6 +214,7 @@ std::vector<WidgetCommand> SharedStore::drainCommands() const {
             std::error_code ignored;
             std::filesystem::remove_all(folderPath + "/" + name, ignored);
         }
+        if (!text && text.error() == EFBIG && removedUnread) removedUnread(name);
     }
     folder.reset();
     std::stable_sort(commands.begin(), commands.end(),

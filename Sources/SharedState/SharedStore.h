@@ -4,6 +4,8 @@
 #include "SharedState/WidgetCommand.h"
 #include "SharedState/WidgetSnapshot.h"
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,9 +52,14 @@ public:
     // The recorded commands issued after the snapshot and younger than `maximumAge` seconds.
     std::map<std::string, WidgetCommand> pendingCommands(const WidgetSnapshot& after, Date now,
                                                          double maximumAge) const;
+    // A command file is a few hundred bytes; a larger one than this is no command.
+    static constexpr size_t maximumCommandSize = 64 * 1024;
+
     // Every command file's command, oldest first (stable), and every entry of "commands" removed,
-    // also those that do not decode.
-    std::vector<WidgetCommand> drainCommands() const;
+    // also those that do not decode. A file larger than maximumCommandSize is removed unread, and its
+    // name handed to `removedUnread`.
+    std::vector<WidgetCommand>
+    drainCommands(const std::function<void(const std::string& name)>& removedUnread = {}) const;
 
     bool operator==(const SharedStore&) const = default;
 

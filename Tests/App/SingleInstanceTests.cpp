@@ -1,17 +1,30 @@
 #include "App/LinkServer.h"
+#include "App/RuvoApp.h"
 #include "App/SingleInstance.h"
 #include "ProcessCore/System/Subprocess.h"
 
 #include "AppModel/ModelTestSupport.h"
 #include "AppUI/QtApplication.h"
+#include "Support/ChildProcess.h"
+#include "Support/Deadline.h"
+#include "Support/Eventually.h"
+#include "Support/LogCapture.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/UnixSockets.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <future>
 #include <grp.h>
+#include <random>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -192,6 +205,231 @@ TEST_F(SingleInstanceTest, APeerThatStallsOrSendsTooMuchIsDropped) {
 
     EXPECT_TRUE(testing::runUntil([&] { return server->pendingPeers() == 0; }));
     EXPECT_EQ(calls, 0);
+}
+
+// Sets this process's soft limit of open descriptors while it exists, then puts the old one back.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft) {
+        if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return;
+        rlimit changed = saved_;
+        changed.rlim_cur = soft;
+        set_ = ::setrlimit(RLIMIT_NOFILE, &changed) == 0;
+    }
+    ~DescriptorLimit() {
+        if (set_) ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+    bool isSet() const { return set_; }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
+};
+
+// Whether this process has no descriptor left to open; `open` is any descriptor it has.
+bool outOfDescriptors(int open) {
+    int probe = ::fcntl(open, F_DUPFD_CLOEXEC, 0);
+    if (probe >= 0) ::close(probe);
+    return probe < 0 && errno == EMFILE;
+}
+
+// Runs the event loop as the application does, not in polling steps, until `done` holds (looked at every 10 ms)
+// or `limit` has passed; whether it held.
+bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(10);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+std::chrono::duration<double> threadTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+struct Exhaustion {
+    const char* name;
+    std::chrono::milliseconds peerTimeLimit;
+    bool silentOnesHangUp; // else they stay until the server times them out
+};
+
+void PrintTo(const Exhaustion& exhaustion, std::ostream* out) { *out << exhaustion.name; }
+
+class DescriptorExhaustionTest : public SingleInstanceTest, public ::testing::WithParamInterface<Exhaustion> {};
+
+// As with a desktop's usual soft limit of 1,024 open files and 2,000 silent connections.
+TEST_P(DescriptorExhaustionTest, AcceptingPausesWithoutSpinningAndAHandOverGetsThroughOnceDescriptorsAreFreed) {
+#ifdef __SANITIZE_ADDRESS__
+    // Their checks of a virtual call probe memory through a pipe, which fails here for want of descriptors.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own while this process has none left";
+#endif
+    const Exhaustion& c = GetParam();
+    const rlim_t desktopLimit = 1024, highDescriptors = 4096;
+    const int silentCount = 2000;
+    DescriptorLimit roomForClients(highDescriptors + silentCount + 64);
+    if (!roomForClients.isSet()) GTEST_SKIP() << "the limit of open files cannot be raised for the clients";
+    testing::LogCapture log;
+    std::vector<std::vector<std::string>> received;
+    serve(
+        [&](const std::vector<std::string>& links) {
+            received.push_back(links);
+            return 0;
+        },
+        c.peerTimeLimit);
+    // The real second start, held until it is told to go: nothing can be started once descriptors are gone.
+    testing::ChildProcess secondStart(
+        {.arguments = {"/bin/sh", "-c", "read go && exec \"$0\" ruvo://open", RUVO_PROGRAM},
+         .environment = {{"XDG_RUNTIME_DIR", folder.path()}},
+         .input = true});
+    ASSERT_TRUE(secondStart.started()) << secondStart.error();
+
+    // The silent clients live above the lowered limit, so that only the server's side counts against it.
+    std::vector<UniqueFd> silent;
+    for (int i = 0; i < silentCount; ++i) {
+        UniqueFd low(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ASSERT_TRUE(low.valid());
+        silent.emplace_back(::fcntl(low.get(), F_DUPFD_CLOEXEC, int(highDescriptors)));
+        ASSERT_TRUE(silent.back().valid());
+    }
+    DescriptorLimit desktop(desktopLimit);
+    ASSERT_TRUE(desktop.isSet());
+    sockaddr_un address = testing::socketAddress(primary.socketPath);
+    size_t connected = 0;
+    auto until = std::chrono::steady_clock::now() + 8s;
+    while (connected < silent.size()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << connected << " connected";
+        if (::connect(silent[connected].get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            ++connected;
+            continue;
+        }
+        ASSERT_EQ(errno, EAGAIN);
+        // The queue is full: the server takes them in, until it has no descriptor left.
+        if (outOfDescriptors(primary.lock.get())) break;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(outOfDescriptors(primary.lock.get()));
+    EXPECT_GT(server->pendingPeers(), 900u);
+    EXPECT_TRUE(server->isPaused());
+
+    auto startTime = threadTime();
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(secondStart.send("go"));
+    if (c.silentOnesHangUp) silent.clear();
+    EXPECT_TRUE(runEventLoopUntil([&] { return secondStart.hasEnded(); }, 8000ms));
+    std::chrono::duration<double> busy = threadTime() - startTime;
+    std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+
+    ASSERT_TRUE(secondStart.hasEnded());
+    EXPECT_TRUE(WIFEXITED(secondStart.status()) && WEXITSTATUS(secondStart.status()) == 0) << secondStart.status();
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"ruvo://open"}}));
+    // Accepting over and over while it fails would keep this thread busy all the while.
+    EXPECT_LT(busy.count(), 0.3 * waited.count() + 0.2) << "busy " << busy.count() << " s of " << waited.count();
+    EXPECT_EQ(log.countContaining("com.kesp.ruvo.popover", "accepting pauses until a descriptor is freed"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SilentConnections, DescriptorExhaustionTest,
+                         ::testing::Values(Exhaustion{"TimedOut", 1000ms, false}, Exhaustion{"HangUp", 60000ms, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SingleInstanceTest, GarbageOnTheSocketMakesOneLogLinePerConnection) {
+    testing::LogCapture log;
+    serve([](const std::vector<std::string>& texts) { return RuvoApp::sortLinks(texts).refused; });
+    // About 2 MB of garbage: pieces of 0 to 4 bytes, each taken for a link, in messages as long as allowed.
+    std::mt19937 random(28);
+    std::vector<std::vector<std::string>> messages(32);
+    std::vector<int> refused;
+    const std::string valid = "ruvo://open";
+    for (auto& links : messages) {
+        // The first refused text of the first message is long, so its log line shows it cut.
+        if (&links == &messages.front()) links.push_back(std::string(5000, 'g'));
+        size_t room = SingleInstance::maximumMessage - valid.size() - 1 - (links.empty() ? 0 : 5001);
+        for (;;) {
+            std::string piece(random() % 5, '\0');
+            for (char& byte : piece) byte = static_cast<char>(1 + random() % 255);
+            if (piece.size() + 1 > room) break;
+            room -= piece.size() + 1;
+            links.push_back(std::move(piece));
+        }
+        links.push_back(valid);
+        refused.push_back(static_cast<int>(links.size()) - 1);
+    }
+    for (const auto& links : messages) {
+        auto answer =
+            std::async(std::launch::async, [&] { return SingleInstance::handOver(folder.path(), links, 5s); });
+        ASSERT_TRUE(testing::runUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }));
+        EXPECT_EQ(answer.get(), 255);
+    }
+
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines())
+        if (line.category == "com.kesp.ruvo.popover") lines.push_back(line.message);
+    ASSERT_EQ(lines.size(), messages.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string counted = "refused link(s): " + std::to_string(refused[i]) + " of " +
+                              std::to_string(messages[i].size()) + ", the first \"";
+        EXPECT_EQ(lines[i].rfind(counted, 0), 0u) << lines[i].substr(0, 200);
+        EXPECT_LT(lines[i].size(), 600u) << lines[i].substr(0, 200);
+    }
+    EXPECT_EQ(lines[0], "refused link(s): " + std::to_string(refused[0]) + " of " + std::to_string(messages[0].size()) +
+                            ", the first \"" + std::string(80, 'g') + "\u2026\"");
+}
+
+TEST_F(SingleInstanceTest, AHandOverToAnInstanceThatAcceptsNoOneEndsAtItsTimeLimit) {
+    auto claim = SingleInstance::claim(folder.path());
+    ASSERT_TRUE(claim && claim->has_value());
+    primary = std::move(**claim);
+    // Fills the listener's queue: a connect now waits for the instance to accept.
+    sockaddr_un address = testing::socketAddress(primary.socketPath);
+    std::vector<UniqueFd> queued;
+    for (int i = 0; i < 1000; ++i) {
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) break;
+        queued.push_back(std::move(fd));
+    }
+    ASSERT_LT(queued.size(), 1000u);
+    // Ends a wait that the time limit does not end.
+    testing::Deadline unblock(5000ms, [&] { primary.listener.reset(); });
+    auto result = SingleInstance::handOver(folder.path(), {"ruvo://open"}, 300ms);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ETIMEDOUT);
+}
+
+TEST_F(SingleInstanceTest, TheApplicationRaisesItsSoftDescriptorLimitToTheHardOneAtStart) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max <= 256) GTEST_SKIP() << "the hard limit of open files is too low to lower the soft one";
+    std::string home = folder.makeFolder("home");
+    std::optional<testing::ChildProcess> ruvo;
+    {
+        // The child takes the soft limit it starts with.
+        DescriptorLimit low(256);
+        ASSERT_TRUE(low.isSet());
+        ruvo.emplace(testing::ChildProcess::Options{.arguments = {RUVO_PROGRAM},
+                                                    .environment = {{"XDG_RUNTIME_DIR", folder.path()},
+                                                                    {"HOME", home},
+                                                                    {"XDG_DATA_HOME", home + "/data"},
+                                                                    {"XDG_CONFIG_HOME", home + "/config"},
+                                                                    {"XDG_STATE_HOME", home + "/state"},
+                                                                    {"XDG_CACHE_HOME", home + "/cache"},
+                                                                    {"QT_QPA_PLATFORM", "offscreen"}}});
+    }
+    ASSERT_TRUE(ruvo->started()) << ruvo->error();
+    rlimit seen{};
+    EXPECT_TRUE(testing::eventually([&] {
+        return ::prlimit(ruvo->pid(), RLIMIT_NOFILE, nullptr, &seen) == 0 && seen.rlim_cur == limit.rlim_max;
+    })) << "soft limit "
+        << seen.rlim_cur;
+    EXPECT_EQ(seen.rlim_max, limit.rlim_max);
+    EXPECT_FALSE(ruvo->hasEnded()) << ruvo->status();
 }
 
 TEST(SingleInstanceMessage, LinksSurviveTheRoundTrip) {

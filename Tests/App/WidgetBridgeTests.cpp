@@ -1,4 +1,5 @@
 #include "App/WidgetBridge.h"
+#include "Base/UniqueFd.h"
 #include "SharedState/DarwinNotification.h"
 #include "SharedState/SharedConstants.h"
 
@@ -8,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ruvo {
 namespace {
@@ -182,6 +185,35 @@ TEST_F(WidgetBridgeTest, CommandsRunOldestFirstAndUnknownTargetsDoNothing) {
     EXPECT_EQ(log.count("com.kesp.ruvo.widget", "widget command stop nothing-of-that-name"), 1);
     EXPECT_EQ(log.count("com.kesp.ruvo.widget", "widget command stop group:not-a-uuid"), 1);
 
+    EXPECT_TRUE(registry->started().empty());
+}
+
+TEST_F(WidgetBridgeTest, ACommandFileAboveTheBoundIsRemovedUnreadAndLongTargetsAreLoggedCut) {
+    registry->setItems({makeItem("a")});
+    makeBridge();
+    refresh();
+    bridge->start();
+    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+
+    // 1 GB that would cost a gigabyte if read, and a command whose target is as long as a file may hold.
+    fs::create_directories(container + "/commands");
+    std::string sparse = container + "/commands/" + std::string(200, 'n') + ".json";
+    {
+        UniqueFd fd(::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(::ftruncate(fd.get(), off_t(1) << 30), 0);
+    }
+    std::string longTarget(60 * 1024, 'x');
+    enqueue(longTarget, WidgetCommand::Action::start, 1000);
+    enqueue(makeItem("a").id, WidgetCommand::Action::stop, 1001);
+    DarwinNotification::post(SharedConstants::commandNotification);
+
+    ASSERT_TRUE(testing::runUntil([&] { return registry->stopped().size() == 1; }));
+    EXPECT_TRUE(commandsFolderEmpty());
+    EXPECT_EQ(log.count("com.kesp.ruvo.widget", "widget command file " + std::string(80, 'n') +
+                                                    "\u2026 is larger than 65536 bytes; removed unread"),
+              1);
+    EXPECT_EQ(log.count("com.kesp.ruvo.widget", "widget command start " + std::string(80, 'x') + "\u2026"), 1);
+    for (const auto& line : log.lines()) EXPECT_LT(line.message.size(), 300u) << line.message.substr(0, 300);
     EXPECT_TRUE(registry->started().empty());
 }
 

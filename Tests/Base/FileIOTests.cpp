@@ -66,6 +66,32 @@ TEST(FileIO, ReadsRegularFilesAndNamesWhyNot) {
     EXPECT_EQ(readWholeFile(pipe), std::nullopt);
 }
 
+TEST(FileIO, ABoundedReadGivesUpPastItsBoundWithoutReadingOn) {
+    testing::TemporaryFolder temporary;
+    std::string sparse = temporary / "sparse";
+    {
+        UniqueFd fd(::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(::ftruncate(fd.get(), off_t(1) << 30), 0);
+    }
+    struct Case {
+        std::string path;
+        size_t bound;
+        std::expected<std::string, int> result;
+    };
+    const Case cases[] = {
+        {temporary.write("at", "12345"), 5, std::string("12345")},
+        {temporary.write("over", "123456"), 5, std::unexpected(EFBIG)},
+        {temporary.write("empty", ""), 0, std::string()},
+        // 1 GB that would cost a gigabyte if read.
+        {sparse, 64 * 1024, std::unexpected(EFBIG)},
+        // Its size says 0: only reading finds it long.
+        {"/proc/self/status", 16, std::unexpected(EFBIG)},
+        {temporary / "missing", 5, std::unexpected(ENOENT)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readRegularFileUpTo(c.path, c.bound), c.result) << c.path;
+    EXPECT_NE(readRegularFileUpTo("/proc/self/status", 1 << 20).value_or("").find("Name:"), std::string::npos);
+}
+
 TEST(FileIO, AtomicWriteStagesWhereToldAndReturnsTheError) {
     testing::TemporaryFolder temporary;
     std::string staging = temporary.makeFolder("staging");

@@ -1,3 +1,4 @@
+#include "Base/UniqueFd.h"
 #include "SharedState/SharedConstants.h"
 #include "SharedState/SharedStore.h"
 #include "SharedState/WidgetJson.h"
@@ -8,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace ruvo {
 namespace {
@@ -26,6 +30,13 @@ using testing::writeFile;
 mode_t modeOf(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0; // type and permissions
+}
+
+// The most memory this process has held at once, in kilobytes.
+long peakResidentKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 class SharedStoreTest : public ::testing::Test {
@@ -253,6 +264,48 @@ TEST_F(SharedStoreTest, DrainConsumesEverythingButReadsOnlyRegularCommandFiles) 
     EXPECT_EQ(drained[0], good);
     EXPECT_TRUE(fs::is_empty(commands));
     EXPECT_TRUE(fs::is_regular_file(outside));
+}
+
+TEST_F(SharedStoreTest, DrainRemovesCommandFilesAboveTheBoundUnread) {
+    fs::path commands = root / "commands";
+    fs::create_directories(commands);
+    const size_t bound = SharedStore::maximumCommandSize;
+    // A valid command padded with white space to `size` bytes.
+    auto padded = [](const WidgetCommand& command, size_t size) {
+        std::string text = WidgetJson::dump(command);
+        text.resize(std::max(size, text.size()), ' ');
+        return text;
+    };
+    WidgetCommand atBound(std::string(bound - 200, 'i'), WidgetCommand::Action::start, Uuid::random(), Date{7});
+    writeFile(commands / "at-bound.json", padded(atBound, bound));
+    ASSERT_EQ(fs::file_size(commands / "at-bound.json"), bound);
+    writeFile(commands / "one-over.json", padded(WidgetCommand("small", WidgetCommand::Action::stop), bound + 1));
+    // A command whose item id is 100 MB, streamed to the file.
+    {
+        std::string head =
+            "{\"id\":\"" + Uuid::random().string() + "\",\"action\":\"start\",\"issuedAt\":7,\"itemID\":\"";
+        UniqueFd fd(::open((commands / "huge-id.json").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(fd.valid());
+        std::string chunk(1 << 20, 'x');
+        ASSERT_EQ(::write(fd.get(), head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(::write(fd.get(), chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+        ASSERT_EQ(::write(fd.get(), "\"}", 2), 2);
+    }
+    // 1 GB that costs no disk, and would cost a gigabyte of memory if read.
+    {
+        UniqueFd fd(::open((commands / "sparse.json").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(::ftruncate(fd.get(), off_t(1) << 30), 0);
+    }
+
+    long peakBefore = peakResidentKilobytes();
+    std::set<std::string> removedUnread;
+    auto drained = store.drainCommands([&](const std::string& name) { removedUnread.insert(name); });
+    ASSERT_EQ(drained.size(), 1u);
+    EXPECT_EQ(drained[0], atBound);
+    EXPECT_EQ(removedUnread, (std::set<std::string>{"huge-id.json", "one-over.json", "sparse.json"}));
+    EXPECT_TRUE(fs::is_empty(commands));
+    EXPECT_LT(peakResidentKilobytes() - peakBefore, 32 * 1024) << "kilobytes more at the peak";
 }
 
 TEST_F(SharedStoreTest, DrainIgnoresACommandsFolderThatIsALink) {
