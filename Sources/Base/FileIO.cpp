@@ -1,6 +1,7 @@
 #include "Base/FileIO.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -46,6 +47,33 @@ std::expected<std::string, int> readRegularFile(const std::string& path, LinkPol
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+std::expected<std::string, int> readRegularFileUpTo(const std::string& path, size_t limit, LinkPolicy links,
+                                                    int folder) {
+    struct stat st {};
+    auto opened = openRegular(path, links, folder, st);
+    if (!opened) return std::unexpected(opened.error());
+    const UniqueFd& fd = *opened;
+    // The size is only a hint: files of /proc say 0, and a file may grow while it is read.
+    if (st.st_size > 0 && static_cast<uintmax_t>(st.st_size) > limit) return std::unexpected(EFBIG);
+    std::string out;
+    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        // One byte past the limit tells a file of exactly `limit` bytes from a larger one.
+        size_t left = limit - out.size();
+        size_t wanted = left < sizeof buffer ? left + 1 : sizeof buffer;
+        ssize_t n = ::read(fd.get(), buffer, wanted);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errno);
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > limit) return std::unexpected(EFBIG);
     }
     return out;
 }

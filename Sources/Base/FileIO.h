@@ -33,6 +33,11 @@ std::expected<std::string, int> readRegularFile(const std::string& path, LinkPol
 // readRegularFile, absent on any failure.
 std::optional<std::string> readWholeFile(const std::string& path);
 
+// readRegularFile of a file that holds at most `limit` bytes; EFBIG for a larger one, found from its
+// size or after reading at most `limit` + 1 bytes, so a huge or sparse file costs next to nothing.
+std::expected<std::string, int> readRegularFileUpTo(const std::string& path, size_t limit,
+                                                    LinkPolicy links = LinkPolicy::follow, int folder = AT_FDCWD);
+
 struct AtomicWriteOptions {
     mode_t mode = 0600;
     // Where the temporary file is made; it must be on the target's file system. Empty: the
