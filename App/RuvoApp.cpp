@@ -7,6 +7,7 @@
 #include "App/RuvoLink.h"
 #include "App/SingleInstance.h"
 #include "AppModel/BackgroundWriter.h"
+#include "AppModel/ModelLog.h"
 #include "AppUI/Support/AppLanguage.h"
 #include "Platform/Paths.h"
 #include "Platform/Preferences.h"
@@ -117,6 +118,7 @@ int run(int argc, char** argv) {
     // A tray application: closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    routeCoreLogToModelLog();
     auto clock = std::make_shared<BootClock>();
     auto writer = std::make_shared<BackgroundWriter>();
     auto registry = std::make_shared<ProcessRegistry>(ProcessRegistry::defaultProviders(), Paths::homeDirectory());

@@ -9,4 +9,7 @@ namespace ruvo {
 // credentials.
 Q_DECLARE_LOGGING_CATEGORY(modelLog)
 
+// The core libraries' log lines (a skipped Homebrew service file, say) go to modelLog from now on.
+void routeCoreLogToModelLog();
+
 } // namespace ruvo

@@ -33,7 +33,7 @@ std::expected<UniqueFd, int> openRegularFile(const std::string& path, LinkPolicy
 }
 
 std::expected<std::string, int> readRegularFile(const std::string& path, LinkPolicy links, int folder) {
-    return readRegularFileUpTo(path, std::string().max_size() - 1, links, folder);
+    return readRegularFileUpTo(path, SIZE_MAX, links, folder);
 }
 
 std::expected<std::string, int> readRegularFileUpTo(const std::string& path, size_t maximumSize, LinkPolicy links,
@@ -41,22 +41,26 @@ std::expected<std::string, int> readRegularFileUpTo(const std::string& path, siz
     struct stat st {};
     auto opened = openRegular(path, links, folder, st);
     if (!opened) return std::unexpected(opened.error());
-    if (st.st_size > 0 && static_cast<uintmax_t>(st.st_size) > maximumSize) return std::unexpected(EFBIG);
     const UniqueFd& fd = *opened;
+    // The size is only a hint: files of /proc say 0, and a file may grow while it is read.
+    if (st.st_size > 0 && static_cast<uintmax_t>(st.st_size) > maximumSize) return std::unexpected(EFBIG);
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
-    // One byte past the bound tells a file that grew beyond it.
-    while (out.size() <= maximumSize) {
-        ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, maximumSize + 1 - out.size()));
+    for (;;) {
+        // One byte past the bound tells a file of exactly `maximumSize` bytes from a larger one.
+        size_t left = maximumSize - out.size();
+        size_t wanted = left < sizeof buffer ? left + 1 : sizeof buffer;
+        ssize_t n = ::read(fd.get(), buffer, wanted);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(errno);
         }
-        if (n == 0) return out;
+        if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > maximumSize) return std::unexpected(EFBIG);
     }
-    return std::unexpected(EFBIG);
+    return out;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {

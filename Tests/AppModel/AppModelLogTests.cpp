@@ -1,5 +1,7 @@
 // What the model drops leaves a line under its own log category, while what the rows show stays.
+#include "AppModel/ModelLog.h"
 #include "AppModel/ModelTestSupport.h"
+#include "Base/CoreLog.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,14 @@ class ModelLogTest : public ModelTest {
 protected:
     LogCapture log;
 };
+
+TEST_F(ModelLogTest, TheCoreLibrariesLinesArePassedOnUnderTheModelsCategory) {
+    routeCoreLogToModelLog();
+    CoreLog::warning("Homebrew service file " + CoreLog::quoted("/a\nb") + " skipped");
+    CoreLog::setSink({});
+    EXPECT_EQ(log.count(modelCategory, "Homebrew service file \"/a\\x0ab\" skipped"), 1);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
 
 TEST_F(ModelLogTest, TheForcedStopBesideAPoliteOneLogsItsFailureToo) {
     auto api = makeItem("api");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,30 +67,36 @@ TEST(FileIO, ReadsRegularFilesAndNamesWhyNot) {
     EXPECT_EQ(readWholeFile(pipe), std::nullopt);
 }
 
-TEST(FileIO, ABoundedReadGivesUpPastItsBoundWithoutReadingOn) {
+TEST(FileIO, ABoundedReadRefusesALargerFileWithoutReadingIt) {
     testing::TemporaryFolder temporary;
-    std::string sparse = temporary / "sparse";
-    {
-        UniqueFd fd(::open(sparse.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-        ASSERT_EQ(::ftruncate(fd.get(), off_t(1) << 30), 0);
-    }
+    std::string exact = temporary.write("exact", "12345");
+    std::string longer = temporary.write("longer", "123456");
+    std::string empty = temporary.write("empty", "");
+    // A gigabyte that takes no room on the disk.
+    std::string sparse = temporary.write("sparse", "x");
+    fs::resize_file(sparse, uint64_t{1} << 30);
+    std::string pipe = temporary / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
     struct Case {
         std::string path;
-        size_t bound;
+        size_t limit;
         std::expected<std::string, int> result;
     };
     const Case cases[] = {
-        {temporary.write("at", "12345"), 5, std::string("12345")},
-        {temporary.write("over", "123456"), 5, std::unexpected(EFBIG)},
-        {temporary.write("empty", ""), 0, std::string()},
-        // 1 GB that would cost a gigabyte if read.
-        {sparse, 64 * 1024, std::unexpected(EFBIG)},
-        // Its size says 0: only reading finds it long.
+        {exact, 5, "12345"},
+        {longer, 5, std::unexpected(EFBIG)},
+        {empty, 0, ""},
+        {exact, 0, std::unexpected(EFBIG)},
+        {exact, SIZE_MAX, "12345"},
+        {sparse, 1 << 20, std::unexpected(EFBIG)},
+        // Files of /proc report no size: the limit is found by reading.
         {"/proc/self/status", 16, std::unexpected(EFBIG)},
         {temporary / "missing", 5, std::unexpected(ENOENT)},
+        {pipe, 5, std::unexpected(EINVAL)},
     };
-    for (const Case& c : cases) EXPECT_EQ(readRegularFileUpTo(c.path, c.bound), c.result) << c.path;
-    EXPECT_NE(readRegularFileUpTo("/proc/self/status", 1 << 20).value_or("").find("Name:"), std::string::npos);
+    for (const Case& c : cases) EXPECT_EQ(readRegularFileUpTo(c.path, c.limit), c.result) << c.path << " " << c.limit;
+    EXPECT_TRUE(readRegularFileUpTo("/proc/self/status", 1 << 20).has_value());
 }
 
 TEST(FileIO, AtomicWriteStagesWhereToldAndReturnsTheError) {

@@ -1,11 +1,11 @@
 #include "ProcessCore/Providers/BrewService.h"
 
 #include "Base/HashCombine.h"
+#include "ProcessCore/Providers/PropertyListGuard.h"
 
 #include <plist/plist.h>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 namespace ruvo {
@@ -40,9 +40,16 @@ std::optional<std::string> programOf(plist_t dictionary) {
 
 std::optional<BrewService> BrewService::parse(std::string_view plist, bool registered,
                                               const std::function<std::string(const std::string&)>& resolve) {
-    if (plist.empty() || plist.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    // Nothing shorter than the binary form's header is a property list.
+    if (plist.size() < 8 || plist.size() > maximumFileSize) return std::nullopt;
+    if (PropertyListGuard::check(plist) != PropertyListGuard::Verdict::acceptable) return std::nullopt;
     plist_t raw = nullptr;
-    plist_from_memory(plist.data(), static_cast<uint32_t>(plist.size()), &raw);
+    // The form is chosen as the guard chose it, so no other form's parser sees unmeasured bytes.
+    const auto length = static_cast<uint32_t>(plist.size());
+    if (PropertyListGuard::isBinary(plist))
+        plist_from_bin(plist.data(), length, &raw);
+    else
+        plist_from_xml(plist.data(), length, &raw);
     PlistPtr root(raw);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
 

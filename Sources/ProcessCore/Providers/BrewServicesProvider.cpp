@@ -1,12 +1,15 @@
 #include "ProcessCore/Providers/BrewServicesProvider.h"
 
+#include "Base/CoreLog.h"
 #include "Base/FileIO.h"
 #include "Base/Utf8.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 #include "ProcessCore/Model/ProcessSignature.h"
+#include "ProcessCore/Providers/PropertyListGuard.h"
 #include "ProcessCore/System/Subprocess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -122,7 +125,15 @@ std::vector<BrewService> BrewServicesProvider::services() {
     return found;
 }
 
-std::vector<BrewService> BrewServicesProvider::readServices() const {
+void BrewServicesProvider::logSkipped(const std::string& path, const std::string& reason) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!refused_.insert(path).second) return;
+    }
+    CoreLog::warning("Homebrew service file " + CoreLog::quoted(path) + " skipped: it " + reason);
+}
+
+std::vector<BrewService> BrewServicesProvider::readServices() {
     std::set<std::string> registered;
     for (const auto& name : entryNames(home_ + "/Library/LaunchAgents"))
         if (isServicePlist(name)) registered.insert(name);
@@ -141,8 +152,17 @@ std::vector<BrewService> BrewServicesProvider::readServices() const {
         const std::string folder = opt + "/" + entry;
         for (const auto& name : entryNames(folder)) {
             if (!isServicePlist(name)) continue;
-            std::optional<std::string> bytes = readWholeFile(folder + "/" + name);
-            if (!bytes) continue;
+            const std::string path = folder + "/" + name;
+            auto bytes = readRegularFileUpTo(path, BrewService::maximumFileSize);
+            if (!bytes) {
+                if (bytes.error() == EFBIG)
+                    logSkipped(path, "is larger than " + std::to_string(BrewService::maximumFileSize) + " bytes");
+                continue;
+            }
+            if (auto verdict = PropertyListGuard::check(*bytes); verdict != PropertyListGuard::Verdict::acceptable) {
+                logSkipped(path, PropertyListGuard::describe(verdict));
+                continue;
+            }
             std::optional<BrewService> service = BrewService::parse(*bytes, registered.contains(name), resolvedPath);
             if (!service) continue;
             if (!service->isRegistered && units.contains("homebrew." + service->formula + ".service"))

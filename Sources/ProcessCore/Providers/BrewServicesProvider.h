@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,9 @@ private:
     };
 
     std::vector<BrewService> services();
-    std::vector<BrewService> readServices() const;
+    std::vector<BrewService> readServices();
+    // Logs a skipped service file, once per path for the provider's life: the index reads it every minute.
+    void logSkipped(const std::string& path, const std::string& reason);
     void brew(const std::vector<std::string>& words) const;
     Date now() const;
 
@@ -73,9 +76,10 @@ private:
     const std::optional<std::string> prefix_;
     const Options options_;
 
-    // Guards the index; never held while folders are read or brew runs.
+    // Guards the index and the refused paths; never held while folders are read or brew runs.
     mutable std::mutex mutex_;
     std::optional<Index> index_;
+    std::set<std::string> refused_;
 };
 
 } // namespace ruvo

@@ -1,11 +1,14 @@
 #include "ProcessCore/Providers/BrewServicesProvider.h"
 
 #include "ProcessCore/Control/ProcessTerminator.h"
+#include "ProcessCore/Providers/PropertyListGuard.h"
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcessScanner.h"
 
 #include "ProcessCore/Registry/RegistryTestSupport.h"
+#include "PropertyListSamples.h"
 #include "ProviderTestSupport.h"
+#include "Support/CoreLogCapture.h"
 #include "Support/Eventually.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
@@ -13,8 +16,12 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +75,35 @@ std::string binaryForm(const std::string& xml) {
 
 std::string unchanged(const std::string& path) { return path; }
 
+// Runs `work` on a thread whose stack of 256 KiB is a fraction of any thread's in the application.
+void onSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    auto entry = [](void* argument) -> void* {
+        try {
+            (*static_cast<const std::function<void()>*>(argument))();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "threw " << error.what();
+        }
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, entry, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
+// What the process has read so far, in bytes.
+uint64_t bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
 TEST(BrewService, ParseReadsLabelAndProgramInEitherForm) {
     struct Case {
         const char* name;
@@ -98,6 +134,12 @@ TEST(BrewService, ParseReadsLabelAndProgramInEitherForm) {
         {"top level a list", R"(<plist version="1.0"><array><string>homebrew.mxcl.a</string></array></plist>)",
          std::nullopt},
         {"not a property list", "Label = homebrew.mxcl.a", std::nullopt},
+        {"nested as deep as allowed", testing::nestedServiceXml(PropertyListGuard::maximumDepth),
+         BrewService{"deep", "homebrew.mxcl.deep", "/bin/deep", true}},
+        {"nested deeper", testing::nestedServiceXml(PropertyListGuard::maximumDepth + 1), std::nullopt},
+        {"larger than a service file",
+         servicePlist("homebrew.mxcl.a", arrayOf({"/bin/a", std::string(BrewService::maximumFileSize, 'x')})),
+         std::nullopt},
         {"truncated", servicePlist("homebrew.mxcl.a", arrayOf({"/bin/a"})).substr(0, 120), std::nullopt},
         {"empty", "", std::nullopt},
     };
@@ -384,6 +426,87 @@ TEST_F(BrewPrefix, ThePrefixIsTheFirstWithAnExecutableBrew) {
     EXPECT_EQ(BrewServicesProvider::findPrefix({"/nonexistent", other.path()}), std::nullopt);
     EXPECT_EQ(BrewServicesProvider::prefixCandidates(),
               (std::vector<std::string>{"/opt/homebrew", "/usr/local", "/home/linuxbrew/.linuxbrew"}));
+}
+
+TEST_F(BrewPrefix, OversizedOrDeepServiceFilesAreSkippedUnparsedWithOneLogLine) {
+    const std::string tooLarge = "is larger than 262144 bytes";
+    const std::string tooDeep = "nests more than 64 containers";
+    const std::string deepXml = testing::nestedServiceXml(200'000, "homebrew.mxcl.deepxml");
+    const std::string deepBinary = testing::nestedServiceBinary(200'000, "homebrew.mxcl.deepbinary");
+    // Deep within the size bound: 40,000 arrays of 3 bytes and offsets of 3.
+    const std::string nestBinary = testing::nestedServiceBinary(40'000, "homebrew.mxcl.nestbinary");
+    const std::string nestXml = testing::nestedServiceXml(16'000, "homebrew.mxcl.nestxml");
+    ASSERT_GT(deepBinary.size(), BrewService::maximumFileSize);
+    ASSERT_LT(nestBinary.size(), BrewService::maximumFileSize);
+    ASSERT_LT(nestXml.size(), BrewService::maximumFileSize);
+
+    struct Case {
+        std::string formula;
+        std::function<void(const std::string& path)> write;
+        std::string refusal; // empty: read as a service
+    };
+    auto contents = [](std::string bytes) {
+        return [bytes = std::move(bytes)](const std::string& path) { testing::writeFile(path, bytes); };
+    };
+    const Case cases[] = {
+        {"small", contents(servicePlist("homebrew.mxcl.small", arrayOf({"/bin/small"}))), ""},
+        {"edge", contents(testing::nestedServiceXml(PropertyListGuard::maximumDepth, "homebrew.mxcl.edge")), ""},
+        {"edgebinary",
+         contents(testing::nestedServiceBinary(PropertyListGuard::maximumDepth, "homebrew.mxcl.edgebinary")), ""},
+        {"deepxml", contents(deepXml), tooLarge},
+        {"deepbinary", contents(deepBinary), tooLarge},
+        {"nestxml", contents(nestXml), tooDeep},
+        {"nestbinary", contents(nestBinary), tooDeep},
+        // A valid service of 100 MB, its padding streamed.
+        {"huge",
+         [](const std::string& path) {
+             std::ofstream out(path, std::ios::binary);
+             out << "<plist version=\"1.0\"><dict><key>Label</key><string>homebrew.mxcl.huge</string>"
+                    "<key>Program</key><string>/bin/huge</string><key>Padding</key><string>";
+             const std::string megabyte(1 << 20, 'x');
+             for (int i = 0; i < 100; ++i) out << megabyte;
+             out << "</string></dict></plist>\n";
+         },
+         tooLarge},
+        // A gigabyte after a service's first bytes, taking no room on the disk.
+        {"sparse",
+         [](const std::string& path) {
+             testing::writeFile(path, servicePlist("homebrew.mxcl.sparse", arrayOf({"/bin/sparse"})));
+             std::filesystem::resize_file(path, uint64_t{1} << 30);
+         },
+         tooLarge},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        const std::string name = "homebrew.mxcl." + c.formula + ".plist";
+        c.write(folder_.makeFolder("prefix/opt/" + c.formula) + "/" + name);
+        home_.write("Library/LaunchAgents/" + name, "");
+        if (c.refusal.empty()) expected.push_back(c.formula + " stopped");
+    }
+    std::ranges::sort(expected);
+
+    testing::CoreLogCapture log;
+    auto brew = provider();
+    const uint64_t before = bytesRead();
+    std::vector<DetectedItem> items;
+    onSmallStack([&] { items = brew.detect(scanned()); });
+    EXPECT_LT(bytesRead() - before, uint64_t{16} << 20) << "no file is read past the bound";
+    EXPECT_EQ(titles(items), expected);
+
+    auto lines = log.lines();
+    for (const auto& c : cases) {
+        if (c.refusal.empty()) continue;
+        const std::string path = prefix_ + "/opt/" + c.formula + "/homebrew.mxcl." + c.formula + ".plist";
+        EXPECT_EQ(std::ranges::count(lines, "Homebrew service file \"" + path + "\" skipped: it " + c.refusal), 1)
+            << c.formula;
+    }
+    EXPECT_EQ(lines.size(), 6u);
+
+    // Read again a minute later, the same files are not logged again.
+    clock_ = clock_.adding(BrewServicesProvider::indexLifetime);
+    onSmallStack([&] { items = brew.detect(scanned()); });
+    EXPECT_EQ(titles(items), expected);
+    EXPECT_EQ(log.lines().size(), 6u);
 }
 
 TEST_F(BrewPrefix, TwoFoldersWithOneServiceGiveOneItem) {
