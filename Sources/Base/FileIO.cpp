@@ -1,5 +1,6 @@
 #include "Base/FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,25 @@ std::expected<std::string, int> readRegularFile(const std::string& path, LinkPol
         out.append(buffer, static_cast<size_t>(n));
     }
     return out;
+}
+
+std::expected<std::string, int> readAtMost(int fd, size_t limit) {
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(std::min(static_cast<size_t>(st.st_size), limit) + 1);
+    char buffer[65536];
+    for (;;) {
+        const size_t room = limit - out.size();
+        ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room + 1 : sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errno);
+        }
+        if (n == 0) return out;
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > limit) return std::unexpected(EFBIG);
+    }
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {
