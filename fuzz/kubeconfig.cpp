@@ -3,7 +3,10 @@
 #include "ProcessCore/Kubernetes/KubeConfig.h"
 #include "Base/Utf8.h"
 #include "FuzzSupport.h"
+#include "ProcessCore/Classification/CharacterCursor.h"
+#include "ProcessCore/Classification/UnicodeText.h"
 
+#include <memory>
 #include <set>
 
 using namespace ruvo;
@@ -20,6 +23,22 @@ void check(const KubeConfig& config) {
     KubeConfig merged = KubeConfig::merging({config, config});
     fuzz::require(merged.contexts.size() == names.size(), "merging keeps the first context of each name");
     fuzz::require(merged.currentContext == config.currentContext, "merging keeps the first current context");
+    const auto shared = std::make_shared<const KubeConfig>(config);
+    const auto sharedMerge = KubeConfig::mergingShared({shared, shared});
+    fuzz::require(*sharedMerge == merged, "merging shared configurations merges them");
+    fuzz::require((sharedMerge == shared) == (names.size() == config.contexts.size()),
+                  "a configuration with nothing to merge comes back itself");
+}
+
+// The reader walks characters one at a time: they must be the characters of the whole text.
+void checkCharacters(std::string_view text) {
+    const std::vector<std::string_view> characters = UnicodeText::characters(text);
+    CharacterCursor cursor(text);
+    fuzz::require(cursor.last() == (characters.empty() ? std::string_view() : characters.back()),
+                  "the last character is the last of the list");
+    for (std::string_view character : characters)
+        fuzz::require(cursor.next() == character, "walked characters are the listed ones");
+    fuzz::require(cursor.next().empty(), "the walk ends with the list");
 }
 
 } // namespace
@@ -29,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As the cache reads a file, and as any text, which the reader takes too.
     check(KubeConfig::parse(Utf8::repaired(bytes)));
     check(KubeConfig::parse(bytes));
+    checkCharacters(bytes);
 
     for (std::string_view line : fuzz::split(bytes, "\n")) {
         std::string_view stripped = KubeConfig::stripComment(line);

@@ -41,26 +41,28 @@ std::expected<std::string, int> readRegularFileUpTo(const std::string& path, siz
     struct stat st {};
     auto opened = openRegular(path, links, folder, st);
     if (!opened) return std::unexpected(opened.error());
-    const UniqueFd& fd = *opened;
     // The size is only a hint: files of /proc say 0, and a file may grow while it is read.
     if (st.st_size > 0 && static_cast<uintmax_t>(st.st_size) > maximumSize) return std::unexpected(EFBIG);
+    return readAtMost(opened->get(), maximumSize);
+}
+
+std::expected<std::string, int> readAtMost(int fd, size_t limit) {
     std::string out;
-    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(std::min(static_cast<size_t>(st.st_size), limit) + 1);
     char buffer[65536];
     for (;;) {
-        // One byte past the bound tells a file of exactly `maximumSize` bytes from a larger one.
-        size_t left = maximumSize - out.size();
-        size_t wanted = left < sizeof buffer ? left + 1 : sizeof buffer;
-        ssize_t n = ::read(fd.get(), buffer, wanted);
+        const size_t room = limit - out.size();
+        ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room + 1 : sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(errno);
         }
-        if (n == 0) break;
+        if (n == 0) return out;
         out.append(buffer, static_cast<size_t>(n));
-        if (out.size() > maximumSize) return std::unexpected(EFBIG);
+        if (out.size() > limit) return std::unexpected(EFBIG);
     }
-    return out;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {

@@ -35,6 +35,9 @@ std::expected<std::string, int> readRegularFile(const std::string& path, LinkPol
 // read, for a larger one (also one that grows while it is read), so that no file costs more than the bound.
 std::expected<std::string, int> readRegularFileUpTo(const std::string& path, size_t maximumSize,
                                                     LinkPolicy links = LinkPolicy::follow, int folder = AT_FDCWD);
+// What is left to read of an open file, as long as that is at most `limit` bytes; EFBIG once it is
+// more. No more than `limit` + 1 bytes are ever read, so a huge or endless file costs nothing.
+std::expected<std::string, int> readAtMost(int fd, size_t limit);
 
 // readRegularFile, absent on any failure.
 std::optional<std::string> readWholeFile(const std::string& path);

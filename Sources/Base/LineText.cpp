@@ -26,6 +26,12 @@ size_t newlineAt(std::string_view text, size_t i) {
 
 std::vector<std::string_view> nonEmptyLines(std::string_view text) {
     std::vector<std::string_view> lines;
+    for (std::string_view line = takeNonEmptyLine(text); !line.empty(); line = takeNonEmptyLine(text))
+        lines.push_back(line);
+    return lines;
+}
+
+std::string_view takeNonEmptyLine(std::string_view& text) {
     size_t start = 0;
     for (size_t i = 0; i < text.size();) {
         size_t length = newlineAt(text, i);
@@ -33,12 +39,17 @@ std::vector<std::string_view> nonEmptyLines(std::string_view text) {
             ++i;
             continue;
         }
-        if (i > start) lines.push_back(text.substr(start, i - start));
+        if (i > start) {
+            std::string_view line = text.substr(start, i - start);
+            text.remove_prefix(i + length);
+            return line;
+        }
         i += length;
         start = i;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
+    std::string_view line = text.substr(start);
+    text.remove_prefix(text.size());
+    return line;
 }
 
 std::string_view trimmingBlanks(std::string_view text) {

@@ -99,6 +99,45 @@ TEST(FileIO, ABoundedReadRefusesALargerFileWithoutReadingIt) {
     EXPECT_TRUE(readRegularFileUpTo("/proc/self/status", 1 << 20).has_value());
 }
 
+TEST(FileIO, ReadsAtMostTheLimitAndOneByteMore) {
+    testing::TemporaryFolder temporary;
+    struct Case {
+        size_t size;
+        size_t limit;
+        std::expected<std::string, int> result;
+    };
+    const Case cases[] = {
+        {0, 0, std::string()},
+        {0, 10, std::string()},
+        {1, 0, std::unexpected(EFBIG)},
+        {10, 10, std::string(10, 'x')},
+        {11, 10, std::unexpected(EFBIG)},
+        {200000, 200000, std::string(200000, 'x')},
+        {200001, 200000, std::unexpected(EFBIG)},
+    };
+    for (const Case& c : cases) {
+        UniqueFd fd(::open(temporary.write("file", std::string(c.size, 'x')).c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_EQ(readAtMost(fd.get(), c.limit), c.result) << c.size << " " << c.limit;
+    }
+
+    // A sparse file of a gibibyte is refused without being read.
+    std::string huge = temporary / "huge";
+    UniqueFd hugeFd(::open(huge.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::ftruncate(hugeFd.get(), off_t{1} << 30), 0);
+    EXPECT_EQ(readAtMost(hugeFd.get(), 1 << 20), std::unexpected(EFBIG));
+    EXPECT_EQ(::lseek(hugeFd.get(), 0, SEEK_CUR), (1 << 20) + 1);
+
+    // A pipe whose writer stays open would never end: the bound ends the read, one byte past the limit.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+    const std::string written(5000, 'y');
+    ASSERT_EQ(::write(writeEnd.get(), written.data(), written.size()), static_cast<ssize_t>(written.size()));
+    EXPECT_EQ(readAtMost(readEnd.get(), 1000), std::unexpected(EFBIG));
+    writeEnd.reset();
+    EXPECT_EQ(readAtMost(readEnd.get(), 10000), std::string(5000 - 1001, 'y'));
+}
+
 TEST(FileIO, AtomicWriteStagesWhereToldAndReturnsTheError) {
     testing::TemporaryFolder temporary;
     std::string staging = temporary.makeFolder("staging");

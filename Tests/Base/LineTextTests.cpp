@@ -35,6 +35,28 @@ TEST(LineText, NonEmptyLinesSplitAtEveryLineBreak) {
     for (const auto& [text, lines] : cases) EXPECT_EQ(nonEmptyLines(text), lines) << text;
 }
 
+TEST(LineText, TakingALineLeavesWhatFollowsItsBreak) {
+    struct Case {
+        std::string text;
+        std::string_view line;
+        std::string_view rest;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"\n\r\n", "", ""},
+        {"a", "a", ""},
+        {"\n\na\r\nb\n", "a", "b\n"},
+        {"a\xE2\x80\xA8\n"
+         "b",
+         "a", "\nb"},
+    };
+    for (const auto& c : cases) {
+        std::string_view text = c.text;
+        EXPECT_EQ(takeNonEmptyLine(text), c.line) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+}
+
 TEST(LineText, Trimming) {
     struct Case {
         std::string text;

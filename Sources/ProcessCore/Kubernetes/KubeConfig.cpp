@@ -1,30 +1,21 @@
 #include "ProcessCore/Kubernetes/KubeConfig.h"
 
 #include "Base/LineText.h"
-#include "ProcessCore/Classification/UnicodeText.h"
+#include "ProcessCore/Classification/CharacterCursor.h"
 
-#include <set>
+#include <unordered_set>
 
 namespace ruvo {
 namespace {
 
 // Characters here are user-perceived characters, so a quote or "#" that a combining mark follows
-// is another character and not a quote or a comment sign.
-using Characters = std::vector<std::string_view>;
-
-size_t offsetOf(std::string_view text, std::string_view character) {
-    return static_cast<size_t>(character.data() - text.data());
-}
-
-bool isListItem(const Characters& characters) {
-    if (characters.empty() || characters[0] != "-") return false;
-    return characters.size() == 1 || characters[1] == " ";
-}
+// is another character and not a quote or a comment sign. They are walked one at a time rather than
+// listed, so that a long line costs no more than its bytes.
 
 // The number of leading U+0020 characters; tabs do not count.
-int indentOf(std::string_view line) {
-    int indent = 0;
-    while (static_cast<size_t>(indent) < line.size() && line[static_cast<size_t>(indent)] == ' ') ++indent;
+size_t indentOf(std::string_view line) {
+    size_t indent = 0;
+    while (indent < line.size() && line[indent] == ' ') ++indent;
     return indent;
 }
 
@@ -33,39 +24,47 @@ struct OpenEntry {
     std::optional<std::string> name;
     std::optional<std::string> cluster;
     std::optional<std::string> namespaceName;
-    int dashIndent = 0;
+    size_t dashIndent = 0;
     bool inContextMapping = false;
-    int mappingIndent = 0;
+    size_t mappingIndent = 0;
 };
 
 class Reader {
 public:
     KubeConfig read(std::string_view text) {
-        for (std::string_view line : nonEmptyLines(text)) readLine(line);
+        for (std::string_view line = takeNonEmptyLine(text); !line.empty(); line = takeNonEmptyLine(text))
+            readLine(line);
         closeEntry();
         return std::move(result_);
     }
 
 private:
     void readLine(std::string_view line) {
+        // An indented line outside "contexts", or inside a skipped list, changes nothing whatever
+        // follows its indent, so it is not read further.
+        const size_t leadingSpaces = indentOf(line);
+        if (leadingSpaces > 0 && (section_ != "contexts" || (skipIndent_ && leadingSpaces > *skipIndent_))) return;
+
         std::string_view stripped = KubeConfig::stripComment(line);
         std::string_view trimmed = trimmingBlanks(stripped);
         if (trimmed.empty() || trimmed == "---") return;
-        const int indent = indentOf(stripped);
-        const Characters characters = UnicodeText::characters(trimmed);
+        const size_t indent = indentOf(stripped);
+        CharacterCursor characters(trimmed);
+        const std::string_view first = characters.next();
 
-        if (indent == 0 && characters[0] != "-") {
+        if (indent == 0 && first != "-") {
             closeEntry();
             skipIndent_.reset();
             auto pair = KubeConfig::keyValue(trimmed);
             section_ = pair ? std::optional<std::string>(pair->first) : std::nullopt;
             if (section_ == "current-context")
-                result_.currentContext = pair->second && !pair->second->empty() ? pair->second : std::nullopt;
+                result_.currentContext =
+                    pair->second && !pair->second->empty() ? std::move(pair->second) : std::nullopt;
             return;
         }
         if (section_ != "contexts") return;
 
-        const bool listItem = isListItem(characters);
+        const bool listItem = first == "-" && (first.size() == trimmed.size() || characters.next() == " ");
         // A list nested inside an entry (minikube's "extensions", say) is skipped whole, so the
         // entry around it keeps its name, cluster and namespace.
         if (skipIndent_) {
@@ -87,15 +86,15 @@ private:
         if (entry_) readKeyLine(trimmed, indent);
     }
 
-    void readKeyLine(std::string_view text, int indent) {
+    void readKeyLine(std::string_view text, size_t indent) {
         auto pair = KubeConfig::keyValue(text);
         if (!pair) return;
-        const auto& [key, value] = *pair;
+        auto& [key, value] = *pair;
         OpenEntry& entry = *entry_;
         if (!entry.inContextMapping || indent <= entry.mappingIndent) {
             entry.inContextMapping = false;
             if (key == "name") {
-                entry.name = value;
+                entry.name = std::move(value);
             } else if (key == "context" && !value) {
                 entry.inContextMapping = true;
                 entry.mappingIndent = indent;
@@ -103,22 +102,49 @@ private:
             return;
         }
         if (key == "cluster")
-            entry.cluster = value;
+            entry.cluster = std::move(value);
         else if (key == "namespace")
-            entry.namespaceName = value;
+            entry.namespaceName = std::move(value);
     }
 
     void closeEntry() {
         if (entry_ && entry_->name)
-            result_.contexts.push_back(KubeConfig::Context{*entry_->name, entry_->cluster, entry_->namespaceName});
+            result_.contexts.push_back(KubeConfig::Context{std::move(*entry_->name), std::move(entry_->cluster),
+                                                           std::move(entry_->namespaceName)});
         entry_.reset();
     }
 
     KubeConfig result_;
     std::optional<std::string> section_;
     std::optional<OpenEntry> entry_;
-    std::optional<int> skipIndent_;
+    std::optional<size_t> skipIndent_;
 };
+
+// Earlier configurations win: the first current context, and the first context of each name. The
+// names already taken are looked up in the configurations themselves, which outlive the merge.
+KubeConfig mergingParts(const std::vector<const KubeConfig*>& parts) {
+    KubeConfig merged;
+    size_t total = 0;
+    for (const KubeConfig* part : parts) total += part->contexts.size();
+    merged.contexts.reserve(total);
+    std::unordered_set<std::string_view> taken;
+    taken.reserve(total);
+    for (const KubeConfig* part : parts) {
+        if (!merged.currentContext) merged.currentContext = part->currentContext;
+        for (const auto& context : part->contexts)
+            if (taken.insert(context.name).second) merged.contexts.push_back(context);
+    }
+    merged.contexts.shrink_to_fit();
+    return merged;
+}
+
+bool hasRepeatedNames(const KubeConfig& config) {
+    std::unordered_set<std::string_view> names;
+    names.reserve(config.contexts.size());
+    for (const auto& context : config.contexts)
+        if (!names.insert(context.name).second) return true;
+    return false;
+}
 
 } // namespace
 
@@ -141,14 +167,21 @@ std::vector<std::string> KubeConfig::paths(const std::optional<std::string>& exp
 KubeConfig KubeConfig::parse(std::string_view text) { return Reader().read(text); }
 
 KubeConfig KubeConfig::merging(const std::vector<KubeConfig>& configs) {
-    KubeConfig merged;
-    std::set<std::string> taken;
-    for (const auto& config : configs) {
-        if (!merged.currentContext) merged.currentContext = config.currentContext;
-        for (const auto& context : config.contexts)
-            if (taken.insert(context.name).second) merged.contexts.push_back(context);
-    }
-    return merged;
+    std::vector<const KubeConfig*> parts;
+    parts.reserve(configs.size());
+    for (const auto& config : configs) parts.push_back(&config);
+    return mergingParts(parts);
+}
+
+std::shared_ptr<const KubeConfig>
+KubeConfig::mergingShared(const std::vector<std::shared_ptr<const KubeConfig>>& configs) {
+    // A configuration that comes again adds nothing: every name it has is taken by then.
+    std::vector<const KubeConfig*> parts;
+    std::unordered_set<const KubeConfig*> seen;
+    for (const auto& config : configs)
+        if (seen.insert(config.get()).second) parts.push_back(config.get());
+    if (parts.size() == 1 && !hasRepeatedNames(*parts.front())) return configs.front();
+    return std::make_shared<const KubeConfig>(mergingParts(parts));
 }
 
 const KubeConfig::Context* KubeConfig::context(const std::optional<std::string>& name) const {
@@ -160,14 +193,15 @@ const KubeConfig::Context* KubeConfig::context(const std::optional<std::string>&
 
 std::string_view KubeConfig::stripComment(std::string_view line) {
     std::string_view previous = " ";
-    std::optional<std::string_view> openQuote;
-    for (std::string_view character : UnicodeText::characters(line)) {
-        if (openQuote) {
-            if (character == *openQuote) openQuote.reset();
+    std::string_view openQuote;
+    CharacterCursor characters(line);
+    for (std::string_view character = characters.next(); !character.empty(); character = characters.next()) {
+        if (!openQuote.empty()) {
+            if (character == openQuote) openQuote = {};
         } else if (character == "\"" || character == "'") {
             openQuote = character;
         } else if (character == "#" && previous == " ") {
-            return line.substr(0, offsetOf(line, character));
+            return line.substr(0, static_cast<size_t>(character.data() - line.data()));
         }
         previous = character;
     }
@@ -175,18 +209,19 @@ std::string_view KubeConfig::stripComment(std::string_view line) {
 }
 
 std::string_view KubeConfig::unquote(std::string_view text) {
-    const Characters characters = UnicodeText::characters(text);
-    if (characters.size() < 2) return text;
-    std::string_view first = characters.front(), last = characters.back();
+    CharacterCursor characters(text);
+    const std::string_view first = characters.next();
+    if (first.size() == text.size()) return text; // fewer than two characters
+    const std::string_view last = characters.last();
     if (first != last || (first != "\"" && first != "'")) return text;
-    size_t start = first.size();
-    return text.substr(start, offsetOf(text, last) - start);
+    return text.substr(first.size(), text.size() - first.size() - last.size());
 }
 
 std::optional<std::pair<std::string, std::optional<std::string>>> KubeConfig::keyValue(std::string_view line) {
-    for (std::string_view character : UnicodeText::characters(line)) {
+    CharacterCursor characters(line);
+    for (std::string_view character = characters.next(); !character.empty(); character = characters.next()) {
         if (character != ":") continue;
-        size_t colon = offsetOf(line, character);
+        const size_t colon = static_cast<size_t>(character.data() - line.data());
         std::string key(unquote(trimmingBlanks(line.substr(0, colon))));
         if (key.empty()) return std::nullopt;
         std::string_view rest = trimmingBlanks(line.substr(colon + 1));

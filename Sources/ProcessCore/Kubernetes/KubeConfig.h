@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ struct KubeConfig {
     static KubeConfig parse(std::string_view text);
     // Earlier configurations win: the first current context, and the first context of each name.
     static KubeConfig merging(const std::vector<KubeConfig>& configs);
+    // merging() of shared configurations (none null), none copied first. What would only repeat one of them
+    // (one configuration with no repeated name, or the same one again) is that configuration itself.
+    static std::shared_ptr<const KubeConfig>
+    mergingShared(const std::vector<std::shared_ptr<const KubeConfig>>& configs);
 
     // The first context of that name; absent for an absent name.
     const Context* context(const std::optional<std::string>& name) const;

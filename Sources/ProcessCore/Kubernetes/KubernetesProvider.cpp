@@ -52,10 +52,12 @@ std::vector<DetectedItem> KubernetesProvider::detect(const DetectionContext& con
         std::lock_guard lock(mutex_);
         clusters = addingMinikubeProfiles(profilesLocked(), std::move(clusters), context);
         if (!pairs.empty()) {
-            const KubeConfig defaultConfig =
+            const std::shared_ptr<const KubeConfig> defaultConfig =
                 kubeConfigs_.config(KubeConfig::paths(std::nullopt, ownKubeconfigVariable(), home));
-            for (const auto& pair : pairs)
-                items.push_back(item(pair.process, pair.forward, context, resolvedConfigLocked(pair, defaultConfig)));
+            for (const auto& pair : pairs) {
+                const std::shared_ptr<const KubeConfig> config = resolvedConfigLocked(pair, defaultConfig);
+                items.push_back(item(pair.process, pair.forward, context, *config));
+            }
         }
     }
     for (const auto& cluster : clusters) items.push_back(item(cluster, snapshot.startedAt));
@@ -120,12 +122,16 @@ std::optional<std::string> KubernetesProvider::ownKubeconfigVariable() const {
     return valueOf(environment, "KUBECONFIG");
 }
 
-KubeConfig KubernetesProvider::resolvedConfig(const PortForwardProcess& pair, const KubeConfig& defaultConfig) {
+std::shared_ptr<const KubeConfig>
+KubernetesProvider::resolvedConfig(const PortForwardProcess& pair,
+                                   const std::shared_ptr<const KubeConfig>& defaultConfig) {
     std::lock_guard lock(mutex_);
     return resolvedConfigLocked(pair, defaultConfig);
 }
 
-KubeConfig KubernetesProvider::resolvedConfigLocked(const PortForwardProcess& pair, const KubeConfig& defaultConfig) {
+std::shared_ptr<const KubeConfig>
+KubernetesProvider::resolvedConfigLocked(const PortForwardProcess& pair,
+                                         const std::shared_ptr<const KubeConfig>& defaultConfig) {
     std::optional<std::string> explicitPath = pair.forward.kubeconfig;
     if (explicitPath && !explicitPath->starts_with('/') && pair.process.workingDirectory)
         explicitPath = *pair.process.workingDirectory + "/" + *explicitPath;

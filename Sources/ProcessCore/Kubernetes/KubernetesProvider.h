@@ -55,7 +55,8 @@ public:
     std::vector<LocalCluster::Node> nodes(const std::string& handle) const;
     // The kubeconfig a port-forward process uses: its --kubeconfig, else its own KUBECONFIG when
     // that differs from ours, else `defaultConfig`.
-    KubeConfig resolvedConfig(const PortForwardProcess& pair, const KubeConfig& defaultConfig);
+    std::shared_ptr<const KubeConfig> resolvedConfig(const PortForwardProcess& pair,
+                                                     const std::shared_ptr<const KubeConfig>& defaultConfig);
     // The minikube profiles, read again once the last reading is older than the lifetime.
     std::vector<MinikubeProfile> profiles();
 
@@ -85,7 +86,8 @@ private:
     };
 
     // The caller holds `mutex_`.
-    KubeConfig resolvedConfigLocked(const PortForwardProcess& pair, const KubeConfig& defaultConfig);
+    std::shared_ptr<const KubeConfig> resolvedConfigLocked(const PortForwardProcess& pair,
+                                                           const std::shared_ptr<const KubeConfig>& defaultConfig);
     std::vector<MinikubeProfile> profilesLocked();
     // Runs k3d or minikube for a cluster item, its error output going to the item's launch log.
     void runTool(const DetectedItem& item, LocalCluster::Tool tool, const std::string& name, bool starting);

@@ -228,6 +228,23 @@ TEST(KubeConfigMerging, Table) {
     EXPECT_EQ(KubeConfig::merging({second, second}), second);
 }
 
+TEST(KubeConfigMerging, SharedConfigurationsComeBackThemselvesWhenMergingChangesNothing) {
+    const auto unique =
+        std::make_shared<const KubeConfig>(KubeConfig{"a", {Context{"a", "c1", nullopt}, Context{"b", nullopt, "n"}}});
+    const auto repeated = std::make_shared<const KubeConfig>(
+        KubeConfig::parse("contexts:\n- name: x\n  context:\n    cluster: one\n- name: x\n- name: y\n"));
+
+    EXPECT_EQ(KubeConfig::mergingShared({unique}), unique);
+    EXPECT_EQ(KubeConfig::mergingShared({unique, unique}), unique);
+    EXPECT_EQ(*KubeConfig::mergingShared({}), KubeConfig{});
+    // Anything else is what merging gives, in a configuration of its own.
+    const auto once = KubeConfig::mergingShared({repeated});
+    EXPECT_NE(once, repeated);
+    EXPECT_EQ(*once, KubeConfig::merging({*repeated}));
+    EXPECT_EQ(*KubeConfig::mergingShared({repeated, unique, repeated}), KubeConfig::merging({*repeated, *unique}));
+    EXPECT_EQ(repeated->contexts.size(), 3u);
+}
+
 TEST(KubeConfigLookup, ContextNamed) {
     KubeConfig config{nullopt, {Context{"a", "c1", nullopt}, Context{"b", nullopt, "n"}}};
     ASSERT_NE(config.context("b"), nullptr);
