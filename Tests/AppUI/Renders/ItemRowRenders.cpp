@@ -8,16 +8,21 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/GroupRowView.h"
+#include "AppUI/Views/InlineNameField.h"
+#include "AppUI/Views/ItemContextMenu.h"
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/LinkConnectors.h"
+#include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/SuggestionBar.h"
 #include "AppUI/Views/ViewContext.h"
+#include "Snapshot.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QVBoxLayout>
 
@@ -86,6 +91,8 @@ public:
     ~Stage() override {
         // The views go before the model they show.
         for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+        // The model waits for its samples as it goes.
+        for (const auto& id : heldUsage_) registry->holdUsage(id, false);
     }
 
     AppModel::Row row(const std::string& title) const {
@@ -135,6 +142,11 @@ public:
         QCoreApplication::processEvents();
         views->environment().setReduceMotion(false);
     }
+    // Samples of the item wait until the stage goes: its panel shows no sample.
+    void holdUsage(const std::string& id) {
+        registry->holdUsage(id, true);
+        heldUsage_.push_back(id);
+    }
     void expand(const std::string& id) {
         atOnce([&] { model->setExpandedID(id); });
         testing::processEventsUntil([&] { return model->usage().has_value(); });
@@ -150,6 +162,7 @@ public:
 
 private:
     QVBoxLayout* column_;
+    std::vector<std::string> heldUsage_;
 };
 
 void hover(QWidget& widget) {
@@ -351,6 +364,259 @@ RUVO_RENDER(groupRowCounting) {
         firstRow(stage)->setRow(stage.inPhase("postgres", AppModel::Phase::starting(stage.clock->now())));
     };
     return state;
+}
+
+// Rows in their rarer states, and their menus and help texts as the desktop shows them over the rows.
+
+// An item that neither has a launch command nor a handle: nothing can start it.
+AppModel::Row cannotStart(AppModel::Row row) {
+    row.item.launch.reset();
+    row.item.handle.reset();
+    return row;
+}
+
+RUVO_RENDER(itemRowStoppedCannotStart) {
+    return itemRowState("item-row-stopped-cannot-start",
+                        [](Stage& stage) { stage.add(cannotStart(stage.stopped("api & worker <b>"))); });
+}
+
+// Running, with neither a port nor a start date: the detail line is empty.
+RUVO_RENDER(itemRowRunningNoDetail) {
+    return itemRowState("item-row-running-no-detail", [](Stage& stage) {
+        auto row = stage.row("postgres");
+        row.item.ports.clear();
+        row.item.startDate.reset();
+        stage.add(row);
+    });
+}
+
+// A busy port held by a listed item, and a stop that failed.
+RUVO_RENDER(itemRowErrorActions) {
+    return itemRowState("item-row-error-actions", [](Stage& stage) {
+        auto busy = stage.stopped("postgres");
+        busy.error = AppModel::RowError{"Porta 5432 ocupada",
+                                        AppModel::ErrorAction::showItem(stage.row("api & worker <b>").id())};
+        stage.add(busy);
+        auto hung = stage.row("api & worker <b>");
+        hung.error = AppModel::RowError{"Não foi possível parar",
+                                        AppModel::ErrorAction::forceStop(stage.row("api & worker <b>").id())};
+        stage.add(hung);
+    });
+}
+
+RUVO_RENDER(itemRowRenamingEmpty) {
+    return itemRowState(
+        "item-row-renaming-empty", [](Stage& stage) { stage.add(stage.row("web")); },
+        [](Stage& stage) {
+            stage.model->setRenamingID(stage.row("web").item.id);
+            firstRow(stage)->nameField()->clear();
+        });
+}
+
+// Expanded before the first sample of its processes came back.
+RUVO_RENDER(itemRowExpandedNoSample) {
+    return itemRowState(
+        "item-row-expanded-no-sample", [](Stage& stage) { stage.add(stage.row("postgres")); },
+        [](Stage& stage) {
+            std::string id = stage.row("postgres").item.id;
+            stage.holdUsage(id);
+            stage.model->setExpandedID(id);
+        });
+}
+
+// A lone process found by its port: no launch command, no folder, one process.
+RUVO_RENDER(itemRowExpandedBare) {
+    return itemRowState(
+        "item-row-expanded-bare",
+        [](Stage& stage) {
+            auto row = cannotStart(stage.row("api & worker <b>"));
+            row.item.commandLine = {"python3", "-m", "http.server", "8080"};
+            row.item.members = {*row.item.root};
+            stage.registry->setUsage(row.item.id, ResourceUsage{0.4, 21ull * 1024 * 1024});
+            stage.add(row);
+        },
+        [](Stage& stage) { stage.expand(stage.row("api & worker <b>").item.id); });
+}
+
+// The group counts as started while none of its members runs.
+RUVO_RENDER(groupRowActiveStopped) {
+    return itemRowState(
+        "group-row-active-stopped",
+        [](Stage& stage) {
+            stage.add(stage.group("Loja & API",
+                                  {stage.stopped("web"), stage.stopped("postgres"), stage.stopped("api & worker <b>")},
+                                  true));
+        },
+        [](Stage& stage) { stage.model->setExpandedID(stage.findChild<GroupRowView*>()->key()); });
+}
+
+// A menu made over a stage, painted as it opens, with the submenu of the entry named `open` open
+// beside it. The stage goes once the picture is taken.
+renders::State menuState(std::string name, std::function<QMenu*(Stage&)> make, QString open = {}) {
+    return renders::State{std::move(name), [make, open](renders::Context& context) -> std::unique_ptr<QWidget> {
+                              Stage stage(context);
+                              std::unique_ptr<QMenu> menu(make(stage));
+                              QAction* entry = nullptr;
+                              if (!open.isEmpty()) {
+                                  auto* submenu = menu->findChild<QMenu*>(open);
+                                  EXPECT_NE(submenu, nullptr) << open.toStdString();
+                                  if (submenu) entry = submenu->menuAction();
+                              }
+                              return renders::Snapshot::menu(*menu, context.appearance, entry);
+                          }};
+}
+
+QMenu* itemMenu(Stage& stage, const AppModel::Row& row) { return new ItemContextMenu(row, *stage.views, &stage); }
+
+// Two groups in the model, the first holding "web".
+void addGroups(Stage& stage) {
+    if (auto shop = stage.model->createGroup(stage.row("web").item.id)) stage.model->renameGroup(*shop, "Loja & API");
+    if (auto databases = stage.model->createGroup(stage.row("postgres").item.id))
+        stage.model->renameGroup(*databases, "Bancos");
+}
+
+RUVO_RENDER(itemMenuRunning) {
+    return menuState(
+        "item-menu-running",
+        [](Stage& stage) {
+            addGroups(stage);
+            return itemMenu(stage, stage.row("web"));
+        },
+        "addToGroup");
+}
+
+RUVO_RENDER(itemMenuRunningCannotStart) {
+    return menuState("item-menu-running-cannot-start",
+                     [](Stage& stage) { return itemMenu(stage, cannotStart(stage.row("web"))); });
+}
+
+RUVO_RENDER(itemMenuStopping) {
+    return menuState("item-menu-stopping", [](Stage& stage) {
+        auto row = stage.inPhase("web", AppModel::Phase::stopping(stage.clock->now()));
+        row.isPinned = true;
+        return itemMenu(stage, row);
+    });
+}
+
+RUVO_RENDER(itemMenuStarting) {
+    return menuState("item-menu-starting", [](Stage& stage) {
+        return itemMenu(stage, stage.inPhase("postgres", AppModel::Phase::starting(stage.clock->now())));
+    });
+}
+
+RUVO_RENDER(itemMenuStoppedPinned) {
+    return menuState("item-menu-stopped-pinned", [](Stage& stage) {
+        auto row = stage.stopped("postgres");
+        row.isPinned = true;
+        return itemMenu(stage, row);
+    });
+}
+
+// Unpinned, with no group yet: the submenu holds only "Novo grupo…".
+RUVO_RENDER(itemMenuStopped) {
+    return menuState(
+        "item-menu-stopped", [](Stage& stage) { return itemMenu(stage, stage.stopped("api & worker <b>")); },
+        "addToGroup");
+}
+
+RUVO_RENDER(itemMenuStoppedCannotStart) {
+    return menuState("item-menu-stopped-cannot-start",
+                     [](Stage& stage) { return itemMenu(stage, cannotStart(stage.stopped("api & worker <b>"))); });
+}
+
+GroupRowView* shopGroup(Stage& stage, bool single = false) {
+    std::vector<AppModel::Row> members{stage.row("web")};
+    if (!single) members.insert(members.end(), {stage.stopped("postgres"), stage.row("api & worker <b>")});
+    return stage.add(stage.group("Loja & API", members, true));
+}
+
+RUVO_RENDER(groupMenu) {
+    return menuState("group-menu", [](Stage& stage) { return shopGroup(stage)->makeMenu(&stage); });
+}
+
+RUVO_RENDER(groupMemberMenuFirst) {
+    return menuState("group-member-menu-first",
+                     [](Stage& stage) { return shopGroup(stage)->makeMemberMenu(0, &stage); });
+}
+
+RUVO_RENDER(groupMemberMenuLast) {
+    return menuState("group-member-menu-last",
+                     [](Stage& stage) { return shopGroup(stage)->makeMemberMenu(2, &stage); });
+}
+
+RUVO_RENDER(groupMemberMenuOnly) {
+    return menuState("group-member-menu-only",
+                     [](Stage& stage) { return shopGroup(stage, true)->makeMemberMenu(0, &stage); });
+}
+
+// Rows on a stage with room below for a help text.
+class HelpTextStage : public QWidget {
+public:
+    explicit HelpTextStage(renders::Context& context) : stage(new Stage(context)) { stage->setParent(this); }
+    void fit() {
+        stage->adjustSize();
+        setFixedSize(stage->size());
+    }
+    Stage* stage;
+};
+
+// The help text that the part `target` picks shows for the pointer resting on its middle.
+renders::State helpTextState(std::string name, std::function<void(Stage&)> make,
+                             std::function<QWidget*(ItemRowView&)> target, std::function<void(Stage&)> then = {}) {
+    renders::State state{std::move(name), [make, then](renders::Context& context) -> std::unique_ptr<QWidget> {
+                             auto holder = std::make_unique<HelpTextStage>(context);
+                             make(*holder->stage);
+                             if (then) holder->stage->atOnce([&] { then(*holder->stage); });
+                             holder->fit();
+                             return holder;
+                         }};
+    state.prepare = [target, name = state.name](QWidget& view, renders::Context& context) {
+        auto& holder = static_cast<HelpTextStage&>(view);
+        holder.fit();
+        QWidget* part = target(*firstRow(*holder.stage));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_TRUE(renders::Snapshot::placeHelpText(holder, *part, part->rect().center(), context.appearance)) << name;
+    };
+    return state;
+}
+
+QWidget* switchOf(ItemRowView& row) { return row.switchControl(); }
+
+RUVO_RENDER(itemRowHelpStop) {
+    return helpTextState(
+        "item-row-help-stop", [](Stage& stage) { stage.add(stage.row("postgres")); }, switchOf);
+}
+
+// Alt held over a running row.
+RUVO_RENDER(itemRowHelpForce) {
+    return helpTextState(
+        "item-row-help-force", [](Stage& stage) { stage.add(stage.row("postgres")); }, switchOf,
+        [](Stage& stage) {
+            stage.views->environment().setForcing(true);
+            hover(*firstRow(stage));
+        });
+}
+
+RUVO_RENDER(itemRowHelpStart) {
+    return helpTextState(
+        "item-row-help-start", [](Stage& stage) { stage.add(stage.stopped("postgres")); }, switchOf);
+}
+
+RUVO_RENDER(itemRowHelpPinned) {
+    return helpTextState(
+        "item-row-help-pinned",
+        [](Stage& stage) {
+            auto row = stage.stopped("postgres");
+            row.isPinned = true;
+            stage.add(row);
+        },
+        [](ItemRowView& row) { return row.findChild<QWidget*>("pinMark"); });
+}
+
+RUVO_RENDER(itemRowHelpStartedBySession) {
+    return helpTextState(
+        "item-row-help-started-by-session", [](Stage& stage) { stage.add(stage.row("web")); },
+        [](ItemRowView& row) { return row.findChild<QWidget*>("claudeMark"); });
 }
 
 // Item rows beside the Claude session that started one of them, with the link line of the focused

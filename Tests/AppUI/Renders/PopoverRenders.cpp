@@ -4,13 +4,17 @@
 #include "AppModel/ScriptedRegistry.h"
 #include "AppModel/VirtualClock.h"
 #include "AppUI/QtApplication.h"
+#include "AppUI/Support/OverlayScroller.h"
+#include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/NewGroupCard.h"
+#include "AppUI/Views/PopoverHeader.h"
 #include "AppUI/Views/PopoverView.h"
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/SizedScrollColumn.h"
 #include "Persistence/Store.h"
+#include "Snapshot.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -36,7 +40,8 @@ struct Scene {
     ClaudeTokenLedger::Totals tokens{};
     std::optional<ClaudePlanUsage> plan;
     std::set<std::string> collapsed;
-    std::vector<HistoryEntry> history; // items seen on earlier days, for the pin suggestion
+    std::vector<HistoryEntry> history;          // items seen on earlier days, for the pin suggestion
+    std::string addItemShortcut = "Ctrl+Alt+P"; // empty without a binding
 };
 
 DetectedItem item(const std::string& title, const char* category, const std::string& folder, uint16_t port, int32_t pid,
@@ -116,8 +121,9 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
+        auto shortcut = scene.addItemShortcut;
         popover_ = new PopoverView(*model_, preferences, context.timeline,
-                                   PopoverView::Actions{[] {}, [] { return std::string("Ctrl+Alt+P"); }, [] {}, [] {}});
+                                   PopoverView::Actions{[] {}, [shortcut] { return shortcut; }, [] {}, [] {}});
         layout->addWidget(popover_);
     }
     ~PopoverScene() override { delete popover_; }
@@ -320,6 +326,90 @@ RUVO_RENDER(popoverCrowded) {
         auto stop = scene.model().stopAll(ProcessCategory{"server"}, false);
         testing::processEventsUntil([&] { return stop.isReady(); }, 10000);
         scene.popover().processColumn()->verticalScrollBar()->setValue(120);
+        view.adjustSize();
+    };
+    return state;
+}
+
+// The header's menu as it opens: every entry enabled, the add-item binding after its title.
+RUVO_RENDER(popoverMenu) {
+    return renders::State{"popover-menu", [](renders::Context& context) {
+                              auto scene = makeScene(typicalDay(), context);
+                              auto& popover = static_cast<PopoverScene&>(*scene).popover();
+                              return renders::Snapshot::menu(*popover.header()->menu(), context.appearance);
+                          }};
+}
+
+// Without a binding, with nothing that runs or could start: the bulk entries are disabled.
+RUVO_RENDER(popoverMenuNoBinding) {
+    return renders::State{"popover-menu-no-binding", [](renders::Context& context) {
+                              Scene scene;
+                              scene.addItemShortcut.clear();
+                              auto made = makeScene(scene, context);
+                              auto& popover = static_cast<PopoverScene&>(*made).popover();
+                              return renders::Snapshot::menu(*popover.header()->menu(), context.appearance);
+                          }};
+}
+
+// A collapsed section whose rows are all stopped, under the pointer: its summary is the bare count
+// and it offers only "Iniciar todos".
+RUVO_RENDER(popoverStoppedSection) {
+    renders::State state{"popover-stopped-section", [](renders::Context& context) {
+                             Scene scene;
+                             scene.running = {item("web (dev)", "node", "web", 5173, 101, 1'200),
+                                              item("postgres", "database", "web", 5432, 301, 90'000)};
+                             scene.pinned = {stoppedItem("mailhog", "docker", "web"),
+                                             stoppedItem("minio", "docker", "web"),
+                                             stoppedItem("rabbitmq", "docker", "web")};
+                             scene.collapsed = {"docker"};
+                             return makeScene(scene, context);
+                         }};
+    state.prepare = [](QWidget& view, renders::Context&) {
+        auto& popover = static_cast<PopoverScene&>(view).popover();
+        popover.sectionView("docker")->setHovering(true);
+        view.adjustSize();
+    };
+    return state;
+}
+
+// The groups section open under the pointer: its chevron shows.
+RUVO_RENDER(popoverGroupsHovered) {
+    renders::State state{"popover-groups-hovered", [](renders::Context& context) {
+                             Scene scene = typicalDay();
+                             scene.collapsed = {"node", "docker", "database", "server"};
+                             return makeScene(scene, context);
+                         }};
+    state.prepare = [](QWidget& view, renders::Context&) {
+        static_cast<PopoverScene&>(view).popover().groupsSection()->setHovering(true);
+        view.adjustSize();
+    };
+    return state;
+}
+
+// The new-group card just opened: nothing ticked, so nothing to create yet.
+RUVO_RENDER(popoverNewGroupEmpty) {
+    renders::State state{"popover-new-group-empty",
+                         [](renders::Context& context) { return makeScene(typicalDay(), context); }};
+    state.prepare = [](QWidget& view, renders::Context&) {
+        static_cast<PopoverScene&>(view).popover().groupsSection()->setCreating(true);
+        view.adjustSize();
+    };
+    return state;
+}
+
+// The crowded process column while it scrolls: its overlay scroller shows over the rows.
+RUVO_RENDER(popoverCrowdedScrolling) {
+    renders::State state{"popover-crowded-scrolling",
+                         [](renders::Context& context) { return makeScene(crowdedDay(), context); }};
+    state.prepare = [](QWidget& view, renders::Context& context) {
+        auto* column = static_cast<PopoverScene&>(view).popover().processColumn();
+        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum() / 2);
+        auto* scroller = OverlayScrollerView::scroller(column, Qt::Vertical);
+        ASSERT_NE(scroller, nullptr);
+        // The fade in runs its course, well before the idle delay; the frame puts the clock back.
+        double now = context.timeline.now();
+        context.timeline.advance(OverlayScroller::fadeDuration / 1000.0 + 0.01);
+        context.timeline.setTime(now);
         view.adjustSize();
     };
     return state;

@@ -29,6 +29,10 @@ QPalette palette(Appearance appearance) {
         p.setColor(group, QPalette::Button, window);
         p.setColor(group, QPalette::Highlight, accent);
         p.setColor(group, QPalette::HighlightedText, Qt::white);
+        // The text at half strength, as Qt derives it, but from this appearance's text.
+        QColor placeholder = text;
+        placeholder.setAlpha(128);
+        p.setColor(group, QPalette::PlaceholderText, placeholder);
     }
     return p;
 }
@@ -50,8 +54,6 @@ const std::vector<State>& states() { return registry(); }
 namespace {
 
 using namespace ruvo;
-
-constexpr double pixelRatio = 2;
 
 std::string outputFolder() { return std::string(RUVO_RENDER_OUTPUT); }
 
@@ -82,8 +84,8 @@ void paintState(const renders::State& state, renders::Appearance appearance) {
     for (std::size_t i = 0; i < state.frames.size(); ++i) {
         timeline->setTime(renders::Context::startTime + state.frames[i]);
         QCoreApplication::processEvents();
-        QImage image((QSizeF(canvas.size()) * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(pixelRatio);
+        QImage image((QSizeF(canvas.size()) * renders::pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(renders::pixelRatio);
         image.fill(Qt::transparent);
         canvas.render(&image);
         std::string name = state.name + "-" + suffix;

@@ -33,6 +33,9 @@ namespace ruvo::renders {
 
 enum class Appearance { light, dark };
 
+// Device pixels per point of every picture.
+inline constexpr double pixelRatio = 2;
+
 // What a view state is made with: a clock that stands still unless a frame moves it (starting at
 // `startTime`), with seeded random offsets, an environment on that clock for views that need no model,
 // and the appearance being painted.
