@@ -35,10 +35,11 @@ void finish(QCoro::Task<> task) {
 // A running item of the category, started `age` seconds before `now`.
 DetectedItem item(const std::string& name, const ProcessCategory& category, std::vector<uint16_t> ports, Date now,
                   double age) {
+    // Read before the ports are moved into the item.
+    std::string port = ports.empty() ? std::string("0") : std::to_string(ports.front());
     DetectedItem made(ProcessSignature{category, {"npm", "run", "dev"}, "~/code/" + name}, name, name,
-                      {"node", "/home/dev/code/" + name + "/node_modules/.bin/vite", "--port",
-                       ports.empty() ? std::string("0") : std::to_string(ports.front())},
-                      std::move(ports), now.adding(-age), ProcessReference{4242, now.adding(-age)},
+                      {"node", "/home/dev/code/" + name + "/node_modules/.bin/vite", "--port", port}, std::move(ports),
+                      now.adding(-age), ProcessReference{4242, now.adding(-age)},
                       {ProcessReference{4242, now.adding(-age)}, ProcessReference{4243, now.adding(-age)},
                        ProcessReference{4250, now.adding(-age)}},
                       4242, LaunchSpec{"npm run dev", "/home/dev/code/" + name, {}, std::nullopt}, std::nullopt,
@@ -84,8 +85,10 @@ public:
         focus = &views->linkFocus();
     }
     ~Stage() override {
-        // The views go before the model they show.
+        // The views go before the model they show; samples held back are let go, so that the model's
+        // workers can end.
         for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+        for (const auto& id : heldSamples_) registry->holdUsage(id, false);
     }
 
     AppModel::Row row(const std::string& title) const {
@@ -139,6 +142,12 @@ public:
         atOnce([&] { model->setExpandedID(id); });
         testing::processEventsUntil([&] { return model->usage().has_value(); });
     }
+    // Expanded while its first sample has not come back.
+    void expandBeforeSample(const std::string& id) {
+        heldSamples_.push_back(id);
+        registry->holdUsage(id, true);
+        atOnce([&] { model->setExpandedID(id); });
+    }
 
     static constexpr const char* sessionID = "9b1f0c2e-5d3a-4f7e-9a61-2c0d8e4b7a13";
     testing::TemporaryFolder folder{"ruvo-renders"};
@@ -150,6 +159,7 @@ public:
 
 private:
     QVBoxLayout* column_;
+    std::vector<std::string> heldSamples_;
 };
 
 void hover(QWidget& widget) {
@@ -223,6 +233,13 @@ RUVO_RENDER(itemRowExpanded) {
     return itemRowState(
         "item-row-expanded", [](Stage& stage) { stage.add(stage.row("web")); },
         [](Stage& stage) { stage.expand(stage.row("web").item.id); });
+}
+
+// Running, but no usage sample yet: "CPU · Mem" shows "—".
+RUVO_RENDER(itemRowExpandedNoSample) {
+    return itemRowState(
+        "item-row-expanded-no-sample", [](Stage& stage) { stage.add(stage.row("api & worker <b>")); },
+        [](Stage& stage) { stage.expandBeforeSample(stage.row("api & worker <b>").item.id); });
 }
 
 RUVO_RENDER(itemRowExpandedStopped) {
