@@ -7,6 +7,7 @@
 #include "QtApplication.h"
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,39 @@ TEST_F(ContentTransitionTest, ACrossFadeAndAnUnanimatedTextFollowTheirOwnRules) 
     line->setChange(TextLine::Change::immediate, environment);
     line->setText(QString("Parando…"));
     EXPECT_FALSE(line->isChanging());
+}
+
+TEST_F(ContentTransitionTest, ALineAsWideAsItsTextRollsOnlyItsChangedDigitsWhenItNarrowsOrWidens) {
+    // As a row's status stands: as wide as its text, the rest of the row beside it.
+    QWidget row;
+    auto* stack = new QHBoxLayout(&row);
+    auto* status = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    status->setChange(TextLine::Change::numeric, environment);
+    stack->addWidget(status);
+    stack->addStretch(1);
+    row.resize(300, 40);
+    row.show();
+    for (auto [before, after] : {std::pair{"10 de 12 rodando", "9 de 12 rodando"},
+                                 {"9 de 12 rodando", "10 de 12 rodando"},
+                                 {"100 itens", "99 itens"}}) {
+        SCOPED_TRACE(before);
+        status->setText(QString(before), false);
+        QCoreApplication::processEvents();
+        status->setText(QString(after));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(status->isChanging());
+        int frames = 0;
+        for (; status->isChanging() && frames < 200; ++frames) {
+            for (const auto& drawn : status->drawing()) {
+                EXPECT_FALSE(drawn.text.contains(QChar(0x2026))) << drawn.text.toStdString();
+                if (drawn.motion == TextLine::Drawn::Motion::stays) continue;
+                for (QChar letter : drawn.text) EXPECT_TRUE(letter.isDigit()) << drawn.text.toStdString();
+            }
+            timeline->advance(0.016);
+        }
+        EXPECT_GT(frames, 3);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRectF>
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,12 @@ void TextLine::setElideMode(Qt::TextElideMode mode) {
     update();
 }
 
+void TextLine::setTabularDigits(bool tabular) {
+    tabular_ = tabular;
+    updateGeometry();
+    update();
+}
+
 QFont TextLine::textFont() const { return Look::font(font(), style_); }
 
 QColor TextLine::colour(Tone tone, const QPalette& palette) {
@@ -117,14 +124,31 @@ QColor TextLine::colour(Tone tone, const QPalette& palette) {
 
 QColor TextLine::textColour() const { return colour(tone_, palette()); }
 
-QString TextLine::shownText() const {
-    return QFontMetricsF(textFont()).elidedText(text_, elideMode_, contentsRect().width());
+double TextLine::advance(const QString& text) const {
+    QFontMetricsF metrics(textFont());
+    return tabular_ ? Look::tabularWidth(metrics, text) : metrics.horizontalAdvance(text);
+}
+
+QString TextLine::elided(const QString& text) const {
+    double width = contentsRect().width();
+    if (advance(text) <= width) return text;
+    return QFontMetricsF(textFont()).elidedText(text, elideMode_, width);
+}
+
+QString TextLine::shownText() const { return elided(text_); }
+
+double TextLine::baseline() const {
+    QFontMetricsF metrics(textFont());
+    QRectF area = contentsRect();
+    if (alignment_ & Qt::AlignTop) return area.top() + metrics.ascent();
+    if (alignment_ & Qt::AlignBottom) return area.bottom() - metrics.descent();
+    return area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
 }
 
 QSize TextLine::sizeHint() const {
     QFontMetricsF metrics(textFont());
     QMargins margins = contentsMargins();
-    return QSize(int(std::ceil(metrics.horizontalAdvance(text_))) + margins.left() + margins.right(),
+    return QSize(int(std::ceil(advance(text_))) + margins.left() + margins.right(),
                  int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
 }
 
@@ -132,7 +156,7 @@ QSize TextLine::minimumSizeHint() const {
     // Shrinks to an ellipsis, but a text narrower than one (a separator dot) keeps its own width.
     QFontMetricsF metrics(textFont());
     QMargins margins = contentsMargins();
-    double width = std::min(metrics.horizontalAdvance(QStringLiteral("\u2026")), metrics.horizontalAdvance(text_));
+    double width = std::min(metrics.horizontalAdvance(QStringLiteral("\u2026")), advance(text_));
     return QSize(int(std::ceil(width)) + margins.left() + margins.right(),
                  int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
 }
@@ -140,66 +164,69 @@ QSize TextLine::minimumSizeHint() const {
 double TextLine::alignedLeft(double width) const {
     QRectF area = contentsRect();
     if (alignment_ & Qt::AlignHCenter) return area.left() + (area.width() - width) / 2;
-    if (alignment_ & Qt::AlignRight) return area.right() + 1 - width;
+    if (alignment_ & Qt::AlignRight) return area.left() + area.width() - width;
     return area.left();
+}
+
+std::vector<TextLine::Drawn> TextLine::drawing() const {
+    if (!isChanging()) {
+        QString shown = shownText();
+        return {{shown, alignedLeft(advance(shown)), 0, 1}};
+    }
+    double progress = transition_->progress();
+    if (change_ == Change::numeric) return numericDrawing(progress);
+    QString leaving = elided(leaving_), shown = shownText();
+    return {{leaving, alignedLeft(advance(leaving)), 0, 1 - progress, Drawn::Motion::leaves},
+            {shown, alignedLeft(advance(shown)), 0, progress, Drawn::Motion::arrives}};
 }
 
 void TextLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(textFont());
     painter.setPen(textColour());
-    if (!isChanging()) {
-        painter.drawText(contentsRect(), int(alignment_) | Qt::TextSingleLine, shownText());
-        return;
+    QRectF area = contentsRect();
+    int flags = int(alignment_ & Qt::AlignVertical_Mask) | Qt::AlignLeft | Qt::TextSingleLine;
+    for (const Drawn& drawn : drawing()) {
+        if (drawn.text.isEmpty() || drawn.opacity <= 0) continue;
+        painter.setOpacity(drawn.opacity);
+        QRectF line(drawn.left, area.top() + drawn.shift, advance(drawn.text) + 1, area.height());
+        if (tabular_)
+            Look::drawTabular(painter, drawn.left, line, drawn.text);
+        else
+            painter.drawText(line, flags, drawn.text);
     }
-    double progress = transition_->progress();
-    if (change_ == Change::numeric) {
-        paintNumeric(painter, progress);
-        return;
-    }
-    QString leaving = QFontMetricsF(textFont()).elidedText(leaving_, elideMode_, contentsRect().width());
-    painter.setOpacity(1 - progress);
-    painter.drawText(contentsRect(), int(alignment_) | Qt::TextSingleLine, leaving);
-    painter.setOpacity(progress);
-    painter.drawText(contentsRect(), int(alignment_) | Qt::TextSingleLine, shownText());
 }
 
-void TextLine::paintNumeric(QPainter& painter, double progress) {
-    QFontMetricsF metrics(painter.font());
-    QRectF area = contentsRect();
-    QString leaving = metrics.elidedText(leaving_, elideMode_, area.width());
-    std::vector<Piece> pieces = numericPieces(leaving, shownText());
+std::vector<TextLine::Drawn> TextLine::numericDrawing(double progress) const {
+    // While the new text fits, both texts are taken whole: a cut one would read as other words, and the
+    // whole line would roll. What the old one has beyond the line is not seen.
+    bool fits = advance(text_) <= contentsRect().width();
+    std::vector<Piece> pieces = numericPieces(fits ? leaving_ : elided(leaving_), shownText());
     // How far a digit travels on its way in or out.
-    double travel = metrics.height() * 0.5;
-    int flags = int(alignment_ & Qt::AlignVertical_Mask) | Qt::AlignLeft | Qt::TextSingleLine;
-    auto draw = [&](double x, double shift, double opacity, const QString& text) {
-        if (text.isEmpty() || opacity <= 0) return;
-        painter.setOpacity(opacity);
-        painter.drawText(QRectF(x, area.top() + shift, metrics.horizontalAdvance(text) + 1, area.height()), flags,
-                         text);
+    double travel = QFontMetricsF(textFont()).height() * 0.5;
+    std::vector<Drawn> out;
+    auto add = [&](const QString& text, double left, double shift, double opacity, Drawn::Motion motion) {
+        if (!text.isEmpty() && opacity > 0) out.push_back({text, left, shift, opacity, motion});
     };
-    if (pieces.size() == 1) {
-        // Other words: the whole text rolls, each in its own place.
-        const Piece& piece = pieces.front();
-        draw(alignedLeft(metrics.horizontalAdvance(piece.before)), -progress * travel, 1 - progress, piece.before);
-        draw(alignedLeft(metrics.horizontalAdvance(piece.after)), (1 - progress) * travel, progress, piece.after);
-        return;
-    }
-    double width = 0;
-    for (const Piece& piece : pieces) width += metrics.horizontalAdvance(piece.after);
-    double x = alignedLeft(width);
+    double before = 0, after = 0;
     for (const Piece& piece : pieces) {
-        double advance = metrics.horizontalAdvance(piece.after);
-        if (piece.before == piece.after) {
-            draw(x, 0, 1, piece.after);
-        } else {
-            // The old digit leaves from the middle of the new one's place.
-            double leavingLeft = x + (advance - metrics.horizontalAdvance(piece.before)) / 2;
-            draw(leavingLeft, -progress * travel, 1 - progress, piece.before);
-            draw(x, (1 - progress) * travel, progress, piece.after);
-        }
-        x += advance;
+        before += advance(piece.before);
+        after += advance(piece.after);
     }
+    // Each piece leaves from where it stood in the old text and arrives where it stands in the new one;
+    // what stays is where the new text has it.
+    double oldLeft = alignedLeft(before), newLeft = alignedLeft(after);
+    for (const Piece& piece : pieces) {
+        if (piece.before == piece.after) {
+            add(piece.after, newLeft, 0, 1, Drawn::Motion::stays);
+        } else {
+            add(piece.before, oldLeft, -progress * travel, 1 - progress, Drawn::Motion::leaves);
+            add(piece.after, newLeft, (1 - progress) * travel, progress, Drawn::Motion::arrives);
+        }
+        oldLeft += advance(piece.before);
+        newLeft += advance(piece.after);
+    }
+    return out;
 }
 
 void TextLine::changeEvent(QEvent* event) {

@@ -47,6 +47,19 @@ public:
     };
     static std::vector<Piece> numericPieces(const QString& before, const QString& after);
 
+    // What one frame draws: each text at its left edge, moved up (negative) or down from the line by
+    // `shift`, at `opacity`; whether it stays, or leaves or arrives with a change.
+    struct Drawn {
+        enum class Motion { stays, leaves, arrives };
+        QString text;
+        double left = 0;
+        double shift = 0;
+        double opacity = 1;
+        Motion motion = Motion::stays;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> drawing() const;
+
     QString text() const { return text_; }
     // With `animated` false the text changes at once whatever the change style.
     void setText(const QString& text, bool animated = true);
@@ -55,11 +68,15 @@ public:
     void setTone(Tone tone);
     void setAlignment(Qt::Alignment alignment);
     void setElideMode(Qt::TextElideMode mode);
+    // Digits of one width, as tabular figures have, so that a changing number does not shift the line.
+    void setTabularDigits(bool tabular);
 
     QFont textFont() const;
     QColor textColour() const;
     // The text as drawn at the current width.
     QString shownText() const;
+    // Where the text stands: the y of its baseline.
+    double baseline() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -70,7 +87,9 @@ protected:
 
 private:
     double alignedLeft(double width) const;
-    void paintNumeric(QPainter& painter, double progress);
+    double advance(const QString& text) const;
+    QString elided(const QString& text) const;
+    std::vector<Drawn> numericDrawing(double progress) const;
 
     QString text_;
     QString leaving_;
@@ -80,6 +99,7 @@ private:
     Tone tone_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
+    bool tabular_ = false;
 };
 
 } // namespace ruvo

@@ -15,11 +15,13 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QResizeEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvo {
@@ -36,79 +38,215 @@ std::string joined(const std::vector<std::string>& words, const std::string& sep
     return out;
 }
 
-// Selectable plain text in at most three lines, the last cut with an ellipsis when more would follow.
-class CommandLabel : public QLabel {
+// The command as plain text in at most three lines, wrapped at word boundaries (or inside a word too long
+// for a line), the last line cut with an ellipsis when more would follow. Wrapping and the cut are only how
+// it is drawn: what the mouse or the keyboard selects, and what is copied, are the command's own characters.
+class CommandText : public QWidget {
 public:
-    explicit CommandLabel(const QString& text) : full_(text) {
-        setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setWordWrap(false);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    explicit CommandText(const QString& text) : text_(text) {
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setMinimumWidth(20);
-        setText(full_);
+        setFocusPolicy(Qt::ClickFocus);
+        setCursor(Qt::IBeamCursor);
+    }
+
+    QString text() const { return text_; }
+    QString selectedText() const {
+        auto [from, to] = std::minmax(anchor_, cursor_);
+        return text_.mid(from, to - from);
     }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        auto lines = wrapped(width);
-        QFontMetricsF metrics(font());
-        return int(std::ceil(metrics.lineSpacing() * double(lines.size())));
+        return int(std::ceil(QFontMetricsF(font()).lineSpacing() * double(lines(width).size())));
     }
     QSize sizeHint() const override {
         QFontMetricsF metrics(font());
-        return QSize(int(std::ceil(metrics.horizontalAdvance(full_))), heightForWidth(width() > 0 ? width() : 300));
+        return QSize(int(std::ceil(metrics.horizontalAdvance(text_))), heightForWidth(width() > 0 ? width() : 300));
     }
-    QSize minimumSizeHint() const override { return QSize(20, QFontMetricsF(font()).height()); }
+    QSize minimumSizeHint() const override { return QSize(20, int(std::ceil(QFontMetricsF(font()).height()))); }
 
 protected:
-    bool event(QEvent* event) override {
-        // In the secondary colour of whatever palette the panel is shown in.
-        auto type = event->type();
-        if (type == QEvent::PaletteChange || type == QEvent::ParentChange || type == QEvent::Polish) applyColour();
-        return QLabel::event(event);
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        QFontMetricsF metrics(font());
+        const double spacing = metrics.lineSpacing();
+        auto [from, to] = std::minmax(anchor_, cursor_);
+        QColor selection = palette().color(QPalette::Highlight);
+        selection.setAlphaF(0.35f);
+        double top = 0;
+        for (const Line& line : lines(width())) {
+            int start = std::max(from, line.start), end = std::min(to, line.start + line.length);
+            if (start < end) {
+                double left = xOf(line, start), right = xOf(line, end);
+                painter.fillRect(QRectF(left, top, right - left, spacing), selection);
+            }
+            painter.setPen(Look::secondary(palette()));
+            painter.drawText(QPointF(0, top + metrics.ascent()), line.shown);
+            top += spacing;
+        }
     }
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        QString shown = wrapped(event->size().width()).join(QLatin1Char('\n'));
-        if (shown != text()) setText(shown);
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+        anchor_ = cursor_ = positionAt(event->position());
+        selecting_ = true;
+        update();
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
+        cursor_ = positionAt(event->position());
+        update();
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || !selecting_) return QWidget::mouseReleaseEvent(event);
+        selecting_ = false;
+        offerSelection();
+        event->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+        // The word under the pointer: a stretch between spaces.
+        int at = std::min(positionAt(event->position()), int(text_.size()));
+        int start = at, end = at;
+        while (start > 0 && !text_[start - 1].isSpace()) --start;
+        while (end < text_.size() && !text_[end].isSpace()) ++end;
+        anchor_ = start;
+        cursor_ = end;
+        selecting_ = false;
+        offerSelection();
+        update();
+        event->accept();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::SelectAll)) {
+            anchor_ = 0;
+            cursor_ = int(text_.size());
+            offerSelection();
+            update();
+        } else if (event->matches(QKeySequence::Copy)) {
+            if (anchor_ != cursor_)
+                if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(selectedText());
+        } else {
+            return QWidget::keyPressEvent(event);
+        }
+        event->accept();
+    }
+    bool event(QEvent* event) override {
+        // The copy and select-all keys belong to the text while it has the keyboard.
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
+                event->accept();
+                return true;
+            }
+        }
+        if (event->type() == QEvent::FontChange) updateGeometry();
+        return QWidget::event(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        // Another part took the keyboard: the selection ends, as in any text.
+        if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) {
+            anchor_ = cursor_ = 0;
+            update();
+        }
+        QWidget::focusOutEvent(event);
     }
 
 private:
-    void applyColour() {
-        if (applying_ || !parentWidget()) return;
-        applying_ = true;
-        QPalette own = palette();
-        own.setColor(QPalette::WindowText, Look::secondary(parentWidget()->palette()));
-        setPalette(own);
-        applying_ = false;
-    }
+    // One drawn line: where its characters start in the text, how many it stands for, and what is drawn
+    // (the last line's characters up to the ellipsis when it is cut).
+    struct Line {
+        int start;
+        int length;
+        QString shown;
+        bool cut;
+    };
 
-    QStringList wrapped(int width) const {
-        if (width <= 0 || full_.isEmpty()) return {full_};
-        QTextLayout layout(full_, font());
+    std::vector<Line> lines(int width) const {
+        if (width <= 0 || text_.isEmpty()) return {{0, int(text_.size()), text_, false}};
+        QFontMetricsF metrics(font());
+        QTextLayout layout(text_, font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
-        QStringList lines;
+        std::vector<Line> out;
         layout.beginLayout();
         for (;;) {
             QTextLine line = layout.createLine();
             if (!line.isValid()) break;
             line.setLineWidth(width);
-            if (lines.size() == commandLineLimit - 1) {
+            int start = line.textStart();
+            if (int(out.size()) == commandLineLimit - 1) {
                 // The last allowed line takes the rest, cut at its end.
-                QString rest = full_.mid(line.textStart());
-                lines << QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, width);
+                QString rest = text_.mid(start);
+                QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+                out.push_back({start, int(rest.size()), shown, shown != rest});
                 break;
             }
-            lines << full_.mid(line.textStart(), line.textLength()).trimmed();
+            out.push_back({start, line.textLength(), text_.mid(start, line.textLength()), false});
         }
         layout.endLayout();
-        return lines;
+        return out;
     }
 
-    QString full_;
-    bool applying_ = false;
+    // The characters of a line that are drawn as themselves.
+    static QString visible(const Line& line) { return line.cut ? line.shown.chopped(1) : line.shown; }
+
+    // Where the place before the character at `position` of the text is drawn on `line`; the characters
+    // hidden by the ellipsis all stand after it.
+    double xOf(const Line& line, int position) const {
+        QFontMetricsF metrics(font());
+        QString drawn = visible(line);
+        int offset = position - line.start;
+        if (offset > drawn.size()) return metrics.horizontalAdvance(line.shown);
+        return metrics.horizontalAdvance(drawn.left(offset));
+    }
+
+    // The place in the text nearest to `point`: above the first line is the start, below the last the end.
+    int positionAt(QPointF point) const {
+        const auto shown = lines(width());
+        const double spacing = QFontMetricsF(font()).lineSpacing();
+        if (point.y() < 0) return 0;
+        auto index = std::size_t(point.y() / spacing);
+        if (index >= shown.size()) return int(text_.size());
+        const Line& line = shown[index];
+        // The places of the line and their x, the last one after the ellipsis of a cut line.
+        QString drawn = visible(line);
+        int best = line.start;
+        double bestDistance = std::abs(point.x());
+        auto consider = [&](int position, double x) {
+            if (double distance = std::abs(point.x() - x); distance < bestDistance) {
+                best = position;
+                bestDistance = distance;
+            }
+        };
+        QFontMetricsF metrics(font());
+        for (int offset = 1; offset <= drawn.size(); ++offset) {
+            // Never between the two halves of one character.
+            if (offset < drawn.size() && drawn[offset].isLowSurrogate()) continue;
+            consider(line.start + offset, metrics.horizontalAdvance(drawn.left(offset)));
+        }
+        if (line.cut) consider(line.start + line.length, metrics.horizontalAdvance(line.shown));
+        return best;
+    }
+
+    // A selection made on X11 is offered to other programs, as text selections are there.
+    void offerSelection() {
+        auto* clipboard = QGuiApplication::clipboard();
+        if (clipboard && clipboard->supportsSelection() && anchor_ != cursor_)
+            clipboard->setText(selectedText(), QClipboard::Selection);
+    }
+
+    QString text_;
+    int anchor_ = 0;
+    int cursor_ = 0;
+    bool selecting_ = false;
 };
 
 } // namespace
@@ -206,15 +344,20 @@ void ItemDetailView::perform(Button button) {
 }
 
 void ItemDetailView::rebuild() {
+    const Language language = model_.language();
+    const auto shown = facts(row_, usage_, context_.now(), context_.homeDirectory(), DisplayLocale::current(language));
+    // The same command keeps its text, and so what the user has selected in it, across new samples.
+    auto* kept = static_cast<CommandText*>(command_);
+    if (kept && kept->text() != QString::fromStdString(shown.front().value)) kept = nullptr;
     for (auto* layout : {static_cast<QLayout*>(grid_), static_cast<QLayout*>(buttonLine_)}) {
         while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
+            if (item->widget() != kept) delete item->widget();
             delete item;
         }
     }
-    const Language language = model_.language();
-    const auto shown = facts(row_, usage_, context_.now(), context_.homeDirectory(), DisplayLocale::current(language));
+    command_ = kept;
     QFont detail = Look::font(font(), Look::TextStyle::detail);
+    const std::string usageLabel = Localization::text("CPU · Mem", language);
     int line = 0;
     for (const auto& fact : shown) {
         auto* label = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
@@ -223,16 +366,20 @@ void ItemDetailView::rebuild() {
         grid_->addWidget(label, line, 0, Qt::AlignRight | Qt::AlignTop);
         QWidget* value = nullptr;
         if (fact.kind == Fact::Kind::command) {
-            auto* command = new CommandLabel(QString::fromStdString(fact.value));
-            QFont mono = Look::font(*this, 10.5);
-            mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-            mono.setStyleHint(QFont::Monospace);
-            command->setFont(mono);
-            value = command;
+            if (!command_) {
+                command_ = new CommandText(QString::fromStdString(fact.value));
+                QFont mono = Look::font(*this, 10.5);
+                mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+                mono.setStyleHint(QFont::Monospace);
+                command_->setFont(mono);
+            }
+            value = command_;
         } else {
             auto* text = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
             text->setText(fact.value);
             if (fact.kind == Fact::Kind::folder) text->setElideMode(Qt::ElideLeft);
+            // The usage changes with every sample: its digits keep one width so that the line stays put.
+            if (fact.label == usageLabel) text->setTabularDigits(true);
             text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             value = text;
         }

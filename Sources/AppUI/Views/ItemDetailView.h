@@ -61,6 +61,8 @@ private:
     bool built_ = false;
     QGridLayout* grid_;
     QHBoxLayout* buttonLine_;
+    // The selectable command, kept while the command stays the same.
+    QWidget* command_ = nullptr;
 };
 
 } // namespace ruvo

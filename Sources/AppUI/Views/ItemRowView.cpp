@@ -35,6 +35,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace ruvo {
@@ -96,6 +97,21 @@ protected:
 
 private:
     double amount_ = 0;
+};
+
+// The row's column: its parts stand from the top at the heights they need for the row's width, whatever
+// height the row has been given. A container that has not yet caught up with an unfolding panel leaves the
+// main line in place and cuts the panel short; one that gives more leaves the room below.
+class RowColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    int neededHeight(int width) const {
+        return hasHeightForWidth() ? totalHeightForWidth(width) : totalSizeHint().height();
+    }
+    void setGeometry(const QRect& rect) override {
+        QVBoxLayout::setGeometry(QRect(rect.topLeft(), QSize(rect.width(), neededHeight(rect.width()))));
+    }
 };
 
 } // namespace
@@ -164,7 +180,7 @@ ItemRowView::~ItemRowView() {
 
 void ItemRowView::build() {
     const Language language = model_.language();
-    auto* column = new QVBoxLayout(this);
+    auto* column = new RowColumn(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -562,6 +578,22 @@ QDrag* ItemRowView::makeDrag() {
     // The card sits 8 points inside the image; the pointer keeps its place on the row.
     drag->setHotSpot(pressPosition_ + QPoint(8, 8));
     return drag;
+}
+
+int ItemRowView::shownWidth() const {
+    // Before its container has placed it, the row will take the container's width.
+    if (testAttribute(Qt::WA_Resized) || !parentWidget()) return width();
+    return parentWidget()->contentsRect().width();
+}
+
+QSize ItemRowView::sizeHint() const {
+    return QSize(layout()->sizeHint().width(), static_cast<RowColumn*>(layout())->neededHeight(shownWidth()));
+}
+
+void ItemRowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Wrapped parts of the panel need another height at another width.
+    if (event->size().width() != event->oldSize().width()) updateGeometry();
 }
 
 void ItemRowView::paintEvent(QPaintEvent*) {

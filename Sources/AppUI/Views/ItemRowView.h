@@ -86,8 +86,14 @@ public:
     ItemDetailView* detailView() const { return detailView_; }
     InlineNameField* nameField() const { return nameField_; }
 
+    // As tall as its parts need at the row's width (its container's, before it has been placed): a
+    // container that lays the row out by its size hint gives it no more and no less.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -99,6 +105,7 @@ protected:
 
 private:
     void build();
+    int shownWidth() const;
     void applyTitle();
     void applyMarks();
     void applyDetail();

@@ -10,11 +10,14 @@
 #include "AppUI/Views/ViewContext.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ruvo {
 
@@ -29,21 +32,25 @@ PopoverHeader::PopoverHeader(ViewContext& context, Preferences preferences, Acti
     auto* title = new PlainLabel(13, QFont::DemiBold, PlainLabel::Tone::primary);
     title->setObjectName("title");
     title->setText(uiText("Ruvo", language));
-    // The two texts stand on one baseline: both are aligned to the bottom of the row.
-    row->addWidget(title, 0, Qt::AlignBottom);
-    row->addStretch(1);
+    // The summary takes the room up to the menu button and stands at its right end: a number that rolls
+    // to a narrower or wider one is never cut while it fits, and the words after it keep their place.
     summary_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
     summary_->setObjectName("summary");
-    summary_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    summary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    summary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     summary_->setChange(TextLine::Change::numeric, context.environment());
-    row->addWidget(summary_, 0, Qt::AlignBottom);
 
     menuButton_ = new PlainButton(QString(), Look::font(font(), 11, QFont::DemiBold), PlainButton::Tone::secondary);
     menuButton_->setObjectName("menuButton");
     menuButton_->setSymbol("ellipsis", 11, Symbols::Weight::semibold);
     // The whole 22 by 18 frame takes clicks.
     menuButton_->setFixedSize(22, 18);
-    row->addWidget(menuButton_, 0, Qt::AlignVCenter);
+
+    title_ = title;
+    alignTexts();
+    row->addWidget(title, 0, Qt::AlignTop);
+    row->addWidget(summary_, 1, Qt::AlignTop);
+    row->addWidget(menuButton_, 0, Qt::AlignTop);
 
     menu_ = new QMenu(this);
     menu_->setObjectName("actionsMenu");
@@ -96,6 +103,24 @@ PopoverHeader::PopoverHeader(ViewContext& context, Preferences preferences, Acti
     connect(&model_, &AppModel::claudeSessionsChanged, this, &PopoverHeader::applySummary);
     applySummary();
     refreshMenu();
+}
+
+void PopoverHeader::alignTexts() {
+    // The texts share one baseline, on which the button's symbol stands centred: its middle is half a
+    // capital's height above the baseline.
+    const double baseline =
+        menuButton_->height() / 2.0 + QFontMetricsF(Look::font(font(), 11, QFont::DemiBold)).capHeight() / 2;
+    QFontMetricsF titleMetrics(title_->textFont()), summaryMetrics(summary_->textFont());
+    title_->setContentsMargins(0, std::max(0, int(std::lround(baseline - titleMetrics.ascent()))), 0, 0);
+    // The summary's line is drawn in the middle of its whole-pixel height.
+    const double summaryHeight = std::ceil(summaryMetrics.height());
+    const double summaryAscent = (summaryHeight - summaryMetrics.height()) / 2 + summaryMetrics.ascent();
+    summary_->setContentsMargins(0, std::max(0, int(std::lround(baseline - summaryAscent))), 0, 0);
+}
+
+void PopoverHeader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) alignTexts();
+    QWidget::changeEvent(event);
 }
 
 QString PopoverHeader::summary(int running, int activeSessions, Language language) {

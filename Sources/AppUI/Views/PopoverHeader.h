@@ -15,6 +15,7 @@ class QMenu;
 namespace ruvo {
 
 class PlainButton;
+class PlainLabel;
 class TextLine;
 class ViewContext;
 
@@ -49,13 +50,18 @@ public:
     void refreshMenu();
     void showMenu();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void applySummary();
+    void alignTexts();
 
     AppModel& model_;
     Preferences preferences_;
     Actions actions_;
     std::optional<int> shownRunning_;
+    PlainLabel* title_;
     TextLine* summary_;
     PlainButton* menuButton_;
     QMenu* menu_;

@@ -26,6 +26,8 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 namespace ruvo {
@@ -40,10 +42,11 @@ void finish(QCoro::Task<> task) {
 // A running item of the category, started `age` seconds before `now`.
 DetectedItem item(const std::string& name, const ProcessCategory& category, std::vector<uint16_t> ports, Date now,
                   double age) {
+    // Read before the ports are moved into the item.
+    std::string port = ports.empty() ? std::string("0") : std::to_string(ports.front());
     DetectedItem made(ProcessSignature{category, {"npm", "run", "dev"}, "~/code/" + name}, name, name,
-                      {"node", "/home/dev/code/" + name + "/node_modules/.bin/vite", "--port",
-                       ports.empty() ? std::string("0") : std::to_string(ports.front())},
-                      std::move(ports), now.adding(-age), ProcessReference{4242, now.adding(-age)},
+                      {"node", "/home/dev/code/" + name + "/node_modules/.bin/vite", "--port", port}, std::move(ports),
+                      now.adding(-age), ProcessReference{4242, now.adding(-age)},
                       {ProcessReference{4242, now.adding(-age)}, ProcessReference{4243, now.adding(-age)},
                        ProcessReference{4250, now.adding(-age)}},
                       4242, LaunchSpec{"npm run dev", "/home/dev/code/" + name, {}, std::nullopt}, std::nullopt,
@@ -89,7 +92,8 @@ public:
         focus = &views->linkFocus();
     }
     ~Stage() override {
-        // The views go before the model they show.
+        // The views go before the model they show; samples held back are let go, so that the model's
+        // workers can end.
         for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
         // The model waits for its samples as it goes.
         for (const auto& id : heldUsage_) registry->holdUsage(id, false);
