@@ -38,7 +38,9 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
             // The add-item panel and the settings window are not built yet: their entries stay out.
             PopoverView::Actions popover;
             popover.onQuit = std::move(actions.quit);
-            return std::make_unique<PopoverView>(model, preferences_, timeline_, std::move(popover));
+            auto view = std::make_unique<PopoverView>(model, preferences_, timeline_, std::move(popover));
+            desktopMotion_.apply(view->environment());
+            return view;
         };
 }
 
