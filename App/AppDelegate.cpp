@@ -13,6 +13,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace ruvo {
 namespace {
@@ -218,6 +219,8 @@ QCoro::Task<> AppDelegate::releaseContent(QPointer<AppDelegate> delegate, std::s
     if (!self || cancellation->isCancelled() || !self->popover_ || self->popover_->isShown()) co_return;
     self->popover_->releaseContent();
     qCInfo(popoverLog, "popover content released");
+    // The views freed memory all over the heap; glibc gives back on its own only what lies at the heap's end.
+    ::malloc_trim(0);
 }
 
 } // namespace ruvo
