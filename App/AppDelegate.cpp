@@ -13,6 +13,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace ruvo {
 namespace {
@@ -38,7 +39,9 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
             // The add-item panel and the settings window are not built yet: their entries stay out.
             PopoverView::Actions popover;
             popover.onQuit = std::move(actions.quit);
-            return std::make_unique<PopoverView>(model, preferences_, timeline_, std::move(popover));
+            auto view = std::make_unique<PopoverView>(model, preferences_, timeline_, std::move(popover));
+            desktopMotion_.apply(view->environment());
+            return view;
         };
 }
 
@@ -216,6 +219,8 @@ QCoro::Task<> AppDelegate::releaseContent(QPointer<AppDelegate> delegate, std::s
     if (!self || cancellation->isCancelled() || !self->popover_ || self->popover_->isShown()) co_return;
     self->popover_->releaseContent();
     qCInfo(popoverLog, "popover content released");
+    // The views freed memory all over the heap; glibc gives back on its own only what lies at the heap's end.
+    ::malloc_trim(0);
 }
 
 } // namespace ruvo

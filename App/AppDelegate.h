@@ -6,6 +6,7 @@
 #include "AppModel/AppModel.h"
 #include "AppModel/ModelClock.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/DesktopMotion.h"
 #include "Platform/Preferences.h"
 
 #include <QObject>
@@ -94,6 +95,8 @@ private:
     std::unique_ptr<AppModel> model_;
     // The popover view's animations run on it; it outlives every content built.
     AnimationTimeline timeline_;
+    // Every content built takes the desktop's reduce motion.
+    DesktopMotion desktopMotion_;
     const Preferences preferences_;
     std::unique_ptr<WidgetBridge> bridge_;
     std::optional<SharedStore> widgetStore_;

@@ -27,8 +27,11 @@ packages=(
   afl++
   # what the tests run for real
   python3 memcached redis-server podman runc busybox-static curl procps iproute2 openssl
-  # a real X server, keyboard and window manager for the view tests (Alt monitor, hot key, window activation)
-  xvfb xdotool openbox xterm
+  # a real X server, keyboard and window manager for the view tests (Alt monitor, hot key, window activation),
+  # and a desktop settings manager that publishes the animation switch (reduce motion)
+  xvfb xdotool openbox xterm xsettingsd
+  # a private session bus for the file manager test (revealing a folder)
+  dbus-daemon
   # the keychain stand-in asks the Secret Service through it
   libsecret-tools
   # files, folders and URLs open through the desktop's handler; ruvo: links reach the application

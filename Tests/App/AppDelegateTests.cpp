@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
 namespace ruvo {
 namespace {
 
@@ -25,6 +29,7 @@ protected:
             return true;
         };
         options.trayAvailable = trayAvailable;
+        options.makeContent = makeContent;
         delegate = std::make_unique<AppDelegate>(newModel(), Preferences(preferencesPath()), std::move(options));
         delegate->applicationDidFinishLaunching();
     }
@@ -47,7 +52,16 @@ protected:
     std::vector<int32_t> activated;
     // Absent: the platform's answer (none on the offscreen platform).
     std::function<bool()> trayAvailable;
+    // Absent: the popover view.
+    PopoverContentFactory makeContent;
 };
+
+// The process's resident memory in bytes.
+long residentBytes() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
 
 TEST_F(AppDelegateTest, WithoutATraySaysSoAndOpensThePopoverAsAWindow) {
     launch();
@@ -93,6 +107,37 @@ TEST_F(AppDelegateTest, ContentIsReleasedTwentySecondsAfterClosingUnlessShownAga
     // The next opening builds new content.
     delegate->showPopover();
     EXPECT_NE(dynamic_cast<PopoverView*>(popover().content()), nullptr);
+}
+
+TEST_F(AppDelegateTest, ReleasedContentGivesItsFreedMemoryBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory itself";
+#endif
+    // Content made of small blocks with blocks the test keeps in between: what the content frees lies in the middle
+    // of the heap, which the allocator does not give back by itself.
+    struct Blocks : QWidget {
+        std::vector<std::unique_ptr<char[]>> blocks;
+    };
+    constexpr std::size_t blockSize = 4000, blockCount = 16384;
+    std::vector<std::unique_ptr<char[]>> kept;
+    makeContent = [&](AppModel&, PopoverActions) -> std::unique_ptr<QWidget> {
+        auto content = std::make_unique<Blocks>();
+        content->blocks.reserve(blockCount);
+        kept.reserve(blockCount / 64);
+        for (std::size_t i = 0; i < blockCount; ++i) {
+            auto block = std::make_unique_for_overwrite<char[]>(blockSize);
+            std::memset(block.get(), 1, blockSize);
+            (i % 64 == 0 ? kept : content->blocks).push_back(std::move(block));
+        }
+        return content;
+    };
+    launch();
+    close();
+    long before = residentBytes();
+    clock->advance(AppDelegate::contentReleaseDelay);
+    ASSERT_EQ(released(), 1);
+    long given = before - residentBytes();
+    EXPECT_GT(given, long(blockSize * blockCount / 2)) << "resident memory went down by " << given << " bytes only";
 }
 
 TEST_F(AppDelegateTest, LinksOpenThePopoverOrFocusASessionsTerminal) {

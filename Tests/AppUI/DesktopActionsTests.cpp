@@ -1,6 +1,9 @@
 #include "AppUI/Support/DesktopActions.h"
 
+#include "Base/FileIO.h"
 #include "ProcessCore/Control/LoginShellLauncher.h"
+#include "QtApplication.h"
+#include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
@@ -34,6 +37,7 @@ struct Record {
 class DesktopActionsTest : public ::testing::Test {
 protected:
     DesktopActionsTest() {
+        if (auto daemon = findOnPath("dbus-daemon")) dbusDaemon_ = *daemon;
         tmp_.makeFolder("bin");
         tmp_.makeFolder("records");
         tmp_.makeFolder("home");
@@ -42,6 +46,8 @@ protected:
         env_.set("XDG_CACHE_HOME", tmp_ / "cache");
         env_.set("RUVO_FAKE_RECORDS", tmp_ / "records");
         env_.unset("TERMINAL");
+        // No session bus unless a test starts one: the user's file manager is never asked.
+        env_.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp_ / "no-bus");
     }
 
     std::string fake(const std::string& name, const std::string& folder = "bin") {
@@ -76,6 +82,8 @@ protected:
 
     TemporaryFolder tmp_{"ruvo-desktop"};
     ScopedEnvironment env_;
+    // Found before the search path holds only fakes; empty when it is not installed.
+    std::string dbusDaemon_;
 };
 
 TEST_F(DesktopActionsTest, TerminalIsChosenInOrder) {
@@ -322,6 +330,90 @@ TEST_F(DesktopActionsTest, OpenShowsTheFileOrElseItsFolder) {
         DesktopActions::open(QUrl::fromLocalFile(QString::fromStdString(c.path)));
         EXPECT_EQ(onlyRecord().arguments, std::vector<std::string>{c.opened});
     }
+}
+
+// A session bus of the test's own, with nothing on it that the test does not start.
+class PrivateSessionBus {
+public:
+    // Absent, with the reason, when dbus-daemon is missing or does not start.
+    static std::unique_ptr<PrivateSessionBus> start(const std::string& daemon, const testing::TemporaryFolder& folder,
+                                                    std::string& reason) {
+        if (daemon.empty()) {
+            reason = "dbus-daemon is not installed";
+            return nullptr;
+        }
+        const std::string config = folder.write("bus.conf", R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=)" + folder / "bus" + R"(</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+        std::unique_ptr<PrivateSessionBus> bus(new PrivateSessionBus(testing::ChildProcess(
+            {.arguments = {daemon, "--config-file=" + config, "--nofork", "--print-address=1"}, .output = 1})));
+        auto address = bus->daemon_.readLine();
+        if (!address || address->empty()) {
+            reason = "dbus-daemon did not start";
+            return nullptr;
+        }
+        bus->address_ = *address;
+        return bus;
+    }
+
+    const std::string& address() const { return address_; }
+
+private:
+    explicit PrivateSessionBus(testing::ChildProcess daemon) : daemon_(std::move(daemon)) {}
+
+    testing::ChildProcess daemon_;
+    std::string address_;
+};
+
+TEST_F(DesktopActionsTest, RevealAsksTheFileManagerOnTheSessionBusOrElseOpensTheFolder) {
+    testing::application();
+    std::string reason;
+    auto bus = PrivateSessionBus::start(dbusDaemon_, tmp_, reason);
+    if (!bus) GTEST_SKIP() << reason << "; revealing through the file manager is not tested";
+    env_.set("DBUS_SESSION_BUS_ADDRESS", bus->address());
+    fake("xdg-open");
+    const std::string folder = tmp_.makeFolder("logs dir \xC3\xA9");
+    const std::string uri = "file://" + tmp_.path() + "/logs%20dir%20%C3%A9";
+    auto reveal = [&](const std::string& path) {
+        std::optional<bool> shown;
+        DesktopActions::reveal(path, [&](bool answer) { shown = answer; });
+        EXPECT_TRUE(testing::processEventsUntil([&] { return shown.has_value(); }));
+        return shown.value_or(false);
+    };
+
+    // No file manager on the bus: the folder opens through the handler, from reveal and from open alike.
+    EXPECT_FALSE(reveal(folder));
+    EXPECT_EQ(onlyRecord().arguments, std::vector<std::string>{folder});
+    fs::remove_all(tmp_ / "records");
+    tmp_.makeFolder("records");
+    DesktopActions::open(QUrl::fromLocalFile(QString::fromStdString(folder + "/not-yet.log")));
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !records().empty(); }));
+    EXPECT_EQ(onlyRecord().arguments, std::vector<std::string>{folder});
+
+    // A file manager on the bus shows the folder; the handler is not asked.
+    fs::remove_all(tmp_ / "records");
+    tmp_.makeFolder("records");
+    const std::string shown = tmp_ / "shown";
+    testing::ChildProcess manager({.arguments = {RUVO_FILE_MANAGER_PROBE, shown},
+                                   .environment = {{"DBUS_SESSION_BUS_ADDRESS", bus->address()}},
+                                   .output = 1});
+    ASSERT_EQ(manager.readLine(), "ready");
+    DesktopActions::open(QUrl::fromLocalFile(QString::fromStdString(folder + "/not-yet.log")));
+    // Answered in order: once the second call is answered, the first one is too.
+    EXPECT_TRUE(reveal(folder));
+    EXPECT_EQ(readFile(shown), uri + "\t\n" + uri + "\t\n");
+    EXPECT_TRUE(records().empty());
 }
 
 } // namespace

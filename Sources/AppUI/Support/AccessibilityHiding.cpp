@@ -24,7 +24,7 @@ public:
 };
 
 QAccessibleInterface* hiddenWidgets(const QString&, QObject* object) {
-    if (object && object->isWidgetType() && object->property(property).toBool())
+    if (object && object->isWidgetType() && isHidden(object))
         return new HiddenAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -36,5 +36,7 @@ void hide(QWidget* widget) {
     std::call_once(installed, [] { QAccessible::installFactory(hiddenWidgets); });
     widget->setProperty(property, true);
 }
+
+bool isHidden(const QObject* object) { return object && object->property(property).toBool(); }
 
 } // namespace ruvo::AccessibilityHiding

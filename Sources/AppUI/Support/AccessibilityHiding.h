@@ -1,5 +1,6 @@
 #pragma once
 
+class QObject;
 class QWidget;
 
 namespace ruvo {
@@ -10,6 +11,7 @@ namespace AccessibilityHiding {
 
 // Call before the widget is first shown to assistive technologies, as in its constructor.
 void hide(QWidget* widget);
+bool isHidden(const QObject* object);
 
 } // namespace AccessibilityHiding
 

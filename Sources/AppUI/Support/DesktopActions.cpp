@@ -6,6 +6,9 @@
 #include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Control/LoginShellLauncher.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
@@ -75,6 +78,17 @@ void openWithDefaultProgram(const QString& target, const QUrl& url) {
         return;
     }
     if (qGuiApp) QDesktopServices::openUrl(url);
+}
+
+// The session bus that DBUS_SESSION_BUS_ADDRESS names now, Qt's own when it names none. Qt keeps its session bus
+// for good even when it could not connect; a failed connection here is dropped, so the next action tries again.
+QDBusConnection sessionBus() {
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) return QDBusConnection::sessionBus();
+    const QString name = QStringLiteral("ruvo session bus ") + address;
+    QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+    if (!bus.isConnected()) QDBusConnection::disconnectFromBus(name);
+    return bus;
 }
 
 } // namespace
@@ -175,9 +189,36 @@ void open(const QUrl& url) {
         openWithDefaultProgram(QString::fromStdString(path), url);
         return;
     }
-    // Nothing there yet (a launch log before the first launch, say): open the folder it would be in.
-    const std::string parent = std::filesystem::path(path).parent_path().string();
-    openWithDefaultProgram(QString::fromStdString(parent), QUrl::fromLocalFile(QString::fromStdString(parent)));
+    // Nothing there yet (a launch log before the first launch, say): the folder it would be in.
+    reveal(std::filesystem::path(path).parent_path().string());
+}
+
+void reveal(const std::string& folder, std::function<void(bool shown)> done) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder));
+    auto openFolder = [folder, url, done] {
+        openWithDefaultProgram(QString::fromStdString(folder), url);
+        if (done) done(false);
+    };
+    // The answer comes through the event loop.
+    QDBusConnection bus = sessionBus();
+    if (!QCoreApplication::instance() || !bus.isConnected()) {
+        openFolder();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    // The items' URIs and the start-up notification id, which we have none of.
+    call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [openFolder, done](QDBusPendingCallWatcher* answered) {
+                         answered->deleteLater();
+                         if (answered->isError())
+                             openFolder();
+                         else if (done)
+                             done(true);
+                     });
 }
 
 } // namespace ruvo::DesktopActions

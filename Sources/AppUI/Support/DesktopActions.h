@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 namespace ruvo {
 
 // Hands work to other desktop programs: a terminal in a folder, a command in a new terminal window
-// through a script file, a local port in the browser, a file or its folder. Nothing is reported:
+// through a script file, a local port in the browser, a file, a folder in the file manager. Nothing is reported:
 // whatever fails ends the operation silently. Main thread only.
 namespace DesktopActions {
 
@@ -51,8 +52,12 @@ std::string scriptText(const std::string& command, const std::string& folder, co
 void openTerminal(const std::string& folder);
 void runInTerminal(const std::string& command, const std::string& folder, const std::string& name);
 void openBrowser(std::uint16_t port);
-// Opens the file or folder with its default program; when nothing is there, opens its folder.
+// Opens the file or folder with its default program; when nothing is there, reveals its folder.
 void open(const QUrl& url);
+// Shows the folder selected in its parent in the desktop's file manager (org.freedesktop.FileManager1 on the session
+// bus); when no file manager answers, opens the folder itself with its default program. `done`, when given, hears
+// whether the file manager took it.
+void reveal(const std::string& folder, std::function<void(bool shown)> done = {});
 
 } // namespace DesktopActions
 

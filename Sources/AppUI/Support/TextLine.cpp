@@ -1,5 +1,6 @@
 #include "AppUI/Support/TextLine.h"
 
+#include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/ContentTransition.h"
 
 #include <QEvent>
@@ -13,6 +14,7 @@
 namespace ruvo {
 
 TextLine::TextLine(Look::TextStyle style, Tone tone, QWidget* parent) : QWidget(parent), style_(style), tone_(tone) {
+    AccessibleText::setStaticText(this, QString());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -23,6 +25,7 @@ void TextLine::setText(const QString& text, bool animated) {
     if (line == text_) return;
     leaving_ = text_;
     text_ = line;
+    AccessibleText::setStaticText(this, text_);
     if (!transition_) {
         leaving_.clear();
     } else if (!animated || !transition_->start()) {

@@ -29,7 +29,7 @@ public:
     // Whether glyphs stand still, while the container's content is out of sight; false by default.
     bool glyphMotionPaused() const { return value(glyphMotion); }
     void setGlyphMotionPaused(bool paused);
-    // Whether nothing may move at all; false by default.
+    // Whether nothing may move at all; false by default. A container's own takes the desktop's (DesktopMotion).
     bool reduceMotion() const { return value(motion); }
     void setReduceMotion(bool reduce);
 

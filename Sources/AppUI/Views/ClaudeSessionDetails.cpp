@@ -1,5 +1,6 @@
 #include "AppUI/Views/ClaudeSessionDetails.h"
 
+#include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
@@ -30,6 +31,7 @@ class LinkedNameButton : public QAbstractButton {
 public:
     LinkedNameButton(const AppModel::Row& row, QWidget* parent) : QAbstractButton(parent), running_(row.isRunning()) {
         setText(qt(row.title));
+        setAccessibleName(qt(row.title));
         // A title's "&" is text, not a mnemonic: setText made one a shortcut of the button.
         setShortcut(QKeySequence());
         setObjectName(qt("linked:" + row.id()));
@@ -114,6 +116,8 @@ public:
     SubagentEntry(const ClaudeSubagent& agent, Language language, QWidget* parent)
         : QWidget(parent), description_(qt(agent.description)), language_(language) {
         if (agent.type) type_ = qt(*agent.type);
+        AccessibleText::setStaticText(this, type_.isEmpty() ? description_
+                                                            : description_ + QStringLiteral(" \u00b7 ") + type_);
         setObjectName(qt("subagent:" + agent.id));
         setToolTip(Look::plainToolTip(description_));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -1,6 +1,7 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/TextLine.h"
@@ -32,12 +33,17 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 class StatusLineView : public QWidget {
 public:
     explicit StatusLineView(QWidget* parent) : QWidget(parent) {
+        AccessibleText::setStaticText(this, QString());
         setObjectName("statusLine");
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
 
     void setLine(const ClaudeSessionContent::StatusLine& line) {
         line_ = line;
+        QString words = qt(line_.project) + QStringLiteral(" \u00b7 ") + qt(line_.stateText);
+        if (!line_.countText.empty()) words += QStringLiteral(" \u00b7 ") + qt(line_.countText);
+        AccessibleText::setStaticText(this, words);
+        setAccessibleDescription(qt(line_.countToolTip));
         updateGeometry();
         update();
     }

@@ -1,5 +1,6 @@
 #include "AppUI/Views/ClaudeUsageBar.h"
 
+#include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "Drawing/Format.h"
@@ -35,6 +36,7 @@ double figuresWidth(const QFontMetricsF& metrics, const std::string& text) {
 
 ClaudeUsageBar::ClaudeUsageBar(Language language, Clock clock, Calendar calendar, QWidget* parent)
     : QWidget(parent), language_(language), clock_(std::move(clock)), calendar_(std::move(calendar)) {
+    AccessibleText::setStaticText(this, QString());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -96,6 +98,10 @@ void ClaudeUsageBar::rebuild() {
     meters_ = std::move(meters);
     tokenText_ = std::move(tokenText);
     tokenToolTip_ = std::move(tokenToolTip);
+    QStringList words;
+    for (const auto& meter : meters_) words << qt(meter.label + " " + meter.percentText);
+    if (!tokenText_.empty()) words << qt(tokenText_);
+    AccessibleText::setStaticText(this, words.join(QStringLiteral(" \u00b7 ")));
     updateGeometry();
     update();
 }

@@ -36,6 +36,7 @@ CollapsibleTitle::CollapsibleTitle(Language language, const ViewEnvironment& env
 void CollapsibleTitle::setTitle(const QString& title) {
     if (title == title_) return;
     title_ = title;
+    applyAccessibleName();
     updateGeometry();
     update();
 }
@@ -43,6 +44,7 @@ void CollapsibleTitle::setTitle(const QString& title) {
 void CollapsibleTitle::setSummary(const QString& summary) {
     if (summary == summary_) return;
     summary_ = summary;
+    applyAccessibleName();
     updateGeometry();
     update();
 }
@@ -60,6 +62,7 @@ void CollapsibleTitle::setCollapsed(bool collapsed, bool animated) {
     chevronOpacity_.moveTo(collapsed || hovering_ ? 1 : 0, move);
     summaryOpacity_.moveTo(collapsed ? 1 : 0, move);
     applyTips();
+    applyAccessibleName();
     updateGeometry();
     update();
 }
@@ -67,6 +70,12 @@ void CollapsibleTitle::setCollapsed(bool collapsed, bool animated) {
 void CollapsibleTitle::setHovering(bool hovering, bool animated) {
     hovering_ = hovering;
     chevronOpacity_.moveTo(collapsed_ || hovering_ ? 1 : 0, motion(animated, AnimatedValue::Motion::highlight));
+}
+
+// The summary counts while the section is collapsed, as it is shown only then.
+void CollapsibleTitle::applyAccessibleName() {
+    bool summarised = collapsed_ && !summary_.isEmpty();
+    setAccessibleName(summarised ? title_ + QStringLiteral(" \u00b7 ") + summary_ : title_);
 }
 
 void CollapsibleTitle::applyTips() { setToolTip(uiText(collapsed_ ? "Mostrar" : "Recolher", language_)); }

@@ -48,6 +48,7 @@ protected:
 
 private:
     void applyTips();
+    void applyAccessibleName();
     AnimatedValue::Motion motion(bool animated, AnimatedValue::Motion wanted) const;
 
     Language language_;

@@ -1,6 +1,7 @@
 #include "AppUI/Views/GroupRowView.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
@@ -36,6 +37,7 @@ constexpr double memberGlyphSize = 11;
 class HintText : public QWidget {
 public:
     explicit HintText(const QString& text) : text_(text) {
+        AccessibleText::setStaticText(this, text_);
         setObjectName("emptyHint");
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -76,6 +78,7 @@ class GroupRowView::MemberLine : public QWidget {
 public:
     MemberLine(const AppModel::Row& member, int index, const ViewEnvironment& environment, GroupRowView& group)
         : group_(group), index_(index), title_(QString::fromStdString(member.title)), running_(member.isRunning()) {
+        applyWords();
         setObjectName("memberLine");
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         glyph_ = new ProcessGlyph(member.item.signature.category, running_ ? GlyphPhase::idle() : GlyphPhase::stopped(),
@@ -87,6 +90,7 @@ public:
         index_ = index;
         title_ = QString::fromStdString(member.title);
         running_ = member.isRunning();
+        applyWords();
         glyph_->setCategory(member.item.signature.category);
         glyph_->setPhase(running_ ? GlyphPhase::idle() : GlyphPhase::stopped());
         updateGeometry();
@@ -133,6 +137,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
 private:
+    void applyWords() { AccessibleText::setStaticText(this, QString::number(index_ + 1) + QLatin1Char(' ') + title_); }
+
     QFont titleFont() const { return Look::font(*this, 11.5); }
 
     GroupRowView& group_;

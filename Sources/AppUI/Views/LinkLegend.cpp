@@ -1,6 +1,7 @@
 #include "AppUI/Views/LinkLegend.h"
 #include "AppUI/Support/UiText.h"
 
+#include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/LinkConnectors.h"
@@ -20,6 +21,8 @@ constexpr double sampleSpacing = 4;
 } // namespace
 
 LinkLegend::LinkLegend(Language language, QWidget* parent) : QWidget(parent), language_(language) {
+    AccessibleText::setStaticText(this, uiText("iniciou", language_) + QStringLiteral(" \u00b7 ") +
+                                            uiText("no projeto", language_));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

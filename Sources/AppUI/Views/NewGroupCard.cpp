@@ -33,6 +33,7 @@ public:
 
     void setRow(const AppModel::Row& row) {
         title_ = QString::fromStdString(row.title);
+        setAccessibleName(title_);
         category_ = row.item.signature.category;
         update();
     }

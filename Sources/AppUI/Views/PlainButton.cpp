@@ -1,7 +1,9 @@
 #include "AppUI/Views/PlainButton.h"
 
+#include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -17,7 +19,7 @@ PlainButton::PlainButton(const QString& title, const QFont& font, Tone tone, QWi
     : QAbstractButton(parent), title_(title), font_(font), tone_(tone) {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(title_);
+    applyAccessibleName();
 }
 
 void PlainButton::setSymbol(const std::string& name, double pointSize, Symbols::Weight weight) {
@@ -31,7 +33,7 @@ void PlainButton::setSymbol(const std::string& name, double pointSize, Symbols::
 void PlainButton::setTitle(const QString& title) {
     if (title == title_) return;
     title_ = title;
-    setAccessibleName(title_);
+    applyAccessibleName();
     updateGeometry();
     update();
 }
@@ -95,6 +97,17 @@ QSize PlainButton::sizeHint() const {
     }
     width += metrics.horizontalAdvance(title_);
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
+}
+
+void PlainButton::applyAccessibleName() {
+    if (accessibleName() != derivedName_) return;
+    derivedName_ = title_.isEmpty() ? AccessibleText::plainWords(toolTip()) : title_;
+    setAccessibleName(derivedName_);
+}
+
+bool PlainButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange) applyAccessibleName();
+    return QAbstractButton::event(event);
 }
 
 void PlainButton::paintEvent(QPaintEvent*) {

@@ -45,11 +45,15 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
 
 private:
     double symbolSize() const;
+    // The title; without one, the help text, as a symbol alone says nothing to assistive technologies. A name the
+    // view gives the button itself stays.
+    void applyAccessibleName();
 
     QString title_;
     QFont font_;
@@ -60,6 +64,7 @@ private:
     std::optional<QColor> colour_;
     double rotation_ = 0;
     double opacity_ = 1;
+    QString derivedName_;
 };
 
 } // namespace ruvo

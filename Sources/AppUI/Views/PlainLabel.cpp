@@ -1,5 +1,6 @@
 #include "AppUI/Views/PlainLabel.h"
 
+#include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 
 #include <QFontMetricsF>
@@ -11,12 +12,14 @@ namespace ruvo {
 
 PlainLabel::PlainLabel(double pixelSize, QFont::Weight weight, Tone tone, QWidget* parent)
     : QWidget(parent), pixelSize_(pixelSize), weight_(weight), tone_(tone) {
+    AccessibleText::setStaticText(this, QString());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void PlainLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    AccessibleText::setStaticText(this, text_);
     updateGeometry();
     update();
 }

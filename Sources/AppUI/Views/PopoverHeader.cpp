@@ -43,6 +43,7 @@ PopoverHeader::PopoverHeader(ViewContext& context, Preferences preferences, Acti
     menuButton_ = new PlainButton(QString(), Look::font(font(), 11, QFont::DemiBold), PlainButton::Tone::secondary);
     menuButton_->setObjectName("menuButton");
     menuButton_->setSymbol("ellipsis", 11, Symbols::Weight::semibold);
+    menuButton_->setAccessibleName(uiText("Mais", language));
     // The whole 22 by 18 frame takes clicks.
     menuButton_->setFixedSize(22, 18);
 

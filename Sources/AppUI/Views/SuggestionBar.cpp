@@ -1,5 +1,6 @@
 #include "AppUI/Views/SuggestionBar.h"
 
+#include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
@@ -23,6 +24,7 @@ constexpr double barFontSize = 11.5;
 class SentenceLine : public QWidget {
 public:
     explicit SentenceLine(SuggestionBar& bar) : bar_(bar) {
+        AccessibleText::setStaticText(this, QString());
         setObjectName("sentence");
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -68,6 +70,7 @@ SuggestionBar::SuggestionBar(HistoryEntry suggestion, ViewContext& context, QWid
     line->setSpacing(6);
     line->addWidget(new SymbolLabel("pin", barFontSize, TextLine::Tone::secondary), 0, Qt::AlignVCenter);
     sentence_ = new SentenceLine(*this);
+    applySentenceWords();
     line->addWidget(sentence_, 1, Qt::AlignVCenter);
     Look::addFlexibleSpace(*line, 4);
     auto* pin = new PlainButton(uiText("Fixar", language), Look::font(*this, barFontSize, QFont::Medium),
@@ -78,6 +81,7 @@ SuggestionBar::SuggestionBar(HistoryEntry suggestion, ViewContext& context, QWid
     auto* close = new PlainButton(QString(), Look::font(*this, barFontSize), PlainButton::Tone::tertiary);
     close->setObjectName("dismissSuggestion");
     close->setSymbol("xmark", 8, Symbols::Weight::bold);
+    close->setAccessibleName(uiText("Dispensar", language));
     connect(close, &QAbstractButton::clicked, this, &SuggestionBar::dismiss);
     line->addWidget(close, 0, Qt::AlignVCenter);
 }
@@ -85,7 +89,15 @@ SuggestionBar::SuggestionBar(HistoryEntry suggestion, ViewContext& context, QWid
 void SuggestionBar::setSuggestion(HistoryEntry suggestion) {
     if (suggestion == suggestion_) return;
     suggestion_ = std::move(suggestion);
+    applySentenceWords();
     sentence_->update();
+}
+
+void SuggestionBar::applySentenceWords() {
+    const Language language = model_.language();
+    AccessibleText::setStaticText(sentence_, uiText("Você roda ", language) +
+                                                 QString::fromStdString(suggestion_.item.displayName()) +
+                                                 uiText(" com frequência", language));
 }
 
 SuggestionBar::Sentence SuggestionBar::sentence(const QString& before, const QString& name, const QString& after,

@@ -41,6 +41,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The whole sentence for assistive technologies, however it is shortened on screen.
+    void applySentenceWords();
+
     HistoryEntry suggestion_;
     AppModel& model_;
     QWidget* sentence_;

@@ -44,6 +44,7 @@ UndoBar::UndoBar(AppModel::UndoNotice notice, ViewContext& context, QWidget* par
     close_ = new PlainButton(QString(), Look::font(font(), 8, QFont::Bold), PlainButton::Tone::tertiary);
     close_->setObjectName("undoCloseButton");
     close_->setSymbol("xmark", 8, Symbols::Weight::bold);
+    close_->setAccessibleName(uiText("Dispensar", model_.language()));
     row->addWidget(close_, 0, Qt::AlignVCenter);
 
     QPointer<AppModel> owner(&model_);

@@ -39,6 +39,8 @@ std::span<const LocalizedText> popoverTexts() {
         {"Criar grupo", "Create group"},
         {"Ordem de início", "Start order"},
         {"Desfazer", "Undo"},
+        // The name of the header's menu button, which shows only an ellipsis.
+        {"Mais", "More"},
     };
     return table;
 }

@@ -1,0 +1,156 @@
+#include "AppUI/X11/XSettingsWatch.h"
+
+#include "AppUI/Support/PopoverLog.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace ruvo {
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_connection_t* qtConnection() {
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) return nullptr;
+    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t intern(xcb_connection_t* connection, const std::string& name) {
+    auto cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data());
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The screen that DISPLAY names, which is the one Qt opened; the first when it names none the server has.
+int screenNumber(const xcb_setup_t* setup) {
+    char* host = nullptr;
+    int display = 0, screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
+    std::free(host);
+    return screen >= 0 && screen < xcb_setup_roots_length(setup) ? screen : 0;
+}
+
+} // namespace
+
+std::unique_ptr<XSettingsWatch> XSettingsWatch::create(QObject* parent) {
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || xcb_connection_has_error(connection)) return nullptr;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    int screen = screenNumber(setup);
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screen; ++i) xcb_screen_next(&roots);
+    if (!roots.data) return nullptr;
+
+    std::unique_ptr<XSettingsWatch> watch(new XSettingsWatch(connection, roots.data->root, parent));
+    watch->selection_ = intern(connection, "_XSETTINGS_S" + std::to_string(screen));
+    watch->settingsAtom_ = intern(connection, "_XSETTINGS_SETTINGS");
+    watch->managerAtom_ = intern(connection, "MANAGER");
+    if (!watch->selection_ || !watch->settingsAtom_ || !watch->managerAtom_) return nullptr;
+    // A manager that starts later announces itself to the root window's structure listeners.
+    if (!watch->addEvents(watch->root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY)) return nullptr;
+    QCoreApplication::instance()->installNativeEventFilter(watch.get());
+    watch->findManager();
+    return watch;
+}
+
+XSettingsWatch::XSettingsWatch(xcb_connection_t* connection, std::uint32_t root, QObject* parent)
+    : QObject(parent), connection_(connection), root_(root) {}
+
+XSettingsWatch::~XSettingsWatch() {
+    // The events selected stay selected: Qt shares the connection and may want them too.
+    if (auto* application = QCoreApplication::instance()) application->removeNativeEventFilter(this);
+}
+
+bool XSettingsWatch::addEvents(std::uint32_t window, std::uint32_t events) {
+    // The connection is Qt's, and an event mask is one per connection and window: add to Qt's, never replace it.
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
+        &std::free);
+    if (!attributes) return false;
+    std::uint32_t mask = attributes->your_event_mask | events;
+    if (mask == attributes->your_event_mask) return true;
+    auto cookie = xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+    std::free(error);
+    return !error;
+}
+
+void XSettingsWatch::findManager() {
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr),
+        &std::free);
+    std::uint32_t window = owner ? owner->owner : std::uint32_t(XCB_WINDOW_NONE);
+    // Its events are selected before its settings are read, so that no change falls in between; a window that is
+    // already gone is no manager.
+    if (window != XCB_WINDOW_NONE &&
+        !addEvents(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE))
+        window = XCB_WINDOW_NONE;
+    manager_ = window;
+    readSettings();
+}
+
+void XSettingsWatch::readSettings() {
+    if (manager_ == XCB_WINDOW_NONE) {
+        replace({});
+        return;
+    }
+    auto cookie =
+        xcb_get_property(connection_, 0, manager_, settingsAtom_, XCB_GET_PROPERTY_TYPE_ANY, 0, maximumBytes / 4);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr), &std::free);
+    if (!reply || reply->type == XCB_ATOM_NONE) {
+        replace({});
+        return;
+    }
+    std::optional<XSettings> read;
+    if (reply->format == 8 && reply->bytes_after == 0) {
+        const auto* bytes = static_cast<const std::byte*>(xcb_get_property_value(reply.get()));
+        read = XSettings::parse({bytes, std::size_t(xcb_get_property_value_length(reply.get()))});
+    }
+    if (!read) qCWarning(popoverLog, "the desktop's XSETTINGS cannot be read; its settings are not followed");
+    replace(read ? std::move(*read) : XSettings{});
+}
+
+void XSettingsWatch::replace(XSettings settings) {
+    if (settings == settings_) return;
+    settings_ = std::move(settings);
+    emit changed();
+}
+
+bool XSettingsWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+    case XCB_CLIENT_MESSAGE: {
+        auto* announced = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (announced->window == root_ && announced->type == managerAtom_ && announced->format == 32 &&
+            announced->data.data32[1] == selection_)
+            findManager();
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (manager_ != XCB_WINDOW_NONE && changed->window == manager_ && changed->atom == settingsAtom_)
+            readSettings();
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+        // Another manager may already own the selection.
+        if (manager_ != XCB_WINDOW_NONE && destroyed->window == manager_) findManager();
+        break;
+    }
+    default: break;
+    }
+    // Qt hears every event as well.
+    return false;
+}
+
+} // namespace ruvo

@@ -1,0 +1,155 @@
+#include "AppUI/Support/DesktopMotion.h"
+#include "AppUI/X11/XSettings.h"
+
+#include "Base/FileIO.h"
+#include "Support/ChildProcess.h"
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/XServer.h"
+#include "Support/XSettingsBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstddef>
+#include <span>
+
+namespace ruvo {
+namespace {
+
+using testing::xsettingsBytes;
+
+std::optional<XSettings> parse(const std::string& bytes) {
+    return XSettings::parse(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+XSettings desktop() {
+    XSettings settings;
+    settings.serial = 7;
+    settings.values = {{"Gtk/EnableAnimations", 0},
+                       {"Net/ThemeName", std::string("Adwaita-dark")},
+                       {"Gtk/CursorThemeSize", -24},
+                       {"Net/IconThemeName", std::string("")},
+                       {"Gtk/Colour", XSettings::Colour{0x1234, 0x5678, 0x9abc, 0xffff}},
+                       {"Xft/ÄÖ odd name", std::string("abc")}};
+    return settings;
+}
+
+TEST(XSettings, ReadsWhatAManagerWritesInEitherByteOrder) {
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "MSBFirst" : "LSBFirst");
+        EXPECT_EQ(parse(xsettingsBytes(desktop(), bigEndian)), desktop());
+        EXPECT_EQ(parse(xsettingsBytes(XSettings{}, bigEndian)), XSettings{});
+    }
+    XSettings settings = *parse(xsettingsBytes(desktop()));
+    EXPECT_EQ(settings.integer("Gtk/EnableAnimations"), 0);
+    EXPECT_EQ(settings.integer("Gtk/CursorThemeSize"), -24);
+    EXPECT_EQ(settings.integer("Net/ThemeName"), std::nullopt);
+    EXPECT_EQ(settings.integer("Gtk/Missing"), std::nullopt);
+}
+
+TEST(XSettings, BadBytesReadAsNothingAndNeverPastTheirEnd) {
+    const std::string good = xsettingsBytes(desktop());
+    // Every cut of a good property is too short for what it announces.
+    for (std::size_t length = 0; length < good.size(); ++length)
+        EXPECT_EQ(parse(good.substr(0, length)), std::nullopt) << length;
+
+    auto with = [&](std::size_t at, std::string bytes) {
+        std::string changed = good;
+        changed.replace(at, bytes.size(), bytes);
+        return changed;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown byte order", with(0, "\x02")},
+        {"an unknown kind of value", with(12, "\x03")},
+        {"more settings than bytes", with(8, "\xff\xff\xff\xff")},
+        {"a name longer than the bytes", with(14, "\xff\xff")},
+        {"a text longer than the bytes",
+         xsettingsBytes(XSettings{1, {{"a", std::string("b")}}}).replace(24, 4, "\xff\xff\xff\xff")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse(c.bytes), std::nullopt) << c.what;
+}
+
+TEST(XSettings, BytesAfterTheSettingsAreIgnoredAndALaterNameWins) {
+    XSettings one{3, {{"Gtk/EnableAnimations", 1}}};
+    EXPECT_EQ(parse(xsettingsBytes(one) + std::string(9, '\xee')), one);
+
+    // Two settings of one name: the count says two, the second replaces the first.
+    std::string twice = xsettingsBytes(XSettings{3, {{"Gtk/EnableAnimations", 0}}});
+    std::string second = xsettingsBytes(XSettings{3, {{"Gtk/EnableAnimations", 1}}}).substr(12);
+    twice[8] = 2;
+    EXPECT_EQ(parse(twice + second), one);
+}
+
+TEST(DesktopMotion, ReducesMotionOnlyWhileTheAnimationSwitchIsOff) {
+    struct Case {
+        std::optional<XSettings::Value> value;
+        bool reduces;
+    };
+    const std::vector<Case> cases = {
+        {0, true},
+        {1, false},
+        {-1, false},
+        {std::string("0"), false},
+        {XSettings::Colour{}, false},
+        {std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        XSettings settings{1, {{"Net/ThemeName", std::string("Adwaita")}}};
+        if (c.value) settings.values[DesktopMotion::animationSetting] = *c.value;
+        EXPECT_EQ(DesktopMotion::reducesMotion(settings), c.reduces) << settings.values.size();
+    }
+    // Off the X server (the tests' offscreen platform) there is no desktop setting: motion is not reduced.
+    DesktopMotion offscreen;
+    EXPECT_FALSE(offscreen.reduceMotion());
+}
+
+// A real X server with a real XSETTINGS manager (xsettingsd) and the views' setting in a program of its own.
+TEST(DesktopMotionOnX11, ViewsFollowTheDesktopsAnimationSwitch) {
+    for (const char* tool : {"Xvfb", "xsettingsd"}) {
+        if (!findOnPath(tool))
+            GTEST_SKIP() << tool << " is not installed; the desktop's animation switch is not tested";
+    }
+    std::string reason;
+    auto server = testing::XServer::start(reason, {"-screen", "0", "640x480x24"});
+    ASSERT_TRUE(server) << reason;
+    testing::TemporaryFolder folder("ruvo-xsettings");
+    const std::string config = folder / "xsettingsd.conf";
+    auto manager = [&](int animations) {
+        testing::writeFile(config,
+                           "Net/ThemeName \"Adwaita\"\nGtk/EnableAnimations " + std::to_string(animations) + "\n");
+        return std::make_unique<testing::ChildProcess>(testing::ChildProcess::Options{
+            .arguments = {"xsettingsd", "-c", config}, .environment = {{"DISPLAY", server->display()}}});
+    };
+
+    auto xsettingsd = manager(0);
+    testing::ChildProcess probe({.arguments = {RUVO_DESKTOP_MOTION_PROBE},
+                                 .environment = {{"DISPLAY", server->display()}, {"QT_QPA_PLATFORM", "xcb"}},
+                                 .input = true,
+                                 .output = 1});
+    // The manager may still be starting: the probe starts either without it or with its setting.
+    auto first = probe.readLine(std::chrono::seconds(8));
+    ASSERT_TRUE(first);
+    if (*first == "motion 0 1 1") first = probe.readLine(std::chrono::seconds(4));
+    EXPECT_EQ(first, "motion 1 0 0") << "the switch off: reduced, the glyph still, no frames asked for";
+
+    // The switch turned on and off again, as the desktop's settings panel would.
+    for (int animations : {1, 0}) {
+        testing::writeFile(config, "Gtk/EnableAnimations " + std::to_string(animations) + "\n");
+        ASSERT_TRUE(xsettingsd->signal(SIGHUP));
+        EXPECT_EQ(probe.readLine(std::chrono::seconds(4)), animations ? "motion 0 1 1" : "motion 1 0 0");
+    }
+
+    // The manager ends: no setting, no reduced motion; a new one that says off is heard.
+    ASSERT_TRUE(xsettingsd->signal(SIGTERM));
+    EXPECT_EQ(probe.readLine(std::chrono::seconds(4)), "motion 0 1 1");
+    xsettingsd = manager(0);
+    EXPECT_EQ(probe.readLine(std::chrono::seconds(4)), "motion 1 0 0");
+}
+
+} // namespace
+} // namespace ruvo
