@@ -47,7 +47,7 @@ public:
     // Flips the group: stops it when it counts as started, else starts it.
     void flip();
     void toggleExpansion();
-    // The card's menu, and the menu of the member at `index`.
+    // The card's menu, and the menu of the member at `index`; an entry acts once the menu is done with the click.
     QMenu* makeMenu(QWidget* parent);
     QMenu* makeMemberMenu(int index, QWidget* parent);
 
