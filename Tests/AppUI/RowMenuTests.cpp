@@ -184,5 +184,51 @@ TEST_F(RowMenuTest, EveryEntryOfAGroupsMenusActsFromTheOpenMenu) {
     EXPECT_TRUE(runUntil([&] { return host->group(*groupID) == nullptr; }));
 }
 
+// A menu takes the pointer from the card or row it opens on: the hover ends as it opens, also where the window
+// system sends no Leave then, and after it closed with the pointer elsewhere nothing stays lit.
+TEST_F(RowMenuTest, AMenuTakesThePointerFromItsOwner) {
+    auto groupID = model->createGroup(api.id);
+    ASSERT_TRUE(groupID);
+    model->setRenamingID(std::nullopt);
+    model->setExpandedID(GroupRowView::key(*groupID));
+    ASSERT_TRUE(runUntil([&] { return groupRow() && groupRow()->memberLines().size() == 1; }));
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> owner;
+        std::function<bool()> hovering;
+    };
+    const Case cases[] = {
+        {"group card", [&] { return static_cast<QWidget*>(groupRow()); }, [&] { return groupRow()->isHovering(); }},
+        {"member line", [&] { return memberLine(0); }, [&] { return groupRow()->isHovering(); }},
+        {"item row", [&] { return static_cast<QWidget*>(host->row(web.id)); },
+         [&] { return host->row(web.id)->isHovering() || host->focus->focus() == AppModel::LinkFocus::item(web.id); }},
+    };
+    QWidget* top = host->window();
+    auto pointAt = [&](QWidget* widget) {
+        QTest::mouseMove(top->windowHandle(), widget->mapTo(top, widget->rect().center()));
+        QCoreApplication::processEvents();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pointAt(c.owner());
+        EXPECT_TRUE(c.hovering());
+        {
+            // While the menu has the pointer.
+            NoLeaveEvents noLeave;
+            QMenu* menu = openMenu(c.owner());
+            ASSERT_NE(menu, nullptr);
+            EXPECT_FALSE(c.hovering());
+            QPointer<QMenu> opened(menu);
+            // The pointer moves over the menu, which closes; then it rests on the row of "db", away from the owner.
+            QTest::mouseMove(menu->windowHandle(), menu->rect().center());
+            QTest::keyClick(menu, Qt::Key_Escape);
+            ASSERT_TRUE(runUntil([&] { return !opened || !opened->isVisible(); }));
+        }
+        pointAt(host->row(db.id));
+        EXPECT_FALSE(c.hovering());
+        EXPECT_EQ(host->focus->focus(), AppModel::LinkFocus::item(db.id));
+    }
+}
+
 } // namespace
 } // namespace ruvo::testing

@@ -372,6 +372,8 @@ void GroupRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::
 QMenu* GroupRowView::makeMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("groupContextMenu");
+    // The menu takes the pointer from the card.
+    connect(menu, &QMenu::aboutToShow, this, &GroupRowView::endHover);
     const Language language = model_.language();
     AppModel* model = &model_;
     Uuid groupID = row_.group.id;
@@ -388,6 +390,7 @@ QMenu* GroupRowView::makeMenu(QWidget* parent) {
 QMenu* GroupRowView::makeMemberMenu(int index, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("memberContextMenu");
+    connect(menu, &QMenu::aboutToShow, this, &GroupRowView::endHover);
     const Language language = model_.language();
     if (index < 0 || index >= int(row_.members.size())) return menu;
     AppModel* model = &model_;
@@ -420,9 +423,20 @@ void GroupRowView::enterEvent(QEnterEvent* event) {
 }
 
 void GroupRowView::leaveEvent(QEvent* event) {
+    endHover();
+    QWidget::leaveEvent(event);
+}
+
+void GroupRowView::hideEvent(QHideEvent* event) {
+    // Hidden (the popover closed, the section folded), the card is no longer under the pointer.
+    endHover();
+    QWidget::hideEvent(event);
+}
+
+void GroupRowView::endHover() {
+    if (!hovering_) return;
     hovering_ = false;
     applyBackground();
-    QWidget::leaveEvent(event);
 }
 
 void GroupRowView::mousePressEvent(QMouseEvent* event) {

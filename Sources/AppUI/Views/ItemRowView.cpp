@@ -634,6 +634,8 @@ void ItemRowView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ItemRowView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new ItemContextMenu(row_, context_, this);
+    // The menu takes the pointer from the row.
+    connect(menu, &QMenu::aboutToShow, this, [this] { setHovering(false); });
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
@@ -653,7 +655,9 @@ bool ItemRowView::event(QEvent* event) {
         refreshTime();
         followUptime();
     } else if (event->type() == QEvent::Hide) {
-        // Hidden, its uptime waits for no one.
+        // Hidden (the popover closed, the section folded), the row is no longer under the pointer and its uptime
+        // waits for no one.
+        setHovering(false);
         followUptime();
     }
     return QWidget::event(event);
