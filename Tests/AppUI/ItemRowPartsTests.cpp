@@ -43,6 +43,13 @@ QAction* entry(const QMenu& menu, const char* name) {
     return nullptr;
 }
 
+// Chooses a menu entry as a click would: its operation runs once the event loop turns.
+void choose(QAction* action) {
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    QCoreApplication::processEvents();
+}
+
 class PartsTest : public ViewTest {
 protected:
     AppModel::Row row(const DetectedItem& item, Phase phase, bool pinned) {
@@ -124,16 +131,16 @@ TEST_F(PartsTest, ContextMenuEntriesRunTheirModelOperations) {
     show({api, web});
     auto menuOf = [&](const std::string& id) { return std::make_unique<ItemContextMenu>(*rowOf(id), viewContext()); };
 
-    entry(*menuOf(api.id), "pin")->trigger();
+    choose(entry(*menuOf(api.id), "pin"));
     EXPECT_TRUE(rowOf(api.id)->isPinned);
-    entry(*menuOf(api.id), "unpin")->trigger();
+    choose(entry(*menuOf(api.id), "unpin"));
     EXPECT_FALSE(rowOf(api.id)->isPinned);
-    entry(*menuOf(api.id), "rename")->trigger();
+    choose(entry(*menuOf(api.id), "rename"));
     EXPECT_EQ(model->renamingID(), api.id);
 
     // A new group opens in rename mode; the group's entry then shows as stored and is disabled for
     // its members.
-    entry(*menuOf(api.id), "newGroup")->trigger();
+    choose(entry(*menuOf(api.id), "newGroup"));
     ASSERT_EQ(model->groups().size(), 1u);
     Uuid groupID = model->groups().front().id();
     EXPECT_EQ(model->renamingID(), GroupRowView::key(groupID));
@@ -148,7 +155,7 @@ TEST_F(PartsTest, ContextMenuEntriesRunTheirModelOperations) {
     auto webMenu = menuOf(web.id);
     QAction* join = entry(*webMenu, ("group:" + groupID.string()).c_str());
     EXPECT_TRUE(join->isEnabled());
-    join->trigger();
+    choose(join);
     EXPECT_EQ(model->groups().front().group.memberIDs, (std::vector<std::string>{api.id, web.id}));
 
     // Run control, on rows no group holds (a stopped item kept only for a group leaves the list).
@@ -159,18 +166,18 @@ TEST_F(PartsTest, ContextMenuEntriesRunTheirModelOperations) {
     auto stoppedRow = [&](const std::string& id) {
         return runUntil([&] { return rowOf(id) && rowOf(id)->phase == Phase::stopped(); });
     };
-    entry(*menuOf(db.id), "stop")->trigger();
+    choose(entry(*menuOf(db.id), "stop"));
     ASSERT_TRUE(stoppedRow(db.id));
-    entry(*menuOf(cache.id), "forceStop")->trigger();
+    choose(entry(*menuOf(cache.id), "forceStop"));
     ASSERT_TRUE(stoppedRow(cache.id));
     EXPECT_EQ(registry->stopped(), (std::vector<std::string>{db.id, cache.id + "!"}));
     settle();
-    entry(*menuOf(db.id), "start")->trigger();
+    choose(entry(*menuOf(db.id), "start"));
     ASSERT_TRUE(runUntil([&] { return registry->started() == std::vector<std::string>{db.id}; }));
     settle();
 
     // Removal of a stopped item that no group holds.
-    entry(*menuOf(cache.id), "forget")->trigger();
+    choose(entry(*menuOf(cache.id), "forget"));
     EXPECT_FALSE(rowOf(cache.id));
 }
 
@@ -415,7 +422,7 @@ TEST_F(PartsTest, GroupMenusRenameDeleteMoveAndRemove) {
     std::unique_ptr<QMenu> menu(group->makeMenu(nullptr));
     EXPECT_EQ(entries(*menu), (std::vector<std::string>{"rename", "deleteGroup"}));
     EXPECT_EQ(entry(*menu, "deleteGroup")->text(), "Excluir grupo");
-    entry(*menu, "rename")->trigger();
+    choose(entry(*menu, "rename"));
     EXPECT_EQ(model->renamingID(), group->key());
     ASSERT_NE(group->nameField(), nullptr);
     // Cancelling keeps the name.
@@ -439,14 +446,14 @@ TEST_F(PartsTest, GroupMenusRenameDeleteMoveAndRemove) {
     EXPECT_TRUE(entry(*first, "moveDown")->isEnabled());
     EXPECT_TRUE(entry(*last, "moveUp")->isEnabled());
     EXPECT_FALSE(entry(*last, "moveDown")->isEnabled());
-    entry(*first, "moveDown")->trigger();
+    choose(entry(*first, "moveDown"));
     EXPECT_EQ(model->groups().front().group.memberIDs, (std::vector<std::string>{web.id, api.id}));
     std::unique_ptr<QMenu> again(group->makeMemberMenu(0, nullptr));
-    entry(*again, "removeFromGroup")->trigger();
+    choose(entry(*again, "removeFromGroup"));
     EXPECT_EQ(model->groups().front().group.memberIDs, std::vector<std::string>{api.id});
 
     std::unique_ptr<QMenu> card(group->makeMenu(nullptr));
-    entry(*card, "deleteGroup")->trigger();
+    choose(entry(*card, "deleteGroup"));
     EXPECT_TRUE(model->groups().empty());
 }
 

@@ -135,16 +135,93 @@ TEST_F(ItemRowTest, DetailLineShowsTheFirstPortAndTheUptime) {
     EXPECT_EQ(detailOf(rowView(bare.id)), "");
     EXPECT_EQ(rowView(api.id).switchControl()->accessibleValue(), ":3000 · 5 min");
 
-    // A refresh that changes nothing tells nobody; the next one that changes any row brings every
-    // uptime up to the model's time.
-    clock->advance(60);
-    refresh();
+    // The uptime follows the clock by itself (5 min 20 s in, the sixth minute comes 40 s later); a refresh that
+    // changes nothing tells nobody, and one that changes another row leaves this one untouched.
+    clock->advance(39);
     EXPECT_EQ(detailOf(rowView(api.id)), ":3000 · 5 min");
+    clock->advance(1);
+    EXPECT_EQ(detailOf(rowView(api.id)), ":3000 · 6 min");
+    clock->advance(20);
+    refresh();
+    EXPECT_EQ(detailOf(rowView(api.id)), ":3000 · 6 min");
     bare.ports = {9000};
     registry->setItems({api, bare});
     refresh();
     EXPECT_EQ(detailOf(rowView(api.id)), ":3000 · 6 min");
     EXPECT_EQ(rowView(api.id).updateCount(), 0);
+}
+
+TEST(ItemRowUptime, ChangesOnTheMinuteOfTheStartAndOnTheHourAfterADay) {
+    const Date start{1'700'000'000};
+    struct Case {
+        double elapsed;
+        double untilChange;
+    };
+    const Case cases[] = {
+        {0, 60},
+        {20, 40},
+        {59.5, 0.5},
+        {60, 60},
+        {320, 40},
+        {3599, 1},
+        {3600, 60},
+        {86399, 1},
+        {86400, 3600},
+        {90000, 3600},
+        {90061, 3539},
+        // A start a little ahead of the clock reads "now" until its first minute.
+        {-30, 90},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ItemRowView::nextUptimeChange(start, start.adding(c.elapsed)), c.untilChange) << c.elapsed;
+}
+
+TEST_F(ItemRowTest, TheUptimeFollowsTheClockWhileShownAndWaitsWhileHidden) {
+    auto api = makeItem("api");
+    api.ports = {3000};
+    api.startDate = clock->now().adding(-(59 * 60 + 30));
+    show({api});
+    auto& row = rowView(api.id);
+    model->setExpandedID(api.id);
+    auto detailPanelShows = [&](const QString& text) {
+        for (auto* line : row.detailView()->findChildren<TextLine*>())
+            if (line->text() == text) return true;
+        return false;
+    };
+    EXPECT_EQ(detailOf(row), ":3000 · 59 min");
+    EXPECT_TRUE(detailPanelShows("59 min"));
+
+    // The hour turns 30 s later, in the line, the panel's "Ativo há" and what a drag would show alike.
+    clock->advance(30);
+    EXPECT_EQ(detailOf(row), ":3000 · 1 h 0 min");
+    EXPECT_TRUE(detailPanelShows("1 h 0 min"));
+    EXPECT_EQ(row.detailText(), ":3000 · 1 h 0 min");
+    EXPECT_EQ(row.updateCount(), 0);
+
+    // Hidden, the row waits for nothing; shown again, it is up to date at once and follows on.
+    const auto waiting = clock->pendingPauses();
+    host->hide();
+    EXPECT_EQ(clock->pendingPauses(), waiting - 1);
+    clock->advance(150);
+    EXPECT_EQ(detailOf(row), ":3000 · 1 h 0 min");
+    host->show();
+    EXPECT_EQ(detailOf(row), ":3000 · 1 h 2 min");
+    EXPECT_EQ(clock->pendingPauses(), waiting);
+    clock->advance(30);
+    EXPECT_EQ(detailOf(row), ":3000 · 1 h 3 min");
+
+    // A row that stops shows no uptime and waits for none; running again it follows its new start.
+    auto stopping = row.row();
+    stopping.phase = AppModel::Phase::stopped();
+    row.setRow(stopping);
+    EXPECT_EQ(clock->pendingPauses(), waiting - 1);
+    auto running = stopping;
+    running.phase = AppModel::Phase::running();
+    running.item.startDate = clock->now().adding(-10);
+    row.setRow(running);
+    EXPECT_EQ(detailOf(row), ":3000 · agora");
+    clock->advance(50);
+    EXPECT_EQ(detailOf(row), ":3000 · 1 min");
 }
 
 TEST_F(ItemRowTest, TheForceOfferShowsAfterAnUninterruptedStopOfOneAndAHalfSeconds) {

@@ -64,6 +64,17 @@ private:
     KeyedWidgets<Uuid, GroupRowView> groupViews_;
 };
 
+// While it lives, no widget hears a Leave event: as on a window system that sends none when a menu grabs the
+// pointer or a window closes under it.
+class NoLeaveEvents : public QObject {
+public:
+    NoLeaveEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~NoLeaveEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Leave; }
+};
+
 // A model test whose rows are shown: the views run offscreen against the model on virtual time.
 class ViewTest : public ModelTest {
 protected:

@@ -287,6 +287,12 @@ void ClaudeSessionRowView::leaveEvent(QEvent* event) {
     setHovering(false);
 }
 
+void ClaudeSessionRowView::hideEvent(QHideEvent* event) {
+    // Hidden (the popover closed), the row is no longer under the pointer: its hover and focus end.
+    QWidget::hideEvent(event);
+    setHovering(false);
+}
+
 void ClaudeSessionRowView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange)
         background_->setLinkTint(ClaudeLook::tint(palette(), context_.model().language()));

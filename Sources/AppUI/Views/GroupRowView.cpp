@@ -3,6 +3,7 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/MenuEntry.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
@@ -377,49 +378,42 @@ void GroupRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::
 QMenu* GroupRowView::makeMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("groupContextMenu");
+    // The menu takes the pointer from the card.
+    connect(menu, &QMenu::aboutToShow, this, &GroupRowView::endHover);
     const Language language = model_.language();
-    QPointer<AppModel> model(&model_);
+    AppModel* model = &model_;
     Uuid groupID = row_.group.id;
     std::string groupKey = key();
     QAction* rename = menu->addAction(PlainText::menuTitle(uiText("Renomear…", language)));
     rename->setObjectName("rename");
-    connect(rename, &QAction::triggered, menu, [model, groupKey] {
-        if (model) model->setRenamingID(groupKey);
-    });
+    MenuEntry::onChosen(rename, model, [model, groupKey] { model->setRenamingID(groupKey); });
     QAction* remove = menu->addAction(PlainText::menuTitle(uiText("Excluir grupo", language)));
     remove->setObjectName("deleteGroup");
-    connect(remove, &QAction::triggered, menu, [model, groupID] {
-        if (model) model->deleteGroup(groupID);
-    });
+    MenuEntry::onChosen(remove, model, [model, groupID] { model->deleteGroup(groupID); });
     return menu;
 }
 
 QMenu* GroupRowView::makeMemberMenu(int index, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("memberContextMenu");
+    connect(menu, &QMenu::aboutToShow, this, &GroupRowView::endHover);
     const Language language = model_.language();
     if (index < 0 || index >= int(row_.members.size())) return menu;
-    QPointer<AppModel> model(&model_);
+    AppModel* model = &model_;
     Uuid groupID = row_.group.id;
     std::string id = row_.members[std::size_t(index)].item.id;
     QAction* up = menu->addAction(PlainText::menuTitle(uiText("Mover para cima", language)));
     up->setObjectName("moveUp");
     up->setEnabled(index > 0);
-    connect(up, &QAction::triggered, menu, [model, id, groupID] {
-        if (model) model->move(id, groupID, -1);
-    });
+    MenuEntry::onChosen(up, model, [model, id, groupID] { model->move(id, groupID, -1); });
     QAction* down = menu->addAction(PlainText::menuTitle(uiText("Mover para baixo", language)));
     down->setObjectName("moveDown");
     down->setEnabled(index < int(row_.members.size()) - 1);
-    connect(down, &QAction::triggered, menu, [model, id, groupID] {
-        if (model) model->move(id, groupID, 1);
-    });
+    MenuEntry::onChosen(down, model, [model, id, groupID] { model->move(id, groupID, 1); });
     menu->addSeparator();
     QAction* remove = menu->addAction(PlainText::menuTitle(uiText("Remover do grupo", language)));
     remove->setObjectName("removeFromGroup");
-    connect(remove, &QAction::triggered, menu, [model, id, groupID] {
-        if (model) model->remove(id, groupID);
-    });
+    MenuEntry::onChosen(remove, model, [model, id, groupID] { model->remove(id, groupID); });
     return menu;
 }
 
@@ -435,9 +429,20 @@ void GroupRowView::enterEvent(QEnterEvent* event) {
 }
 
 void GroupRowView::leaveEvent(QEvent* event) {
+    endHover();
+    QWidget::leaveEvent(event);
+}
+
+void GroupRowView::hideEvent(QHideEvent* event) {
+    // Hidden (the popover closed, the section folded), the card is no longer under the pointer.
+    endHover();
+    QWidget::hideEvent(event);
+}
+
+void GroupRowView::endHover() {
+    if (!hovering_) return;
     hovering_ = false;
     applyBackground();
-    QWidget::leaveEvent(event);
 }
 
 void GroupRowView::mousePressEvent(QMouseEvent* event) {

@@ -47,7 +47,8 @@ public:
     // Flips the group: stops it when it counts as started, else starts it.
     void flip();
     void toggleExpansion();
-    // The card's menu, and the menu of the member at `index`.
+    // The card's menu, and the menu of the member at `index`; an entry acts once the menu is done with the click, and
+    // the card's hover ends while a menu has the pointer.
     QMenu* makeMenu(QWidget* parent);
     QMenu* makeMemberMenu(int index, QWidget* parent);
 
@@ -61,6 +62,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -75,6 +77,7 @@ private:
     void applyExpansion(bool animated);
     void applyRenaming();
     void applyBackground();
+    void endHover();
 
     AppModel::GroupRow row_;
     ViewContext& context_;

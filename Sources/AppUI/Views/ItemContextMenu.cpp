@@ -1,9 +1,8 @@
 #include "AppUI/Views/ItemContextMenu.h"
 
+#include "AppUI/Support/MenuEntry.h"
 #include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/ViewContext.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -14,13 +13,11 @@ ItemContextMenu::ItemContextMenu(const AppModel::Row& row, ViewContext& context,
     setObjectName("itemContextMenu");
     const std::string id = row.item.id;
     const Language language = model.language();
-    QPointer<AppModel> target(&model);
+    AppModel* target = &model;
     auto entry = [&](QMenu* menu, const char* name, std::string_view key, auto perform) {
         QAction* action = menu->addAction(PlainText::menuTitle(Localization::text(key, language)));
         action->setObjectName(name);
-        connect(action, &QAction::triggered, this, [target, perform] {
-            if (target) perform(*target);
-        });
+        MenuEntry::onChosen(action, target, [target, perform] { perform(*target); });
         return action;
     };
 
@@ -60,9 +57,7 @@ ItemContextMenu::ItemContextMenu(const AppModel::Row& row, ViewContext& context,
             const auto& members = group.group.memberIDs;
             action->setEnabled(std::find(members.begin(), members.end(), id) == members.end());
             Uuid groupID = group.group.id;
-            connect(action, &QAction::triggered, this, [target, id, groupID] {
-                if (target) target->add(id, groupID);
-            });
+            MenuEntry::onChosen(action, target, [target, id, groupID] { target->add(id, groupID); });
         }
         if (!model.groups().empty()) groups->addSeparator();
         entry(groups, "newGroup", "Novo grupo…", [id](AppModel& m) { m.createGroup(id); });

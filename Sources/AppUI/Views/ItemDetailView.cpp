@@ -275,6 +275,10 @@ void ItemDetailView::setRow(const AppModel::Row& row, const std::optional<Resour
     rebuild();
 }
 
+void ItemDetailView::refreshTime() {
+    if (built_) rebuild();
+}
+
 std::string ItemDetailView::commandText(const DetectedItem& item) {
     return joined(item.commandLine.empty() ? item.signature.command : item.commandLine, " ");
 }

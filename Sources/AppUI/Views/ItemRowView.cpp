@@ -38,6 +38,9 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ruvo {
 namespace {
 
@@ -173,6 +176,7 @@ ItemRowView::~ItemRowView() {
     QObject::disconnect(&context_.environment(), nullptr, this, nullptr);
     QObject::disconnect(&model_, nullptr, this, nullptr);
     if (offerWait_) offerWait_->cancel();
+    if (uptimeWait_) uptimeWait_->cancel();
     // A row that goes away under the pointer lets go of its focus.
     if (context_.linkFocus().focus() == AppModel::LinkFocus::item(row_.item.id))
         context_.linkFocus().setFocus(std::nullopt);
@@ -292,6 +296,7 @@ bool ItemRowView::setRow(AppModel::Row row) {
     if (nameField_ == nullptr && isRenaming()) applyRenaming();
     if (context_.linkFocus().focus()) applyLinkLook();
     restartForceOffer();
+    if (old.phase.kind() != row_.phase.kind() || old.item.startDate != row_.item.startDate) followUptime();
     return true;
 }
 
@@ -299,6 +304,32 @@ bool ItemRowView::refreshTime() {
     QString before = detail_->text();
     applyDetail();
     return detail_->text() != before;
+}
+
+double ItemRowView::nextUptimeChange(Date since, Date now) {
+    double elapsed = now.since(since);
+    // The text counts minutes up to a day and hours after; before its first minute it reads "now".
+    double step = elapsed >= 86400 ? 3600 : 60;
+    return (std::floor(std::max(elapsed, 0.0) / step) + 1) * step - elapsed;
+}
+
+void ItemRowView::followUptime() {
+    if (uptimeWait_) uptimeWait_->cancel();
+    uptimeWait_.reset();
+    const auto& since = row_.item.startDate;
+    if (!isVisible() || !row_.isRunning() || !since) return;
+    uptimeWait_ = std::make_shared<Cancellation>();
+    showUptimeLater(QPointer<ItemRowView>(this), uptimeWait_, model_.clock(), nextUptimeChange(*since, context_.now()));
+}
+
+QCoro::Task<> ItemRowView::showUptimeLater(QPointer<ItemRowView> row, std::shared_ptr<Cancellation> cancellation,
+                                           std::shared_ptr<ModelClock> clock, double seconds) {
+    auto pause = clock->pause(seconds, cancellation);
+    co_await pause;
+    if (cancellation->isCancelled() || !row) co_return;
+    row->refreshTime();
+    if (row->detailView_ && row->isExpanded()) row->detailView_->refreshTime();
+    row->followUptime();
 }
 
 GlyphPhase ItemRowView::glyphPhase() const {
@@ -635,6 +666,8 @@ void ItemRowView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ItemRowView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new ItemContextMenu(row_, context_, this);
+    // The menu takes the pointer from the row.
+    connect(menu, &QMenu::aboutToShow, this, [this] { setHovering(false); });
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
@@ -649,8 +682,16 @@ void ItemRowView::changeEvent(QEvent* event) {
 }
 
 bool ItemRowView::event(QEvent* event) {
-    // Shown again, the uptime is brought up to date.
-    if (event->type() == QEvent::Show) applyDetail();
+    if (event->type() == QEvent::Show) {
+        // Shown again, the uptime is brought up to date and follows the clock.
+        refreshTime();
+        followUptime();
+    } else if (event->type() == QEvent::Hide) {
+        // Hidden (the popover closed, the section folded), the row is no longer under the pointer and its uptime
+        // waits for no one.
+        setHovering(false);
+        followUptime();
+    }
     return QWidget::event(event);
 }
 

@@ -49,8 +49,11 @@ public:
     const std::string& id() const { return row_.item.id; }
     // Shows a new value of the row, touching only the parts it changes; false when it is the same.
     bool setRow(AppModel::Row row);
-    // Brings the uptime in the detail line up to the model's time; true when its text changed.
+    // Brings the uptime in the detail line up to the wall clock; true when its text changed.
     bool refreshTime();
+    // Seconds from `now` until the uptime counted from `since` shows another text: the next whole minute of the
+    // start, or the next whole hour once it counts days.
+    static double nextUptimeChange(Date since, Date now);
     // How many times a new row value changed what the row shows.
     int updateCount() const { return updateCount_; }
 
@@ -122,9 +125,13 @@ private:
     void setDropTarget(bool target);
     void setOffersForce(bool offers, bool animated);
     void restartForceOffer();
+    // While the row is shown and running, its uptime follows the wall clock; otherwise nothing waits.
+    void followUptime();
     void forceStop();
     static QCoro::Task<> offerForceLater(QPointer<ItemRowView> row, std::shared_ptr<Cancellation> cancellation,
                                          std::shared_ptr<ModelClock> clock);
+    static QCoro::Task<> showUptimeLater(QPointer<ItemRowView> row, std::shared_ptr<Cancellation> cancellation,
+                                         std::shared_ptr<ModelClock> clock, double seconds);
 
     AppModel::Row row_;
     ViewContext& context_;
@@ -139,6 +146,7 @@ private:
 
     std::shared_ptr<Cancellation> offerWait_;
     std::optional<bool> offerWasStopping_;
+    std::shared_ptr<Cancellation> uptimeWait_;
 
     QPoint pressPosition_;
     bool pressed_ = false;

@@ -255,6 +255,12 @@ void PopoverView::showEvent(QShowEvent* event) {
     }
 }
 
+void PopoverView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Closed, nothing is under the pointer: the rows inside have ended their own hover; no focus outlives them.
+    context_.linkFocus().setFocus(std::nullopt);
+}
+
 void PopoverView::applyPresented() {
     bool presented = model_.isPresented();
     // Keys are watched, and glyphs move, only while the popover is on screen.
