@@ -7,6 +7,7 @@
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/InlineNameField.h"
+#include "AppUI/Views/Menu.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/Spinner.h"
@@ -369,7 +370,7 @@ void GroupRowView::flip() {
 void GroupRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(key())); }
 
 QMenu* GroupRowView::makeMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
+    auto* menu = new Menu(parent);
     menu->setObjectName("groupContextMenu");
     const Language language = model_.language();
     QPointer<AppModel> model(&model_);
@@ -382,6 +383,7 @@ QMenu* GroupRowView::makeMenu(QWidget* parent) {
     });
     QAction* remove = menu->addAction(PlainText::menuTitle(uiText("Excluir grupo", language)));
     remove->setObjectName("deleteGroup");
+    Menu::setDestructive(remove);
     connect(remove, &QAction::triggered, menu, [model, groupID] {
         if (model) model->deleteGroup(groupID);
     });
