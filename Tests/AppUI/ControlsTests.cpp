@@ -1,11 +1,14 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/Menu.h"
+#include "AppUI/Views/NewGroupCard.h"
+#include "AppUI/Views/PushButton.h"
 #include "ViewTestSupport.h"
 
 #include <QAction>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,42 @@ TEST_F(ControlsTest, TheGroupMenuDrawsExcluirGrupoInRed) {
         EXPECT_EQ(Menu::isDestructive(action), c.destructive) << c.entry;
         QRect line = menu->actionGeometry(action);
         EXPECT_EQ(pixelsOf(picture, red, line) > 10, c.destructive) << c.entry;
+    }
+}
+
+TEST_F(ControlsTest, TheCardsDefaultButtonTakesTheAccentOnlyWhileSomethingIsTicked) {
+    auto api = makeItem("api");
+    show({api});
+    QWidget window;
+    auto* card = new NewGroupCard(
+        viewContext(), [] {}, &window);
+    card->resize(348, card->sizeHint().height());
+    window.show();
+    QCoreApplication::processEvents();
+    QPushButton* create = card->createButton();
+    QPushButton* cancel = card->cancelButton();
+    // Small buttons of the project's own, the same height side by side.
+    EXPECT_EQ(create->height(), PushButton::height);
+    EXPECT_EQ(cancel->height(), PushButton::height);
+    EXPECT_TRUE(create->isDefault());
+    QColor accent = Look::accent(card->palette());
+    auto accentShare = [&](QPushButton* button) {
+        QImage picture = button->grab().toImage();
+        return double(pixelsOf(picture, accent)) / (picture.width() * picture.height());
+    };
+    struct Step {
+        const char* what;
+        bool ticked;
+    };
+    for (const Step& step : {Step{"nothing ticked", false}, Step{"one ticked", true}, Step{"unticked", false}}) {
+        if (step.ticked != !card->selection().empty()) card->toggle(api.id);
+        EXPECT_EQ(create->isEnabled(), step.ticked) << step.what;
+        // Disabled, the default button has a plain bezel; enabled, it is filled with the accent colour.
+        if (step.ticked)
+            EXPECT_GT(accentShare(create), 0.5) << step.what;
+        else
+            EXPECT_EQ(accentShare(create), 0) << step.what;
+        EXPECT_EQ(accentShare(cancel), 0) << step.what;
     }
 }
 
