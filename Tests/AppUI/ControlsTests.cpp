@@ -1,12 +1,15 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/GroupRowView.h"
+#include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/Menu.h"
 #include "AppUI/Views/NewGroupCard.h"
 #include "AppUI/Views/PushButton.h"
 #include "ViewTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -93,6 +96,42 @@ TEST_F(ControlsTest, TheCardsDefaultButtonTakesTheAccentOnlyWhileSomethingIsTick
             EXPECT_EQ(accentShare(create), 0) << step.what;
         EXPECT_EQ(accentShare(cancel), 0) << step.what;
     }
+}
+
+TEST_F(ControlsTest, TheRenameFieldShowsItsCaretAndTheSelectedNameAsSoonAsItTakesTheFocus) {
+    // An active window where something else has the focus, as when a rename begins in the popover.
+    QWidget window;
+    window.resize(240, 70);
+    QLineEdit other(&window);
+    other.setGeometry(10, 40, 200, 20);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other.setFocus();
+    auto* field = new InlineNameField(
+        "Loja web", [](const std::string&) {}, [] {}, Language::portuguese, *timeline, &window);
+    field->setGeometry(10, 10, 200, 20);
+    field->show();
+    auto highlighted = [&] { return pixelsOf(field->grab().toImage(), field->palette().color(QPalette::Highlight)); };
+    EXPECT_EQ(highlighted(), 0);
+    timeline->advance(InlineNameField::focusDelay / 1000.0);
+    ASSERT_TRUE(runUntil([&] { return field->hasFocus(); }));
+    // The whole name is selected, to be typed over, and the selection is drawn.
+    EXPECT_EQ(field->selectedText(), "Loja web");
+    EXPECT_GT(highlighted(), 40);
+    // Typing replaces it.
+    QTest::keyClicks(field, "ao");
+    EXPECT_EQ(field->text(), "ao");
+    // The caret stands after the last letter: the last column with ink is taller than an "o".
+    QImage picture = field->grab().toImage();
+    auto inkIn = [&](int x) {
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            ink += qGray(picture.pixel(x, y)) < 128 && qAlpha(picture.pixel(x, y)) > 200;
+        return ink;
+    };
+    int last = picture.width() - 1;
+    while (last > 0 && inkIn(last) == 0) --last;
+    EXPECT_GE(inkIn(last), 12);
 }
 
 } // namespace
