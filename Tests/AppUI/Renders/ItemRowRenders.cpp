@@ -23,6 +23,8 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 namespace ruvo {
