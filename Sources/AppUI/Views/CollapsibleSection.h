@@ -15,9 +15,9 @@ class UnfoldingPanel;
 
 // What the sections of the process list share: a collapsible title that toggles the section's id in
 // the model's collapsed set, a body that fades out as the section collapses and in as it opens while
-// its height follows the spring, and
-// the hover state of the pointer over the whole section, which the title's chevron follows. A section is a
-// container inside its owner's: its views are built with its own context, inside the owner's.
+// its height follows the spring, and the hover state of the pointer over the whole section, which the
+// title's chevron follows. A section is a container inside its owner's: its views are built with its own
+// context, inside the owner's.
 class CollapsibleSection : public QWidget {
     Q_OBJECT
 public:
