@@ -172,14 +172,25 @@ const std::map<std::string, Builder, std::less<>>& builders() {
          }},
         {"cylinder.fill",
          [](double w) {
-             QPainterPath body;
-             body.addEllipse(QPointF(12, 6.2), 8, 3.2);
-             body.addRect(QRectF(4, 6.2, 16, 11.6));
-             body.addEllipse(QPointF(12, 17.8), 8, 3.2);
-             body = body.simplified();
-             QPainterPath front(QPointF(4, 6.2));
-             front.cubicTo(QPointF(4, 10.5), QPointF(20, 10.5), QPointF(20, 6.2));
-             return single(body.subtracted(stroke(front, 1.2 * w, Qt::FlatCap)));
+             // Taller than wide, with flat ellipses, so that it reads as a cylinder at row size; the
+             // parts are united, as overlapping subpaths of one path would cancel where they overlap.
+             constexpr double left = 4.5, right = 19.5, top = 5.6, bottom = 18.4, depth = 2.9;
+             QPointF centre((left + right) / 2, top);
+             double radius = (right - left) / 2;
+             QPainterPath lid;
+             lid.addEllipse(centre, radius, depth);
+             QPainterPath base;
+             base.addEllipse(QPointF(centre.x(), bottom), radius, depth);
+             QPainterPath side;
+             side.addRect(QRectF(left, top, right - left, bottom - top));
+             QPainterPath body = lid.united(side).united(base);
+             // The lid's front edge, a thin gap across the whole width.
+             QPainterPath front(QPointF(left - 1, top));
+             front.lineTo(QPointF(left, top));
+             front.cubicTo(QPointF(left, top + depth * 4 / 3), QPointF(right, top + depth * 4 / 3),
+                           QPointF(right, top));
+             front.lineTo(QPointF(right + 1, top));
+             return single(body.subtracted(stroke(front, 1.3 * w, Qt::FlatCap)));
          }},
         {"dot.radiowaves.left.and.right",
          [](double w) {

@@ -2,6 +2,7 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/LinkConnectors.h"
+#include "AppUI/Views/LinkLegend.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 
 #include "AppModel/ModelTestSupport.h"
@@ -19,6 +20,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace ruvo::testing {
 namespace {
@@ -178,6 +182,7 @@ TEST_F(ClaudeViewTest, LegendShowsWhileTheSessionIsFocusedAndItsLinksNeedOne) {
     int plain = row.sizeHint().height();
     enter(&row);
     EXPECT_TRUE(row.showsLegend());
+    timeline.advance(1); // unfolded
     QCoreApplication::processEvents();
     EXPECT_GT(row.sizeHint().height(), plain + 4) << "the legend adds its height";
     EXPECT_TRUE(row.findChild<QWidget*>("legend")->isVisibleTo(&row));
@@ -186,6 +191,77 @@ TEST_F(ClaudeViewTest, LegendShowsWhileTheSessionIsFocusedAndItsLinksNeedOne) {
     EXPECT_TRUE(row.findChild<QWidget*>("legend")->isVisibleTo(&row)) << "fades out first";
     timeline.advance(1);
     EXPECT_FALSE(row.findChild<QWidget*>("legend")->isVisibleTo(&row)) << "fades out";
+}
+
+TEST_F(ClaudeViewTest, TheLegendSlidesFourPointsAsItFadesAndTheRowsHeightFollows) {
+    auto s = session("pid-1", uuid); // both kinds of link: the legend is needed
+    publish({s});
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* row = new ClaudeSessionRowView(s, context());
+    column->addWidget(row);
+    column->addStretch(1);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* legend = row->findChild<QWidget*>("legend");
+    ASSERT_NE(legend, nullptr);
+    const int plain = row->sizeHint().height();
+    const int spacing = 1; // under the status line, once the legend is there
+    const SpringCurve spring = LinkLegend::focusSpring();
+    const double frames[] = {0.02, 0.05, 0.08, 0.12, 0.18};
+    struct Seen {
+        double shown;
+        int below, height; // the legend's top under the title's, the row's height
+    };
+    // The row laid out again at the height it asks for.
+    auto settle = [&] {
+        QWidget* header = row->header();
+        ASSERT_TRUE(runUntil([&] {
+            return header->height() == header->sizeHint().height() && row->height() == row->sizeHint().height();
+        }));
+    };
+    auto below = [&] { return legend->mapTo(row, QPoint(0, 0)).y() - row->titleLine()->mapTo(row, QPoint(0, 0)).y(); };
+    auto play = [&](bool entering) {
+        std::vector<Seen> seen;
+        if (entering)
+            enter(row);
+        else
+            leave(row);
+        double at = 0;
+        for (double frame : frames) {
+            timeline.advance(frame - at);
+            settle();
+            at = frame;
+            double progress = std::clamp(spring.value(frame), 0.0, 1.0);
+            seen.push_back({entering ? progress : 1 - progress, below(), row->sizeHint().height()});
+        }
+        timeline.advance(1);
+        settle();
+        return seen;
+    };
+    auto comingIn = play(true);
+    ASSERT_TRUE(row->showsLegend());
+    const int placed = below();
+    const int full = row->sizeHint().height();
+    EXPECT_EQ(full, plain + spacing + 4 + legend->sizeHint().height());
+    auto goingOut = play(false);
+    ASSERT_FALSE(row->showsLegend());
+    EXPECT_EQ(row->sizeHint().height(), plain);
+    for (const auto& each : {comingIn, goingOut})
+        for (const Seen& frame : each) {
+            // From 4 points above its place while hidden; the height in proportion.
+            EXPECT_NEAR(frame.below, placed - 4 * (1 - frame.shown), 1) << frame.shown;
+            EXPECT_NEAR(frame.height, plain + spacing + (full - plain - spacing) * frame.shown, 1) << frame.shown;
+        }
+
+    // With reduced motion the legend comes and goes at once.
+    context().environment().setReduceMotion(true);
+    enter(row);
+    settle();
+    EXPECT_EQ(row->height(), full);
+    leave(row);
+    settle();
+    EXPECT_EQ(row->height(), plain);
 }
 
 TEST_F(ClaudeViewTest, ExpansionIsExclusiveAcrossItemGroupAndSessionRows) {

@@ -16,8 +16,10 @@
 #include "Persistence/History.h"
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 
@@ -522,6 +524,49 @@ TEST_F(PartsTest, ALongSuggestionIsShortenedInItsMiddleOnOneLine) {
     ASSERT_LE(cut.nameStart + cut.nameLength, cut.text.size());
     EXPECT_TRUE(cut.text.mid(cut.nameStart, cut.nameLength).contains(QChar(0x2026)));
     EXPECT_TRUE(cut.text.mid(cut.nameStart, cut.nameLength).startsWith("story"));
+}
+
+TEST_F(PartsTest, TheSuggestionIsShortenedOnlyAsMuchAsNeeded) {
+    QFont regular;
+    regular.setPixelSize(12);
+    QFont semibold = regular;
+    semibold.setWeight(QFont::DemiBold);
+    const QString before = "Você roda ", after = " com frequência";
+    const QString names[] = {
+        "storybook do design system com um nome muito comprido",
+        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+        "vite",
+        "cafe\u0301 \U0001F680 servidor de documentac\u0327a\u0303o interna",
+    };
+    for (const QString& name : names) {
+        const QString full = before + name + after;
+        // The widest character of the sentence, in semibold: one more kept character takes no more.
+        double widest = 0;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, full);
+        for (qsizetype at = 0, next = finder.toNextBoundary(); next >= 0; at = next, next = finder.toNextBoundary())
+            widest = std::max(widest, QFontMetricsF(semibold).horizontalAdvance(full.mid(at, next - at)));
+        for (int width = 60; width <= 420; width += 15) {
+            SCOPED_TRACE(name.toStdString() + " in " + std::to_string(width));
+            auto shown = SuggestionBar::sentence(before, name, after, regular, semibold, width);
+            double drawn = SuggestionBar::width(shown, regular, semibold);
+            if (shown.text == full) {
+                EXPECT_LE(drawn, width);
+                continue;
+            }
+            // One sentence cut once in its middle, the two sides from the sentence's ends.
+            ASSERT_EQ(shown.text.count(QChar(0x2026)), 1);
+            qsizetype cut = shown.text.indexOf(QChar(0x2026));
+            EXPECT_TRUE(full.startsWith(shown.text.left(cut)));
+            EXPECT_TRUE(full.endsWith(shown.text.mid(cut + 1)));
+            EXPECT_LE(std::abs(int(cut) - int(shown.text.size() - cut - 1)), 4) << "about as much kept on either side";
+            // It fits, and what is left over would not hold another character.
+            EXPECT_LE(drawn, width);
+            EXPECT_LT(width - drawn, widest + 1) << shown.text.toStdString();
+            // The semibold run is on what is left of the name.
+            QString bold = shown.text.mid(shown.nameStart, shown.nameLength);
+            EXPECT_TRUE(bold.isEmpty() || name.startsWith(bold.section(QChar(0x2026), 0, 0))) << bold.toStdString();
+        }
+    }
 }
 
 TEST(PlainTextTest, OutsideTextStaysPlain) {

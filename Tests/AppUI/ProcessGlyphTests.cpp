@@ -6,8 +6,10 @@
 #include "QtApplication.h"
 
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,78 @@ TEST_F(ProcessGlyphTest, FramesTheSymbolSixPointsLarger) {
     EXPECT_EQ(configuration.symbol, "shippingbox.fill");
     EXPECT_EQ(configuration.animation, GlyphAnimation::bob(1.5, 2.2));
     EXPECT_TRUE(configuration.animates);
+}
+
+TEST_F(ProcessGlyphTest, TheGlowAndTheBobReachPastTheFrame) {
+    // A row holding a running glyph in a 20-point frame, as the rows do.
+    QWidget row;
+    row.resize(120, 60);
+    row.setPalette(QPalette(Qt::white));
+    row.setAutoFillBackground(true);
+    auto* frame = new QWidget(&row);
+    frame->setFixedSize(20, 20);
+    frame->move(50, 20);
+    auto* glyph = new ProcessGlyph(ProcessCategory::docker, GlyphPhase::running(), 15, environment, frame);
+    glyph->move((20 - glyph->width()) / 2, (20 - glyph->height()) / 2);
+    row.show();
+    timeline->advance(1); // the glow has come up
+    QRect frameRect = frame->geometry();
+    // The layer stands over the frame in the row, larger by the overflow on every side.
+    GlyphLayerView* layer = glyph->layerView();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->parentWidget(), &row);
+    EXPECT_EQ(layer->geometry(), QRect(glyph->mapTo(&row, QPoint(0, 0)), glyph->size())
+                                     .adjusted(-ProcessGlyph::overflow, -ProcessGlyph::overflow, ProcessGlyph::overflow,
+                                               ProcessGlyph::overflow));
+    // Ink beside the frame, over a whole bob cycle: the glow at the sides and the lift above.
+    QImage picture;
+    auto inkOutside = [&](QRect band) {
+        int count = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) count += picture.pixel(x, y) != qRgb(255, 255, 255);
+        return count;
+    };
+    int sides = 0, above = 0;
+    for (int step = 0; step < 12; ++step) {
+        timeline->advance(0.2);
+        picture = row.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        sides += inkOutside(QRect(frameRect.left() - 4, frameRect.top(), 4, frameRect.height())) +
+                 inkOutside(QRect(frameRect.right() + 1, frameRect.top(), 4, frameRect.height()));
+        above += inkOutside(QRect(frameRect.left(), frameRect.top() - 4, frameRect.width(), 4));
+    }
+    EXPECT_GT(sides, 0);
+    EXPECT_GT(above, 0);
+
+    // It follows the frame and hides and shows with it; it goes with the glyph.
+    frame->move(10, 30);
+    EXPECT_EQ(layer->geometry().topLeft(),
+              glyph->mapTo(&row, QPoint(0, 0)) - QPoint(ProcessGlyph::overflow, ProcessGlyph::overflow));
+    frame->hide();
+    EXPECT_FALSE(layer->isVisible());
+    frame->show();
+    EXPECT_TRUE(layer->isVisible());
+    glyph->hide();
+    EXPECT_FALSE(layer->isVisible());
+    glyph->show();
+    EXPECT_TRUE(layer->isVisible());
+    QPointer<GlyphLayerView> watched(layer);
+    delete frame;
+    EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(ProcessGlyphTest, AFrameMadeBeforeItsRowHandsTheLayerToTheRow) {
+    // A glyph button is made on its own and put in the row's layout afterwards.
+    QWidget row;
+    auto* line = new QHBoxLayout(&row);
+    auto* button = new QWidget;
+    button->setFixedSize(20, 20);
+    auto* glyph = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 15, environment, button);
+    line->addWidget(button);
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(glyph->layerView()->parentWidget(), &row);
+    EXPECT_TRUE(glyph->layerView()->isVisible());
+    EXPECT_EQ(glyph->layerView()->geometry().center(), QRect(glyph->mapTo(&row, QPoint(0, 0)), glyph->size()).center());
 }
 
 TEST_F(ProcessGlyphTest, AnUnknownCategoryGetsTheFallbackStyle) {

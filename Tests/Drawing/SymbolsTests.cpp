@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -88,6 +91,42 @@ TEST(Symbols, VariableLayersLightInTurn) {
     EXPECT_GT(innerOnly, 0);
     EXPECT_LT(innerOnly, bothWaves);
     EXPECT_LT(bothWaves, full); // the dot belongs to the symbol layer only
+}
+
+TEST(Symbols, TheDatabaseSymbolIsACylinderAtRowSize) {
+    // At the rows' 15 points: down the middle, the lid and the body with one gap between them; the body's
+    // sides straight (every line of it as wide as the widest); and taller than wide.
+    for (double ratio : {1.0, 2.0}) {
+        QImage image = Symbols::image("cylinder.fill", 15, Qt::black, ratio);
+        auto inked = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+        std::vector<std::pair<int, int>> runs; // first and last line of each stretch of ink down the middle
+        int middle = image.width() / 2;
+        for (int y = 0; y < image.height(); ++y) {
+            if (!inked(middle, y)) continue;
+            if (runs.empty() || runs.back().second != y - 1)
+                runs.emplace_back(y, y);
+            else
+                runs.back().second = y;
+        }
+        ASSERT_EQ(runs.size(), 2u) << "lid and body at " << ratio;
+        auto width = [&](int y) {
+            int first = -1, last = -1;
+            for (int x = 0; x < image.width(); ++x)
+                if (inked(x, y)) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            return first < 0 ? 0 : last - first + 1;
+        };
+        int widest = 0;
+        for (int y = 0; y < image.height(); ++y) widest = std::max(widest, width(y));
+        int height = runs.back().second - runs.front().first + 1;
+        EXPECT_GT(height, widest) << ratio;
+        // The body between the lid's gap and the base's curve.
+        int bodyTop = runs.back().first + int(ratio), bodyBottom = runs.back().second - int(4 * ratio);
+        ASSERT_LT(bodyTop, bodyBottom) << ratio;
+        for (int y = bodyTop; y <= bodyBottom; ++y) EXPECT_GE(width(y), widest - 1) << "line " << y << " at " << ratio;
+    }
 }
 
 } // namespace

@@ -165,15 +165,14 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ViewContext& c
     texts->addWidget(title_);
     status_ = new StatusLineView(header_);
     texts->addWidget(status_);
-    legendHolder_ = new QWidget(header_);
-    auto* legendPadding = new QHBoxLayout(legendHolder_);
-    legendPadding->setContentsMargins(0, 4, 0, 0);
-    legend_ = new LinkLegend(language, legendHolder_);
+    // Under the status line, 4 points down; it slides down from 4 points above as it fades in, and its height follows.
+    legendPanel_ = new UnfoldingPanel(Look::unfoldOffset, context_.timeline(), header_);
+    legendPanel_->setObjectName("legendPanel");
+    legendPanel_->setSpring(LinkLegend::focusSpring());
+    legend_ = new LinkLegend(language);
     legend_->setObjectName("legend");
-    legendPadding->addWidget(legend_);
-    legendPadding->addStretch(1);
-    legendHolder_->hide();
-    texts->addWidget(legendHolder_);
+    legendPanel_->setContent(legend_, QMargins(0, 4, 0, 0));
+    texts->addWidget(legendPanel_);
     headerRow->addLayout(texts, 1);
     column->addWidget(header_);
 
@@ -228,10 +227,7 @@ void ClaudeSessionRowView::refresh() {
 void ClaudeSessionRowView::applyLegend(bool shown) {
     if (shown == showsLegend_) return;
     showsLegend_ = shown;
-    if (shown)
-        Transition::appear(legendHolder_, context_.environment());
-    else
-        Transition::disappear(legendHolder_, context_.environment());
+    legendPanel_->setUnfolded(shown, Transition::animates(this, context_.environment()));
 }
 
 void ClaudeSessionRowView::toggleExpansion() {

@@ -71,7 +71,7 @@ private:
     ProcessGlyph* glyph_;
     TextLine* title_;
     QWidget* status_;
-    QWidget* legendHolder_;
+    UnfoldingPanel* legendPanel_;
     LinkLegend* legend_;
     UnfoldingPanel* detailsPanel_;
     ClaudeSessionDetails* details_ = nullptr;

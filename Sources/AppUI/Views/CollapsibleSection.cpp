@@ -2,6 +2,7 @@
 
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/Transition.h"
+#include "AppUI/Views/UnfoldingPanel.h"
 
 namespace ruvo {
 
@@ -19,9 +20,14 @@ CollapsibleSection::~CollapsibleSection() {
     while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 
-void CollapsibleSection::setBody(QWidget* body) {
-    body_ = body;
+UnfoldingPanel* CollapsibleSection::setBody(QWidget* body) {
+    // The rows fade in place, without the slide of a part unfolding under a row.
+    bodyPanel_ = new UnfoldingPanel(0, timeline_);
+    bodyPanel_->setObjectName("sectionBody");
+    bodyPanel_->setContent(body);
     applyCollapsed(false);
+    bodyPanel_->setUnfolded(!collapsed_ && hasBody(), false);
+    return bodyPanel_;
 }
 
 void CollapsibleSection::setHovering(bool hovering) {
@@ -37,7 +43,7 @@ void CollapsibleSection::hoverChanged(bool) {}
 bool CollapsibleSection::hasBody() const { return true; }
 
 void CollapsibleSection::applyBody() {
-    if (body_ && !collapsed_ && !Transition::isFading(body_)) body_->setVisible(hasBody());
+    if (bodyPanel_ && !collapsed_) bodyPanel_->setUnfolded(hasBody(), false);
 }
 
 void CollapsibleSection::enterEvent(QEnterEvent* event) {
@@ -56,20 +62,7 @@ void CollapsibleSection::applyCollapsed(bool animated) {
     collapsed_ = collapsed;
     animated = animated && Transition::animates(this, context_.environment());
     title_->setCollapsed(collapsed, animated);
-    if (!body_) return;
-    if (collapsed) {
-        if (animated)
-            Transition::disappear(body_, context_.environment());
-        else
-            body_->hide();
-    } else if (!hasBody()) {
-        body_->hide();
-    } else {
-        if (animated)
-            Transition::appear(body_, context_.environment());
-        else
-            body_->show();
-    }
+    if (bodyPanel_) bodyPanel_->setUnfolded(!collapsed && hasBody(), animated);
 }
 
 } // namespace ruvo

@@ -11,11 +11,13 @@ namespace ruvo {
 
 class AnimationTimeline;
 class CollapsibleTitle;
+class UnfoldingPanel;
 
 // What the sections of the process list share: a collapsible title that toggles the section's id in
-// the model's collapsed set, a body that fades out as the section collapses and in as it opens, and
-// the hover state of the pointer over the whole section, which the title's chevron follows. A section is a
-// container inside its owner's: its views are built with its own context, inside the owner's.
+// the model's collapsed set, a body that fades out as the section collapses and in as it opens while
+// its height follows the spring, and the hover state of the pointer over the whole section, which the
+// title's chevron follows. A section is a container inside its owner's: its views are built with its own
+// context, inside the owner's.
 class CollapsibleSection : public QWidget {
     Q_OBJECT
 public:
@@ -26,14 +28,17 @@ public:
     // Sets the hover state as the pointer would (tests and renders).
     void setHovering(bool hovering);
     CollapsibleTitle* title() const { return title_; }
+    // Where the body unfolds under the header.
+    UnfoldingPanel* bodyPanel() const { return bodyPanel_; }
     ViewContext& context() { return context_; }
 
 protected:
     // `id` is the section's entry in the model's collapsed set; `outer` the owner's context.
     CollapsibleSection(ViewContext& outer, std::string id, QWidget* parent = nullptr);
 
-    // The part shown only while the section is open; takes the collapsed state at once.
-    void setBody(QWidget* body);
+    // The part shown only while the section is open; takes the collapsed state at once. Returns the
+    // place that holds it, for the caller's layout.
+    UnfoldingPanel* setBody(QWidget* body);
     // After the hover state changed, with whether the change plays a motion.
     virtual void hoverChanged(bool animated);
     // Whether the body has anything to show: an empty body takes no place, nor the spacing before it.
@@ -53,7 +58,7 @@ private:
 
     std::string id_;
     CollapsibleTitle* title_;
-    QWidget* body_ = nullptr;
+    UnfoldingPanel* bodyPanel_ = nullptr;
     bool hovering_ = false;
     bool collapsed_ = false;
 };

@@ -9,6 +9,7 @@
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/InlineNameField.h"
+#include "AppUI/Views/Menu.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/Spinner.h"
@@ -376,7 +377,7 @@ void GroupRowView::flip() {
 void GroupRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::nullopt : std::optional(key())); }
 
 QMenu* GroupRowView::makeMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
+    auto* menu = new Menu(parent);
     menu->setObjectName("groupContextMenu");
     // The menu takes the pointer from the card.
     connect(menu, &QMenu::aboutToShow, this, &GroupRowView::endHover);
@@ -389,6 +390,7 @@ QMenu* GroupRowView::makeMenu(QWidget* parent) {
     MenuEntry::onChosen(rename, model, [model, groupKey] { model->setRenamingID(groupKey); });
     QAction* remove = menu->addAction(PlainText::menuTitle(uiText("Excluir grupo", language)));
     remove->setObjectName("deleteGroup");
+    Menu::setDestructive(remove);
     MenuEntry::onChosen(remove, model, [model, groupID] { model->deleteGroup(groupID); });
     return menu;
 }

@@ -68,7 +68,7 @@ GroupsSectionView::GroupsSectionView(ViewContext& context, QWidget* parent)
     groupsLayout->setContentsMargins(0, 0, 0, 0);
     groupsLayout->setSpacing(1);
     groupViews_ = KeyedWidgets<Uuid, GroupRowView>(groupsLayout);
-    column->addWidget(groupsView_);
+    column->addWidget(setBody(groupsView_));
 
     plusAngle_.setSpring(Look::rowSpring());
     connect(&plusAngle_, &AnimatedValue::valueChanged, plus_, [this](double angle) { plus_->setRotation(angle); });
@@ -78,7 +78,6 @@ GroupsSectionView::GroupsSectionView(ViewContext& context, QWidget* parent)
         applyGroups();
     });
 
-    setBody(groupsView_);
     applyHeader();
     applyGroups();
     setCreating(false);

@@ -50,8 +50,10 @@ void InlineNameField::keyPressEvent(QKeyEvent* event) {
 }
 
 void InlineNameField::focusInEvent(QFocusEvent* event) {
-    hadFocus_ = true;
     QLineEdit::focusInEvent(event);
+    // Taking the focus the first time selects the whole name, ready to be typed over, as text fields do.
+    if (!hadFocus_ && event->reason() != Qt::MouseFocusReason) selectAll();
+    hadFocus_ = true;
 }
 
 void InlineNameField::focusOutEvent(QFocusEvent* event) {

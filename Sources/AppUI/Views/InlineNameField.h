@@ -12,8 +12,8 @@ class AnimationTimeline;
 
 // The one-line field that replaces a title while it is renamed in place. It starts with the given
 // text, makes its window the active one as soon as it is in one, takes the keyboard focus 0.05 s
-// after it is made (on the views' timeline), and ends the edit once: Return commits the text as typed; Escape, or
-// losing the focus after having had it, cancels.
+// after it is made (on the views' timeline), selecting the whole text as it first takes it, and ends the edit once:
+// Return commits the text as typed; Escape, or losing the focus after having had it, cancels.
 class InlineNameField : public QLineEdit {
     Q_OBJECT
 public:

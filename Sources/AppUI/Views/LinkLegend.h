@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
+#include "AppUI/Support/SpringCurve.h"
 #include "Base/Localization.h"
 
 #include <QWidget>
@@ -20,6 +21,8 @@ public:
 
     // Needed when the links hold both kinds, or more than two links.
     static bool isNeeded(const std::vector<AppModel::Link>& links);
+    // The motion of a change of focus that brings the legend or takes it away.
+    static SpringCurve focusSpring() { return SpringCurve(0.2, 0.85); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -4,6 +4,7 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainLabel.h"
+#include "AppUI/Views/PushButton.h"
 #include "AppUI/Views/ViewContext.h"
 #include "Drawing/Symbols.h"
 
@@ -11,7 +12,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -129,18 +129,16 @@ NewGroupCard::NewGroupCard(ViewContext& context, std::function<void()> close, QW
     column->addWidget(rows);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
-    cancel_ = new QPushButton(uiText("Cancelar", language).replace("&", "&&"));
+    // Small push buttons; "Criar grupo" is the default one.
+    cancel_ = new PushButton(uiText("Cancelar", language));
     cancel_->setObjectName("cancelButton");
-    create_ = new QPushButton(uiText("Criar grupo", language).replace("&", "&&"));
+    create_ = new PushButton(uiText("Criar grupo", language));
     create_->setObjectName("createGroupButton");
     create_->setDefault(true);
-    for (QPushButton* button : {cancel_, create_}) {
-        button->setFont(Look::font(font(), 11));
-        button->setAutoDefault(false);
-        button->setFocusPolicy(Qt::NoFocus);
-        buttons->addWidget(button);
-    }
+    buttons->addWidget(cancel_);
+    buttons->addWidget(create_);
     column->addLayout(buttons);
 
     connect(cancel_, &QPushButton::clicked, this, &NewGroupCard::cancel);

@@ -8,6 +8,7 @@
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SectionHeader.h"
+#include "AppUI/Views/UnfoldingPanel.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -46,7 +47,7 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, ViewContext& c
     rows_ = new ItemRowList(context_);
     rows_->setObjectName("sectionRows");
     rows_->setSpacing(1);
-    column->addWidget(rows_);
+    column->addWidget(setBody(rows_));
 
     buttonsOpacity_.moveTo(0, AnimatedValue::Motion::immediate);
     connect(&buttonsOpacity_, &AnimatedValue::valueChanged, this, [this] { applyButtons(); });
@@ -55,7 +56,6 @@ ProcessSectionView::ProcessSectionView(AppModel::Section section, ViewContext& c
     connect(startButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStart);
     connect(stopButton_, &QAbstractButton::clicked, this, &ProcessSectionView::bulkStop);
 
-    setBody(rows_);
     applyHeader();
     applyRows();
 }

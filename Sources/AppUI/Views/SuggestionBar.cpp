@@ -10,10 +10,12 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -100,28 +102,53 @@ void SuggestionBar::applySentenceWords() {
                                                  uiText(" com frequência", language));
 }
 
+double SuggestionBar::width(const Sentence& sentence, const QFont& regular, const QFont& semibold) {
+    QTextLayout layout(sentence.text, regular);
+    QTextCharFormat bold;
+    bold.setFont(semibold);
+    layout.setFormats({QTextLayout::FormatRange{sentence.nameStart, sentence.nameLength, bold}});
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? line.naturalTextWidth() : 0;
+}
+
 SuggestionBar::Sentence SuggestionBar::sentence(const QString& before, const QString& name, const QString& after,
                                                 const QFont& regular, const QFont& semibold, double width) {
-    QString full = before + name + after;
-    QFontMetricsF plain(regular);
-    QFontMetricsF bold(semibold);
-    double extra = std::max(0.0, bold.horizontalAdvance(name) - plain.horizontalAdvance(name));
-    QString shown = plain.elidedText(full, Qt::ElideMiddle, std::max(0.0, width - extra));
-    int nameStart = int(before.size());
-    int nameEnd = nameStart + int(name.size());
-    if (shown == full) return {shown, nameStart, int(name.size())};
-    // The ellipsis replaces the middle: keep what is left of the name on either side of it.
-    int kept = 0;
-    while (kept < shown.size() && kept < full.size() && shown[kept] == full[kept]) ++kept;
-    int tail = int(shown.size()) - kept - 1; // characters after the ellipsis
-    int tailStart = int(full.size()) - std::max(tail, 0);
-    int start = std::min(nameStart, kept);
-    int end = nameEnd <= kept ? nameEnd : nameEnd <= tailStart ? kept + 1 : kept + 1 + (nameEnd - tailStart);
-    if (nameStart >= tailStart)
-        start = kept + 1 + (nameStart - tailStart);
-    else if (nameStart >= kept)
-        start = kept;
-    return {shown, start, std::max(0, end - start)};
+    const QString full = before + name + after;
+    const int size = int(full.size());
+    const int nameStart = int(before.size());
+    const int nameEnd = nameStart + int(name.size());
+    Sentence whole{full, nameStart, int(name.size())};
+    if (SuggestionBar::width(whole, regular, semibold) <= width) return whole;
+
+    // Cut only between characters as the reader sees them.
+    std::vector<int> bounds; // offsets of the character boundaries, 0 and the size included
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, full);
+    for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary()) bounds.push_back(int(at));
+    const int characters = int(bounds.size()) - 1;
+    // The sentence keeping `kept` characters around the ellipsis, the front holding the odd one; the
+    // semibold run covers what is left of the name, and the ellipsis where it stands for part of it.
+    auto shortened = [&](int kept) {
+        int front = bounds[std::size_t((kept + 1) / 2)];
+        int back = bounds[std::size_t(characters - kept / 2)];
+        int start = nameStart < front ? nameStart : nameStart < back ? front : front + 1 + (nameStart - back);
+        int end = nameEnd <= front ? nameEnd : nameEnd <= back ? front + 1 : front + 1 + (nameEnd - back);
+        return Sentence{full.left(front) + QChar(0x2026) + full.right(size - back), start, std::max(0, end - start)};
+    };
+    // The most characters that fit: the width grows with every character kept.
+    int low = 0, high = characters - 1;
+    while (low < high) {
+        int middle = (low + high + 1) / 2;
+        if (SuggestionBar::width(shortened(middle), regular, semibold) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return shortened(low);
 }
 
 SuggestionBar::Sentence SuggestionBar::shownSentence() const {

@@ -21,8 +21,8 @@ public:
     const HistoryEntry& suggestion() const { return suggestion_; }
     void setSuggestion(HistoryEntry suggestion);
 
-    // The sentence as drawn in `width`: the whole when it fits, else shortened in its middle, with
-    // the place of the name's semibold run in it.
+    // The sentence as drawn in `width`: the whole when it fits, else shortened in its middle as one
+    // sentence, keeping as much as fits, with the place of the name's semibold run in it.
     struct Sentence {
         QString text;
         int nameStart = 0;
@@ -31,6 +31,8 @@ public:
     };
     static Sentence sentence(const QString& before, const QString& name, const QString& after, const QFont& regular,
                              const QFont& semibold, double width);
+    // How wide the sentence is drawn, its name in semibold.
+    static double width(const Sentence& sentence, const QFont& regular, const QFont& semibold);
     // The sentence at the bar's current width.
     Sentence shownSentence() const;
 

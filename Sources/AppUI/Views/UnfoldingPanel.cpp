@@ -49,6 +49,8 @@ void UnfoldingPanel::setContent(QWidget* content, QMargins margins) {
     setContent(wrapper);
 }
 
+void UnfoldingPanel::setSpring(SpringCurve spring) { spring_.setSpring(spring); }
+
 double UnfoldingPanel::progress() const {
     if (!isMoving()) return unfolded_ ? 1 : 0;
     return spring_.currentValue();

@@ -11,7 +11,7 @@ namespace ruvo {
 
 class AnimationTimeline;
 
-// The place of a part that unfolds under a row (an error line, a detail panel, a member list): its
+// The place of a part that unfolds under a row (an error line, a detail panel, a member list, a section's rows): its
 // height follows the row spring from nothing to the content's height and back, while the content
 // fades and slides down from `offset` points above its place, on the views' timeline. Folded, it takes
 // no room at all.
@@ -25,6 +25,8 @@ public:
     // Takes the content with room around it.
     void setContent(QWidget* content, QMargins margins);
     QWidget* content() const { return content_; }
+    // The spring the height follows: the rows' unless the owner's motion is another.
+    void setSpring(SpringCurve spring);
 
     bool isUnfolded() const { return unfolded_; }
     // Unfolds or folds, with the spring unless `animated` is false (the owner's environment reducing

@@ -18,6 +18,7 @@
 #include "Snapshot.h"
 #include "Support/TemporaryFolder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QEnterEvent>
@@ -195,6 +196,15 @@ renders::State itemRowState(std::string name, std::function<void(Stage&)> make, 
 
 ItemRowView* firstRow(Stage& stage) { return stage.findChild<ItemRowView*>(); }
 
+// The window made active and the time moved past the rename field's wait, so that it takes the focus as it would
+// on screen.
+void giveFieldFocus(QWidget& view, renders::Context& context) {
+    QApplication::setActiveWindow(view.window());
+    context.settle();
+    auto* field = view.findChild<InlineNameField*>();
+    EXPECT_TRUE(field && field->hasFocus());
+}
+
 RUVO_RENDER(itemRowStopped) {
     return itemRowState("item-row-stopped", [](Stage& stage) {
         auto row = stage.stopped("postgres");
@@ -283,9 +293,11 @@ RUVO_RENDER(itemRowDropTarget) {
 }
 
 RUVO_RENDER(itemRowRenaming) {
-    return itemRowState(
+    auto state = itemRowState(
         "item-row-renaming", [](Stage& stage) { stage.add(stage.row("web")); },
         [](Stage& stage) { stage.model->setRenamingID(stage.row("web").item.id); });
+    state.prepare = giveFieldFocus;
+    return state;
 }
 
 RUVO_RENDER(itemRowsLinked) {
@@ -340,13 +352,15 @@ RUVO_RENDER(groupRowEmpty) {
 }
 
 RUVO_RENDER(groupRowRenaming) {
-    return itemRowState(
+    auto state = itemRowState(
         "group-row-renaming", [](Stage& stage) { stage.add(stage.group("Novo grupo", {stage.row("web")}, false)); },
         [](Stage& stage) {
             auto* group = stage.findChild<GroupRowView*>();
             dragOver(*group, QString::fromStdString(stage.row("postgres").item.id));
             stage.model->setRenamingID(group->key());
         });
+    state.prepare = giveFieldFocus;
+    return state;
 }
 
 // A group whose second member has come up: its counts roll and its folder is replaced; below it an
