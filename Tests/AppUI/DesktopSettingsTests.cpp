@@ -131,24 +131,25 @@ TEST(DesktopMotionOnX11, ViewsFollowTheDesktopsAnimationSwitch) {
                                  .environment = {{"DISPLAY", server->display()}, {"QT_QPA_PLATFORM", "xcb"}},
                                  .input = true,
                                  .output = 1});
-    // The manager may still be starting: the probe starts either without it or with its setting.
-    auto first = probe.readLine(std::chrono::seconds(8));
+    // The manager may still be starting: the probe starts either without it or with its setting. The
+    // deadlines are for a loaded machine, where a program on X can take seconds to start.
+    auto first = probe.readLine(std::chrono::seconds(30));
     ASSERT_TRUE(first);
-    if (*first == "motion 0 1 1") first = probe.readLine(std::chrono::seconds(4));
+    if (*first == "motion 0 1 1") first = probe.readLine(std::chrono::seconds(20));
     EXPECT_EQ(first, "motion 1 0 0") << "the switch off: reduced, the glyph still, no frames asked for";
 
     // The switch turned on and off again, as the desktop's settings panel would.
     for (int animations : {1, 0}) {
         testing::writeFile(config, "Gtk/EnableAnimations " + std::to_string(animations) + "\n");
         ASSERT_TRUE(xsettingsd->signal(SIGHUP));
-        EXPECT_EQ(probe.readLine(std::chrono::seconds(4)), animations ? "motion 0 1 1" : "motion 1 0 0");
+        EXPECT_EQ(probe.readLine(std::chrono::seconds(20)), animations ? "motion 0 1 1" : "motion 1 0 0");
     }
 
     // The manager ends: no setting, no reduced motion; a new one that says off is heard.
     ASSERT_TRUE(xsettingsd->signal(SIGTERM));
-    EXPECT_EQ(probe.readLine(std::chrono::seconds(4)), "motion 0 1 1");
+    EXPECT_EQ(probe.readLine(std::chrono::seconds(20)), "motion 0 1 1");
     xsettingsd = manager(0);
-    EXPECT_EQ(probe.readLine(std::chrono::seconds(4)), "motion 1 0 0");
+    EXPECT_EQ(probe.readLine(std::chrono::seconds(20)), "motion 1 0 0");
 }
 
 } // namespace
