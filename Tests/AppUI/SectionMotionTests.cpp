@@ -8,6 +8,8 @@
 #include "AppUI/Views/ViewContext.h"
 #include "QtApplication.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -122,6 +124,36 @@ TEST_F(SectionMotion, WithoutMotionOrWhileHiddenTheHeightChangesAtOnce) {
         EXPECT_FALSE(section->bodyPanel()->isMoving()) << reduce;
         EXPECT_EQ(section->sizeHint().height(), open) << reduce;
         context->environment().setReduceMotion(false);
+    }
+}
+
+// A section under the pointer as its window goes: when Qt deletes a widget under the pointer it tells the
+// next one below that the pointer entered, the section included once its destructor has deleted the title.
+TEST_F(SectionMotion, APointerEnteringASectionWhoseTitleIsGoneIsIgnored) {
+    for (bool groups : {false, true}) {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        CollapsibleSection* section = nullptr;
+        if (groups) {
+            section = new GroupsSectionView(*context);
+        } else {
+            const auto& sections = model->sections();
+            auto servers = std::find_if(sections.begin(), sections.end(),
+                                        [](const AppModel::Section& section) { return section.id() == "server"; });
+            section = new ProcessSectionView(*servers, *context);
+        }
+        column->addWidget(section);
+        window.show();
+        QCoreApplication::processEvents();
+        delete section->title();
+        EXPECT_EQ(section->title(), nullptr) << groups;
+        QPointF inside(5, 5);
+        QEnterEvent enter(inside, section->mapTo(&window, inside), section->mapToGlobal(inside));
+        QApplication::sendEvent(section, &enter);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(section, &leave);
+        model->toggleCollapsed(groups ? "groups" : "server");
+        QCoreApplication::processEvents();
     }
 }
 

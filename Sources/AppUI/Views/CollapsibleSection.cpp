@@ -20,6 +20,8 @@ CollapsibleSection::~CollapsibleSection() {
     while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 
+CollapsibleTitle* CollapsibleSection::title() const { return title_.data(); }
+
 UnfoldingPanel* CollapsibleSection::setBody(QWidget* body) {
     // The rows fade in place, without the slide of a part unfolding under a row.
     bodyPanel_ = new UnfoldingPanel(0, timeline_);
@@ -31,7 +33,7 @@ UnfoldingPanel* CollapsibleSection::setBody(QWidget* body) {
 }
 
 void CollapsibleSection::setHovering(bool hovering) {
-    if (hovering == hovering_) return;
+    if (hovering == hovering_ || !title_) return;
     hovering_ = hovering;
     bool animated = Transition::animates(this, context_.environment());
     title_->setHovering(hovering, animated);
@@ -57,6 +59,7 @@ void CollapsibleSection::leaveEvent(QEvent* event) {
 }
 
 void CollapsibleSection::applyCollapsed(bool animated) {
+    if (!title_) return;
     bool collapsed = model_.collapsedSections().contains(id_);
     if (collapsed == collapsed_ && title_->isCollapsed() == collapsed) return;
     collapsed_ = collapsed;

@@ -3,6 +3,7 @@
 #include "AppModel/AppModel.h"
 #include "AppUI/Views/ViewContext.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -27,7 +28,7 @@ public:
     bool isHovering() const { return hovering_; }
     // Sets the hover state as the pointer would (tests and renders).
     void setHovering(bool hovering);
-    CollapsibleTitle* title() const { return title_; }
+    CollapsibleTitle* title() const;
     // Where the body unfolds under the header.
     UnfoldingPanel* bodyPanel() const { return bodyPanel_; }
     ViewContext& context() { return context_; }
@@ -57,7 +58,8 @@ private:
     void applyCollapsed(bool animated);
 
     std::string id_;
-    CollapsibleTitle* title_;
+    // Guarded: the pointer may enter the section while its destructor has already deleted the title.
+    QPointer<CollapsibleTitle> title_;
     UnfoldingPanel* bodyPanel_ = nullptr;
     bool hovering_ = false;
     bool collapsed_ = false;
