@@ -121,6 +121,55 @@ TEST_F(ClaudeViewTest, RowShowsTitleStatusAndGlyphOfItsStateAndFollowsTheSession
     EXPECT_EQ(LinkAnchorKey::id(&row), "session:" + uuid);
 }
 
+TEST(ClaudeSessionRowElapsed, ChangesOnTheMinuteHourAndDayOfTheLastActivity) {
+    const Date since{1'700'000'000};
+    struct Case {
+        double elapsed;
+        double untilChange;
+    };
+    const Case cases[] = {
+        {0, 60},
+        {59, 1},
+        {60, 60},
+        {130, 50},
+        {3599, 1},
+        {3600, 3600},
+        {7000, 200},
+        {86399, 1},
+        {86400, 86400},
+        // An activity a little ahead of the clock reads "now" until its first minute.
+        {-30, 60},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ClaudeSessionRowView::nextElapsedChange(since, since.adding(c.elapsed)), c.untilChange)
+            << c.elapsed;
+}
+
+TEST_F(ClaudeViewTest, TheTimeSinceTheLastActivityFollowsTheClockWhileShown) {
+    auto s = session("pid-1", uuid, State::waitingForInput);
+    s.lastActivity = clock->now().adding(-90);
+    publish({s});
+    ViewContext following(*model, timeline,
+                          ViewContext::Options{[this] { return clock->now(); }, actions, folder.path()});
+    QWidget host;
+    auto* row = new ClaudeSessionRowView(s, following, &host);
+    host.show();
+    EXPECT_EQ(row->statusLine().stateText, "esperando você · há 1 min");
+
+    clock->advance(30);
+    EXPECT_EQ(row->statusLine().stateText, "esperando você · há 2 min");
+
+    // Hidden, the row waits for nothing; shown again, it is up to date at once and follows on.
+    const auto waiting = clock->pendingPauses();
+    host.hide();
+    EXPECT_EQ(clock->pendingPauses(), waiting - 1);
+    clock->advance(3600);
+    host.show();
+    EXPECT_EQ(row->statusLine().stateText, "esperando você · há 1 h");
+    clock->advance(3600);
+    EXPECT_EQ(row->statusLine().stateText, "esperando você · há 2 h");
+}
+
 TEST_F(ClaudeViewTest, HoverTakesTheLinkFocusAndLeavingGivesBackOnlyItsOwn) {
     auto s = session("pid-1", uuid);
     auto other = session("pid-2", "T");

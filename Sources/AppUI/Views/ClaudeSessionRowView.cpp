@@ -1,5 +1,6 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
 
+#include "AppModel/ModelClock.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
@@ -22,6 +23,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvo {
@@ -190,11 +192,41 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ViewContext& c
     refresh();
 }
 
-ClaudeSessionRowView::~ClaudeSessionRowView() = default;
+ClaudeSessionRowView::~ClaudeSessionRowView() {
+    if (activityWait_) activityWait_->cancel();
+}
 
 void ClaudeSessionRowView::setSession(ClaudeSession session) {
+    bool activityMoved = session.lastActivity != session_.lastActivity;
     session_ = std::move(session);
     refresh();
+    if (activityMoved) followActivity();
+}
+
+double ClaudeSessionRowView::nextElapsedChange(Date since, Date now) {
+    double elapsed = std::max(now.since(since), 0.0);
+    // Minutes up to an hour, hours up to a day, then days; before the first minute it reads "now".
+    double step = elapsed < 3600 ? 60 : elapsed < 86400 ? 3600 : 86400;
+    return (std::floor(elapsed / step) + 1) * step - elapsed;
+}
+
+void ClaudeSessionRowView::followActivity() {
+    if (activityWait_) activityWait_->cancel();
+    activityWait_.reset();
+    if (!isVisible() || !session_.lastActivity) return;
+    activityWait_ = std::make_shared<Cancellation>();
+    refreshLater(QPointer<ClaudeSessionRowView>(this), activityWait_, context_.model().clock(),
+                 nextElapsedChange(*session_.lastActivity, context_.now()));
+}
+
+QCoro::Task<> ClaudeSessionRowView::refreshLater(QPointer<ClaudeSessionRowView> row,
+                                                 std::shared_ptr<Cancellation> cancellation,
+                                                 std::shared_ptr<ModelClock> clock, double seconds) {
+    auto pause = clock->pause(seconds, cancellation);
+    co_await pause;
+    if (cancellation->isCancelled() || !row) co_return;
+    row->refresh();
+    row->followActivity();
 }
 
 bool ClaudeSessionRowView::isExpanded() const {
@@ -283,10 +315,18 @@ void ClaudeSessionRowView::leaveEvent(QEvent* event) {
     setHovering(false);
 }
 
+void ClaudeSessionRowView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown again, the time since the last activity is brought up to date and follows the clock.
+    refresh();
+    followActivity();
+}
+
 void ClaudeSessionRowView::hideEvent(QHideEvent* event) {
     // Hidden (the popover closed), the row is no longer under the pointer: its hover and focus end.
     QWidget::hideEvent(event);
     setHovering(false);
+    followActivity();
 }
 
 void ClaudeSessionRowView::changeEvent(QEvent* event) {

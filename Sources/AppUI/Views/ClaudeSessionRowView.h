@@ -3,10 +3,14 @@
 #include "AppUI/Views/ClaudeSessionContent.h"
 #include "AppUI/Views/ViewContext.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 namespace ruvo {
 
+class Cancellation;
 class ClaudeSessionDetails;
 class LinkLegend;
 class ProcessGlyph;
@@ -44,11 +48,15 @@ public:
 
     // Looks at the session, the model and the link focus again.
     void refresh();
+    // Seconds from `now` until the elapsed time since `since` shows another text: the next whole minute, hour
+    // or day of it, as the text counts.
+    static double nextElapsedChange(Date since, Date now);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +66,10 @@ private:
     void setHovering(bool hovering);
     void applyLegend(bool shown);
     void applyExpansion(bool expanded);
+    // While the row is shown, the time since the last activity follows the wall clock; otherwise nothing waits.
+    void followActivity();
+    static QCoro::Task<> refreshLater(QPointer<ClaudeSessionRowView> row, std::shared_ptr<Cancellation> cancellation,
+                                      std::shared_ptr<ModelClock> clock, double seconds);
 
     ClaudeSession session_;
     ViewContext& context_;
@@ -75,6 +87,7 @@ private:
     LinkLegend* legend_;
     UnfoldingPanel* detailsPanel_;
     ClaudeSessionDetails* details_ = nullptr;
+    std::shared_ptr<Cancellation> activityWait_;
 };
 
 } // namespace ruvo
