@@ -22,6 +22,23 @@ namespace {
 
 constexpr double barFontSize = 11.5;
 
+// The sentence on one line of `layout`, its name semibold: as it is drawn and as it is measured.
+QTextLine layOut(QTextLayout& layout, const SuggestionBar::Sentence& sentence, const QFont& regular,
+                 const QFont& semibold) {
+    layout.setText(sentence.text);
+    layout.setFont(regular);
+    QTextCharFormat bold;
+    bold.setFont(semibold);
+    layout.setFormats({QTextLayout::FormatRange{sentence.nameStart, sentence.nameLength, bold}});
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line;
+}
+
 // The sentence in three runs, the middle one semibold, on one line.
 class SentenceLine : public QWidget {
 public:
@@ -39,18 +56,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        auto shown = bar_.shownSentence();
-        QTextLayout layout(shown.text, regular());
-        QTextCharFormat bold;
-        bold.setFont(semibold());
-        layout.setFormats({QTextLayout::FormatRange{shown.nameStart, shown.nameLength, bold}});
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(width() * 4);
-        layout.endLayout();
+        QTextLayout layout;
+        QTextLine line = layOut(layout, bar_.shownSentence(), regular(), semibold());
         QPainter painter(this);
         painter.setPen(Look::secondary(palette()));
         layout.draw(&painter, QPointF(0, (height() - line.height()) / 2));
@@ -103,16 +110,8 @@ void SuggestionBar::applySentenceWords() {
 }
 
 double SuggestionBar::width(const Sentence& sentence, const QFont& regular, const QFont& semibold) {
-    QTextLayout layout(sentence.text, regular);
-    QTextCharFormat bold;
-    bold.setFont(semibold);
-    layout.setFormats({QTextLayout::FormatRange{sentence.nameStart, sentence.nameLength, bold}});
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
+    QTextLayout layout;
+    QTextLine line = layOut(layout, sentence, regular, semibold);
     return line.isValid() ? line.naturalTextWidth() : 0;
 }
 
