@@ -69,5 +69,135 @@ TEST(AnimationTimeline, TicksAtTheHighestRateAskedForAndOnlyWhileAsked) {
     EXPECT_EQ(timeline.frameClientCount(), 0u);
 }
 
+class GlyphRepaintTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::application(); }
+
+    // A shown window with the glyph in it, once its first paints are done.
+    ProcessGlyph* show(const ProcessCategory& category) {
+        if (!window.layout()) new QVBoxLayout(&window);
+        auto* glyph = new ProcessGlyph(category, GlyphPhase::running(), 15, environment);
+        window.layout()->addWidget(glyph);
+        window.show();
+        repaint();
+        return glyph;
+    }
+    // Paints of the glyph over `frames` frames `step` seconds apart.
+    int paintsOver(ProcessGlyph* glyph, int frames, double step) {
+        PaintCount count(glyph->layerView());
+        for (int i = 0; i < frames; ++i) {
+            timeline->advance(step);
+            repaint();
+        }
+        return count.paints;
+    }
+
+    std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(0)};
+    ViewEnvironment environment{*timeline};
+    QWidget window;
+};
+
+TEST(GlyphFrameRate, FollowsWhatTheMotionNeeds) {
+    // Loops at the rate whose steepest step (ease-in-ease-out, about 1.72 times the linear slope) stays under a
+    // quarter point or 1/32 of opacity; waves and every other phase at the most.
+    struct Case {
+        ProcessCategory category;
+        GlyphPhase phase;
+        bool animates;
+        int frames;
+    };
+    const Case cases[] = {
+        {ProcessCategory::docker, GlyphPhase::running(), true, 19},     // bob 1.5 points, 2.2 s
+        {ProcessCategory::database, GlyphPhase::running(), true, 21},   // pulse to 0.55, 2.4 s
+        {ProcessCategory::kubernetes, GlyphPhase::running(), true, 20}, // pulse to 0.5, 2.8 s
+        {claudeSessionCategory, GlyphPhase::running(), true, 30},       // pulse to 0.45, 1.6 s: 38 wanted
+        {ProcessCategory::server, GlyphPhase::running(), true, 30},     // waves
+        {ProcessCategory::node, GlyphPhase::running(), true, 30},       // still: only short motions
+        {ProcessCategory::docker, GlyphPhase::starting(), true, 30},    // the blink
+        {ProcessCategory::docker, GlyphPhase::stopping(Date{1}), true, 30},
+        {ProcessCategory::docker, GlyphPhase::running(), false, 30},
+    };
+    for (const auto& c : cases) {
+        const CategoryStyle& style = CategoryStyle::of(c.category, Language::portuguese);
+        GlyphConfiguration configuration{style.symbol, style.tint, style.animation, c.phase, 15, c.animates};
+        EXPECT_EQ(GlyphLayerModel::framesPerSecond(configuration), c.frames) << c.category.rawValue;
+    }
+    // Degenerate loops stay within the bounds.
+    GlyphConfiguration flat{"x", CategoryTint::secondary(), GlyphAnimation::pulse(1, 2), GlyphPhase::running(), 15,
+                            true};
+    EXPECT_EQ(GlyphLayerModel::framesPerSecond(flat), GlyphLayerModel::fewestFramesPerSecond);
+    GlyphConfiguration frantic{"x", CategoryTint::secondary(), GlyphAnimation::bob(40, 0), GlyphPhase::running(), 15,
+                               true};
+    EXPECT_EQ(GlyphLayerModel::framesPerSecond(frantic), GlyphLayerModel::mostFramesPerSecond);
+}
+
+TEST_F(GlyphRepaintTest, AsksTheTimelineForTheRateItsMotionNeeds) {
+    ProcessGlyph* glyph = show(ProcessCategory::database);
+    EXPECT_EQ(timeline->frameClientCount(), 1u);
+    EXPECT_EQ(glyph->layerView()->framesPerSecond(), 21);
+    EXPECT_EQ(timeline->framesPerSecond(), 21);
+    glyph->setPhase(GlyphPhase::starting());
+    EXPECT_EQ(timeline->framesPerSecond(), GlyphLayerModel::mostFramesPerSecond);
+}
+
+TEST_F(GlyphRepaintTest, RepaintsOnlyWhileWhatItShowsChanges) {
+    // Server glyphs light their waves in a 1.8-second cycle that all of them count from the clock's zero: both
+    // waves are dark over the last fifth of it; the second lights up a little before the middle.
+    ProcessGlyph* glyph = show(ProcessCategory::server);
+    timeline->setTime(10 * 1.8 + 0.82 * 1.8);
+    repaint();
+    EXPECT_EQ(paintsOver(glyph, 8, 0.03), 0) << "the dark end of the cycle";
+    timeline->setTime(11 * 1.8 + 0.42 * 1.8);
+    repaint();
+    EXPECT_EQ(paintsOver(glyph, 6, 0.035), 6) << "the second wave lighting up";
+}
+
+TEST_F(GlyphRepaintTest, KeepsItsOwnRateUnderAFasterTick) {
+    struct Case {
+        ProcessCategory category;
+        int tick;
+        int rate;
+    };
+    const Case cases[] = {{ProcessCategory::database, 60, 21},
+                          {ProcessCategory::database, 30, 21},
+                          {claudeSessionCategory, 60, 30},
+                          {ProcessCategory::docker, 60, 19}};
+    for (const auto& c : cases) {
+        ProcessGlyph* glyph = show(c.category);
+        // One second of ticks; near the turns of a loop a frame may show no change, and is not painted.
+        int paints = paintsOver(glyph, c.tick, 1.0 / c.tick);
+        EXPECT_GE(paints, c.rate * 3 / 4) << c.category.rawValue << " " << c.tick;
+        EXPECT_LE(paints, c.rate + 1) << c.category.rawValue << " " << c.tick;
+        delete glyph;
+    }
+}
+
+TEST_F(GlyphRepaintTest, PaintsNothingWhileScrolledOutOfSight) {
+    auto* layout = new QVBoxLayout(&window);
+    auto* scroller = new QScrollArea;
+    layout->addWidget(scroller);
+    auto* content = new QWidget;
+    content->setFixedSize(120, 600);
+    auto* glyph = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 15, environment, content);
+    glyph->move(10, 500);
+    scroller->setWidget(content);
+    scroller->setFixedSize(140, 100);
+    window.show();
+    repaint();
+    EXPECT_EQ(paintsOver(glyph, 10, 0.05), 0);
+
+    scroller->verticalScrollBar()->setValue(450);
+    repaint();
+    EXPECT_GE(paintsOver(glyph, 10, 0.05), 9);
+}
+
+TEST_F(GlyphRepaintTest, AGlyphAtRestNeitherPaintsNorAsksForFrames) {
+    ProcessGlyph* glyph = show(ProcessCategory::database);
+    glyph->setPhase(GlyphPhase::stopping(Date{1}));
+    EXPECT_GT(paintsOver(glyph, 40, 0.05), 0) << "settling";
+    EXPECT_EQ(timeline->frameClientCount(), 0u);
+    EXPECT_EQ(paintsOver(glyph, 10, 0.05), 0);
+}
+
 } // namespace
 } // namespace ruvo
