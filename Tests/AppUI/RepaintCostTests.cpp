@@ -199,5 +199,22 @@ TEST_F(GlyphRepaintTest, AGlyphAtRestNeitherPaintsNorAsksForFrames) {
     EXPECT_EQ(paintsOver(glyph, 10, 0.05), 0);
 }
 
+TEST(Spinner, RepaintsWhenTheLeadMovesToTheNextSpoke) {
+    testing::application();
+    std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(0));
+    QWidget window;
+    auto* spinner = new Spinner(*timeline, &window);
+    window.show();
+    repaint();
+    PaintCount count(spinner);
+    for (int i = 0; i < 60; ++i) {
+        timeline->advance(1.0 / 60);
+        repaint();
+    }
+    // Twelve spokes a second.
+    EXPECT_GE(count.paints, 11);
+    EXPECT_LE(count.paints, 13);
+}
+
 } // namespace
 } // namespace ruvo
