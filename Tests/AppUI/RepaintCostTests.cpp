@@ -216,5 +216,68 @@ TEST(Spinner, RepaintsWhenTheLeadMovesToTheNextSpoke) {
     EXPECT_LE(count.paints, 13);
 }
 
+class DetailRepaintTest : public testing::ViewTest {
+protected:
+    // The panel's widgets, held weakly.
+    static std::vector<QPointer<QWidget>> widgetsOf(const QWidget& panel) {
+        std::vector<QPointer<QWidget>> widgets;
+        for (QWidget* widget : panel.findChildren<QWidget*>()) widgets.emplace_back(widget);
+        return widgets;
+    }
+    static bool allAlive(const std::vector<QPointer<QWidget>>& widgets) {
+        return std::all_of(widgets.begin(), widgets.end(),
+                           [](const QPointer<QWidget>& widget) { return !widget.isNull(); });
+    }
+    static std::vector<std::string> valuesOf(const QWidget& panel, std::size_t count) {
+        std::vector<std::string> values;
+        for (std::size_t line = 1; line < count; ++line) {
+            auto* value = panel.findChild<TextLine*>(QString::fromStdString("value" + std::to_string(line)));
+            values.push_back(value ? value->text().toStdString() : "?");
+        }
+        return values;
+    }
+};
+
+TEST_F(DetailRepaintTest, ANewSampleSetsTheChangedValuesInPlace) {
+    constexpr unsigned long long mebibyte = 1024 * 1024;
+    auto api = testing::makeItem("api", ProcessCategory::server, 4242, {5173});
+    show({api});
+    ItemDetailView panel(viewContext());
+    panel.setRow(*rowOf(api.id), ResourceUsage{1.0, 100 * mebibyte});
+    panel.show();
+    QCoreApplication::processEvents();
+    auto widgets = widgetsOf(panel);
+    ASSERT_EQ(valuesOf(panel, 5), (std::vector<std::string>{"/tmp/api", "4242", "5173", "1,0% · 100 MB"}));
+
+    // Samples, and a port that moves: the same widgets show the new values.
+    struct Step {
+        ResourceUsage usage;
+        uint16_t port;
+        const char* shown;
+    };
+    const Step steps[] = {{{2.5, 120 * mebibyte}, 5173, "2,5% · 120 MB"},
+                          {{std::nullopt, 120 * mebibyte}, 5173, "— · 120 MB"},
+                          {{0.1, 90 * mebibyte}, 5174, "0,1% · 90 MB"}};
+    for (const auto& step : steps) {
+        auto moved = api;
+        moved.ports = {step.port};
+        auto row = *rowOf(api.id);
+        row.item = moved;
+        panel.setRow(row, step.usage);
+        EXPECT_TRUE(allAlive(widgets)) << step.shown;
+        EXPECT_EQ(valuesOf(panel, 5),
+                  (std::vector<std::string>{"/tmp/api", "4242", std::to_string(step.port), step.shown}));
+    }
+
+    // Another set of facts (no folder without a launch command) makes the panel again.
+    auto bare = api;
+    bare.launch.reset();
+    auto row = *rowOf(api.id);
+    row.item = bare;
+    panel.setRow(row, ResourceUsage{0.1, 90 * mebibyte});
+    EXPECT_FALSE(allAlive(widgets));
+    EXPECT_EQ(valuesOf(panel, 4), (std::vector<std::string>{"4242", "5173", "0,1% · 90 MB"}));
+}
+
 } // namespace
 } // namespace ruvo
