@@ -2,8 +2,14 @@
 // its icon sits in the tray; how much of one core it uses over a minute with the popover closed and
 // with it open (the model polls every 10 s closed, every 1.5 s open); and its resident memory after
 // the first minute and after ten minutes of polling with the popover open, where growth would show.
+// The same with ten running items (node scripts, databases, listening servers: real processes that the
+// item host starts, see ItemHost.cpp), whose glyphs move while the popover is open: CPU over 20 s and
+// resident memory over 30 minutes open. Where PID namespaces can be made, the application and its items run
+// in one of their own, so that it finds these ten items and nothing else that runs on the machine.
+// RUVO_BENCH_PROGRAM runs another build of the program (an earlier one, to compare).
 // The durations can be shortened for a quick look:
-//   RUVO_BENCH_CPU_SECONDS (60), RUVO_BENCH_RSS_FIRST_SECONDS (60), RUVO_BENCH_RSS_LAST_SECONDS (600).
+//   RUVO_BENCH_CPU_SECONDS (60), RUVO_BENCH_RSS_FIRST_SECONDS (60), RUVO_BENCH_RSS_LAST_SECONDS (600),
+//   RUVO_BENCH_ITEMS_CPU_SECONDS (20), RUVO_BENCH_ITEMS_RSS_SECONDS (1800).
 #include "ProcessCore/System/ProcFS.h"
 
 #include "Support/TemporaryFolder.h"
@@ -14,15 +20,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -33,6 +44,11 @@ using testing::XSession;
 double setting(const char* name, double fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::atof(value) : fallback;
+}
+
+QString program() {
+    const char* chosen = std::getenv("RUVO_BENCH_PROGRAM");
+    return chosen && *chosen ? QString(chosen) : QString(RUVO_PROGRAM);
 }
 
 QCoreApplication& application() {
@@ -55,6 +71,57 @@ double cpuSeconds(qint64 pid) {
            static_cast<double>(ProcFS::clockTicksPerSecond());
 }
 
+// The main thread's CPU seconds, user and system; zero when they cannot be read.
+double mainThreadCPUSeconds(qint64 pid) {
+    char path[64];
+    char text[2048];
+    std::snprintf(path, sizeof path, "%lld/task/%lld/stat", static_cast<long long>(pid), static_cast<long long>(pid));
+    ssize_t length = ProcFS::readSmall(path, text, sizeof text);
+    auto stat = length > 0 ? ProcFS::parseStat(std::string_view(text, static_cast<size_t>(length))) : std::nullopt;
+    if (!stat) return 0;
+    return static_cast<double>(stat->userTicks + stat->systemTicks) /
+           static_cast<double>(ProcFS::clockTicksPerSecond());
+}
+
+// The children of a process, read from /proc.
+std::vector<qint64> childrenOf(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<qint64> result;
+    for (qint64 child = 0; in >> child;) result.push_back(child);
+    return result;
+}
+
+std::string commandName(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// The process's id in its own PID namespace (the last field of NSpid), which is what it writes into its
+// windows; the id itself when there is no such line.
+qint64 innermostPid(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("NSpid:")) {
+            std::istringstream fields(line.substr(6));
+            qint64 last = pid;
+            for (qint64 value = 0; fields >> value;) last = value;
+            return last;
+        }
+    return pid;
+}
+
+// Whether this machine lets us make a PID namespace with its own /proc.
+bool canIsolate() {
+    static const bool result = [] {
+        QProcess probe;
+        probe.start("unshare", {"-p", "-f", "--mount-proc", "true"});
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    }();
+    return result;
+}
+
 double residentKiB(qint64 pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
@@ -65,7 +132,9 @@ double residentKiB(qint64 pid) {
 // One run of the application with folders of its own, ended with the object.
 class RunningApp {
 public:
-    explicit RunningApp(XSession& session) : session_(session) {
+    enum class Items { none, ten };
+
+    explicit RunningApp(XSession& session, Items items = Items::none) : session_(session), items_(items) {
         environment_ = session.environment();
         for (auto [name, relative] : {std::pair{"HOME", ""},
                                       {"XDG_DATA_HOME", "/data"},
@@ -81,34 +150,75 @@ public:
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
         started_ = Clock::now();
-        process_.start(RUVO_PROGRAM, {});
+        if (items_ == Items::none) {
+            process_.start(program(), {});
+        } else {
+            // About two hundred other processes, as on a desktop, for each scan to read.
+            QStringList host{RUVO_ITEM_HOST, QString::fromStdString(folder_ / "projects"), "200", program()};
+            isolated_ = canIsolate();
+            if (isolated_)
+                process_.start("unshare", QStringList{"-p", "-f", "--mount-proc", "--kill-child=SIGTERM"} + host);
+            else
+                process_.start(host.front(), host.mid(1));
+        }
         process_.waitForStarted(10000);
     }
     ~RunningApp() {
-        process_.terminate();
+        if (isolated_) {
+            // unshare ignores SIGTERM; its end hands the host a SIGTERM, which it passes on to the application.
+            ::kill(pid_t(process_.processId()), SIGKILL);
+            if (appPid_ > 0)
+                XSession::eventually([&] { return ::kill(pid_t(appPid_), 0) != 0; }, std::chrono::seconds(15));
+        } else {
+            process_.terminate();
+        }
         if (!process_.waitForFinished(10000)) {
             process_.kill();
             process_.waitForFinished(5000);
         }
     }
 
-    qint64 pid() const { return process_.processId(); }
+    // The application's process id, as this benchmark sees it; 0 while it is not found.
+    qint64 pid() {
+        if (items_ == Items::none) return process_.processId();
+        if (appPid_ == 0) appPid_ = findApp(process_.processId());
+        return appPid_;
+    }
     // Seconds from the start until the icon was seen embedded; negative when it never was.
     double waitForIcon() {
-        if (!XSession::eventually([&] { return session_.trayIcon(pid()).has_value(); }, std::chrono::seconds(60)))
+        if (!XSession::eventually([&] { return pid() != 0 && session_.trayIcon(windowPid()).has_value(); },
+                                  std::chrono::seconds(60)))
             return -1;
         return std::chrono::duration<double>(Clock::now() - started_).count();
     }
     bool openPopover() {
         QProcess second;
         second.setProcessEnvironment(environment_);
-        second.start(RUVO_PROGRAM, {"ruvo://open"});
+        second.start(program(), {"ruvo://open"});
         if (!second.waitForFinished(60000) || second.exitCode() != 0) return false;
-        return XSession::eventually([&] { return session_.window(pid(), "Ruvo").has_value(); });
+        return XSession::eventually([&] { return session_.window(windowPid(), "Ruvo").has_value(); });
     }
 
 private:
+    // The process id the application writes into its windows.
+    qint64 windowPid() { return innermostPid(pid()); }
+
+    // The descendant of `root` that runs the application; 0 when there is none (yet).
+    static qint64 findApp(qint64 root) {
+        std::vector<qint64> pending{root};
+        while (!pending.empty()) {
+            qint64 next = pending.back();
+            pending.pop_back();
+            if (next != root && commandName(next) == "ruvo") return next;
+            for (qint64 child : childrenOf(next)) pending.push_back(child);
+        }
+        return 0;
+    }
+
     XSession& session_;
+    Items items_;
+    bool isolated_ = false;
+    qint64 appPid_ = 0;
     testing::TemporaryFolder folder_{"ruvo-bench-app"};
     QProcessEnvironment environment_;
     QProcess process_;
@@ -140,33 +250,50 @@ void TimeToTrayIcon(benchmark::State& state) {
 }
 BENCHMARK(TimeToTrayIcon)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// CPU use over the measuring time, in percent of one core, after a settling pause.
-void CPUUse(benchmark::State& state, bool popoverOpen) {
+// CPU use over the measuring time, in percent of one core (the whole process and its main thread), after a
+// settling pause.
+void CPUUse(benchmark::State& state, bool popoverOpen, RunningApp::Items items, double seconds) {
     auto session = desktop(state);
     if (!session) return;
-    double seconds = setting("RUVO_BENCH_CPU_SECONDS", 60);
     for (auto _ : state) {
-        RunningApp app(*session);
+        RunningApp app(*session, items);
         if (app.waitForIcon() < 0 || (popoverOpen && !app.openPopover())) {
             state.SkipWithError("the application did not come up");
             return;
         }
         // The first refreshes and the start-up's own work are not what is measured.
         sleepFor(15);
-        double before = cpuSeconds(app.pid());
+        qint64 pid = app.pid();
+        double before = cpuSeconds(pid);
+        double mainBefore = mainThreadCPUSeconds(pid);
         auto start = Clock::now();
         sleepFor(seconds);
-        double used = cpuSeconds(app.pid()) - before;
+        double used = cpuSeconds(pid) - before;
+        double mainUsed = mainThreadCPUSeconds(pid) - mainBefore;
         double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(elapsed);
         state.counters["cpu_percent_of_one_core"] = 100 * used / elapsed;
+        state.counters["main_thread_percent_of_one_core"] = 100 * mainUsed / elapsed;
         state.counters["cpu_seconds"] = used;
     }
 }
-void CPUWithPopoverClosed(benchmark::State& state) { CPUUse(state, false); }
-void CPUWithPopoverOpen(benchmark::State& state) { CPUUse(state, true); }
+void CPUWithPopoverClosed(benchmark::State& state) {
+    CPUUse(state, false, RunningApp::Items::none, setting("RUVO_BENCH_CPU_SECONDS", 60));
+}
+void CPUWithPopoverOpen(benchmark::State& state) {
+    CPUUse(state, true, RunningApp::Items::none, setting("RUVO_BENCH_CPU_SECONDS", 60));
+}
+// Ten running items whose glyphs move while the popover shows them. Target: under 2 % of one core open.
+void CPUWithTenItemsClosed(benchmark::State& state) {
+    CPUUse(state, false, RunningApp::Items::ten, setting("RUVO_BENCH_ITEMS_CPU_SECONDS", 20));
+}
+void CPUWithTenItemsOpen(benchmark::State& state) {
+    CPUUse(state, true, RunningApp::Items::ten, setting("RUVO_BENCH_ITEMS_CPU_SECONDS", 20));
+}
 BENCHMARK(CPUWithPopoverClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(CPUWithPopoverOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(CPUWithTenItemsClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(CPUWithTenItemsOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void ResidentMemoryWhilePolling(benchmark::State& state) {
     auto session = desktop(state);
@@ -191,5 +318,38 @@ void ResidentMemoryWhilePolling(benchmark::State& state) {
     }
 }
 BENCHMARK(ResidentMemoryWhilePolling)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Resident memory with the popover open over ten moving items, read every minute: after the first minute, at the
+// half and at the end, and the largest growth over the second half (the first minutes fill caches that then stay).
+void ResidentMemoryOpenWithTenItems(benchmark::State& state) {
+    auto session = desktop(state);
+    if (!session) return;
+    double total = std::max(120.0, setting("RUVO_BENCH_ITEMS_RSS_SECONDS", 1800));
+    for (auto _ : state) {
+        RunningApp app(*session, RunningApp::Items::ten);
+        if (app.waitForIcon() < 0 || !app.openPopover()) {
+            state.SkipWithError("the application did not come up");
+            return;
+        }
+        auto start = Clock::now();
+        std::vector<double> readings; // one a minute
+        for (double elapsed = 60; elapsed <= total; elapsed += 60) {
+            sleepFor(elapsed - std::chrono::duration<double>(Clock::now() - start).count());
+            readings.push_back(residentKiB(app.pid()));
+            std::fprintf(stderr, "  %3.0f min: %.0f KiB\n", elapsed / 60, readings.back());
+        }
+        std::size_t half = readings.size() / 2;
+        double secondHalfLowest = *std::min_element(readings.begin() + half, readings.end());
+        double secondHalfHighest = *std::max_element(readings.begin() + half, readings.end());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["rss_first_kib"] = readings.front();
+        state.counters["rss_half_kib"] = readings[half];
+        state.counters["rss_last_kib"] = readings.back();
+        state.counters["rss_growth_kib"] = readings.back() - readings.front();
+        state.counters["rss_second_half_growth_kib"] = secondHalfHighest - readings[half];
+        state.counters["rss_second_half_spread_kib"] = secondHalfHighest - secondHalfLowest;
+    }
+}
+BENCHMARK(ResidentMemoryOpenWithTenItems)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

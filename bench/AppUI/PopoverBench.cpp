@@ -3,6 +3,7 @@
 // the repaint), in the main thread's CPU time. Targets: under 50 ms to the first paint, under 5 ms a
 // refresh. The 60 items are sleeps named like node scripts and like a database server, started by
 // the benchmark in a home folder of its own; the model sees only what runs there.
+// Last, thirty minutes open on simulated time, for the memory: resident and heap stay flat.
 #include "AppModel/AppModel.h"
 #include "AppModel/BackgroundWriter.h"
 #include "AppModel/HomeOnlyRegistry.h"
@@ -23,13 +24,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,22 +72,29 @@ private:
     std::vector<testing::ChildProcess> children_;
 };
 
-// Wall-clock time a little ahead, so that the sleeps just started count as settled; no pause ends.
+// Wall-clock time a little ahead, so that the sleeps just started count as settled, and further ahead as
+// simulated time passes; no pause ends.
 class AheadClock final : public ModelClock {
 public:
-    Date now() const override { return Date::now().adding(AppModel::settleAge + 60); }
+    Date now() const override { return Date::now().adding(AppModel::settleAge + 60 + simulated_); }
+    void simulate(double seconds) { simulated_ += seconds; }
     double uptime() const override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
 protected:
     void earliestEndChanged(std::optional<double>) override {}
+
+private:
+    double simulated_ = 0;
 };
 
 // Counts the paints of one widget.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    explicit PaintWatch(QWidget* widget) {
+        if (widget) widget->installEventFilter(this);
+    }
     int paints = 0;
 
 protected:
@@ -96,6 +108,7 @@ struct Fixture {
     Population population;
     std::unique_ptr<AnimationTimeline> timeline = std::make_unique<AnimationTimeline>();
     std::shared_ptr<BackgroundWriter> writer = std::make_shared<BackgroundWriter>();
+    std::shared_ptr<AheadClock> clock = std::make_shared<AheadClock>();
     std::unique_ptr<AppModel> model;
 
     Fixture() {
@@ -110,7 +123,7 @@ struct Fixture {
             population.home());
         auto store = std::make_shared<Store>(population.home() + "/data.json", BackgroundWriter::executor(writer));
         AppModelOptions options;
-        options.clock = std::make_shared<AheadClock>();
+        options.clock = clock;
         options.homeDirectory = population.home();
         options.logDirectory = population.home() + "/logs";
         options.fetchPlanUsage = [](const std::string&) {
@@ -250,5 +263,94 @@ void BM_RefreshWhileOpenWithChanges(benchmark::State& state) {
     state.counters["main_thread_cpu_ms"] = cpuSum / double(state.iterations());
 }
 BENCHMARK(BM_RefreshWhileOpenWithChanges)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+double residentKiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6);
+    return 0;
+}
+
+double heapKiB() {
+    struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1024;
+}
+
+// Thirty minutes with the popover open on simulated time: the glyphs' timeline and the model's clock move a
+// thirtieth of a second a frame, each frame is painted, the model refreshes every 1.5 s of that time (a real scan
+// each) and one running database row shows its details, sampled at every refresh; every 20 s another row does, and
+// every minute the popover closes and opens again. Resident memory, the heap in use and the number of widgets after
+// the first simulated minute and at the end (and every five minutes on the error output): all stay flat.
+// RUVO_BENCH_SIMULATED_MINUTES shortens it.
+void BM_OpenPopoverThirtyMinutesSimulated(benchmark::State& state) {
+    Fixture& f = fixture();
+    const char* setting = std::getenv("RUVO_BENCH_SIMULATED_MINUTES");
+    const int minutes = std::max(2, setting && *setting ? std::atoi(setting) : 30);
+    constexpr int framesPerSecond = 30;
+    constexpr int framesPerRefresh = 45; // 1.5 s
+    std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(0));
+    f.model->setIsPresented(true);
+    // The node section folded, so that the pulsing databases' rows are in sight.
+    f.model->setCollapsedSections({"node"});
+    auto view = std::make_unique<PopoverView>(*f.model, f.preferences(), *timeline);
+    view->show();
+    f.model->setExpandedID(f.model->rows().back().id());
+    f.refreshOnce();
+    QCoreApplication::processEvents();
+    double rssFirst = 0, heapFirst = 0, widgetsFirst = 0;
+    // Every widget's paints.
+    PaintWatch watch(nullptr);
+    QCoreApplication::instance()->installEventFilter(&watch);
+    for (auto _ : state) {
+        for (int frame = 1; frame <= minutes * 60 * framesPerSecond; ++frame) {
+            timeline->advance(1.0 / framesPerSecond);
+            f.clock->simulate(1.0 / framesPerSecond);
+            if (frame % framesPerRefresh == 0) f.refreshOnce();
+            // Now and then another database row shows its details, and the popover closes and opens again.
+            if (frame % (20 * framesPerSecond) == 0) {
+                const auto& rows = f.model->rows();
+                f.model->setExpandedID(rows[rows.size() - 1 - (frame / (20 * framesPerSecond)) % databaseCount].id());
+            }
+            if (frame % (60 * framesPerSecond) == 0) {
+                f.model->setIsPresented(false);
+                view->hide();
+                QCoreApplication::processEvents();
+                f.model->setIsPresented(true);
+                view->show();
+            }
+            QCoreApplication::processEvents();
+            // What the event loop does between events: deleting what was let go later.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (frame == 60 * framesPerSecond) {
+                rssFirst = residentKiB();
+                heapFirst = heapKiB();
+                widgetsFirst = double(QApplication::allWidgets().size());
+            }
+            if (frame % (5 * 60 * framesPerSecond) == 0)
+                std::fprintf(stderr, "  %3d min: resident %.0f KiB, heap %.0f KiB, %lld widgets\n",
+                             frame / (60 * framesPerSecond), residentKiB(), heapKiB(),
+                             static_cast<long long>(QApplication::allWidgets().size()));
+        }
+    }
+    double paints = watch.paints;
+    double rssLast = residentKiB();
+    double heapLast = heapKiB();
+    double widgetsLast = double(QApplication::allWidgets().size());
+    view.reset();
+    f.model->setExpandedID(std::nullopt);
+    f.model->setCollapsedSections({});
+    f.model->setIsPresented(false);
+    QCoreApplication::processEvents();
+    state.counters["simulated_minutes"] = minutes;
+    state.counters["rss_first_minute_kib"] = rssFirst;
+    state.counters["rss_last_kib"] = rssLast;
+    state.counters["rss_growth_kib"] = rssLast - rssFirst;
+    state.counters["heap_first_minute_kib"] = heapFirst;
+    state.counters["heap_last_kib"] = heapLast;
+    state.counters["heap_growth_kib"] = heapLast - heapFirst;
+    state.counters["widget_growth"] = widgetsLast - widgetsFirst;
+    state.counters["paints"] = paints;
+}
+BENCHMARK(BM_OpenPopoverThirtyMinutesSimulated)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

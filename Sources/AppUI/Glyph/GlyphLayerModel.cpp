@@ -1,5 +1,7 @@
 #include "AppUI/Glyph/GlyphLayerModel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <variant>
 
 namespace ruvo {
@@ -17,6 +19,24 @@ constexpr TimingFunction settleTiming{0, 0, 0.2, 1};
 constexpr double settleDuration = 1.1;
 constexpr double waveSettleDuration = 0.66;
 
+// The largest steps between frames that pass for smooth motion on a glyph of row size.
+constexpr double liftStep = 0.25;
+constexpr double opacityStep = 1.0 / 32;
+
+// How much steeper than a linear one the ease-in-ease-out timing of the loops gets, at its steepest.
+double steepestEaseInEaseOut() {
+    static const double steepest = [] {
+        constexpr int samples = 1000;
+        const TimingFunction timing = TimingFunction::easeInEaseOut();
+        double most = 0;
+        for (int i = 0; i < samples; ++i)
+            most =
+                std::max(most, (timing.value(double(i + 1) / samples) - timing.value(double(i) / samples)) * samples);
+        return most;
+    }();
+    return steepest;
+}
+
 bool isRunning(const GlyphPhase& phase) { return phase.kind() == GlyphPhase::Kind::running; }
 
 bool isWaves(const GlyphAnimation& animation) {
@@ -24,6 +44,25 @@ bool isWaves(const GlyphAnimation& animation) {
 }
 
 } // namespace
+
+int GlyphLayerModel::framesPerSecond(const GlyphConfiguration& configuration) {
+    if (!configuration.animates || !isRunning(configuration.phase)) return mostFramesPerSecond;
+    // A loop goes one way in half its period.
+    double speed = 0;
+    double step = 1;
+    if (const auto* bob = std::get_if<GlyphAnimation::Bob>(&configuration.animation.motion)) {
+        speed = 2 * bob->points / (bob->period / 2);
+        step = liftStep;
+    } else if (const auto* pulse = std::get_if<GlyphAnimation::Pulse>(&configuration.animation.motion)) {
+        speed = (1 - pulse->minimumOpacity) / (pulse->period / 2);
+        step = opacityStep;
+    } else {
+        return mostFramesPerSecond;
+    }
+    double needed = std::ceil(std::abs(speed) * steepestEaseInEaseOut() / step);
+    if (!std::isfinite(needed)) return mostFramesPerSecond;
+    return int(std::clamp(needed, double(fewestFramesPerSecond), double(mostFramesPerSecond)));
+}
 
 GlyphLayerModel::GlyphLayerModel(Clock clock, Random random) : clock_(std::move(clock)), random_(std::move(random)) {}
 

@@ -41,6 +41,13 @@ public:
     static constexpr double shadowRadius = 2.5;
     static constexpr double runningShadowOpacity = 0.45;
 
+    static constexpr int mostFramesPerSecond = 30;
+    static constexpr int fewestFramesPerSecond = 10;
+    // Frames a second the configuration's motion needs: a running glyph's bob or pulse at the rate at which its
+    // steepest step stays under a quarter of a point or 1/32 of opacity; waves, which light up in a fraction of
+    // their period, and the short motions of the other phases (blink, settle, cross-fades) at the most.
+    static int framesPerSecond(const GlyphConfiguration& configuration);
+
     GlyphLayerModel(Clock clock, Random random);
 
     struct Changes {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 namespace ruvo {
@@ -71,12 +70,9 @@ QImage shadowOf(const QImage& source, const QColor& colour, double radiusPixels,
     return result;
 }
 
-std::string describe(const GlyphImage& image, const QColor& colour) {
-    std::ostringstream text;
-    text << image.symbol << '|' << image.size << '|' << image.variableValue.value_or(-1) << '|' << image.wavesOnly
-         << '|' << colour.rgba();
-    return text.str();
-}
+// A glyph shows at most three images at once, and two more while it cross-fades; more come only from
+// changes of the screen's pixel ratio.
+constexpr std::size_t cacheLimit = 12;
 
 } // namespace
 
@@ -94,22 +90,77 @@ GlyphLayerView::~GlyphLayerView() {
 void GlyphLayerView::setConfiguration(const Configuration& configuration) {
     auto changes = model_.apply(configuration);
     if (!changes.applied) return;
-    if (changes.redrawn) glows_.clear();
+    if (changes.redrawn) {
+        images_.clear();
+        glows_.clear();
+    }
     update();
     updateFrameRequest();
 }
 
 void GlyphLayerView::updateFrameRequest() {
     bool wants = isVisible() && model_.isAnimating();
-    if (wants == wantsFrames_) return;
-    wantsFrames_ = wants;
+    int rate = model_.configuration() ? GlyphLayerModel::framesPerSecond(*model_.configuration())
+                                      : GlyphLayerModel::mostFramesPerSecond;
+    if (wants == wantsFrames_ && (!wants || rate == framesPerSecond_)) return;
+    framesPerSecond_ = rate;
     if (wants) {
-        frameConnection_ = connect(&timeline_, &AnimationTimeline::frame, this, qOverload<>(&QWidget::update));
-        timeline_.requestFrames(this);
+        if (!wantsFrames_) {
+            frameConnection_ = connect(&timeline_, &AnimationTimeline::frame, this, &GlyphLayerView::frame);
+            nextFrameAt_ = 0;
+        }
+        wantsFrames_ = true;
+        timeline_.requestFrames(this, framesPerSecond_);
     } else {
+        wantsFrames_ = false;
         disconnect(frameConnection_);
         timeline_.releaseFrames(this);
     }
+}
+
+void GlyphLayerView::frame() {
+    bool changed = !painted_ || *painted_ != presentationAt(model_.now());
+    if (!model_.isAnimating()) {
+        // Come to rest: one last paint where that differs, and no more frames.
+        if (changed) update();
+        updateFrameRequest();
+        return;
+    }
+    // Faster ticks, asked for by other views, are not followed: frames are due on a grid of this glyph's own rate
+    // (a little early still counts, as ticks come in whole milliseconds).
+    double t = model_.now();
+    double interval = 1.0 / framesPerSecond_;
+    if (t < nextFrameAt_ - 0.004) return;
+    nextFrameAt_ = std::max(nextFrameAt_ + interval, t - interval / 2);
+    // Scrolled or folded out of sight, nothing is painted: coming back into sight repaints it anyway.
+    if (changed && isInsideWindow()) update();
+}
+
+GlyphLayerView::Presentation GlyphLayerView::presentationAt(double t) const {
+    // Opacities in steps of one 8-bit level, the lift in sixteenths of a point (an eighth of a pixel at twice the
+    // pixel density).
+    auto level = [](double value) { return int(std::lround(value * 255)); };
+    const AnimationLayer& container = model_.container();
+    return {level(container.presentation(LayerProperty::opacity, t)),
+            int(std::lround(container.presentation(LayerProperty::translationY, t) * 16)),
+            level(container.presentation(LayerProperty::shadowOpacity, t)),
+            level(model_.symbolLayer().presentation(LayerProperty::opacity, t)),
+            level(model_.symbolLayer().presentation(LayerProperty::contents, t)),
+            level(model_.waveLayer(0).presentation(LayerProperty::opacity, t)),
+            level(model_.waveLayer(0).presentation(LayerProperty::contents, t)),
+            level(model_.waveLayer(1).presentation(LayerProperty::opacity, t)),
+            level(model_.waveLayer(1).presentation(LayerProperty::contents, t))};
+}
+
+bool GlyphLayerView::isInsideWindow() const {
+    // Whether some of it lies inside every ancestor, up to the window.
+    QRect area = rect();
+    for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget(); widget = widget->parentWidget()) {
+        area.translate(widget->pos());
+        area &= widget->parentWidget()->rect();
+        if (area.isEmpty()) return false;
+    }
+    return true;
 }
 
 QColor GlyphLayerView::colour(const GlyphImage& image) const {
@@ -117,23 +168,30 @@ QColor GlyphLayerView::colour(const GlyphImage& image) const {
     return Look::tint(image.tint, palette());
 }
 
-QImage GlyphLayerView::render(const GlyphImage& image, double pixelRatio) const {
-    return Symbols::image(image.symbol, image.size, colour(image), pixelRatio,
-                          Symbols::Variant{Symbols::Weight::medium, image.variableValue, image.wavesOnly});
+const QImage& GlyphLayerView::render(const GlyphImage& image, double pixelRatio) {
+    QColor ink = colour(image);
+    for (const auto& cached : images_)
+        if (cached.image == image && cached.colour == ink.rgba() && cached.pixelRatio == pixelRatio)
+            return cached.picture;
+    if (images_.size() >= cacheLimit) images_.clear();
+    QImage picture = Symbols::image(image.symbol, image.size, ink, pixelRatio,
+                                    Symbols::Variant{Symbols::Weight::medium, image.variableValue, image.wavesOnly});
+    return images_.emplace_back(CachedImage{image, ink.rgba(), pixelRatio, std::move(picture)}).picture;
 }
 
 const QImage& GlyphLayerView::glow(const GlyphImage& image, double pixelRatio) {
     QColor shadowColour = Look::tint(image.tint, palette()); // the tint, also when dimmed
-    auto key = std::make_pair(describe(image, shadowColour), pixelRatio);
-    auto found = glows_.find(key);
-    if (found != glows_.end()) return found->second;
+    for (const auto& cached : glows_)
+        if (cached.image == image && cached.colour == shadowColour.rgba() && cached.pixelRatio == pixelRatio)
+            return cached.picture;
+    if (glows_.size() >= cacheLimit) glows_.clear();
     QImage shape = render(image, pixelRatio);
     QImage result;
     if (!shape.isNull()) {
         double radius = GlyphLayerModel::shadowRadius * pixelRatio;
         result = shadowOf(shape, shadowColour, radius, int(std::ceil(radius * 1.5)));
     }
-    return glows_.emplace(key, std::move(result)).first->second;
+    return glows_.emplace_back(CachedImage{image, shadowColour.rgba(), pixelRatio, std::move(result)}).picture;
 }
 
 void GlyphLayerView::drawContents(QPainter& painter, const GlyphLayerContents& contents, double fade, double opacity,
@@ -143,7 +201,7 @@ void GlyphLayerView::drawContents(QPainter& painter, const GlyphLayerContents& c
     QImage shown = current;
     if (contents.previous && fade < 1) {
         // A cross-fade: each pixel passes linearly from the old image to the new one.
-        QImage previous = contents.previous ? render(*contents.previous, pixelRatio) : QImage();
+        QImage previous = render(*contents.previous, pixelRatio);
         QSize pixels = current.isNull() ? previous.size() : current.size();
         if (!previous.isNull()) pixels = pixels.expandedTo(previous.size());
         QImage blend(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -174,8 +232,9 @@ void GlyphLayerView::drawContents(QPainter& painter, const GlyphLayerContents& c
 void GlyphLayerView::paintEvent(QPaintEvent*) {
     model_.purge();
     const auto& configuration = model_.configuration();
+    double t = model_.now();
+    painted_ = presentationAt(t);
     if (configuration) {
-        double t = model_.now();
         double pixelRatio = devicePixelRatioF();
         const AnimationLayer& container = model_.container();
         double opacity = container.presentation(LayerProperty::opacity, t);
@@ -226,6 +285,7 @@ void GlyphLayerView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         // Light and dark: the images are made again at once, without a cross-fade.
         model_.renderContents(false);
+        images_.clear();
         glows_.clear();
         update();
     }

@@ -7,7 +7,9 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include <map>
+#include <array>
+#include <optional>
+#include <vector>
 
 namespace ruvo {
 
@@ -15,7 +17,9 @@ class AnimationTimeline;
 
 // Paints one glyph from its layer model at the timeline's time: the glow, the symbol and the two
 // wave layers, moved and faded as the model's animations say. It asks the timeline for frames only
-// while it is visible and something moves.
+// while it is visible and something moves, at the rate its motion needs (GlyphLayerModel), keeps to
+// that rate when the tick runs faster for other views, and repaints on a frame only when what it shows
+// has changed and some of it is inside its window.
 class GlyphLayerView : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +31,8 @@ public:
     void setConfiguration(const Configuration& configuration);
     const GlyphLayerModel& model() const { return model_; }
     bool wantsFrames() const { return wantsFrames_; }
+    // The rate asked for while it wants frames.
+    int framesPerSecond() const { return framesPerSecond_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,9 +41,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // What a paint at `time` shows, in steps too small to see apart.
+    using Presentation = std::array<int, 9>;
+
     void updateFrameRequest();
+    void frame();
+    Presentation presentationAt(double time) const;
+    bool isInsideWindow() const;
     QColor colour(const GlyphImage& image) const;
-    QImage render(const GlyphImage& image, double pixelRatio) const;
+    const QImage& render(const GlyphImage& image, double pixelRatio);
     const QImage& glow(const GlyphImage& image, double pixelRatio);
     void drawContents(QPainter& painter, const GlyphLayerContents& contents, double fade, double opacity,
                       double pixelRatio);
@@ -46,7 +58,19 @@ private:
     GlyphLayerModel model_;
     bool wantsFrames_ = false;
     QMetaObject::Connection frameConnection_;
-    std::map<std::pair<std::string, double>, QImage> glows_; // by image description and pixel ratio
+    int framesPerSecond_ = GlyphLayerModel::mostFramesPerSecond;
+    double nextFrameAt_ = 0;
+    std::optional<Presentation> painted_; // what the last paint showed
+
+    // The images of this glyph's layers and their glows, made once: few, and dropped whenever the images change.
+    struct CachedImage {
+        GlyphImage image;
+        QRgb colour;
+        double pixelRatio;
+        QImage picture;
+    };
+    std::vector<CachedImage> images_;
+    std::vector<CachedImage> glows_;
 };
 
 } // namespace ruvo

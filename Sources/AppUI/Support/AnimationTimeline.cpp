@@ -37,7 +37,6 @@ AnimationTimeline::AnimationTimeline(QObject* parent) : AnimationTimeline(false,
 AnimationTimeline::AnimationTimeline(bool manual, double start, unsigned seed, QObject* parent)
     : QObject(parent), manual_(manual), manualTime_(start), generator_(seed) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(16);
     connect(&timer_, &QTimer::timeout, this, &AnimationTimeline::frame);
 }
 
@@ -49,20 +48,35 @@ double AnimationTimeline::now() const { return manual_ ? manualTime_ : steadySec
 
 double AnimationTimeline::random() { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); }
 
-void AnimationTimeline::requestFrames(const QObject* client) {
-    if (clients_.insert(client).second) updateTimer();
+void AnimationTimeline::requestFrames(const QObject* client, int framesPerSecond) {
+    framesPerSecond = std::clamp(framesPerSecond, 1, defaultFramesPerSecond);
+    auto [at, added] = clients_.emplace(client, framesPerSecond);
+    if (!added && at->second == framesPerSecond) return;
+    at->second = framesPerSecond;
+    updateTimer();
 }
 
 void AnimationTimeline::releaseFrames(const QObject* client) {
     if (clients_.erase(client) > 0) updateTimer();
 }
 
+int AnimationTimeline::framesPerSecond() const {
+    int fastest = 0;
+    for (const auto& [client, rate] : clients_) fastest = std::max(fastest, rate);
+    return fastest;
+}
+
 void AnimationTimeline::updateTimer() {
     if (manual_) return;
-    if (clients_.empty())
+    int rate = framesPerSecond();
+    if (rate == 0) {
         timer_.stop();
-    else if (!timer_.isActive())
-        timer_.start();
+        return;
+    }
+    // 60 frames a second tick every 16 ms, as before; slower rates round to whole milliseconds.
+    int interval = 1000 / rate;
+    if (timer_.interval() != interval) timer_.setInterval(interval);
+    if (!timer_.isActive()) timer_.start();
 }
 
 void AnimationTimeline::setTime(double seconds) {

@@ -4,22 +4,24 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <random>
-#include <set>
 
 namespace ruvo {
 
 // The time base of the animations the views model themselves (the glyphs): a monotonic clock in
 // seconds, a source of random cycle offsets, and one frame tick shared by every animating view.
 // The tick runs only while some view has asked for frames, so nothing polls while every
-// animating view is hidden or at rest. Tests and renders use a manual timeline and move its
-// time themselves.
+// animating view is hidden or at rest, and only as often as the fastest of them needs. Tests and
+// renders use a manual timeline and move its time themselves.
 class AnimationTimeline : public QObject {
     Q_OBJECT
 public:
     using Random = std::function<double()>; // uniform in [0, 1)
 
-    // The steady clock, random offsets and a tick of about 60 frames a second.
+    static constexpr int defaultFramesPerSecond = 60;
+
+    // The steady clock, random offsets and a tick of up to about 60 frames a second.
     explicit AnimationTimeline(QObject* parent = nullptr);
     // A timeline whose time stands still until `setTime`/`advance`, with seeded offsets;
     // it never ticks by itself.
@@ -28,10 +30,13 @@ public:
     double now() const;
     double random();
 
-    // A view asks for frames while it animates and stops asking when it hides or comes to rest.
-    void requestFrames(const QObject* client);
+    // A view asks for frames while it animates, at the rate its motion needs, and stops asking when it
+    // hides or comes to rest. Every client sees every tick; the tick follows the highest rate asked for.
+    void requestFrames(const QObject* client, int framesPerSecond = defaultFramesPerSecond);
     void releaseFrames(const QObject* client);
     std::size_t frameClientCount() const { return clients_.size(); }
+    // The rate of the tick now: the highest asked for, 0 when no one asks.
+    int framesPerSecond() const;
 
     // Manual timelines only: set or move the time and deliver one frame.
     void setTime(double seconds);
@@ -52,7 +57,7 @@ private:
     bool manual_;
     double manualTime_;
     std::mt19937 generator_;
-    std::set<const QObject*> clients_;
+    std::map<const QObject*, int> clients_; // with the rate each asked for
     QTimer timer_;
 };
 

@@ -271,12 +271,32 @@ void ItemDetailView::setRow(const AppModel::Row& row, const std::optional<Resour
     if (built_ && row == row_ && usage == usage_) return;
     row_ = row;
     usage_ = usage;
+    // A new sample changes values only: set in place, the panel is neither made nor measured again.
+    if (built_ && updateValues()) return;
     built_ = true;
     rebuild();
 }
 
 void ItemDetailView::refreshTime() {
-    if (built_) rebuild();
+    if (built_ && !updateValues()) rebuild();
+}
+
+bool ItemDetailView::updateValues() {
+    auto shown =
+        facts(row_, usage_, context_.now(), context_.homeDirectory(), DisplayLocale::current(model_.language()));
+    if (shown.size() != shownFacts_.size() || buttons(row_) != shownButtons_) return false;
+    for (std::size_t line = 0; line < shown.size(); ++line) {
+        const Fact& now = shown[line];
+        const Fact& before = shownFacts_[line];
+        if (now.label != before.label || now.kind != before.kind) return false;
+        if (now.value == before.value) continue;
+        QLayoutItem* cell = grid_->itemAtPosition(int(line), 1);
+        auto* text = cell ? qobject_cast<TextLine*>(cell->widget()) : nullptr;
+        if (!text || now.kind == Fact::Kind::command) return false;
+        text->setText(now.value);
+        shownFacts_[line].value = now.value;
+    }
+    return true;
 }
 
 std::string ItemDetailView::commandText(const DetectedItem& item) {
@@ -360,6 +380,8 @@ void ItemDetailView::rebuild() {
         }
     }
     command_ = kept;
+    shownFacts_ = shown;
+    shownButtons_ = buttons(row_);
     QFont detail = Look::font(font(), Look::TextStyle::detail);
     const std::string usageLabel = Localization::text("CPU · Mem", language);
     int line = 0;

@@ -55,12 +55,16 @@ public:
 
 private:
     void rebuild();
+    // Sets the values of the facts shown when only values changed; false when the panel must be made again.
+    bool updateValues();
 
     ViewContext& context_;
     AppModel& model_;
     AppModel::Row row_;
     std::optional<ResourceUsage> usage_;
     bool built_ = false;
+    std::vector<Fact> shownFacts_;
+    std::vector<Button> shownButtons_;
     QGridLayout* grid_;
     QHBoxLayout* buttonLine_;
     // The selectable command, kept while the command stays the same.

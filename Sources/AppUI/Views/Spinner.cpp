@@ -18,7 +18,8 @@ Spinner::Spinner(AnimationTimeline& timeline, QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&timeline_, &AnimationTimeline::frame, this, [this] {
-        if (isVisible()) update();
+        // The drawing changes only when the lead passes to the next spoke.
+        if (isVisible() && leadSpoke() != paintedLead_) update();
     });
 }
 
@@ -34,13 +35,16 @@ void Spinner::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
+int Spinner::leadSpoke() const { return int(std::floor(timeline_.now() * spokes)) % spokes; }
+
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPointF centre = QRectF(rect()).center();
     double outer = side / 2.0 - 0.5;
     double inner = outer * 0.5;
-    int lead = int(std::floor(timeline_.now() * spokes)) % spokes;
+    int lead = leadSpoke();
+    paintedLead_ = lead;
     QColor ink = Look::primary(palette());
     for (int i = 0; i < spokes; ++i) {
         // The leading spoke is brightest; the ones behind it fade.

@@ -7,7 +7,7 @@ namespace ruvo {
 class AnimationTimeline;
 
 // An indeterminate spinner in the small control size: twelve spokes whose brightness turns once a
-// second. It asks the timeline for frames only while it is visible.
+// second. It asks the timeline for frames only while it is visible, and repaints when the lead moves on.
 class Spinner : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +24,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    int leadSpoke() const;
+
     AnimationTimeline& timeline_;
+    int paintedLead_ = -1;
 };
 
 } // namespace ruvo

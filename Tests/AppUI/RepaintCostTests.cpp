@@ -1,0 +1,283 @@
+#include "ViewTestSupport.h"
+
+#include "AppUI/Glyph/GlyphLayerModel.h"
+#include "AppUI/Glyph/GlyphLayerView.h"
+#include "AppUI/Glyph/ProcessGlyph.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ItemDetailView.h"
+#include "AppUI/Views/Spinner.h"
+
+#include "QtApplication.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace ruvo {
+namespace {
+
+// Counts the paints of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Delivers the repaints that updates have asked for.
+void repaint() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+TEST(AnimationTimeline, TicksAtTheHighestRateAskedForAndOnlyWhileAsked) {
+    testing::application();
+    AnimationTimeline timeline;
+    QObject glyph, spring, slow;
+    struct Step {
+        QObject* client;
+        int asked; // 0: releases
+        int tick;
+    };
+    const Step steps[] = {{&glyph, 30, 30}, {&slow, 12, 30},  {&spring, 60, 60}, {&spring, 0, 30},
+                          {&glyph, 0, 12},  {&slow, 200, 60}, {&slow, 0, 0}};
+    for (const auto& step : steps) {
+        if (step.asked > 0)
+            timeline.requestFrames(step.client, step.asked);
+        else
+            timeline.releaseFrames(step.client);
+        EXPECT_EQ(timeline.framesPerSecond(), step.tick) << step.asked;
+    }
+    timeline.requestFrames(&glyph);
+    EXPECT_EQ(timeline.framesPerSecond(), AnimationTimeline::defaultFramesPerSecond);
+    timeline.releaseFrames(&glyph);
+    EXPECT_EQ(timeline.frameClientCount(), 0u);
+}
+
+class GlyphRepaintTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::application(); }
+
+    // A shown window with the glyph in it, once its first paints are done.
+    ProcessGlyph* show(const ProcessCategory& category) {
+        if (!window.layout()) new QVBoxLayout(&window);
+        auto* glyph = new ProcessGlyph(category, GlyphPhase::running(), 15, environment);
+        window.layout()->addWidget(glyph);
+        window.show();
+        repaint();
+        return glyph;
+    }
+    // Paints of the glyph over `frames` frames `step` seconds apart.
+    int paintsOver(ProcessGlyph* glyph, int frames, double step) {
+        PaintCount count(glyph->layerView());
+        for (int i = 0; i < frames; ++i) {
+            timeline->advance(step);
+            repaint();
+        }
+        return count.paints;
+    }
+
+    std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(0)};
+    ViewEnvironment environment{*timeline};
+    QWidget window;
+};
+
+TEST(GlyphFrameRate, FollowsWhatTheMotionNeeds) {
+    // Loops at the rate whose steepest step (ease-in-ease-out, about 1.72 times the linear slope) stays under a
+    // quarter point or 1/32 of opacity; waves and every other phase at the most.
+    struct Case {
+        ProcessCategory category;
+        GlyphPhase phase;
+        bool animates;
+        int frames;
+    };
+    const Case cases[] = {
+        {ProcessCategory::docker, GlyphPhase::running(), true, 19},     // bob 1.5 points, 2.2 s
+        {ProcessCategory::database, GlyphPhase::running(), true, 21},   // pulse to 0.55, 2.4 s
+        {ProcessCategory::kubernetes, GlyphPhase::running(), true, 20}, // pulse to 0.5, 2.8 s
+        {claudeSessionCategory, GlyphPhase::running(), true, 30},       // pulse to 0.45, 1.6 s: 38 wanted
+        {ProcessCategory::server, GlyphPhase::running(), true, 30},     // waves
+        {ProcessCategory::node, GlyphPhase::running(), true, 30},       // still: only short motions
+        {ProcessCategory::docker, GlyphPhase::starting(), true, 30},    // the blink
+        {ProcessCategory::docker, GlyphPhase::stopping(Date{1}), true, 30},
+        {ProcessCategory::docker, GlyphPhase::running(), false, 30},
+    };
+    for (const auto& c : cases) {
+        const CategoryStyle& style = CategoryStyle::of(c.category, Language::portuguese);
+        GlyphConfiguration configuration{style.symbol, style.tint, style.animation, c.phase, 15, c.animates};
+        EXPECT_EQ(GlyphLayerModel::framesPerSecond(configuration), c.frames) << c.category.rawValue;
+    }
+    // Degenerate loops stay within the bounds.
+    GlyphConfiguration flat{"x", CategoryTint::secondary(), GlyphAnimation::pulse(1, 2), GlyphPhase::running(), 15,
+                            true};
+    EXPECT_EQ(GlyphLayerModel::framesPerSecond(flat), GlyphLayerModel::fewestFramesPerSecond);
+    GlyphConfiguration frantic{"x", CategoryTint::secondary(), GlyphAnimation::bob(40, 0), GlyphPhase::running(), 15,
+                               true};
+    EXPECT_EQ(GlyphLayerModel::framesPerSecond(frantic), GlyphLayerModel::mostFramesPerSecond);
+}
+
+TEST_F(GlyphRepaintTest, AsksTheTimelineForTheRateItsMotionNeeds) {
+    ProcessGlyph* glyph = show(ProcessCategory::database);
+    EXPECT_EQ(timeline->frameClientCount(), 1u);
+    EXPECT_EQ(glyph->layerView()->framesPerSecond(), 21);
+    EXPECT_EQ(timeline->framesPerSecond(), 21);
+    glyph->setPhase(GlyphPhase::starting());
+    EXPECT_EQ(timeline->framesPerSecond(), GlyphLayerModel::mostFramesPerSecond);
+}
+
+TEST_F(GlyphRepaintTest, RepaintsOnlyWhileWhatItShowsChanges) {
+    // Server glyphs light their waves in a 1.8-second cycle that all of them count from the clock's zero: both
+    // waves are dark over the last fifth of it; the second lights up a little before the middle.
+    ProcessGlyph* glyph = show(ProcessCategory::server);
+    timeline->setTime(10 * 1.8 + 0.82 * 1.8);
+    repaint();
+    EXPECT_EQ(paintsOver(glyph, 8, 0.03), 0) << "the dark end of the cycle";
+    timeline->setTime(11 * 1.8 + 0.42 * 1.8);
+    repaint();
+    EXPECT_EQ(paintsOver(glyph, 6, 0.035), 6) << "the second wave lighting up";
+}
+
+TEST_F(GlyphRepaintTest, KeepsItsOwnRateUnderAFasterTick) {
+    struct Case {
+        ProcessCategory category;
+        int tick;
+        int rate;
+    };
+    const Case cases[] = {{ProcessCategory::database, 60, 21},
+                          {ProcessCategory::database, 30, 21},
+                          {claudeSessionCategory, 60, 30},
+                          {ProcessCategory::docker, 60, 19}};
+    for (const auto& c : cases) {
+        ProcessGlyph* glyph = show(c.category);
+        // One second of ticks; near the turns of a loop a frame may show no change, and is not painted.
+        int paints = paintsOver(glyph, c.tick, 1.0 / c.tick);
+        EXPECT_GE(paints, c.rate * 3 / 4) << c.category.rawValue << " " << c.tick;
+        EXPECT_LE(paints, c.rate + 1) << c.category.rawValue << " " << c.tick;
+        delete glyph;
+    }
+}
+
+TEST_F(GlyphRepaintTest, PaintsNothingWhileScrolledOutOfSight) {
+    auto* layout = new QVBoxLayout(&window);
+    auto* scroller = new QScrollArea;
+    layout->addWidget(scroller);
+    auto* content = new QWidget;
+    content->setFixedSize(120, 600);
+    auto* glyph = new ProcessGlyph(ProcessCategory::database, GlyphPhase::running(), 15, environment, content);
+    glyph->move(10, 500);
+    scroller->setWidget(content);
+    scroller->setFixedSize(140, 100);
+    window.show();
+    repaint();
+    EXPECT_EQ(paintsOver(glyph, 10, 0.05), 0);
+
+    scroller->verticalScrollBar()->setValue(450);
+    repaint();
+    EXPECT_GE(paintsOver(glyph, 10, 0.05), 9);
+}
+
+TEST_F(GlyphRepaintTest, AGlyphAtRestNeitherPaintsNorAsksForFrames) {
+    ProcessGlyph* glyph = show(ProcessCategory::database);
+    glyph->setPhase(GlyphPhase::stopping(Date{1}));
+    EXPECT_GT(paintsOver(glyph, 40, 0.05), 0) << "settling";
+    EXPECT_EQ(timeline->frameClientCount(), 0u);
+    EXPECT_EQ(paintsOver(glyph, 10, 0.05), 0);
+}
+
+TEST(Spinner, RepaintsWhenTheLeadMovesToTheNextSpoke) {
+    testing::application();
+    std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(0));
+    QWidget window;
+    auto* spinner = new Spinner(*timeline, &window);
+    window.show();
+    repaint();
+    PaintCount count(spinner);
+    for (int i = 0; i < 60; ++i) {
+        timeline->advance(1.0 / 60);
+        repaint();
+    }
+    // Twelve spokes a second.
+    EXPECT_GE(count.paints, 11);
+    EXPECT_LE(count.paints, 13);
+}
+
+class DetailRepaintTest : public testing::ViewTest {
+protected:
+    // The panel's widgets, held weakly.
+    static std::vector<QPointer<QWidget>> widgetsOf(const QWidget& panel) {
+        std::vector<QPointer<QWidget>> widgets;
+        for (QWidget* widget : panel.findChildren<QWidget*>()) widgets.emplace_back(widget);
+        return widgets;
+    }
+    static bool allAlive(const std::vector<QPointer<QWidget>>& widgets) {
+        return std::all_of(widgets.begin(), widgets.end(),
+                           [](const QPointer<QWidget>& widget) { return !widget.isNull(); });
+    }
+    static std::vector<std::string> valuesOf(const QWidget& panel, std::size_t count) {
+        std::vector<std::string> values;
+        for (std::size_t line = 1; line < count; ++line) {
+            auto* value = panel.findChild<TextLine*>(QString::fromStdString("value" + std::to_string(line)));
+            values.push_back(value ? value->text().toStdString() : "?");
+        }
+        return values;
+    }
+};
+
+TEST_F(DetailRepaintTest, ANewSampleSetsTheChangedValuesInPlace) {
+    constexpr unsigned long long mebibyte = 1024 * 1024;
+    auto api = testing::makeItem("api", ProcessCategory::server, 4242, {5173});
+    show({api});
+    ItemDetailView panel(viewContext());
+    panel.setRow(*rowOf(api.id), ResourceUsage{1.0, 100 * mebibyte});
+    panel.show();
+    QCoreApplication::processEvents();
+    auto widgets = widgetsOf(panel);
+    ASSERT_EQ(valuesOf(panel, 5), (std::vector<std::string>{"/tmp/api", "4242", "5173", "1,0% · 100 MB"}));
+
+    // Samples, and a port that moves: the same widgets show the new values.
+    struct Step {
+        ResourceUsage usage;
+        uint16_t port;
+        const char* shown;
+    };
+    const Step steps[] = {{{2.5, 120 * mebibyte}, 5173, "2,5% · 120 MB"},
+                          {{std::nullopt, 120 * mebibyte}, 5173, "— · 120 MB"},
+                          {{0.1, 90 * mebibyte}, 5174, "0,1% · 90 MB"}};
+    for (const auto& step : steps) {
+        auto moved = api;
+        moved.ports = {step.port};
+        auto row = *rowOf(api.id);
+        row.item = moved;
+        panel.setRow(row, step.usage);
+        EXPECT_TRUE(allAlive(widgets)) << step.shown;
+        EXPECT_EQ(valuesOf(panel, 5),
+                  (std::vector<std::string>{"/tmp/api", "4242", std::to_string(step.port), step.shown}));
+    }
+
+    // Another set of facts (no folder without a launch command) makes the panel again.
+    auto bare = api;
+    bare.launch.reset();
+    auto row = *rowOf(api.id);
+    row.item = bare;
+    panel.setRow(row, ResourceUsage{0.1, 90 * mebibyte});
+    EXPECT_FALSE(allAlive(widgets));
+    EXPECT_EQ(valuesOf(panel, 4), (std::vector<std::string>{"4242", "5173", "0,1% · 90 MB"}));
+}
+
+} // namespace
+} // namespace ruvo
