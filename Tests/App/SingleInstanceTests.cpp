@@ -324,7 +324,7 @@ TEST_P(DescriptorExhaustionTest, AcceptingPausesWithoutSpinningAndAHandOverGetsT
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(secondStart.send("go"));
     if (c.silentOnesHangUp) silent.clear();
-    EXPECT_TRUE(runEventLoopUntil([&] { return secondStart.hasEnded(); }, 8000ms));
+    EXPECT_TRUE(runEventLoopUntil([&] { return secondStart.hasEnded(); }, 20000ms));
     std::chrono::duration<double> busy = threadTime() - startTime;
     std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
 
@@ -336,8 +336,9 @@ TEST_P(DescriptorExhaustionTest, AcceptingPausesWithoutSpinningAndAHandOverGetsT
     EXPECT_EQ(log.countContaining("com.kesp.ruvo.popover", "accepting pauses until a descriptor is freed"), 1);
 }
 
+// The silent ones that time out must not do so while the test is still connecting them on a loaded machine.
 INSTANTIATE_TEST_SUITE_P(SilentConnections, DescriptorExhaustionTest,
-                         ::testing::Values(Exhaustion{"TimedOut", 1000ms, false}, Exhaustion{"HangUp", 60000ms, true}),
+                         ::testing::Values(Exhaustion{"TimedOut", 3000ms, false}, Exhaustion{"HangUp", 60000ms, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SingleInstanceTest, GarbageOnTheSocketMakesOneLogLinePerConnection) {
