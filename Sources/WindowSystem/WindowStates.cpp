@@ -1,0 +1,198 @@
+#include "WindowSystem/WindowStates.h"
+
+#include <QGuiApplication>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace ruvo::WindowStates {
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+constexpr uint32_t allDesktops = 0xFFFFFFFF;
+
+xcb_connection_t* connection() {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
+    auto cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data());
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::string atomName(xcb_connection_t* connection, xcb_atom_t value) {
+    Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, value), nullptr), &std::free);
+    if (!reply) return {};
+    return std::string(xcb_get_atom_name_name(reply.get()), size_t(xcb_get_atom_name_name_length(reply.get())));
+}
+
+std::string_view netName(State state) {
+    switch (state) {
+    case State::below: return "_NET_WM_STATE_BELOW";
+    case State::above: return "_NET_WM_STATE_ABOVE";
+    case State::skipTaskbar: return "_NET_WM_STATE_SKIP_TASKBAR";
+    case State::skipPager: return "_NET_WM_STATE_SKIP_PAGER";
+    case State::sticky: return "_NET_WM_STATE_STICKY";
+    }
+    return {};
+}
+
+xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
+    Reply<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+    return reply ? reply->root : xcb_window_t(XCB_NONE);
+}
+
+std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    auto cookie = xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return {};
+    auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<xcb_atom_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+void sendToRoot(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
+                std::initializer_list<uint32_t> data) {
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    int index = 0;
+    for (uint32_t value : data) message.data.data32[index++] = value;
+    xcb_send_event(connection, 0, rootOf(connection, window),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+}
+
+bool isMapped(xcb_connection_t* connection, xcb_window_t window) {
+    Reply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+        &std::free);
+    return reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+// What was asked of one window, applied again each time it is shown: the window manager forgets a
+// window's states when it is withdrawn, and Qt writes its own list before mapping.
+class Wishes : public QObject {
+public:
+    explicit Wishes(QWindow* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+    static Wishes* of(QWindow* window) {
+        for (QObject* child : window->children()) {
+            if (auto* wishes = dynamic_cast<Wishes*>(child)) return wishes;
+        }
+        return new Wishes(window);
+    }
+
+    std::map<State, bool> states;
+    std::optional<bool> allDesktops;
+
+    void apply() {
+        auto* x = connection();
+        if (!x || !window_ || !window_->handle()) return;
+        const xcb_window_t window = xcb_window_t(window_->winId());
+        const xcb_atom_t netWmState = atom(x, "_NET_WM_STATE");
+        const xcb_atom_t netWmDesktop = atom(x, "_NET_WM_DESKTOP");
+        if (isMapped(x, window)) {
+            for (const auto& [state, on] : states) {
+                sendToRoot(x, window, netWmState, {on ? 1u : 0u, atom(x, netName(state)), 0, 1});
+            }
+            if (allDesktops) {
+                if (*allDesktops) {
+                    sendToRoot(x, window, netWmDesktop, {ruvo::WindowStates::allDesktops, 1});
+                } else if (currentDesktop(x, window)) {
+                    sendToRoot(x, window, netWmDesktop, {*currentDesktop(x, window), 1});
+                }
+            }
+        } else {
+            auto list = atomList(x, window, netWmState);
+            for (const auto& [state, on] : states) {
+                const xcb_atom_t value = atom(x, netName(state));
+                std::erase(list, value);
+                if (on) list.push_back(value);
+            }
+            xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32, uint32_t(list.size()),
+                                list.data());
+            if (allDesktops && *allDesktops) {
+                xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, netWmDesktop, XCB_ATOM_CARDINAL, 32, 1,
+                                    &ruvo::WindowStates::allDesktops);
+            } else if (allDesktops) {
+                xcb_delete_property(x, window, netWmDesktop);
+            }
+        }
+        xcb_flush(x);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Qt writes the window's states just before mapping it; ours go on top, once mapped.
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed() && !applied_) {
+            applied_ = true;
+            apply();
+        } else if (watched == window_ && event->type() == QEvent::Hide) {
+            applied_ = false;
+        }
+        return false;
+    }
+
+private:
+    static std::optional<uint32_t> currentDesktop(xcb_connection_t* x, xcb_window_t window) {
+        auto cookie =
+            xcb_get_property(x, 0, rootOf(x, window), atom(x, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(x, cookie, nullptr), &std::free);
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
+        return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    }
+
+    QPointer<QWindow> window_;
+    bool applied_ = false;
+};
+
+} // namespace
+
+void set(QWindow* window, std::initializer_list<State> states, bool on) {
+    if (!window) return;
+    auto* wishes = Wishes::of(window);
+    for (State state : states) wishes->states[state] = on;
+    wishes->apply();
+}
+
+void setOnAllDesktops(QWindow* window, bool on) {
+    if (!window) return;
+    auto* wishes = Wishes::of(window);
+    wishes->allDesktops = on;
+    wishes->apply();
+}
+
+uint32_t nativeId(const QWindow* window) {
+    if (!window || !connection() || !window->handle()) return 0;
+    return uint32_t(window->winId());
+}
+
+std::vector<std::string> currentStates(const QWindow* window) {
+    auto* x = connection();
+    const uint32_t id = nativeId(window);
+    if (!x || !id) return {};
+    std::vector<std::string> names;
+    for (xcb_atom_t value : atomList(x, id, atom(x, "_NET_WM_STATE"))) names.push_back(atomName(x, value));
+    return names;
+}
+
+} // namespace ruvo::WindowStates

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class QWindow;
+
+namespace ruvo {
+
+// The window manager's states of a top-level window (EWMH), set on the window's own handle so that
+// the window is never hidden and shown again for them. Without X11 every call does nothing.
+namespace WindowStates {
+
+enum class State { below, above, skipTaskbar, skipPager, sticky };
+
+// Asks for the states on or off. A shown window is changed through the window manager at once; a
+// window not shown yet gets them when it is shown, and again on each later showing, until changed.
+void set(QWindow* window, std::initializer_list<State> states, bool on);
+
+// Puts the window on every desktop, or back on the current one only.
+void setOnAllDesktops(QWindow* window, bool on);
+
+// The X11 window of the window, or 0 without X11 or before it has one.
+uint32_t nativeId(const QWindow* window);
+
+// The EWMH names the window manager shows for the window now ("_NET_WM_STATE_BELOW", ...), read
+// from the server; empty without X11.
+std::vector<std::string> currentStates(const QWindow* window);
+
+} // namespace WindowStates
+
+} // namespace ruvo
