@@ -223,4 +223,8 @@ QCoro::Task<> AppDelegate::releaseContent(QPointer<AppDelegate> delegate, std::s
     ::malloc_trim(0);
 }
 
+void AppDelegate::showAddItemPanel() {}
+
+void AppDelegate::showSettingsWindow() {}
+
 } // namespace ruvo

@@ -69,6 +69,10 @@ public:
     void statusItemClicked(QSystemTrayIcon::ActivationReason reason);
     void showPopover();
     void closePopover();
+    // The add-item panel, made at its first use, shown and focused.
+    void showAddItemPanel();
+    // The settings window, shown and brought to the front.
+    void showSettingsWindow();
 
     AppModel& model() { return *model_; }
     // Created at first use.
