@@ -2,15 +2,23 @@
 
 #include "App/AppLog.h"
 #include "App/PopoverPlacement.h"
+#include "App/SettingsShortcut.h"
+#include "App/SettingsWindow.h"
 #include "App/StatusIcon.h"
+#include "AppUI/Settings/SettingsView.h"
+#include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PopoverView.h"
+#include "AppUI/X11/AddItemShortcut.h"
+#include "AppUI/X11/GlobalHotKeys.h"
+#include "Platform/LoginItemAutostart.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <malloc.h>
@@ -31,21 +39,43 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
     : QObject(parent), model_(std::move(model)), preferences_(std::move(preferences)),
       widgetStore_(std::move(options.widgetStore)), bridgeOptions_(std::move(options.bridge)),
       clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
-      makeContent_(std::move(options.makeContent)), trayAvailable_(std::move(options.trayAvailable)) {
+      makeContent_(std::move(options.makeContent)), trayAvailable_(std::move(options.trayAvailable)),
+      loginItem_(std::move(options.loginItem)), languageAtLaunch_(AppLanguageSetting(preferences_).selected()) {
     if (!bridgeOptions_.clock) bridgeOptions_.clock = clock_;
     if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     if (!makeContent_)
         makeContent_ = [this](AppModel& model, PopoverActions actions) -> std::unique_ptr<QWidget> {
-            // The add-item panel and the settings window are not built yet: their entries stay out.
             PopoverView::Actions popover;
+            popover.onAddItem = [this] {
+                closePopover();
+                showAddItemPanel();
+            };
+            popover.addItemShortcut = [this] { return AddItemShortcut::description(hotKeys()); };
+            popover.onOpenSettings = [this] {
+                closePopover();
+                showSettingsWindow();
+            };
             popover.onQuit = std::move(actions.quit);
             auto view = std::make_unique<PopoverView>(model, preferences_, timeline_, std::move(popover));
             desktopMotion_.apply(view->environment());
             return view;
         };
+
+    // The settings window and the taskbar icon preference.
+    if (!loginItem_)
+        loginItem_ = std::make_shared<LoginItemAutostart>(QCoreApplication::applicationFilePath().toStdString());
+    settings_ = std::make_unique<SettingsWindow>(
+        [this]() -> std::unique_ptr<QWidget> {
+            SettingsView::Services services{preferences_, *loginItem_, hotKeys(), languageAtLaunch_, {}};
+            return std::make_unique<SettingsView>(timeline_, model_->language(), std::move(services));
+        },
+        model_->language());
+    observedPreferences_ = std::make_unique<ObservedPreferences>(preferences_);
 }
 
 AppDelegate::~AppDelegate() {
+    settingsShortcut_.reset();
+    settings_.reset();
     if (releaseTask_) releaseTask_->cancel();
     if (trayWatch_) trayWatch_->cancel();
     model_->setOnChange({});
@@ -81,6 +111,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     bridge().start();
     model_->start();
 
+    // The taskbar icon preference is applied after start-up has returned, and again on each change.
+    settingsShortcut_ = std::make_unique<SettingsShortcut>([this] { showSettingsWindow(); });
+    connect(observedPreferences_.get(), &ObservedPreferences::showDockIconChanged, this,
+            &AppDelegate::applyDockPreference, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { applyDockPreference(observedPreferences_->showDockIcon()); }, Qt::QueuedConnection);
+
     if (tray) return;
     showPopover();
     trayWatch_ = std::make_shared<Cancellation>();
@@ -92,9 +129,9 @@ void AppDelegate::makeStatusItem() {
     statusItem_->setToolTip(
         QString::fromStdString(StatusIcon::accessibilityDescription(isAnythingRunning_, model_->language())));
     menu_ = std::make_unique<QMenu>();
-    QAction* quit = menu_->addAction(uiText("Sair do Ruvo", model_->language()));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Built anew each time it opens, from the model and the Alt key at that moment.
+    connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::fillStatusItemMenu);
+    fillStatusItemMenu();
     statusItem_->setContextMenu(menu_.get());
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
     statusItem_->show();
@@ -225,6 +262,60 @@ QCoro::Task<> AppDelegate::releaseContent(QPointer<AppDelegate> delegate, std::s
 
 void AppDelegate::showAddItemPanel() {}
 
-void AppDelegate::showSettingsWindow() {}
+void AppDelegate::showSettingsWindow() { settings_->show(); }
+
+GlobalHotKeys& AppDelegate::hotKeys() {
+    if (!hotKeys_) hotKeys_ = std::make_unique<GlobalHotKeys>(preferences_, X11KeyGrabber::forApplication());
+    return *hotKeys_;
+}
+
+void AppDelegate::applyDockPreference(bool show) {
+    settings_->setShowsInTaskbar(show);
+    if (show == showsDockIcon_) return;
+    showsDockIcon_ = show;
+    emit showsDockIconChanged(show);
+}
+
+std::vector<QuickActionMenu::Entry> AppDelegate::statusItemMenuEntries(bool altDown) const {
+    return QuickActionMenu::trayMenu(*model_, showsDockIcon_, altDown);
+}
+
+void AppDelegate::fillStatusItemMenu() {
+    menu_->clear();
+    bool altDown = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    QPointer<AppDelegate> self(this);
+    QuickActionMenu::fill(*menu_, statusItemMenuEntries(altDown), [self](const QuickActionMenu::Entry& entry) {
+        if (self) self->performQuickAction(entry);
+    });
+}
+
+void AppDelegate::performQuickAction(const QuickActionMenu::Entry& entry) {
+    using QuickActionMenu::Action;
+    switch (entry.action) {
+    case Action::none: return;
+    case Action::undo: model_->undo(); return;
+    case Action::focusSession: bridge().focusSession(entry.argument); return;
+    case Action::toggleGroup: {
+        auto id = Uuid::parse(entry.argument);
+        if (!id) return;
+        const auto& groups = model_->groups();
+        auto row = std::find_if(groups.begin(), groups.end(),
+                                [&](const AppModel::GroupRow& group) { return group.id() == *id; });
+        // The group may have gone since the menu was built.
+        if (row == groups.end()) return;
+        if (row->isActive)
+            model_->stopGroup(*id);
+        else
+            model_->startGroup(*id);
+        return;
+    }
+    case Action::startAll: model_->startAll(std::nullopt); return;
+    case Action::stopAll: model_->stopAll(std::nullopt, false); return;
+    case Action::forceStopAll: model_->stopAll(std::nullopt, true); return;
+    case Action::addItem: showAddItemPanel(); return;
+    case Action::settings: showSettingsWindow(); return;
+    case Action::quit: QCoreApplication::quit(); return;
+    }
+}
 
 } // namespace ruvo

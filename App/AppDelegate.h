@@ -1,11 +1,13 @@
 #pragma once
 
 #include "App/PopoverWindow.h"
+#include "App/QuickActionMenu.h"
 #include "App/RuvoLink.h"
 #include "App/WidgetBridge.h"
 #include "AppModel/AppModel.h"
 #include "AppModel/ModelClock.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/AppLanguage.h"
 #include "AppUI/Support/DesktopMotion.h"
 #include "Platform/Preferences.h"
 
@@ -23,6 +25,12 @@ class QMenu;
 
 namespace ruvo {
 
+class GlobalHotKeys;
+class LoginItem;
+class ObservedPreferences;
+class SettingsShortcut;
+class SettingsWindow;
+
 // What the popover's content may ask of the shell.
 struct PopoverActions {
     std::function<void()> quit;
@@ -37,6 +45,8 @@ struct AppDelegateOptions {
     PopoverContentFactory makeContent;      // default: the popover view
     WidgetBridgeOptions bridge;             // the bridge's clock defaults to `clock`
     std::function<bool()> trayAvailable;    // default: QSystemTrayIcon::isSystemTrayAvailable
+    // The settings window's login item; default: the desktop's autostart entry for this program.
+    std::shared_ptr<LoginItem> loginItem;
 };
 
 // Owns everything the shell shows and the one model of the process: the status item with its
@@ -81,7 +91,25 @@ public:
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
     bool isAnythingRunning() const { return isAnythingRunning_; }
 
+    // The settings window, the taskbar icon preference and the tray icon's menu.
+    SettingsWindow& settingsWindow() const { return *settings_; }
+    // The system-wide hot keys of the process, made at first use.
+    GlobalHotKeys& hotKeys();
+    // "showDockIcon" as last applied: windows that stand for the application show in the taskbar and
+    // pager while it is on, and the tray icon's menu carries the quick actions.
+    bool showsDockIcon() const { return showsDockIcon_; }
+    QMenu* statusItemMenu() const { return menu_.get(); }
+    // The entries of the tray icon's menu now, with Alt held or not.
+    std::vector<QuickActionMenu::Entry> statusItemMenuEntries(bool altDown) const;
+    void performQuickAction(const QuickActionMenu::Entry& entry);
+
+signals:
+    void showsDockIconChanged(bool shows);
+
 private:
+    void applyDockPreference(bool show);
+    void fillStatusItemMenu();
+
     void makeStatusItem();
     void installPopover(PopoverWindow::Style style);
     static QCoro::Task<> watchForTray(QPointer<AppDelegate> delegate, std::shared_ptr<ModelClock> clock,
@@ -115,6 +143,15 @@ private:
     const std::shared_ptr<ModelClock> clock_;
     PopoverContentFactory makeContent_;
     std::function<bool()> trayAvailable_;
+
+    // The settings window and the taskbar icon preference.
+    std::shared_ptr<LoginItem> loginItem_;
+    std::unique_ptr<GlobalHotKeys> hotKeys_;
+    std::unique_ptr<SettingsWindow> settings_;
+    std::unique_ptr<SettingsShortcut> settingsShortcut_;
+    std::unique_ptr<ObservedPreferences> observedPreferences_;
+    AppLanguage languageAtLaunch_;
+    bool showsDockIcon_ = false;
 };
 
 } // namespace ruvo

@@ -9,15 +9,15 @@ namespace {
 
 std::vector<std::span<const LocalizedText>> areas() {
     return {
-        texts::modelTexts(),   texts::formatTexts(), texts::itemViewTexts(),
-        texts::popoverTexts(), texts::claudeTexts(), texts::shellTexts(),
+        texts::modelTexts(),  texts::formatTexts(), texts::itemViewTexts(), texts::popoverTexts(),
+        texts::claudeTexts(), texts::shellTexts(),  texts::settingsTexts(),
     };
 }
 
-const std::unordered_map<std::string_view, std::string_view>& englishByKey() {
+const std::unordered_map<std::string_view, LocalizedText>& entriesByKey() {
     static const auto table = [] {
-        std::unordered_map<std::string_view, std::string_view> map;
-        for (const auto& entry : Localization::entries()) map.emplace(entry.key, entry.english);
+        std::unordered_map<std::string_view, LocalizedText> map;
+        for (const auto& entry : Localization::entries()) map.emplace(entry.key, entry);
         return map;
     }();
     return table;
@@ -34,10 +34,11 @@ std::vector<LocalizedText> entries() {
 }
 
 std::string text(std::string_view key, Language language) {
-    if (language == Language::portuguese) return std::string(key);
-    const auto& table = englishByKey();
+    const auto& table = entriesByKey();
     auto found = table.find(key);
-    return std::string(found == table.end() || found->second.empty() ? key : found->second);
+    if (found == table.end()) return std::string(key);
+    std::string_view shown = language == Language::portuguese ? found->second.portuguese : found->second.english;
+    return std::string(shown.empty() ? key : shown);
 }
 
 std::string format(std::string_view key, Language language, const std::vector<std::string>& arguments) {

@@ -10,11 +10,14 @@ namespace ruvo {
 // The languages the interface is written in; Portuguese texts are their own keys.
 enum class Language { portuguese, english };
 
-// One entry of the localisation table: the Portuguese text, exactly as the interface shows it, and
-// its English text. Placeholders are "%@" (text) and "%lld" (a whole number, passed as text).
+// One entry of the localisation table: the Portuguese key and its English text. Placeholders are "%@"
+// (text) and "%lld" (a whole number, passed as text). The interface shows the key itself in
+// Portuguese unless `portuguese` is given: keys that name a macOS key or place keep their wording and
+// show one that names the Linux counterpart.
 struct LocalizedText {
     std::string_view key;
     std::string_view english;
+    std::string_view portuguese = {};
 };
 
 namespace Localization {

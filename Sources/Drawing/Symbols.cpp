@@ -299,6 +299,7 @@ const std::map<std::string, Builder, std::less<>>& builders() {
              cross.addPath(line(QPointF(4.5, 12), QPointF(19.5, 12)));
              return single(stroke(cross, 2.0 * w));
          }},
+        {"minus", [](double w) { return single(stroke(line(QPointF(4.5, 12), QPointF(19.5, 12)), 2.0 * w)); }},
         {"pin",
          [](double w) {
              QPainterPath shape = stroke(polyline(pinHead, true), 1.5 * w);

@@ -49,6 +49,7 @@ TEST(Symbols, EveryNameTheViewsUseIsDrawn) {
         "terminal",
         "safari",
         "macwindow",
+        "minus",
     };
     for (const char* name : names) {
         ASSERT_TRUE(Symbols::exists(name)) << name;

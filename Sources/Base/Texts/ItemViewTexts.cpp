@@ -11,7 +11,7 @@ std::span<const LocalizedText> itemViewTexts() {
         {"Iniciar", "Start"},
         {"Parar", "Stop"},
         {"Forçar encerramento", "Force Quit"},
-        {"Parar · segure ⌥ para forçar", "Stop · hold Alt to force"},
+        {"Parar · segure ⌥ para forçar", "Stop · hold Alt to force", "Parar · segure Alt para forçar"},
         {"Forçar agora", "Force now"},
         {"Fixado", "Pinned"},
         {"Iniciado pela sessão “%@”", "Started by the session “%@”"},

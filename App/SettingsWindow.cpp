@@ -1,0 +1,71 @@
+#include "App/SettingsWindow.h"
+
+#include "AppUI/Support/UiText.h"
+#include "WindowSystem/WindowStates.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace ruvo {
+
+SettingsWindow::SettingsWindow(MakeView makeView, Language language, QObject* parent)
+    : QObject(parent), makeView_(std::move(makeView)), language_(language) {}
+
+SettingsWindow::~SettingsWindow() {
+    if (view_) view_->removeEventFilter(this);
+}
+
+void SettingsWindow::show() {
+    if (!window_) {
+        window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                         Qt::WindowCloseButtonHint);
+        window_->setObjectName("settingsWindow");
+        window_->setWindowTitle(uiText("Ajustes do Ruvo", language_));
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        std::unique_ptr<QWidget> view = makeView_();
+        view_ = view.release();
+        layout->addWidget(view_);
+        window_->setFixedSize(window_->sizeHint());
+        // The form grows when a line appears in it (the login error): the window follows, never cutting it.
+        view_->installEventFilter(this);
+        window_->winId();
+        applyTaskbarState();
+    }
+    if (!window_->isVisible()) {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect area = screen->availableGeometry();
+            window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+        }
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void SettingsWindow::setShowsInTaskbar(bool shows) {
+    showsInTaskbar_ = shows;
+    applyTaskbarState();
+}
+
+void SettingsWindow::applyTaskbarState() {
+    if (!window_ || !window_->windowHandle()) return;
+    WindowStates::set(window_->windowHandle(), {WindowStates::State::skipTaskbar, WindowStates::State::skipPager},
+                      !showsInTaskbar_);
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::LayoutRequest && window_) {
+        QSize wanted = window_->sizeHint();
+        if (wanted.height() > window_->height()) window_->setFixedSize(window_->width(), wanted.height());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ruvo

@@ -1,0 +1,317 @@
+#include "AppUI/Settings/SettingsView.h"
+
+#include "AppUI/Support/AppPreferences.h"
+#include "AppUI/Support/HotKeyRecorder.h"
+#include "AppUI/Support/Look.h"
+#include "AppUI/Support/Relaunch.h"
+#include "AppUI/Support/UiText.h"
+#include "AppUI/Views/MiniSwitch.h"
+#include "AppUI/Views/PushButton.h"
+#include "AppUI/X11/AddItemShortcut.h"
+#include "Drawing/LookColours.h"
+#include "ProcessCore/Control/ProcessTerminator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ruvo {
+namespace {
+
+constexpr int margin = 20;
+constexpr int sectionSpacing = 6;
+constexpr int footerGap = 14;
+constexpr int rowPadding = 10;
+constexpr double calloutSize = 12;
+constexpr double bodySize = 13;
+
+// One section of the grouped form: rounded, filled a little apart from the window, its rows divided
+// by hairlines.
+class FormSection : public QWidget {
+public:
+    explicit FormSection(QWidget* parent = nullptr) : QWidget(parent) {
+        rows_ = new QVBoxLayout(this);
+        rows_->setContentsMargins(rowPadding, 0, rowPadding, 0);
+        rows_->setSpacing(0);
+    }
+
+    QHBoxLayout* addRow() {
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 7, 0, 7);
+        row->setSpacing(8);
+        holder->setMinimumHeight(36);
+        rows_->addWidget(holder);
+        return row;
+    }
+    void addLine(QWidget* line) {
+        line->setContentsMargins(0, 0, 0, 8);
+        rows_->addWidget(line);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& colours = palette();
+        bool dark = colours.color(QPalette::Window).lightnessF() < 0.5;
+        QColor fill = dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 178);
+        QColor edge = Look::withOpacity(colours.color(QPalette::WindowText), dark ? 0.1 : 0.08);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(edge, 1));
+        painter.drawPath(shape);
+        // Hairlines between the rows that are shown.
+        QWidget* previous = nullptr;
+        for (int i = 0; i < rows_->count(); ++i) {
+            QWidget* row = rows_->itemAt(i)->widget();
+            if (!row || row->isHidden()) continue;
+            if (previous && row->property("row").toBool()) {
+                double y = row->geometry().top() + 0.5;
+                painter.drawLine(QPointF(rowPadding, y), QPointF(width() - rowPadding, y));
+            }
+            previous = row;
+        }
+    }
+
+private:
+    QVBoxLayout* rows_;
+};
+
+QLabel* textLabel(const QString& text, double size, bool secondary, QWidget* owner) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Look::font(owner->font(), size));
+    if (secondary) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, Look::secondary(owner->palette()));
+        label->setPalette(colours);
+    }
+    return label;
+}
+
+QComboBox* picker() {
+    auto* box = new QComboBox;
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return box;
+}
+
+} // namespace
+
+SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Services services, QWidget* parent)
+    : QWidget(parent), text_(language), preferences_(std::move(services.preferences)), loginItem_(services.loginItem),
+      languageAtLaunch_(services.languageAtLaunch), relaunch_(std::move(services.relaunch)),
+      language_(AppLanguageSetting(preferences_).selected()) {
+    setObjectName("settings");
+    if (!relaunch_) relaunch_ = [] { Relaunch::relaunch(); };
+    setFixedWidth(formWidth);
+
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(margin, margin, margin, margin);
+    form->setSpacing(sectionSpacing);
+    form->setSizeConstraint(QLayout::SetMinimumSize);
+
+    auto label = [&](std::string_view key) {
+        auto* made = textLabel(uiText(key, text_), bodySize, false, this);
+        return made;
+    };
+    auto addFooter = [&](std::string_view key, bool last) {
+        auto* footer = textLabel(uiText(key, text_), calloutSize, true, this);
+        footer->setWordWrap(true);
+        footer->setContentsMargins(rowPadding, 0, rowPadding, 0);
+        form->addWidget(footer);
+        if (!last) form->addSpacing(footerGap);
+    };
+    auto addSwitchRow = [&](FormSection* section, std::string_view key) {
+        QHBoxLayout* row = section->addRow();
+        row->parentWidget()->setProperty("row", true);
+        row->addWidget(label(key), 1);
+        auto* control = new MiniSwitch(timeline);
+        control->setAccessibleName(uiText(key, text_));
+        row->addWidget(control, 0, Qt::AlignVCenter);
+        return control;
+    };
+
+    // Login and taskbar icon.
+    auto* login = new FormSection;
+    loginSwitch_ = addSwitchRow(login, "Abrir ao iniciar sessão");
+    loginErrorLine_ = textLabel(QString(), calloutSize, true, this);
+    loginErrorLine_->setObjectName("loginError");
+    loginErrorLine_->setWordWrap(true);
+    login->addLine(loginErrorLine_);
+    dockIconSwitch_ = addSwitchRow(login, "Mostrar ícone no Dock");
+    form->addWidget(login);
+    addFooter("No Dock, clicar no ícone abre a lista e o botão direito mostra grupos e ações rápidas.", false);
+
+    // The desktop panel.
+    auto* panel = new FormSection;
+    desktopPanelSwitch_ = addSwitchRow(panel, "Mostrar janela do Ruvo");
+    QHBoxLayout* modeRow = panel->addRow();
+    modeRow->parentWidget()->setProperty("row", true);
+    modeRow->addWidget(label("Janela"), 1);
+    windowModePicker_ = picker();
+    windowModePicker_->setAccessibleName(uiText("Janela", text_));
+    windowModePicker_->addItem(uiText("Como app", text_), QString::fromUtf8(rawValue(WindowMode::app)));
+    windowModePicker_->addItem(uiText("Fixa na mesa", text_), QString::fromUtf8(rawValue(WindowMode::desktop)));
+    modeRow->addWidget(windowModePicker_);
+    form->addWidget(panel);
+    addFooter(
+        "Como app, vem para frente ao ser usada e fica atrás dos outros apps depois. Fixa na mesa, fica sempre ao "
+        "fundo, como um widget. Arraste pelo meio para mudar de lugar e pelas bordas para mudar o tamanho.",
+        false);
+
+    // The interface language.
+    auto* languageSection = new FormSection;
+    QHBoxLayout* languageRow = languageSection->addRow();
+    languageRow->parentWidget()->setProperty("row", true);
+    languageRow->addWidget(label("Idioma"), 1);
+    languagePicker_ = picker();
+    languagePicker_->setAccessibleName(uiText("Idioma", text_));
+    // The language names read the same in every interface language.
+    languagePicker_->addItem(uiText("Automático (sistema)", text_));
+    languagePicker_->addItem(QStringLiteral("Português (Brasil)"));
+    languagePicker_->addItem(QStringLiteral("English"));
+    languageRow->addWidget(languagePicker_, 0, Qt::AlignVCenter);
+    restartButton_ = new PushButton(uiText("Reiniciar agora", text_));
+    restartButton_->setObjectName("restart");
+    languageRow->addWidget(restartButton_, 0, Qt::AlignVCenter);
+    form->addWidget(languageSection);
+    addFooter(
+        "No automático, segue o idioma do macOS; fora do português, usa inglês. A troca vale ao reiniciar o Ruvo.",
+        false);
+
+    // The add-item hot key.
+    auto* hotKeySection = new FormSection;
+    QHBoxLayout* hotKeyRow = hotKeySection->addRow();
+    hotKeyRow->parentWidget()->setProperty("row", true);
+    hotKeyRow->addWidget(label("Adicionar item"), 1);
+    hotKeyRecorder_ = new HotKeyRecorder(services.hotKeys, AddItemShortcut::name);
+    hotKeyRecorder_->setAccessibleName(uiText("Adicionar item", text_));
+    hotKeyRow->addWidget(hotKeyRecorder_, 0, Qt::AlignVCenter);
+    form->addWidget(hotKeySection);
+    addFooter("Abre o painel para fixar um comando, de qualquer app.", false);
+
+    // The grace period of a polite stop.
+    auto* graceSection = new FormSection;
+    QHBoxLayout* graceRow = graceSection->addRow();
+    graceRow->parentWidget()->setProperty("row", true);
+    graceRow->addWidget(label("Forçar encerramento após"), 1);
+    gracePeriodPicker_ = picker();
+    gracePeriodPicker_->setAccessibleName(uiText("Forçar encerramento após", text_));
+    for (double seconds : gracePeriods)
+        gracePeriodPicker_->addItem(
+            QString::fromStdString(Localization::format("%lld s", text_, {std::to_string(std::llround(seconds))})),
+            seconds);
+    graceRow->addWidget(gracePeriodPicker_, 0, Qt::AlignVCenter);
+    form->addWidget(graceSection);
+    addFooter(
+        "Parar envia um pedido de encerramento; o processo que não sair nesse tempo é forçado. Segurar ⌥ força na "
+        "hora.",
+        true);
+
+    connect(loginSwitch_, &QAbstractButton::clicked, this, [this] { setLaunchAtLogin(!launchAtLogin_); });
+    connect(dockIconSwitch_, &QAbstractButton::clicked, this, [this] {
+        preferences_.set(std::string(AppPreferences::showDockIconKey), !AppPreferences::showDockIcon(preferences_));
+    });
+    connect(desktopPanelSwitch_, &QAbstractButton::clicked, this, [this] {
+        preferences_.set(std::string(AppPreferences::showDesktopPanelKey),
+                         !AppPreferences::showDesktopPanel(preferences_));
+    });
+    connect(windowModePicker_, &QComboBox::activated, this, [this](int index) {
+        preferences_.set(std::string(AppPreferences::windowModeKey),
+                         windowModePicker_->itemData(index).toString().toStdString());
+    });
+    connect(languagePicker_, &QComboBox::activated, this,
+            [this](int index) { chooseLanguage(allAppLanguages.at(size_t(index))); });
+    connect(restartButton_, &QAbstractButton::clicked, this, [this] { relaunch_(); });
+    connect(gracePeriodPicker_, &QComboBox::activated, this, [this](int index) {
+        preferences_.set(std::string(ProcessTerminator::gracePeriodKey),
+                         gracePeriodPicker_->itemData(index).toDouble());
+    });
+
+    // Observers may hear a change in the middle of another's work: it is shown on the next turn.
+    QPointer<SettingsView> self(this);
+    observer_ = preferences_.addObserver([self](const std::string& key) {
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, key] {
+                if (self) self->preferenceChanged(key);
+            },
+            Qt::QueuedConnection);
+    });
+    // An approval given elsewhere shows when the user comes back.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) readLoginStatus();
+    });
+
+    launchAtLogin_ = loginItem_.status() == LoginItem::Status::enabled;
+    languagePicker_->setCurrentIndex(
+        int(std::find(allAppLanguages.begin(), allAppLanguages.end(), language_) - allAppLanguages.begin()));
+    restartButton_->setVisible(language_ != languageAtLaunch_);
+    showLogin();
+    showPreferences();
+}
+
+SettingsView::~SettingsView() { preferences_.removeObserver(observer_); }
+
+void SettingsView::setLaunchAtLogin(bool on) {
+    auto result = on ? loginItem_.registerItem() : loginItem_.unregisterItem();
+    if (result)
+        loginError_.reset();
+    else
+        loginError_ = Localization::format("Não foi possível alterar: %@", text_, {result.error()});
+    LoginItem::Status status = loginItem_.status();
+    launchAtLogin_ = status == LoginItem::Status::enabled;
+    if (on && status == LoginItem::Status::requiresApproval) {
+        loginError_ = Localization::text("Aprove o Ruvo em Ajustes do Sistema › Geral › Itens de Início.", text_);
+        loginItem_.openSystemSettings();
+    }
+    showLogin();
+}
+
+void SettingsView::readLoginStatus() {
+    launchAtLogin_ = loginItem_.status() == LoginItem::Status::enabled;
+    showLogin();
+}
+
+void SettingsView::chooseLanguage(AppLanguage language) {
+    language_ = language;
+    AppLanguageSetting(preferences_).setSelected(language);
+    restartButton_->setVisible(language_ != languageAtLaunch_);
+}
+
+void SettingsView::preferenceChanged(const std::string& key) {
+    if (key == AppPreferences::showDockIconKey || key == AppPreferences::showDesktopPanelKey ||
+        key == AppPreferences::windowModeKey || key == ProcessTerminator::gracePeriodKey)
+        showPreferences();
+}
+
+void SettingsView::showLogin() {
+    loginSwitch_->setOn(launchAtLogin_);
+    loginErrorLine_->setText(QString::fromStdString(loginError_.value_or(std::string())));
+    loginErrorLine_->setVisible(loginError_.has_value());
+}
+
+void SettingsView::showPreferences() {
+    dockIconSwitch_->setOn(AppPreferences::showDockIcon(preferences_));
+    bool panel = AppPreferences::showDesktopPanel(preferences_);
+    desktopPanelSwitch_->setOn(panel);
+    // Unset reads as "app"; a text that names no mode selects nothing.
+    std::string mode = AppPreferences::desktopPanelMode(preferences_).value_or(std::string(rawValue(WindowMode::app)));
+    windowModePicker_->setCurrentIndex(windowModePicker_->findData(QString::fromStdString(mode)));
+    windowModePicker_->setEnabled(panel);
+    double grace = preferences_.number(std::string(ProcessTerminator::gracePeriodKey)).value_or(defaultGracePeriod);
+    gracePeriodPicker_->setCurrentIndex(gracePeriodPicker_->findData(grace));
+}
+
+} // namespace ruvo
