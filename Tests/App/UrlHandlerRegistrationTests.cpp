@@ -1,6 +1,7 @@
 // The set-up's registration of the handler of ruvo: links, run for real on program paths that need
 // every kind of escape, read back the way the Desktop Entry rules say a launcher reads it.
 #include "ProcessCore/System/Subprocess.h"
+#include "Support/DesktopEntryExec.h"
 #include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
@@ -11,71 +12,6 @@
 
 namespace ruvo {
 namespace {
-
-// A string value's escapes: \s \n \t \r \\ .
-std::string unescapeValue(const std::string& value) {
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        char next = value[++i];
-        switch (next) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        default: out += next; break;
-        }
-    }
-    return out;
-}
-
-// The Exec rules: arguments split at spaces; inside quotes a backslash before " ` $ or a backslash
-// stands for that character; then "%%" is a percent sign and other field codes stay.
-std::vector<std::string> execArguments(const std::string& exec) {
-    std::vector<std::string> arguments;
-    std::string current;
-    bool quoted = false;
-    bool started = false;
-    for (size_t i = 0; i < exec.size(); ++i) {
-        char c = exec[i];
-        if (quoted) {
-            if (c == '\\' && i + 1 < exec.size() && std::string("\"`$\\").find(exec[i + 1]) != std::string::npos) {
-                current += exec[++i];
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                current += c;
-            }
-        } else if (c == '"') {
-            quoted = started = true;
-        } else if (c == ' ') {
-            if (started) arguments.push_back(current);
-            current.clear();
-            started = false;
-        } else {
-            current += c;
-            started = true;
-        }
-    }
-    EXPECT_FALSE(quoted) << "unterminated quote in " << exec;
-    if (started) arguments.push_back(current);
-    for (auto& argument : arguments) {
-        if (argument == "%u") continue;
-        std::string expanded;
-        for (size_t i = 0; i < argument.size(); ++i) {
-            if (argument[i] == '%') {
-                EXPECT_TRUE(i + 1 < argument.size() && argument[i + 1] == '%') << "a field code in " << argument;
-                ++i;
-            }
-            expanded += argument[i];
-        }
-        argument = expanded;
-    }
-    return arguments;
-}
 
 class UrlHandlerRegistrationTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -115,7 +51,7 @@ TEST_P(UrlHandlerRegistrationTest, ExecLineNamesTheProgramExactly) {
         if (line == "MimeType=x-scheme-handler/ruvo;") mime = true;
     }
     EXPECT_TRUE(mime) << entry;
-    EXPECT_EQ(execArguments(unescapeValue(exec)), (std::vector<std::string>{program, "%u"})) << exec;
+    EXPECT_EQ(testing::execArguments(testing::unescapeValue(exec)), (std::vector<std::string>{program, "%u"})) << exec;
     // Launchers that read no quotes (xdg-open's own) still find a program whose path needs none.
     bool reserved = program.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
     EXPECT_EQ(exec.starts_with("\""), reserved) << exec;

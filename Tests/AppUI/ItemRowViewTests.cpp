@@ -66,7 +66,7 @@ TEST_F(ItemRowTest, TheSwitchStartsAndStopsAndForcesWhileAltIsHeld) {
     EXPECT_FALSE(rowView(api.id).switchControl()->isOn());
     EXPECT_TRUE(rowView(web.id).switchControl()->isOn());
     EXPECT_EQ(rowView(api.id).controlHelp(), "Iniciar");
-    EXPECT_EQ(rowView(web.id).controlHelp(), "Parar · segure ⌥ para forçar");
+    EXPECT_EQ(rowView(web.id).controlHelp(), "Parar · segure Alt para forçar");
 
     // Held at the registry, the start stays pending: the spinner stands where the switch was.
     registry->holdControl(true);

@@ -336,7 +336,7 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
     EXPECT_TRUE(section->stopButton()->isVisible());
     EXPECT_EQ(section->stopButton()->title(), "Parar todos");
     EXPECT_EQ(section->stopButton()->symbol(), "stop.fill");
-    EXPECT_EQ(section->stopButton()->toolTip(), "Segure ⌥ para forçar o encerramento");
+    EXPECT_EQ(section->stopButton()->toolTip(), "Segure Alt para forçar o encerramento");
 
     // Alt held: the stop forces.
     popover.environment().setForcing(true);

@@ -336,7 +336,7 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
     for (QAction* action : header->menu()->actions())
         entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     EXPECT_EQ(entries, (std::vector<std::string>{"Adicionar item…  Ctrl+Alt+P", "-", "Iniciar tudo", "Parar tudo",
-                                                 "Forçar encerramento de tudo", "-", "Mostrar ícone no Dock",
+                                                 "Forçar encerramento de tudo", "-", "Mostrar na barra de tarefas",
                                                  "Ajustes…", "-", "Sair do Ruvo"}));
     QAction* startAll = header->action("Iniciar tudo");
     QAction* stopAll = header->action("Parar tudo");
