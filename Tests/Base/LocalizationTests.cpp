@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +31,34 @@ TEST(Localization, LooksUpByLanguageAndFallsBackToTheKey) {
     EXPECT_EQ(Localization::format("Porta %@ ocupada por %@ (pid %@)", Language::english, {"3000", "node", "42"}),
               "Port 3000 in use by node (pid 42)");
     EXPECT_EQ(Localization::format("%lld parados", Language::portuguese, {"3"}), "3 parados");
+}
+
+TEST(Localization, KeysThatNameMacKeysOrPlacesShowTheLinuxCounterpartInPortuguese) {
+    const std::string_view macWords[] = {"⌥", "⌘", "Dock", "macOS", "Finder", "Ajustes do Sistema"};
+    auto namesMac = [&](std::string_view text) {
+        return std::any_of(std::begin(macWords), std::end(macWords),
+                           [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
+    };
+    int found = 0;
+    for (const auto& entry : Localization::entries()) {
+        SCOPED_TRACE(std::string(entry.key));
+        std::string portuguese = Localization::text(entry.key, Language::portuguese);
+        std::string english = Localization::text(entry.key, Language::english);
+        EXPECT_FALSE(namesMac(portuguese));
+        EXPECT_FALSE(namesMac(english));
+        if (namesMac(entry.key)) {
+            ++found;
+            EXPECT_EQ(Localization::placeholders(entry.key), Localization::placeholders(portuguese));
+        } else {
+            EXPECT_TRUE(entry.portuguese.empty()) << "every other text shows as its key";
+        }
+    }
+    EXPECT_GE(found, 6);
+    EXPECT_EQ(Localization::text("Mostrar ícone no Dock", Language::portuguese), "Mostrar na barra de tarefas");
+    EXPECT_EQ(Localization::text("Segure ⌥ para forçar o encerramento", Language::portuguese),
+              "Segure Alt para forçar o encerramento");
+    EXPECT_EQ(Localization::format("Não foi possível alterar: %@", Language::portuguese, {"x"}),
+              "Não foi possível alterar: x");
 }
 
 TEST(Localization, SubstitutesInOrderAndNeverReadsArgumentsAsFormats) {

@@ -221,14 +221,17 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
     connect(loginSwitch_, &QAbstractButton::clicked, this, [this] { setLaunchAtLogin(!launchAtLogin_); });
     connect(dockIconSwitch_, &QAbstractButton::clicked, this, [this] {
         preferences_.set(std::string(AppPreferences::showDockIconKey), !AppPreferences::showDockIcon(preferences_));
+        showPreferences();
     });
     connect(desktopPanelSwitch_, &QAbstractButton::clicked, this, [this] {
         preferences_.set(std::string(AppPreferences::showDesktopPanelKey),
                          !AppPreferences::showDesktopPanel(preferences_));
+        showPreferences();
     });
     connect(windowModePicker_, &QComboBox::activated, this, [this](int index) {
         preferences_.set(std::string(AppPreferences::windowModeKey),
                          windowModePicker_->itemData(index).toString().toStdString());
+        showPreferences();
     });
     connect(languagePicker_, &QComboBox::activated, this,
             [this](int index) { chooseLanguage(allAppLanguages.at(size_t(index))); });

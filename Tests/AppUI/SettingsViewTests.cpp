@@ -1,0 +1,285 @@
+// The settings form over real preferences, a real autostart entry in a temporary folder and a stand-in
+// login service for the branch this desktop never takes (approval required).
+#include "AppUI/Settings/SettingsView.h"
+
+#include "AppUI/QtApplication.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/AppPreferences.h"
+#include "AppUI/Support/HotKeyRecorder.h"
+#include "AppUI/Views/MiniSwitch.h"
+#include "AppUI/Views/PushButton.h"
+#include "AppUI/X11/AddItemShortcut.h"
+#include "Platform/LoginItemAutostart.h"
+#include "ProcessCore/Control/ProcessTerminator.h"
+#include "Support/Files.h"
+#include "Support/TemporaryFolder.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace ruvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A login service whose answers the test sets.
+class FakeLoginItem : public LoginItem {
+public:
+    Status current = Status::notRegistered;
+    // What registering leaves; absent: the request fails with `failure`.
+    std::optional<Status> afterRegister = Status::enabled;
+    std::string failure = "refused";
+    int settingsOpened = 0;
+    int calls = 0;
+
+    Status status() const override { return current; }
+    std::expected<void, std::string> registerItem() override {
+        ++calls;
+        if (!afterRegister) return std::unexpected(failure);
+        current = *afterRegister;
+        return {};
+    }
+    std::expected<void, std::string> unregisterItem() override {
+        ++calls;
+        current = Status::notRegistered;
+        return {};
+    }
+    void openSystemSettings() override { ++settingsOpened; }
+};
+
+class SettingsViewTest : public ::testing::Test {
+protected:
+    SettingsViewTest() { testing::application(); }
+
+    std::unique_ptr<SettingsView> makeView(LoginItem& login, AppLanguage atLaunch = AppLanguage::automatic,
+                                           Language language = Language::portuguese) {
+        SettingsView::Services services{preferences, login, hotKeys, atLaunch, [this] { ++relaunches; }};
+        auto view = std::make_unique<SettingsView>(*timeline, language, std::move(services));
+        view->show();
+        return view;
+    }
+    static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    static void choose(QComboBox* picker, int index) {
+        picker->setCurrentIndex(index);
+        emit picker->activated(index);
+    }
+    std::string loginError(const SettingsView& view) {
+        return view.loginErrorLine()->isVisibleTo(&view) ? view.loginErrorLine()->text().toStdString() : "";
+    }
+
+    testing::TemporaryFolder folder{"ruvo-settings"};
+    Preferences preferences{folder / "preferences.json"};
+    GlobalHotKeys hotKeys{preferences, nullptr};
+    std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual()};
+    LoginItemAutostart autostart{"/opt/ruvo/bin/ruvo", [this] { return std::string(folder / "config"); }};
+    int relaunches = 0;
+};
+
+TEST_F(SettingsViewTest, TheAutostartEntryAppearsAndDisappearsWithTheSwitch) {
+    auto view = makeView(autostart);
+    EXPECT_FALSE(view->loginSwitch()->isOn());
+    click(view->loginSwitch());
+    EXPECT_TRUE(fs::exists(folder / "config/autostart/ruvo.desktop"));
+    EXPECT_TRUE(view->loginSwitch()->isOn());
+    EXPECT_EQ(loginError(*view), "");
+
+    // A new form reads the entry back.
+    EXPECT_TRUE(makeView(autostart)->loginSwitch()->isOn());
+
+    click(view->loginSwitch());
+    EXPECT_FALSE(fs::exists(folder / "config/autostart/ruvo.desktop"));
+    EXPECT_FALSE(view->loginSwitch()->isOn());
+}
+
+TEST_F(SettingsViewTest, AFolderThatCannotBeMadeShowsTheSystemsTextAndTheSwitchStaysOff) {
+    testing::writeFile(folder / "config/autostart", "not a folder");
+    auto view = makeView(autostart);
+    int heightBefore = view->sizeHint().height();
+    click(view->loginSwitch());
+    EXPECT_FALSE(view->loginSwitch()->isOn());
+    EXPECT_EQ(loginError(*view), std::string("Não foi possível alterar: ") + std::strerror(ENOTDIR));
+    EXPECT_GT(view->sizeHint().height(), heightBefore) << "the line takes room of its own";
+
+    // Succeeding after a failure clears the text.
+    fs::remove(folder / "config/autostart");
+    click(view->loginSwitch());
+    EXPECT_TRUE(view->loginSwitch()->isOn());
+    EXPECT_EQ(loginError(*view), "");
+}
+
+TEST_F(SettingsViewTest, AnApprovalTheSystemAsksForShowsTheHintUntilTheSwitchIsFlippedAgain) {
+    FakeLoginItem login;
+    login.afterRegister = LoginItem::Status::requiresApproval;
+    auto view = makeView(login);
+    click(view->loginSwitch());
+    EXPECT_FALSE(view->loginSwitch()->isOn());
+    EXPECT_EQ(loginError(*view),
+              "Aprove o Ruvo nas configurações do sistema para programas abertos ao iniciar sessão.");
+    EXPECT_EQ(login.settingsOpened, 1);
+
+    // Approved elsewhere: coming back to the application shows it; the hint stays.
+    login.current = LoginItem::Status::enabled;
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(view->loginSwitch()->isOn());
+    EXPECT_NE(loginError(*view), "");
+
+    // Turning it off never opens the settings, whatever the status.
+    login.current = LoginItem::Status::requiresApproval;
+    click(view->loginSwitch());
+    EXPECT_EQ(login.settingsOpened, 1);
+    EXPECT_EQ(loginError(*view), "");
+
+    // A failure with approval required: the hint replaces the failure's text.
+    login.afterRegister.reset();
+    login.current = LoginItem::Status::requiresApproval;
+    click(view->loginSwitch());
+    EXPECT_EQ(loginError(*view),
+              "Aprove o Ruvo nas configurações do sistema para programas abertos ao iniciar sessão.");
+    EXPECT_EQ(login.settingsOpened, 2);
+
+    // A plain failure.
+    login.current = LoginItem::Status::notRegistered;
+    click(view->loginSwitch());
+    EXPECT_EQ(loginError(*view), "Não foi possível alterar: refused");
+    EXPECT_FALSE(view->loginSwitch()->isOn());
+}
+
+TEST_F(SettingsViewTest, WithNothingStoredTheFormShowsTheDefaultsAndWritesNothing) {
+    auto view = makeView(autostart);
+    EXPECT_FALSE(view->dockIconSwitch()->isOn());
+    EXPECT_FALSE(view->desktopPanelSwitch()->isOn());
+    EXPECT_EQ(view->windowModePicker()->currentText(), "Como app");
+    EXPECT_FALSE(view->windowModePicker()->isEnabled());
+    EXPECT_EQ(view->gracePeriodPicker()->currentText(), "5 s");
+    EXPECT_EQ(view->languagePicker()->currentText(), "Automático (sistema)");
+    EXPECT_FALSE(view->restartButton()->isVisibleTo(view.get()));
+    std::vector<std::string> graces;
+    for (int i = 0; i < view->gracePeriodPicker()->count(); ++i)
+        graces.push_back(view->gracePeriodPicker()->itemText(i).toStdString());
+    EXPECT_EQ(graces, (std::vector<std::string>{"2 s", "5 s", "10 s", "15 s", "30 s"}));
+    EXPECT_FALSE(fs::exists(preferences.path()));
+}
+
+TEST_F(SettingsViewTest, EachPreferenceIsStoredAndReadBack) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsView&)> change;
+        std::string key;
+        nlohmann::json stored;
+        std::function<bool(SettingsView&)> shows;
+    };
+    const Case cases[] = {
+        {"taskbar icon", [](SettingsView& v) { click(v.dockIconSwitch()); }, "showDockIcon", true,
+         [](SettingsView& v) { return v.dockIconSwitch()->isOn(); }},
+        {"desktop panel", [](SettingsView& v) { click(v.desktopPanelSwitch()); }, "showDesktopPanel", true,
+         [](SettingsView& v) { return v.desktopPanelSwitch()->isOn() && v.windowModePicker()->isEnabled(); }},
+        {"panel mode", [](SettingsView& v) { choose(v.windowModePicker(), 1); }, "desktopPanelMode", "desktop",
+         [](SettingsView& v) { return v.windowModePicker()->currentText() == "Fixa na mesa"; }},
+        {"grace period", [](SettingsView& v) { choose(v.gracePeriodPicker(), 4); }, "stopGracePeriod", 30.0,
+         [](SettingsView& v) { return v.gracePeriodPicker()->currentText() == "30 s"; }},
+        {"language", [](SettingsView& v) { choose(v.languagePicker(), 2); }, "AppleLanguages",
+         nlohmann::json::array({"en"}), [](SettingsView& v) { return v.languagePicker()->currentText() == "English"; }},
+    };
+    auto view = makeView(autostart);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(*view);
+        EXPECT_EQ(Preferences(preferences.path()).value(c.key), c.stored);
+        auto again = makeView(autostart);
+        EXPECT_TRUE(c.shows(*again));
+    }
+}
+
+TEST_F(SettingsViewTest, ChangesMadeElsewhereShowAtOnce) {
+    auto view = makeView(autostart);
+    preferences.set("showDockIcon", true);
+    preferences.set("showDesktopPanel", true);
+    preferences.set("desktopPanelMode", "desktop");
+    preferences.set("stopGracePeriod", 10.0);
+    EXPECT_TRUE(testing::processEventsUntil([&] {
+        return view->dockIconSwitch()->isOn() && view->desktopPanelSwitch()->isOn() &&
+               view->windowModePicker()->currentText() == "Fixa na mesa" &&
+               view->gracePeriodPicker()->currentText() == "10 s";
+    }));
+}
+
+TEST_F(SettingsViewTest, JanelaIsDisabledWhileThePanelIsOffAndKeepsItsValue) {
+    preferences.set("desktopPanelMode", "desktop");
+    preferences.set("showDesktopPanel", true);
+    auto view = makeView(autostart);
+    EXPECT_TRUE(view->windowModePicker()->isEnabled());
+    click(view->desktopPanelSwitch());
+    EXPECT_FALSE(preferences.boolean("showDesktopPanel").value());
+    EXPECT_FALSE(view->windowModePicker()->isEnabled());
+    EXPECT_EQ(view->windowModePicker()->currentText(), "Fixa na mesa");
+    EXPECT_EQ(preferences.string("desktopPanelMode").value(), "desktop");
+}
+
+TEST_F(SettingsViewTest, AGracePeriodOutsideTheChoicesIsShownAsNoneAndNeverRewritten) {
+    preferences.set("stopGracePeriod", 7.0);
+    auto view = makeView(autostart);
+    EXPECT_EQ(view->gracePeriodPicker()->currentIndex(), -1);
+    click(view->dockIconSwitch());
+    EXPECT_EQ(preferences.number("stopGracePeriod").value(), 7.0);
+}
+
+TEST_F(SettingsViewTest, ALanguageOtherThanTheOneAtLaunchOffersTheRestart) {
+    auto view = makeView(autostart, AppLanguage::automatic);
+    choose(view->languagePicker(), 2);
+    EXPECT_TRUE(view->restartButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(AppLanguageSetting(preferences).selected(), AppLanguage::english);
+
+    // Closed and opened again: still the choice and the offer.
+    auto reopened = makeView(autostart, AppLanguage::automatic);
+    EXPECT_EQ(reopened->languagePicker()->currentText(), "English");
+    EXPECT_TRUE(reopened->restartButton()->isVisibleTo(reopened.get()));
+    click(reopened->restartButton());
+    EXPECT_EQ(relaunches, 1);
+
+    choose(view->languagePicker(), 0);
+    EXPECT_FALSE(view->restartButton()->isVisibleTo(view.get()));
+    EXPECT_FALSE(preferences.value("AppleLanguages").has_value());
+
+    // Started in Portuguese: choosing automatic offers the restart, Portuguese again hides it.
+    auto portuguese = makeView(autostart, AppLanguage::portuguese);
+    EXPECT_TRUE(portuguese->restartButton()->isVisibleTo(portuguese.get()));
+    choose(portuguese->languagePicker(), 1);
+    EXPECT_FALSE(portuguese->restartButton()->isVisibleTo(portuguese.get()));
+}
+
+TEST_F(SettingsViewTest, TheRecorderChangesTheStoredBinding) {
+    auto view = makeView(autostart);
+    HotKeyRecorder* recorder = view->hotKeyRecorder();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(hotKeys.binding(AddItemShortcut::name),
+              QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_P));
+    recorder->startRecording();
+    recorder->setFocus();
+    QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(hotKeys.binding(AddItemShortcut::name),
+              QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_K));
+    EXPECT_EQ(preferences.string("addItem").value(), "Ctrl+Shift+K");
+}
+
+TEST_F(SettingsViewTest, TextsFollowTheInterfaceLanguage) {
+    auto english = makeView(autostart, AppLanguage::automatic, Language::english);
+    EXPECT_EQ(english->loginSwitch()->accessibleName(), "Open at login");
+    EXPECT_EQ(english->dockIconSwitch()->accessibleName(), "Show in taskbar");
+    EXPECT_EQ(english->windowModePicker()->itemText(0), "As an app");
+    EXPECT_EQ(english->languagePicker()->itemText(0), "Automatic (system)");
+    EXPECT_EQ(english->languagePicker()->itemText(1), "Português (Brasil)");
+    EXPECT_EQ(english->restartButton()->title(), "Restart now");
+    auto portuguese = makeView(autostart);
+    EXPECT_EQ(portuguese->dockIconSwitch()->accessibleName(), "Mostrar na barra de tarefas");
+    EXPECT_EQ(portuguese->languagePicker()->itemText(2), "English");
+}
+
+} // namespace
+} // namespace ruvo
