@@ -102,13 +102,14 @@ protected:
         std::filesystem::permissions(tmp_ / "runtime", std::filesystem::perms::owner_all);
     }
 
-    std::unique_ptr<Probe> probe() {
+    // The hot-key probe, or another program that reports the same way.
+    std::unique_ptr<Probe> probe(std::vector<std::string> arguments = {}) {
+        if (arguments.empty()) arguments = {RUVO_HOT_KEY_PROBE, preferences_};
         std::map<std::string, std::string> variables;
         for (const QString& name : environment_.keys())
             variables[name.toStdString()] = environment_.value(name).toStdString();
-        auto child = std::make_unique<Probe>(ChildProcess::Options{.arguments = {RUVO_HOT_KEY_PROBE, preferences_},
-                                                                   .environment = std::move(variables),
-                                                                   .onlyGivenEnvironment = true});
+        auto child = std::make_unique<Probe>(ChildProcess::Options{
+            .arguments = std::move(arguments), .environment = std::move(variables), .onlyGivenEnvironment = true});
         EXPECT_TRUE(child->started());
         EXPECT_TRUE(child->waitFor([](const Lines& lines) {
             return std::any_of(lines.begin(), lines.end(),
@@ -235,6 +236,24 @@ TEST_F(HotKeyX11Test, SecondProgramGrabbingTheSameKeyIsToldItFailed) {
     second->send("bind Ctrl+Alt+O");
     ASSERT_TRUE(second->waitForLine("description Ctrl+Alt+O"));
     EXPECT_EQ(count(second->lines(), "status registered"), 1);
+}
+
+TEST_F(HotKeyX11Test, TheSettingsRecorderChangesTheBindingAndTheNewKeyTriggersTheAction) {
+    auto app = probe({RUVO_SETTINGS_PROBE, "hotkey", preferences_});
+    ASSERT_TRUE(app->waitForLine("description Ctrl+Alt+P"));
+    app->send("record");
+    ASSERT_TRUE(app->waitForLine("recording"));
+    // The recorder holds the keyboard while it records: the key goes to it, wherever the focus is.
+    press({"key", "ctrl+shift+k"});
+    ASSERT_TRUE(app->waitForLine("description Ctrl+Shift+K"));
+    ASSERT_TRUE(app->sync());
+    EXPECT_EQ(count(app->lines(), "fired"), 0) << "recording does not run the action";
+
+    press({"key", "ctrl+alt+p"});
+    ASSERT_TRUE(app->sync());
+    EXPECT_EQ(count(app->lines(), "fired"), 0) << "the old combination is no longer grabbed";
+    press({"key", "ctrl+shift+k"});
+    ASSERT_TRUE(app->waitForLine("fired"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "AppUI/Support/Relaunch.h"
 
+#include "AppUI/Support/AppLanguage.h"
+
 #include "Support/ChildProcess.h"
 #include "Support/Eventually.h"
 #include "Support/Files.h"
@@ -9,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace ruvo {
@@ -76,6 +79,37 @@ TEST(Relaunch, LeavesExactlyOneNewInstanceOfTheSameProgram) {
     ::kill(second, SIGTERM);
     EXPECT_TRUE(testing::eventually([&] { return !alive(second); }));
     EXPECT_EQ(logLines(log).size(), 2u);
+}
+
+TEST(Relaunch, TheSettingsRestartStartsANewInstanceInTheChosenLanguageOnceThisOneHasEnded) {
+    testing::TemporaryFolder folder("ruvo-relaunch");
+    std::string program = folder / "ruvo settings \"probe\" $x";
+    fs::copy_file(RUVO_SETTINGS_PROBE, program);
+    fs::permissions(program, fs::perms::owner_all);
+    std::string preferences = folder / "config/Ruvo/preferences.json";
+    std::string log = folder / "instances.log";
+    testing::writeFile(preferences, R"({"AppleLanguages": ["pt-BR"]})");
+    std::map<std::string, std::string> environment{{"XDG_CONFIG_HOME", folder / "config"}, {"RUVO_RELAUNCH_LOG", log}};
+    for (const char* name : {"PATH", "HOME", "XDG_RUNTIME_DIR"})
+        if (const char* value = std::getenv(name)) environment[name] = value;
+
+    testing::ChildProcess first({.arguments = {program}, .environment = environment, .onlyGivenEnvironment = true});
+    int status = first.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    ASSERT_TRUE(testing::eventually([&] { return logLines(log).size() >= 2; }));
+    auto lines = logLines(log);
+    ASSERT_EQ(lines.size(), 2u);
+    pid_t second = lines[1].first;
+    EXPECT_EQ(lines[0], std::pair(first.pid(), std::string("Abrir ao iniciar sessão")));
+    EXPECT_EQ(lines[1].second, "Open at login");
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(second) + "/exe"), program);
+    EXPECT_EQ(processesOf(program), std::vector<pid_t>{second});
+    EXPECT_EQ(AppLanguageSetting(Preferences(preferences)).selected(), AppLanguage::english);
+
+    ::kill(second, SIGTERM);
+    EXPECT_TRUE(testing::eventually([&] { return !alive(second); }));
 }
 
 TEST(Relaunch, TheHelperWaitsForTheOldInstanceToEnd) {

@@ -1,0 +1,123 @@
+// A stand-in application around the settings form, for the tests that need a process of its own.
+//   ruvo_settings_probe (no arguments, as the relaunch starts the program; RUVO_RELAUNCH_LOG set)
+//     Offscreen, over the standard preferences. Every instance appends "<pid> <the login switch's
+//     name>" to the log; the first one chooses English in the form and presses "Reiniciar agora";
+//     later ones wait to be ended.
+//   ruvo_settings_probe hotkey <preferences file>
+//     On the X server that DISPLAY names: the add-item hot key registered as at start-up and the form
+//     shown. Reports on standard output "description <binding>" at start and on every change, "recording"
+//     and "fired"; reads "record" (the recorder starts recording) and "ping" (answers "pong").
+#include "AppUI/Settings/SettingsView.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/HotKeyRecorder.h"
+#include "AppUI/Views/MiniSwitch.h"
+#include "AppUI/Views/PushButton.h"
+#include "AppUI/X11/AddItemShortcut.h"
+#include "Base/UniqueFd.h"
+#include "Platform/LoginItemAutostart.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace ruvo;
+
+void say(const std::string& line) { std::cout << line << std::endl; }
+
+int relaunch(int argc, char** argv, const char* log) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    Preferences preferences = Preferences::standard();
+    AppLanguageSetting setting(preferences);
+    AppLanguage atLaunch = setting.atLaunch();
+    GlobalHotKeys hotKeys(preferences, nullptr);
+    LoginItemAutostart login(QCoreApplication::applicationFilePath().toStdString());
+    AnimationTimeline timeline;
+    SettingsView view(timeline, interfaceLanguage(atLaunch), {preferences, login, hotKeys, atLaunch, {}});
+    view.show();
+
+    bool first = false;
+    {
+        UniqueFd fd(::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+        if (!fd) return 2;
+        first = ::lseek(fd.get(), 0, SEEK_END) == 0;
+        std::string line = std::to_string(::getpid()) + " " + view.loginSwitch()->accessibleName().toStdString() + "\n";
+        if (::write(fd.get(), line.data(), line.size()) != ssize_t(line.size())) return 2;
+    }
+    if (first) {
+        QTimer::singleShot(0, [&view] {
+            view.languagePicker()->setCurrentIndex(2);
+            emit view.languagePicker()->activated(2);
+            if (!view.restartButton()->isVisibleTo(&view)) QCoreApplication::exit(3);
+            view.restartButton()->click();
+        });
+    }
+    return application.exec();
+}
+
+int hotKey(int argc, char** argv) {
+    QApplication application(argc, argv);
+    Preferences preferences(argv[2]);
+    GlobalHotKeys hotKeys(preferences, X11KeyGrabber::forApplication());
+    AddItemShortcut::registerAction(hotKeys, [] { say("fired"); });
+    LoginItemAutostart login(QCoreApplication::applicationFilePath().toStdString());
+    AnimationTimeline timeline;
+    SettingsView view(timeline, Language::portuguese, {preferences, login, hotKeys, AppLanguage::automatic, {}});
+    view.show();
+    auto report = [&] { say("description " + AddItemShortcut::description(hotKeys)); };
+    QObject::connect(&hotKeys, &GlobalHotKeys::bindingChanged, report);
+    report();
+
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, size_t(n));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line == "record") {
+                view.activateWindow();
+                view.hotKeyRecorder()->startRecording();
+                say(view.hotKeyRecorder()->isRecording() ? "recording" : "not recording");
+            } else if (line == "ping") {
+                // A round trip brings in every event the server sent before it.
+                if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+                    xcb_connection_t* connection = x11->connection();
+                    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+                }
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                say("pong");
+            }
+        }
+    });
+    return application.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    const char* log = std::getenv("RUVO_RELAUNCH_LOG");
+    if (argc == 1 && log) return relaunch(argc, argv, log);
+    if (mode == "hotkey" && argc == 3) return hotKey(argc, argv);
+    std::cerr << "usage: RUVO_RELAUNCH_LOG=<log> ruvo_settings_probe | ruvo_settings_probe hotkey <preferences>\n";
+    return 2;
+}
