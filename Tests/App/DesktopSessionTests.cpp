@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ruvo {
@@ -155,6 +156,61 @@ TEST_F(DesktopSessionTest, ASecondStartWithALinkOpensThePopoverOfTheFirstAndEnds
         return testing::readFile(folder / "ruvo.log").find("com.kesp.ruvo.popover: refused link") != std::string::npos;
     })) << testing::readFile(folder / "ruvo.log");
     EXPECT_EQ(ruvo.state(), QProcess::Running);
+}
+
+bool has(const std::vector<std::string>& states, const std::string& state) {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+TEST_F(DesktopSessionTest, TheRightClickMenuCarriesTheQuickActionsOnlyWhileTheTaskbarIconIsOn) {
+    const char* const skips[] = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+    int heights[2] = {};
+    for (bool taskbar : {false, true}) {
+        SCOPED_TRACE(taskbar ? "taskbar icon on" : "taskbar icon off");
+        if (ruvo.state() != QProcess::NotRunning) {
+            ruvo.terminate();
+            ASSERT_TRUE(ruvo.waitForFinished(10000));
+        }
+        testing::writeFile(folder / "config/Ruvo/preferences.json",
+                           taskbar ? R"({"showDockIcon": true, "AppleLanguages": ["pt-BR"]})"
+                                   : R"({"showDockIcon": false, "AppleLanguages": ["pt-BR"]})");
+        Rect icon = launch();
+        ASSERT_GT(icon.width, 0);
+
+        ASSERT_TRUE(session->rightClick(icon.centerX(), icon.centerY()));
+        std::optional<Rect> menu;
+        ASSERT_TRUE(testing::XSession::eventually([&] { return (menu = session->popup(ruvo.processId())); }))
+            << "no menu; log: " << testing::readFile(folder / "ruvo.log");
+        heights[taskbar] = menu->height;
+        EXPECT_FALSE(popover()) << "a right click opens no popover";
+
+        // "Ajustes…" is the entry above the last separator and "Sair do Ruvo" in both menus.
+        ASSERT_TRUE(session->key({"Up", "Up", "Return"}));
+        ASSERT_TRUE(testing::XSession::eventually([&] { return !session->popup(ruvo.processId()); }));
+        ASSERT_TRUE(testing::XSession::eventually([&] {
+            return session->window(ruvo.processId(), "Ajustes do Ruvo").has_value();
+        })) << testing::readFile(folder / "ruvo.log");
+        Rect settings = *session->window(ruvo.processId(), "Ajustes do Ruvo");
+        EXPECT_NEAR(settings.centerX(), testing::XSession::screenWidth / 2, 2);
+        auto states = session->states(ruvo.processId(), "Ajustes do Ruvo");
+        for (const char* skip : skips) EXPECT_EQ(has(states, skip), !taskbar) << skip;
+    }
+    // Running count, three bulk entries, adding an item and the settings with their separators, above
+    // the settings and quit alone.
+    EXPECT_GT(heights[1], 2 * heights[0]);
+    EXPECT_EQ(ruvo.state(), QProcess::Running);
+}
+
+TEST_F(DesktopSessionTest, CtrlCommaInThePopoverOpensTheSettingsWindow) {
+    testing::writeFile(folder / "config/Ruvo/preferences.json", R"({"AppleLanguages": ["pt-BR"]})");
+    Rect icon = launch();
+    ASSERT_TRUE(session->click(icon.centerX(), icon.centerY()));
+    ASSERT_TRUE(waitForPopover(true));
+    ASSERT_TRUE(session->key({"ctrl+comma"}));
+    ASSERT_TRUE(testing::XSession::eventually([&] {
+        return session->window(ruvo.processId(), "Ajustes do Ruvo").has_value();
+    })) << testing::readFile(folder / "ruvo.log");
+    EXPECT_TRUE(waitForPopover(false));
 }
 
 // The desktop's panel comes up after the program, as it often does after autostart programs.

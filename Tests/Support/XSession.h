@@ -199,6 +199,36 @@ public:
         return run("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"});
     }
 
+    // A click of the third (context menu) button at a point of the screen.
+    bool rightClick(int x, int y) {
+        return run("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "3"});
+    }
+
+    // Keys pressed and released in turn, as xdotool names them ("ctrl+comma", "Up").
+    bool key(const QStringList& keys) { return run("xdotool", QStringList{"key"} + keys); }
+
+    // A pop-up of the process on screen (a menu): a window the window manager does not manage.
+    std::optional<Rect> popup(qint64 pid) {
+        return find([&](xcb_window_t window, bool insideTray) {
+            if (insideTray || !ownedBy(window, pid)) return false;
+            Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
+                &std::free);
+            return attributes && attributes->override_redirect;
+        });
+    }
+
+    // The window manager's states (_NET_WM_STATE names) of the process's window with that title.
+    std::vector<std::string> states(qint64 pid, const std::string& title) {
+        std::vector<std::string> found;
+        find([&](xcb_window_t window, bool insideTray) {
+            if (insideTray || !ownedBy(window, pid) || text(window, "_NET_WM_NAME") != title) return false;
+            found = atomNames(window, "_NET_WM_STATE");
+            return true;
+        });
+        return found;
+    }
+
     // Runs a program of the session to its end; true when it succeeded.
     bool run(const QString& program, const QStringList& arguments) {
         QProcess process;
@@ -251,6 +281,18 @@ private:
         if (!reply || reply->format != 32 || reply->type != type) return {};
         auto* values = static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
         return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    }
+
+    std::vector<std::string> atomNames(xcb_window_t window, const char* name) {
+        std::vector<std::string> names;
+        for (uint32_t value : cardinals(window, name, XCB_ATOM_ATOM)) {
+            Reply<xcb_get_atom_name_reply_t> reply(
+                xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr), &std::free);
+            if (reply)
+                names.emplace_back(xcb_get_atom_name_name(reply.get()),
+                                   size_t(xcb_get_atom_name_name_length(reply.get())));
+        }
+        return names;
     }
 
     std::string text(xcb_window_t window, const char* name) {
