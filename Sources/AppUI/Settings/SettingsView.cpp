@@ -13,12 +13,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,6 +34,7 @@ constexpr int footerGap = 14;
 constexpr int rowPadding = 10;
 constexpr double calloutSize = 12;
 constexpr double bodySize = 13;
+constexpr double disabledOpacity = 0.45;
 
 // One section of the grouped form: rounded, filled a little apart from the window, its rows divided
 // by hairlines.
@@ -87,15 +90,30 @@ private:
     QVBoxLayout* rows_;
 };
 
+// Text in the primary or secondary colour of whatever palette the label has when it paints; disabled,
+// it is secondary too.
+class FormLabel : public QLabel {
+public:
+    FormLabel(const QString& text, bool secondary) : QLabel(text), secondary_(secondary) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText,
+                         secondary_ || !isEnabled() ? Look::secondary(palette()) : Look::primary(palette()));
+        int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
+        style()->drawItemText(&painter, contentsRect(), flags, colours, true, text(), QPalette::WindowText);
+    }
+
+private:
+    bool secondary_;
+};
+
 QLabel* textLabel(const QString& text, double size, bool secondary, QWidget* owner) {
-    auto* label = new QLabel(text);
+    auto* label = new FormLabel(text, secondary);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Look::font(owner->font(), size));
-    if (secondary) {
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, Look::secondary(owner->palette()));
-        label->setPalette(colours);
-    }
     return label;
 }
 
@@ -157,9 +175,12 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
     desktopPanelSwitch_ = addSwitchRow(panel, "Mostrar janela do Ruvo");
     QHBoxLayout* modeRow = panel->addRow();
     modeRow->parentWidget()->setProperty("row", true);
-    modeRow->addWidget(label("Janela"), 1);
+    windowModeLabel_ = label("Janela");
+    modeRow->addWidget(windowModeLabel_, 1);
     windowModePicker_ = picker();
     windowModePicker_->setAccessibleName(uiText("Janela", text_));
+    windowModeFade_ = new QGraphicsOpacityEffect(windowModePicker_);
+    windowModePicker_->setGraphicsEffect(windowModeFade_);
     windowModePicker_->addItem(uiText("Como app", text_), QString::fromUtf8(rawValue(WindowMode::app)));
     windowModePicker_->addItem(uiText("Fixa na mesa", text_), QString::fromUtf8(rawValue(WindowMode::desktop)));
     modeRow->addWidget(windowModePicker_);
@@ -313,6 +334,9 @@ void SettingsView::showPreferences() {
     std::string mode = AppPreferences::desktopPanelMode(preferences_).value_or(std::string(rawValue(WindowMode::app)));
     windowModePicker_->setCurrentIndex(windowModePicker_->findData(QString::fromStdString(mode)));
     windowModePicker_->setEnabled(panel);
+    // Disabled, the row fades as a whole, whatever the palette does for disabled controls.
+    windowModeFade_->setOpacity(panel ? 1 : disabledOpacity);
+    windowModeLabel_->setEnabled(panel);
     double grace = preferences_.number(std::string(ProcessTerminator::gracePeriodKey)).value_or(defaultGracePeriod);
     gracePeriodPicker_->setCurrentIndex(gracePeriodPicker_->findData(grace));
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 class QComboBox;
+class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace ruvo {
@@ -84,7 +85,9 @@ private:
     QLabel* loginErrorLine_;
     MiniSwitch* dockIconSwitch_;
     MiniSwitch* desktopPanelSwitch_;
+    QLabel* windowModeLabel_;
     QComboBox* windowModePicker_;
+    QGraphicsOpacityEffect* windowModeFade_;
     QComboBox* languagePicker_;
     PushButton* restartButton_;
     HotKeyRecorder* hotKeyRecorder_;

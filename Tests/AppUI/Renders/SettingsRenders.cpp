@@ -1,0 +1,66 @@
+#include "RenderHarness.h"
+
+#include "AppUI/Settings/SettingsView.h"
+#include "AppUI/Views/MiniSwitch.h"
+#include "AppUI/X11/GlobalHotKeys.h"
+#include "Platform/LoginItem.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ruvo {
+namespace {
+
+// A login service that refuses, as a folder that cannot be made does.
+class RefusingLoginItem : public LoginItem {
+public:
+    Status status() const override { return Status::notRegistered; }
+    std::expected<void, std::string> registerItem() override { return std::unexpected(std::strerror(ENOTDIR)); }
+    std::expected<void, std::string> unregisterItem() override { return {}; }
+    void openSystemSettings() override {}
+};
+
+// The form with what it needs, kept alive as long as the picture is.
+class SettingsScene : public QWidget {
+public:
+    SettingsScene(renders::Context& context, Language language, bool changed)
+        : preferences_(folder_.filePath("preferences.json").toStdString()), hotKeys_(preferences_, nullptr) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        AppLanguage atLaunch = language == Language::english ? AppLanguage::english : AppLanguage::portuguese;
+        preferences_.set("AppleLanguages", nlohmann::json::array({std::string(rawValue(atLaunch))}));
+        view_ = new SettingsView(context.timeline, language, {preferences_, login_, hotKeys_, atLaunch, [] {}});
+        layout->addWidget(view_);
+        if (!changed) return;
+        // The switch refused, the other language chosen; the panel stays off, so "Janela" is disabled.
+        view_->loginSwitch()->click();
+        int other = language == Language::english ? 1 : 2;
+        view_->languagePicker()->setCurrentIndex(other);
+        emit view_->languagePicker()->activated(other);
+    }
+
+private:
+    QTemporaryDir folder_;
+    Preferences preferences_;
+    GlobalHotKeys hotKeys_;
+    RefusingLoginItem login_;
+    SettingsView* view_;
+};
+
+renders::State settings(std::string name, Language language, bool changed) {
+    return renders::State{std::move(name), [language, changed](renders::Context& context) -> std::unique_ptr<QWidget> {
+                              return std::make_unique<SettingsScene>(context, language, changed);
+                          }};
+}
+
+RUVO_RENDER(settingsPlain) { return settings("settings-plain", Language::portuguese, false); }
+RUVO_RENDER(settingsPlainEnglish) { return settings("settings-plain-en", Language::english, false); }
+RUVO_RENDER(settingsErrorAndRestart) { return settings("settings-error-restart", Language::portuguese, true); }
+RUVO_RENDER(settingsErrorAndRestartEnglish) { return settings("settings-error-restart-en", Language::english, true); }
+
+} // namespace
+} // namespace ruvo
