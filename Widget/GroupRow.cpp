@@ -33,7 +33,8 @@ GroupRow::GroupRow(WidgetGroup group, std::optional<WidgetCommand::Action> pendi
     if (!compact) {
         detail_ = new WidgetText(detail(group_, pending, language), 9.5, QFont::Normal, WidgetLook::secondary());
     }
-    button_ = new ToggleButton(QString::fromStdString(group_.id), group_.isActive, state_.appearsRunning, state_.busy);
+    button_ = new ToggleButton(QString::fromStdString(group_.id), group_.isActive, state_.appearsRunning, state_.busy,
+                               language);
     connect(button_, &ToggleButton::toggleRequested, this, &GroupRow::toggleRequested);
     WidgetRowLayout::arrange(*this, *symbol_, *title_, detail_, *button_);
 }

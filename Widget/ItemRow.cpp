@@ -23,7 +23,8 @@ ItemRow::ItemRow(WidgetItem item, std::optional<WidgetCommand::Action> pending, 
     if (!compact) {
         detail_ = new WidgetText(detail(item_, pending_, now, language_), 9.5, QFont::Normal, WidgetLook::secondary());
     }
-    button_ = new ToggleButton(QString::fromStdString(item_.id), item_.isRunning, state_.appearsRunning, state_.busy);
+    button_ = new ToggleButton(QString::fromStdString(item_.id), item_.isRunning, state_.appearsRunning, state_.busy,
+                               language_);
     connect(button_, &ToggleButton::toggleRequested, this, &ItemRow::toggleRequested);
     WidgetRowLayout::arrange(*this, *glyph_, *title_, detail_, *button_);
 }

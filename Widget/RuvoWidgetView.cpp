@@ -62,6 +62,8 @@ RuvoWidgetView::RuvoWidgetView(WidgetFamily family, QWidget* parent)
 QUrl RuvoWidgetView::openLink() { return QUrl(QStringLiteral("ruvo://open")); }
 
 void RuvoWidgetView::setEntry(const Entry& entry) {
+    // The host hands the same entry again after a reload that changed nothing.
+    if (entry == entry_ && content_) return;
     entry_ = entry;
     language_ = widgetLanguage(entry_.snapshot);
     rebuild();
@@ -70,11 +72,6 @@ void RuvoWidgetView::setEntry(const Entry& entry) {
 void RuvoWidgetView::setNow(Date now) {
     now_ = now;
     for (auto* row : findChildren<ItemRow*>()) row->setNow(now);
-}
-
-void RuvoWidgetView::setRounded(bool rounded) {
-    rounded_ = rounded;
-    update();
 }
 
 Date RuvoWidgetView::now() const { return now_.value_or(entry_.date); }
@@ -285,26 +282,21 @@ void RuvoWidgetView::fillExtraLarge(QBoxLayout& stack, const WidgetLayout& layou
 
 void RuvoWidgetView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    WidgetGlass{WidgetGlass::glowsFor(entry_.snapshot)}.paint(painter, QRectF(rect()), rounded_ ? cornerRadius : 0);
+    const bool rounded = window()->testAttribute(Qt::WA_TranslucentBackground);
+    WidgetGlass{WidgetGlass::glowsFor(entry_.snapshot)}.paint(painter, QRectF(rect()), rounded ? cornerRadius : 0);
 }
 
 void RuvoWidgetView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || entry_.appStatus != SharedStore::AppStatus::notRunning) {
+    // Only the closed application's widget is a link as a whole.
+    if (entry_.appStatus != SharedStore::AppStatus::notRunning) {
         event->ignore();
         return;
     }
-    pressed_ = true;
-    event->accept();
+    click_.press(*event);
 }
 
 void RuvoWidgetView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pressed_) {
-        event->ignore();
-        return;
-    }
-    pressed_ = false;
-    event->accept();
-    if (entry_.appStatus == SharedStore::AppStatus::notRunning && rect().contains(event->position().toPoint())) {
+    if (click_.release(*event, rect()) && entry_.appStatus == SharedStore::AppStatus::notRunning) {
         emit linkRequested(openLink());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Base/Date.h"
 #include "Base/Localization.h"
+#include "Widget/ClickGesture.h"
 #include "Widget/Entry.h"
 #include "Widget/WidgetFamily.h"
 #include "Widget/WidgetLayout.h"
@@ -18,7 +19,8 @@ namespace ruvo {
 
 // The whole widget for one timeline entry, at its family's fixed size: the glass, the header and the
 // rows of the family's layout, or a status message. Drawn dark whatever the desktop's appearance, in
-// the language the application published.
+// the language the application published. Its corners are rounded in a window with a translucent
+// background (where a compositor runs), square otherwise.
 class RuvoWidgetView : public QWidget {
     Q_OBJECT
 
@@ -36,8 +38,6 @@ public:
     void setEntry(const Entry& entry);
     // Redraws the relative start times for this moment.
     void setNow(Date now);
-    // Rounded corners need a window that can be translucent; square otherwise.
-    void setRounded(bool rounded);
 
     // The rows this view shows for its entry.
     WidgetLayout widgetLayout() const;
@@ -76,8 +76,7 @@ private:
     Entry entry_;
     Language language_;
     std::optional<Date> now_;
-    bool rounded_ = true;
-    bool pressed_ = false;
+    ClickGesture click_;
     QWidget* content_ = nullptr;
 };
 

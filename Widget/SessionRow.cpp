@@ -73,23 +73,10 @@ QUrl SessionRow::link(const WidgetSession& session) {
 
 QColor SessionRow::tint() { return QColor::fromRgbF(0.93f, 0.58f, 0.47f); }
 
-void SessionRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    pressed_ = true;
-    event->accept();
-}
+void SessionRow::mousePressEvent(QMouseEvent* event) { click_.press(*event); }
 
 void SessionRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pressed_) {
-        event->ignore();
-        return;
-    }
-    pressed_ = false;
-    event->accept();
-    if (rect().contains(event->position().toPoint())) emit linkRequested(link(session_));
+    if (click_.release(*event, rect())) emit linkRequested(link(session_));
 }
 
 } // namespace ruvo

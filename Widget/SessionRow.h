@@ -2,6 +2,7 @@
 
 #include "Base/Localization.h"
 #include "SharedState/WidgetSession.h"
+#include "Widget/ClickGesture.h"
 
 #include <QString>
 #include <QUrl>
@@ -40,7 +41,7 @@ protected:
 
 private:
     WidgetSession session_;
-    bool pressed_ = false;
+    ClickGesture click_;
     WidgetSymbol* symbol_ = nullptr;
     WidgetText* title_ = nullptr;
     WidgetText* detail_ = nullptr;

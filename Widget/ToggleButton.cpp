@@ -2,6 +2,7 @@
 
 #include "Drawing/LookColours.h"
 #include "Drawing/Symbols.h"
+#include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
 
 #include <QMouseEvent>
@@ -9,12 +10,13 @@
 
 namespace ruvo {
 
-ToggleButton::ToggleButton(QString id, bool isRunning, bool appearsRunning, bool busy, QWidget* parent)
+ToggleButton::ToggleButton(QString id, bool isRunning, bool appearsRunning, bool busy, Language language,
+                           QWidget* parent)
     : QWidget(parent), id_(std::move(id)), isRunning_(isRunning), appearsRunning_(appearsRunning), busy_(busy) {
     setFixedSize(side, side);
     setEnabled(!busy);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QString::fromLatin1(symbol()));
+    setAccessibleName(WidgetLocalization::text(isRunning ? "Parar" : "Iniciar", language));
 }
 
 const char* ToggleButton::symbol() const { return appearsRunning_ ? "stop.fill" : "play.fill"; }
@@ -24,7 +26,7 @@ void ToggleButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     // The secondary level of the fill style: a light veil on the dark glass.
-    painter.setBrush(Look::withOpacity(Qt::white, pressed_ ? 0.22 : 0.14));
+    painter.setBrush(Look::withOpacity(Qt::white, click_.pressed() ? 0.22 : 0.14));
     painter.drawEllipse(QRectF(rect()));
     QColor colour = busy_ ? WidgetLook::tertiary() : WidgetLook::primary();
     Symbols::Variant bold;
@@ -33,26 +35,14 @@ void ToggleButton::paintEvent(QPaintEvent*) {
 }
 
 void ToggleButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    pressed_ = true;
+    click_.press(*event);
     update();
-    event->accept();
 }
 
 void ToggleButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !pressed_) {
-        event->ignore();
-        return;
-    }
-    pressed_ = false;
+    bool clicked = click_.release(*event, rect());
     update();
-    event->accept();
-    if (isEnabled() && rect().contains(event->position().toPoint())) {
-        emit toggleRequested(id_, !isRunning_);
-    }
+    if (clicked && isEnabled()) emit toggleRequested(id_, !isRunning_);
 }
 
 } // namespace ruvo

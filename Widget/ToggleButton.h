@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Base/Localization.h"
+#include "Widget/ClickGesture.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -13,7 +16,9 @@ class ToggleButton : public QWidget {
 public:
     static constexpr int side = 20;
 
-    ToggleButton(QString id, bool isRunning, bool appearsRunning, bool busy, QWidget* parent = nullptr);
+    // Its accessible name says what a click does, in the language.
+    ToggleButton(QString id, bool isRunning, bool appearsRunning, bool busy, Language language,
+                 QWidget* parent = nullptr);
 
     const QString& id() const { return id_; }
     bool isRunning() const { return isRunning_; }
@@ -35,7 +40,7 @@ private:
     bool isRunning_;
     bool appearsRunning_;
     bool busy_;
-    bool pressed_ = false;
+    ClickGesture click_;
 };
 
 } // namespace ruvo

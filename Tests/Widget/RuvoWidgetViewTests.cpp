@@ -81,6 +81,19 @@ TEST_F(RuvoWidgetViewTest, HasTheFamilysSize) {
     EXPECT_EQ(WidgetFamilies::fromRawValue("Small"), std::nullopt);
 }
 
+TEST_F(RuvoWidgetViewTest, RoundsItsCornersOnlyInATranslucentWindow) {
+    for (bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        RuvoWidgetView view(WidgetFamily::small);
+        view.setAttribute(Qt::WA_TranslucentBackground, translucent);
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, {}, {}, QWidget::DrawChildren);
+        EXPECT_EQ(qAlpha(image.pixel(1, 1)), translucent ? 0 : 255);
+        EXPECT_EQ(qAlpha(image.pixel(85, 85)), 255);
+    }
+}
+
 TEST_F(RuvoWidgetViewTest, ShowsTheStatusMessages) {
     WidgetSnapshot groupsOnly = WidgetSnapshot::empty();
     groupsOnly.groups = {{"group:A", "Backend", 3, 0, false}};

@@ -1,10 +1,10 @@
 // Paints the widget offscreen in named states to PNG files (renders/widget-<state>.png), with the
 // Inter font pinned so that pictures are stable. The widget is always dark: one picture per state.
 
+#include "Support/InterFont.h"
 #include "Widget/RuvoWidgetView.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 
@@ -179,20 +179,6 @@ private:
     RenderState state_;
 };
 
-bool pinInter() {
-    const char* files[] = {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf", "Inter-Bold.otf"};
-    bool loaded = false;
-    for (const char* file : files) {
-        QString path = QStringLiteral("/usr/share/fonts/opentype/inter/") + file;
-        loaded = QFontDatabase::addApplicationFont(path) >= 0 || loaded;
-    }
-    if (!loaded) return false;
-    QFont inter("Inter");
-    inter.setPixelSize(13);
-    QApplication::setFont(inter);
-    return true;
-}
-
 } // namespace
 } // namespace ruvo
 
@@ -201,7 +187,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (!::testing::GTEST_FLAG(list_tests)) {
-        if (!ruvo::pinInter()) {
+        if (!ruvo::testing::pinInterFont()) {
             std::fprintf(stderr, "renders: the Inter font is missing (install fonts-inter)\n");
             return 1;
         }
