@@ -128,6 +128,10 @@ std::vector<RenderState> states() {
         result.push_back({name + "-closed", family, entry(AppStatus::notRunning, WidgetSnapshot::empty())});
         result.push_back({name + "-no-access", family, entry(AppStatus::noAccess, WidgetSnapshot::empty())});
     }
+    WidgetSnapshot itemsOnly = busyDesk();
+    itemsOnly.sessions.clear();
+    itemsOnly.groups.clear();
+    result.push_back({"extraLarge-items-only", WidgetFamily::extraLarge, entry(AppStatus::running, itemsOnly)});
     Entry recent = entry(AppStatus::running, busyDesk());
     recent.sortOrder = WidgetSortOrder::recent;
     result.push_back({"extraLarge-running-recent", WidgetFamily::extraLarge, recent});
