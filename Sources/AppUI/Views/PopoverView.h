@@ -3,7 +3,6 @@
 #include "AppModel/AppModel.h"
 #include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Support/ModifierKeys.h"
-#include "AppUI/Views/AnimatedValue.h"
 #include "AppUI/Views/PopoverHeader.h"
 #include "AppUI/Views/SuggestionBar.h"
 #include "AppUI/Views/UndoBar.h"
@@ -27,6 +26,7 @@ class SectionTitle;
 class GroupsSectionView;
 class ProcessSectionView;
 class SizedScrollColumn;
+class UndoStrip;
 
 // The whole content of the popover: the header with its menu; the process column (groups and category
 // sections, or the empty state) and, while Claude Code sessions exist, the session column beside it;
@@ -60,9 +60,9 @@ public:
     // The sections in the order shown.
     std::vector<ProcessSectionView*> sectionViews() const;
     ProcessSectionView* sectionView(const std::string& id) const;
-    UndoBar* undoBar() const { return undoBar_; }
+    UndoBar* undoBar() const;
     // How far the undo bar has come in: 0 gone, 1 in place.
-    double undoReveal() const { return undoReveal_.value(); }
+    double undoReveal() const;
     // The session column's content: the usage bar, then the active and the recent sessions, each
     // list under its caption.
     QWidget* sessionList() const { return sessionList_; }
@@ -87,8 +87,6 @@ private:
     void applySessions();
     void applyUsage();
     void applySuggestion();
-    void applyUndo();
-    void placeUndoBar();
 
     AppModel& model_;
     // Outlives the views inside: they go before the members (see the destructor).
@@ -121,9 +119,7 @@ private:
     KeyedWidgets<std::string, ClaudeSessionRowView> activeRows_;
     KeyedWidgets<std::string, ClaudeSessionRowView> recentRows_;
     LinkConnectors* connectors_;
-    QWidget* undoSlot_;
-    QPointer<UndoBar> undoBar_;
-    AnimatedValue undoReveal_;
+    UndoStrip* undoStrip_;
 };
 
 } // namespace ruvo
