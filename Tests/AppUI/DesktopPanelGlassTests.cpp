@@ -95,6 +95,12 @@ TEST(DesktopPanelGlass, ContentFillsTheGlass) {
     EXPECT_EQ(content->geometry(), QRect(0, 0, 320, 500));
     glass.resize(600, 500);
     EXPECT_EQ(content->geometry(), QRect(0, 0, 600, 500));
+    // Cut to the rounded corners while translucent only.
+    EXPECT_FALSE(content->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(content->mask().contains(QPoint(300, 250)));
+    EXPECT_TRUE(content->mask().contains(QPoint(300, 0)));
+    glass.setTranslucent(false);
+    EXPECT_TRUE(content->mask().isEmpty());
 }
 
 } // namespace

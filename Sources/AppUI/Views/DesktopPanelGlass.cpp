@@ -6,6 +6,7 @@
 
 #include <QChildEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 
@@ -58,6 +59,7 @@ void DesktopPanelGlass::setShaded(bool shaded) {
 void DesktopPanelGlass::setTranslucent(bool translucent) {
     if (translucent == translucent_) return;
     translucent_ = translucent;
+    fillWithChildren();
     update();
 }
 
@@ -99,9 +101,16 @@ void DesktopPanelGlass::childEvent(QChildEvent* event) {
 }
 
 void DesktopPanelGlass::fillWithChildren() {
-    // The content fills the glass; the rounded corners clip nothing of it, so it keeps clear of them itself.
-    for (auto* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!child->isWindow()) child->setGeometry(rect());
+    // The content fills the glass and is cut to its rounded corners, where there are any.
+    QRegion rounded(Look::continuousRoundedRect(QRectF(rect()), cornerRadius).toFillPolygon().toPolygon());
+    for (auto* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) continue;
+        child->setGeometry(rect());
+        if (translucent_)
+            child->setMask(rounded);
+        else
+            child->clearMask();
+    }
 }
 
 } // namespace ruvo
