@@ -5,6 +5,7 @@
 #include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/UiText.h"
+#include "AppUI/Views/ClaudeSessionLists.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/ColumnDivider.h"
@@ -196,19 +197,7 @@ void DesktopPanelView::buildParts() {
     usageBar_ = new ClaudeUsageBar(language, context_.clock());
     usageBar_->setObjectName("usageBar");
 
-    auto sessionBox = [&](const char* name, const char* titleKey) {
-        auto* box = new QWidget;
-        box->setObjectName(name);
-        auto* rows = column(box, 1);
-        rows->addWidget(new SectionTitle(titleKey, language));
-        return box;
-    };
-    activeBox_ = sessionBox("activeSessions", "Claude · ativas");
-    recentBox_ = sessionBox("recentSessions", "Claude · recentes");
-    auto rowsOf = [](QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); };
-    activeRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(activeBox_), 1);
-    // One key space over both lists: the row of a session that ends moves with it.
-    recentRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(recentBox_), 1, activeRows_.space());
+    sessions_ = std::make_unique<ClaudeSessionLists>(context_);
 
     processes_ = new QWidget;
     processes_->setObjectName("processes");
@@ -311,14 +300,11 @@ std::vector<ProcessSectionView*> DesktopPanelView::sectionViews() const {
     return views;
 }
 
-std::vector<ClaudeSessionRowView*> DesktopPanelView::sessionRows() const {
-    std::vector<ClaudeSessionRowView*> rows;
-    for (QWidget* box : {activeBox_, recentBox_})
-        for (int i = 0; i < box->layout()->count(); ++i)
-            if (auto* row = qobject_cast<ClaudeSessionRowView*>(box->layout()->itemAt(i)->widget()))
-                rows.push_back(row);
-    return rows;
-}
+QWidget* DesktopPanelView::activeSessions() const { return sessions_->activeBox(); }
+
+QWidget* DesktopPanelView::recentSessions() const { return sessions_->recentBox(); }
+
+std::vector<ClaudeSessionRowView*> DesktopPanelView::sessionRows() const { return sessions_->rows(); }
 
 LinkConnectors* DesktopPanelView::linkConnectors() const { return isWide_ ? wideLinks_ : narrowLinks_; }
 
@@ -380,13 +366,13 @@ void DesktopPanelView::placeParts() {
     if (isWide_) {
         processStack_->insertWidget(0, processes_);
         claudeStack_->insertWidget(0, usageBar_);
-        claudeStack_->insertWidget(1, activeBox_);
-        claudeStack_->insertWidget(2, recentBox_);
+        claudeStack_->insertWidget(1, sessions_->activeBox());
+        claudeStack_->insertWidget(2, sessions_->recentBox());
     } else {
         narrowStack_->insertWidget(0, usageBar_);
-        narrowStack_->insertWidget(1, activeBox_);
+        narrowStack_->insertWidget(1, sessions_->activeBox());
         narrowStack_->insertWidget(2, processes_);
-        narrowStack_->insertWidget(3, recentBox_);
+        narrowStack_->insertWidget(3, sessions_->recentBox());
     }
     narrow_->setVisible(!isWide_);
     wide_->setVisible(isWide_);
@@ -413,39 +399,17 @@ void DesktopPanelView::applySections() {
         [](ProcessSectionView& view, const AppModel::Section& section) { view.setSection(section); });
 }
 
-void DesktopPanelView::applySessions() {
-    std::vector<const ClaudeSession*> active, recent;
-    for (const auto& session : model_.claudeSessions()) {
-        if (session.isActive())
-            active.push_back(&session);
-        else if (recent.size() < std::size_t(recentSessionLimit))
-            recent.push_back(&session);
-    }
-    auto keyOf = [](const ClaudeSession* session) { return session->id; };
-    std::vector<ClaudeSessionRowView*> made;
-    auto make = [&](const ClaudeSession* session) {
-        return made.emplace_back(new ClaudeSessionRowView(*session, context_));
-    };
-    auto update = [](ClaudeSessionRowView& row, const ClaudeSession* session) { row.setSession(*session); };
-    {
-        auto both = activeRows_.space()->update();
-        activeRows_.reconcile(active, keyOf, make, update);
-        recentRows_.reconcile(recent, keyOf, make, update);
-    }
-    // Shown now: the layout alone would show them only on the next turn of the event loop.
-    for (ClaudeSessionRowView* row : made) row->show();
-}
+void DesktopPanelView::applySessions() { sessions_->apply(model_.claudeSessions(), recentSessionLimit); }
 
 void DesktopPanelView::applyVisibility() {
     const auto& sessions = model_.claudeSessions();
-    bool hasActive = std::any_of(sessions.begin(), sessions.end(), [](const auto& s) { return s.isActive(); });
-    bool hasRecent = std::any_of(sessions.begin(), sessions.end(), [](const auto& s) { return !s.isActive(); });
     std::size_t rows = 0;
     for (const auto& section : model_.sections()) rows += section.rows.size();
     bool hasGroups = !model_.groups().empty();
     usageBar_->setVisible(ClaudeUsageBar::isShown(model_.claudePlan(), model_.claudeTokens()));
-    activeBox_->setVisible(hasActive);
-    recentBox_->setVisible(hasRecent);
+    // Moved into the other layout, the lists show again as they did.
+    sessions_->activeBox()->setVisible(sessions_->hasActive());
+    sessions_->recentBox()->setVisible(sessions_->hasRecent());
     processes_->setVisible(true);
     // The groups section, with its new-group button, as soon as there are two rows to group.
     groups_->setVisible(hasGroups || rows > 1);

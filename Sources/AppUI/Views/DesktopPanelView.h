@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace ruvo {
 
+class ClaudeSessionLists;
 class ClaudeSessionRowView;
 class ClaudeUsageBar;
 class GroupsSectionView;
@@ -98,8 +100,8 @@ public:
     QWidget* linkMargin() const { return linkMargin_; }
     // The parts both layouts place.
     QWidget* processes() const { return processes_; }
-    QWidget* activeSessions() const { return activeBox_; }
-    QWidget* recentSessions() const { return recentBox_; }
+    QWidget* activeSessions() const;
+    QWidget* recentSessions() const;
     ClaudeUsageBar* usageBar() const { return usageBar_; }
     GroupsSectionView* groupsSection() const { return groups_; }
     QWidget* emptyState() const { return emptyState_; }
@@ -171,10 +173,7 @@ private:
     LinkConnectors* wideLinks_;
 
     ClaudeUsageBar* usageBar_;
-    QWidget* activeBox_;
-    QWidget* recentBox_;
-    KeyedWidgets<std::string, ClaudeSessionRowView> activeRows_;
-    KeyedWidgets<std::string, ClaudeSessionRowView> recentRows_;
+    std::unique_ptr<ClaudeSessionLists> sessions_;
     QWidget* processes_;
     GroupsSectionView* groups_;
     QWidget* sectionsBox_;

@@ -3,6 +3,7 @@
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Views/ClaudeSessionLists.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/ColumnDivider.h"
@@ -161,23 +162,9 @@ void PopoverView::buildSessionColumn() {
     list->setSpacing(10);
     usageBar_ = new ClaudeUsageBar(model_.language(), context_.clock());
     list->addWidget(usageBar_);
-    auto makeBox = [&](const char* name, SectionTitle*& title) {
-        auto* box = new QWidget;
-        box->setObjectName(name);
-        auto* rows = new QVBoxLayout(box);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(1);
-        title = new SectionTitle("Claude · ativas", model_.language());
-        rows->addWidget(title);
-        list->addWidget(box);
-        return box;
-    };
-    activeBox_ = makeBox("activeSessions", activeTitle_);
-    recentBox_ = makeBox("recentSessions", recentTitle_);
-    // The rows stand after the caption.
-    auto rowsOf = [](QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); };
-    activeRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(activeBox_), 1);
-    recentRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(recentBox_), 1, activeRows_.space());
+    sessions_ = std::make_unique<ClaudeSessionLists>(context_);
+    list->addWidget(sessions_->activeBox());
+    list->addWidget(sessions_->recentBox());
     sessionScroll_ = new SizedScrollColumn(sessionList_, context_.timeline());
     sessionScroll_->setObjectName("sessionScroll");
     sessionScroll_->setFixedWidth(sessionColumnWidth);
@@ -262,37 +249,13 @@ void PopoverView::applyColumns() {
     sessionScroll_->setVisible(hasSessions);
 }
 
-ClaudeSessionRowView* PopoverView::sessionRow(const std::string& id) const { return activeRows_.space()->find(id); }
+ClaudeSessionRowView* PopoverView::sessionRow(const std::string& id) const { return sessions_->row(id); }
 
-std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const {
-    std::vector<ClaudeSessionRowView*> rows;
-    for (QWidget* box : {activeBox_, recentBox_})
-        for (int i = 0; i < box->layout()->count(); ++i)
-            if (auto* row = qobject_cast<ClaudeSessionRowView*>(box->layout()->itemAt(i)->widget()))
-                rows.push_back(row);
-    return rows;
-}
+std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const { return sessions_->rows(); }
 
 void PopoverView::applySessions() {
-    std::vector<const ClaudeSession*> active, recent;
-    for (const auto& session : model_.claudeSessions()) (session.isActive() ? active : recent).push_back(&session);
-    auto keyOf = [](const ClaudeSession* session) { return session->id; };
-    std::vector<ClaudeSessionRowView*> made;
-    auto make = [&](const ClaudeSession* session) {
-        return made.emplace_back(new ClaudeSessionRowView(*session, context_));
-    };
-    auto update = [](ClaudeSessionRowView& row, const ClaudeSession* session) { row.setSession(*session); };
-    {
-        // One update of both lists, so that a session that ends keeps its row.
-        auto both = activeRows_.space()->update();
-        activeRows_.reconcile(active, keyOf, make, update);
-        recentRows_.reconcile(recent, keyOf, make, update);
-    }
-    // Shown now: the layout alone would show them only on the next turn of the event loop.
-    for (ClaudeSessionRowView* row : made) row->show();
-    activeBox_->setVisible(!active.empty());
-    recentBox_->setVisible(!recent.empty());
-    recentTitle_->setKey(active.empty() ? "Claude · recentes" : "Recentes");
+    sessions_->apply(model_.claudeSessions());
+    sessions_->recentTitle()->setKey(sessions_->hasActive() ? "Recentes" : "Claude · recentes");
 }
 
 void PopoverView::applyUsage() {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 class QVBoxLayout;
@@ -19,6 +20,7 @@ class QVBoxLayout;
 namespace ruvo {
 
 class AnimationTimeline;
+class ClaudeSessionLists;
 class ClaudeSessionRowView;
 class ClaudeUsageBar;
 class LinkConnectors;
@@ -111,13 +113,7 @@ private:
     QWidget* sessionList_;
     ClaudeUsageBar* usageBar_;
     // The active sessions and the recent ones: a caption, then the rows.
-    QWidget* activeBox_;
-    SectionTitle* activeTitle_;
-    QWidget* recentBox_;
-    SectionTitle* recentTitle_;
-    // One key space over both lists: the row of a session that ends moves with its state.
-    KeyedWidgets<std::string, ClaudeSessionRowView> activeRows_;
-    KeyedWidgets<std::string, ClaudeSessionRowView> recentRows_;
+    std::unique_ptr<ClaudeSessionLists> sessions_;
     LinkConnectors* connectors_;
     UndoStrip* undoStrip_;
 };
