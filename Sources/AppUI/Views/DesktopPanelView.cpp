@@ -66,13 +66,6 @@ QScrollArea* scrollView(QWidget* content, AnimationTimeline& timeline) {
     return scroll;
 }
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* stack = new QVBoxLayout(owner);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(spacing);
-    return stack;
-}
-
 } // namespace
 
 DesktopPanelView::DesktopPanelView(ViewContext& context, std::function<void()> onToggleLayout,
@@ -83,7 +76,7 @@ DesktopPanelView::DesktopPanelView(ViewContext& context, std::function<void()> o
       marginMotion_(context.timeline(), QEasingCurve::OutQuad, linkMarginDuration, this) {
     setObjectName("desktopPanel");
     setAttribute(Qt::WA_Hover);
-    auto* stack = column(this, 0);
+    auto* stack = Look::stack(this, 0);
     stack->addWidget(buildHeader());
     buildParts();
     buildNarrow();
@@ -182,7 +175,7 @@ QWidget* DesktopPanelView::buildHeader() {
     summary_->setContentsMargins(0, std::max(0, int(std::lround(baseline - summaryAscent))), 0, 0);
     const double symbolMiddle = baseline - QFontMetricsF(layoutButton_->textFont()).capHeight() / 2;
     auto* buttonBox = new QWidget;
-    auto* buttonColumn = column(buttonBox, 0);
+    auto* buttonColumn = Look::stack(buttonBox, 0);
     buttonColumn->setContentsMargins(0, std::max(0, int(std::lround(symbolMiddle - 9))), 0, 0);
     buttonColumn->addWidget(layoutButton_);
 
@@ -201,16 +194,16 @@ void DesktopPanelView::buildParts() {
 
     processes_ = new QWidget;
     processes_->setObjectName("processes");
-    auto* stack = column(processes_, 12);
+    auto* stack = Look::stack(processes_, 12);
     groups_ = new GroupsSectionView(context_);
     stack->addWidget(groups_);
     sectionsBox_ = new QWidget;
-    sectionsLayout_ = column(sectionsBox_, 12);
+    sectionsLayout_ = Look::stack(sectionsBox_, 12);
     sections_ = KeyedWidgets<std::string, ProcessSectionView>(sectionsLayout_);
     stack->addWidget(sectionsBox_);
     emptyState_ = new QWidget;
     emptyState_->setObjectName("emptyState");
-    auto* empty = column(emptyState_, 0);
+    auto* empty = Look::stack(emptyState_, 0);
     empty->setContentsMargins(0, 24, 0, 24);
     auto* text = new PlainLabel(12, QFont::Normal, PlainLabel::Tone::secondary);
     text->setText(uiText("Nada rodando por aqui", language));
@@ -230,7 +223,7 @@ void DesktopPanelView::buildNarrow() {
     row->addWidget(linkMargin_);
     auto* stackBox = new QWidget;
     stackBox->setObjectName("narrowStack");
-    narrowStack_ = column(stackBox, 12);
+    narrowStack_ = Look::stack(stackBox, 12);
     narrowStack_->addStretch(1);
     row->addWidget(stackBox, 1);
     narrow_ = scrollView(content, context_.timeline());
@@ -248,7 +241,7 @@ void DesktopPanelView::buildWide() {
     auto makeColumn = [&](const char* name, QVBoxLayout*& stack) {
         auto* content = new QWidget;
         content->setObjectName(name);
-        stack = column(content, 12);
+        stack = Look::stack(content, 12);
         stack->setContentsMargins(6, 0, 6, 12);
         stack->addStretch(1);
         return scrollView(content, context_.timeline());
@@ -257,7 +250,7 @@ void DesktopPanelView::buildWide() {
     row->addWidget(processScroll_, 1);
     divider_ = new QWidget;
     divider_->setObjectName("divider");
-    auto* dividerBox = column(divider_, 0);
+    auto* dividerBox = Look::stack(divider_, 0);
     dividerBox->setContentsMargins(0, 0, 0, 12);
     // The separators' colour.
     dividerBox->addWidget(new ColumnDivider(0.1));
