@@ -103,5 +103,39 @@ TEST(DesktopPanelGlass, ContentFillsTheGlass) {
     EXPECT_TRUE(content->mask().isEmpty());
 }
 
+// While the window widens or narrows, the content keeps its final width against the edge that stays.
+TEST(DesktopPanelGlass, HeldContentKeepsItsWidthAgainstTheEdgeThatStays) {
+    application();
+    DesktopPanelGlass glass;
+    auto* content = new QWidget(&glass);
+    glass.resize(374, 700);
+    glass.show();
+    struct Case {
+        Qt::Edge edge;
+        int held;
+        int glassWidth;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {Qt::LeftEdge, 749, 374, QRect(0, 0, 749, 700)},
+        {Qt::LeftEdge, 749, 500, QRect(0, 0, 749, 700)},
+        {Qt::RightEdge, 749, 374, QRect(374 - 749, 0, 749, 700)},
+        {Qt::RightEdge, 374, 749, QRect(749 - 374, 0, 374, 700)},
+    };
+    for (const auto& c : cases) {
+        glass.resize(374, 700);
+        glass.holdContentWidth(c.held, c.edge);
+        glass.resize(c.glassWidth, 700);
+        EXPECT_TRUE(glass.isHoldingContentWidth());
+        EXPECT_EQ(content->geometry(), c.expected) << c.held << " " << c.glassWidth;
+        // Cut to the glass's corners, where the glass is.
+        QPoint glassCorner = content->mapFrom(&glass, QPoint(0, 0));
+        EXPECT_FALSE(content->mask().contains(glassCorner));
+        EXPECT_TRUE(content->mask().contains(content->mapFrom(&glass, QPoint(c.glassWidth / 2, 350))));
+        glass.releaseContentWidth();
+        EXPECT_EQ(content->geometry(), QRect(0, 0, c.glassWidth, 700));
+    }
+}
+
 } // namespace
 } // namespace ruvo::testing

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvo {
@@ -100,14 +101,30 @@ void DesktopPanelGlass::childEvent(QChildEvent* event) {
     if (event->type() == QEvent::ChildPolished) fillWithChildren();
 }
 
+void DesktopPanelGlass::holdContentWidth(int width, Qt::Edge edge) {
+    heldWidth_ = std::max(1, width);
+    heldEdge_ = edge == Qt::RightEdge ? Qt::RightEdge : Qt::LeftEdge;
+    fillWithChildren();
+}
+
+void DesktopPanelGlass::releaseContentWidth() {
+    heldWidth_ = 0;
+    fillWithChildren();
+}
+
 void DesktopPanelGlass::fillWithChildren() {
-    // The content fills the glass and is cut to its rounded corners, where there are any.
+    QRect area = rect();
+    if (heldWidth_ > 0) {
+        int left = heldEdge_ == Qt::RightEdge ? width() - heldWidth_ : 0;
+        area = QRect(left, 0, heldWidth_, height());
+    }
+    // The content is cut to the glass's rounded corners, where there are any.
     QRegion rounded(Look::continuousRoundedRect(QRectF(rect()), cornerRadius).toFillPolygon().toPolygon());
     for (auto* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child->isWindow()) continue;
-        child->setGeometry(rect());
+        child->setGeometry(area);
         if (translucent_)
-            child->setMask(rounded);
+            child->setMask(rounded.translated(-area.topLeft()));
         else
             child->clearMask();
     }

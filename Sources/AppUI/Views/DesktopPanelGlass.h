@@ -34,6 +34,11 @@ public:
     double shade() const { return shade_; }
     void setTranslucent(bool translucent);
     bool isTranslucent() const { return translucent_; }
+    // While the window changes its width, the content may keep the width it will have at the end, standing against
+    // the edge that stays (left or right) and following the glass's height; released, it fills the glass again.
+    void holdContentWidth(int width, Qt::Edge edge);
+    void releaseContentWidth();
+    bool isHoldingContentWidth() const { return heldWidth_ > 0; }
     // The colour that fills the glass at a shade alpha: translucent, or the opaque fallback.
     QColor fillColour(double shade) const;
 
@@ -50,6 +55,8 @@ private:
     bool shaded_ = false;
     bool translucent_ = true;
     double shade_ = shadeAlpha;
+    int heldWidth_ = 0;
+    Qt::Edge heldEdge_ = Qt::LeftEdge;
 };
 
 } // namespace ruvo
