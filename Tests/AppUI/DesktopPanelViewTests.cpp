@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ruvo::testing {
 namespace {
 
@@ -330,6 +332,35 @@ TEST_F(DesktopPanelViewTest, ClaudeColumnOnlyWithASession) {
         EXPECT_FALSE(view->isWide());
         EXPECT_EQ(visibleCaptions(view->narrowLayout()), c.captions);
     }
+}
+
+// Narrow: usage, active sessions, processes, recent sessions in one column; wide: the processes beside the rest.
+TEST_F(DesktopPanelViewTest, EachLayoutPlacesTheSamePartsInItsOrder) {
+    show(RegistrySnapshot{{makeItem("a")},
+                          {},
+                          {makeSession({.id = "s1", .sessionID = "s1", .folder = "/srv/s1"}), endedSession("e1")},
+                          {0, 5000},
+                          0,
+                          {},
+                          {}});
+    auto topsIn = [&](QWidget* container, std::vector<QWidget*> parts) {
+        std::vector<int> tops;
+        for (QWidget* part : parts) {
+            EXPECT_TRUE(container->isAncestorOf(part)) << part->objectName().toStdString();
+            tops.push_back(part->mapTo(container, QPoint(0, 0)).y());
+        }
+        return std::is_sorted(tops.begin(), tops.end());
+    };
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(topsIn(view->narrowLayout(),
+                       {view->usageBar(), view->activeSessions(), view->processes(), view->recentSessions()}));
+    view->resize(700, 600);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(topsIn(view->processColumn(), {view->processes()}));
+    EXPECT_TRUE(topsIn(view->claudeColumn(), {view->usageBar(), view->activeSessions(), view->recentSessions()}));
+    for (QWidget* part :
+         {static_cast<QWidget*>(view->usageBar()), view->activeSessions(), view->recentSessions(), view->processes()})
+        EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
 }
 
 TEST_F(DesktopPanelViewTest, RecentSessionsAreTheFirstThreeEndedOnesInTheModelsOrder) {
