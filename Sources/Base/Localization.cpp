@@ -12,7 +12,7 @@ namespace {
 std::vector<std::span<const LocalizedText>> areas() {
     return {
         texts::modelTexts(),  texts::formatTexts(), texts::itemViewTexts(), texts::popoverTexts(),
-        texts::claudeTexts(), texts::shellTexts(),  texts::widgetTexts(),
+        texts::claudeTexts(), texts::shellTexts(),  texts::widgetTexts(),   texts::desktopPanelTexts(),
     };
 }
 

@@ -94,6 +94,13 @@ void drawTabular(QPainter& painter, double left, const QRectF& line, const QStri
 
 void addFlexibleSpace(QBoxLayout& stack, int minimum) { stack.addSpacing(stack.spacing() + minimum); }
 
+QVBoxLayout* stack(QWidget* widget, int spacing) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 QString plainToolTip(const QString& text) {
     if (!Qt::mightBeRichText(text)) return text;
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");

@@ -15,5 +15,6 @@ std::span<const LocalizedText> popoverTexts();
 std::span<const LocalizedText> claudeTexts();
 std::span<const LocalizedText> shellTexts();
 std::span<const LocalizedText> widgetTexts();
+std::span<const LocalizedText> desktopPanelTexts();
 
 } // namespace ruvo::texts
