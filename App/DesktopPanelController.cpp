@@ -96,7 +96,10 @@ DesktopPanelController::DesktopPanelController(AppModel& model, Preferences pref
         },
         Qt::QueuedConnection);
     connect(model_.data(), &AppModel::renamingIDChanged, this, [self] {
-        if (self && self->panel_) self->panel_->updateAcceptsKey();
+        if (!self || !self->panel_ || !self->model_) return;
+        self->panel_->updateAcceptsKey();
+        // The click that started the renaming could not give a desktop panel the keyboard.
+        if (self->mode() == WindowMode::desktop && self->model_->renamingID()) self->panel_->activateWindow();
     });
 }
 

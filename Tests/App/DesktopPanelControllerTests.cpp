@@ -1,5 +1,6 @@
 // The desktop panel's controller on the offscreen platform: placement from the stored frame, the layout change with
 // its stored narrow width, the mode preference and the key rule, the bringing forward of a panel not shown.
+#include "App/AppDelegate.h"
 #include "App/DesktopPanel.h"
 #include "App/DesktopPanelController.h"
 #include "AppUI/Support/AnimationTimeline.h"
@@ -178,6 +179,60 @@ TEST_F(DesktopPanelControllerTest, CallbacksOfAGoneControllerDoNothing) {
     preferences.set("desktopPanelMode", "desktop");
     EXPECT_TRUE(testing::runUntil([] { return true; }, std::chrono::milliseconds(300)));
     EXPECT_EQ(saves, 0);
+}
+
+} // namespace
+} // namespace ruvo
+
+namespace ruvo {
+namespace {
+
+// The shell follows "showDesktopPanel" from its start, and a start without links brings the panel forward.
+class DesktopPanelShellTest : public WidgetApplicationFirst, public testing::ModelTest {
+protected:
+    void launch() {
+        AppDelegateOptions options;
+        options.clock = clock;
+        options.widgetStore = SharedStore(folder / "container");
+        options.bridge.reloadTimelines = [] {};
+        options.trayAvailable = [] { return true; };
+        options.makeContent = [](AppModel&, PopoverActions) { return std::make_unique<QWidget>(); };
+        delegate = std::make_unique<AppDelegate>(newModel(), preferences, std::move(options));
+        delegate->applicationDidFinishLaunching();
+    }
+    bool panelShown() {
+        auto* panel = delegate->desktopPanel().panel();
+        return panel && panel->isVisible();
+    }
+
+    Preferences preferences{preferencesPath()};
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(DesktopPanelShellTest, ThePreferenceIsAppliedAfterTheStartAndOnEveryChange) {
+    preferences.set("showDesktopPanel", true);
+    launch();
+    EXPECT_FALSE(panelShown()) << "applied in a task after the start";
+    ASSERT_TRUE(testing::runUntil([&] { return panelShown(); }));
+
+    preferences.set("showDesktopPanel", false);
+    ASSERT_TRUE(testing::runUntil([&] { return delegate->desktopPanel().panel() == nullptr; }));
+    preferences.set("showDesktopPanel", true);
+    ASSERT_TRUE(testing::runUntil([&] { return panelShown(); }));
+}
+
+TEST_F(DesktopPanelShellTest, WithThePreferenceOffNoPanelIsShownUntilAStartWithoutLinks) {
+    launch();
+    ASSERT_TRUE(testing::runUntil([] { return true; }));
+    EXPECT_EQ(delegate->desktopPanel().panel(), nullptr);
+
+    delegate->reopen();
+    EXPECT_TRUE(panelShown());
+    EXPECT_TRUE(preferences.boolean("showDesktopPanel").value_or(false));
+    QPointer<DesktopPanel> shown = delegate->desktopPanel().panel();
+    // The preference's own change keeps the panel that is shown.
+    ASSERT_TRUE(testing::runUntil([] { return true; }));
+    EXPECT_EQ(delegate->desktopPanel().panel(), shown.data());
 }
 
 } // namespace

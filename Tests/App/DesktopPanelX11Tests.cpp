@@ -5,6 +5,8 @@
 #include "App/DesktopPanelGeometry.h"
 
 #include "AppUI/QtApplication.h"
+#include "Platform/Preferences.h"
+#include "Support/Files.h"
 #include "Support/LineProbe.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/XSession.h"
@@ -46,7 +48,7 @@ protected:
         if (QStandardPaths::findExecutable("xprop").isEmpty())
             GTEST_SKIP() << "xprop is not installed; the panel's window states are not tested";
         std::string reason;
-        session = testing::XSession::start(reason, std::chrono::seconds(30), testing::XSession::Tray::later);
+        session = testing::XSession::start(reason, std::chrono::seconds(30), tray);
         if (!session) GTEST_SKIP() << "no desktop for the panel: " << reason;
         std::filesystem::create_directories(folder / "runtime");
         std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
@@ -151,6 +153,7 @@ protected:
         return rect;
     }
 
+    testing::XSession::Tray tray = testing::XSession::Tray::later;
     testing::TemporaryFolder folder{"ruvo-desktop-panel"};
     std::unique_ptr<testing::XSession> session;
 };
@@ -307,6 +310,81 @@ TEST_F(DesktopPanelX11Test, TheFrameAndTheNarrowWidthSurviveARestart) {
     EXPECT_TRUE(frameBecomes(window, wide));
     panel->send("toggle");
     EXPECT_TRUE(frameBecomes(window, firstFrame)) << "narrow again at the width it had";
+}
+
+// The program itself, with a tray, so that the popover stays a popover and only the panel is a window of its own.
+class DesktopPanelProgramTest : public DesktopPanelX11Test {
+protected:
+    DesktopPanelProgramTest() { tray = testing::XSession::Tray::atStart; }
+    void TearDown() override { stop(); }
+
+    QProcessEnvironment programEnvironment() {
+        QProcessEnvironment environment = session->environment();
+        for (auto [name, relative] : {std::pair{"HOME", ""},
+                                      {"XDG_DATA_HOME", "data"},
+                                      {"XDG_CONFIG_HOME", "config"},
+                                      {"XDG_STATE_HOME", "state"},
+                                      {"XDG_CACHE_HOME", "cache"}})
+            environment.insert(name, QString::fromStdString(folder / relative));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder / "runtime"));
+        return environment;
+    }
+    void start() {
+        ruvo.setProcessEnvironment(programEnvironment());
+        ruvo.setProcessChannelMode(QProcess::MergedChannels);
+        ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"), QIODevice::Append);
+        ruvo.start(RUVO_PROGRAM, {});
+        ASSERT_TRUE(ruvo.waitForStarted(10000));
+        ASSERT_TRUE(testing::XSession::eventually([&] { return session->trayIcon(ruvo.processId()).has_value(); }))
+            << "the icon did not embed";
+    }
+    void stop() {
+        if (ruvo.state() == QProcess::NotRunning) return;
+        ruvo.terminate();
+        if (!ruvo.waitForFinished(10000)) ruvo.kill();
+        ruvo.waitForFinished(5000);
+    }
+    std::optional<Rect> panelWindow() { return session->window(ruvo.processId(), "Ruvo"); }
+    int secondStart() {
+        QProcess second;
+        second.setProcessEnvironment(programEnvironment());
+        second.start(RUVO_PROGRAM, {});
+        if (!second.waitForFinished(60000)) return -1;
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+    Preferences preferences() { return Preferences(folder / "config/Ruvo/preferences.json"); }
+
+    QProcess ruvo;
+};
+
+TEST_F(DesktopPanelProgramTest, ASecondStartWithoutLinksShowsThePanelAndItsFrameSurvivesARestart) {
+    start();
+    EXPECT_FALSE(panelWindow()) << "the panel is off until asked for";
+
+    EXPECT_EQ(secondStart(), 0);
+    std::optional<Rect> shown;
+    ASSERT_TRUE(testing::XSession::eventually([&] { return (shown = panelWindow()).has_value(); }))
+        << "no panel; log:\n"
+        << testing::readFile(folder / "ruvo.log");
+    EXPECT_TRUE(preferences().boolean("showDesktopPanel").value_or(false));
+    EXPECT_EQ(shown->x, firstFrame.x);
+    EXPECT_EQ(shown->width, firstFrame.width);
+
+    // The left edge 40 to the right; the frame is stored.
+    ASSERT_TRUE(drag(shown->x + 2, shown->centerY(), shown->x + 42, shown->centerY()));
+    Rect resized{shown->x + 40, shown->y, shown->width - 40, shown->height};
+    ASSERT_TRUE(testing::XSession::eventually([&] { return panelWindow() && *panelWindow() == resized; }));
+    ASSERT_TRUE(testing::XSession::eventually([&] {
+        auto text = preferences().string("desktopPanelFrame");
+        auto frame = text ? DesktopPanelGeometry::frameFromText(QString::fromStdString(*text)) : std::nullopt;
+        return frame &&
+               DesktopPanelGeometry::applied(*frame) == QRect(resized.x, resized.y, resized.width, resized.height);
+    })) << preferences().string("desktopPanelFrame").value_or("none");
+
+    stop();
+    start();
+    ASSERT_TRUE(testing::XSession::eventually([&] { return panelWindow() && *panelWindow() == resized; }))
+        << "the panel after a restart: " << panelWindow().value_or(Rect{});
 }
 
 } // namespace
