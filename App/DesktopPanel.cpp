@@ -70,7 +70,10 @@ void DesktopPanel::layoutLayers() {
 void DesktopPanel::setFrame(const QRectF& frame) {
     frame_ = frame;
     QRect target = DesktopPanelGeometry::applied(frame);
-    if (ownPositions_.size() < positionsKept) ownPositions_.push_back(target.topLeft());
+    // The oldest are long reported.
+    if (ownPositions_.size() >= positionsKept)
+        ownPositions_.erase(ownPositions_.begin(), ownPositions_.begin() + positionsKept / 2);
+    ownPositions_.push_back(target.topLeft());
     setGeometry(target);
 }
 

@@ -12,9 +12,6 @@
 #include <QVariantAnimation>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <string>
 
 #if __has_include("AppUI/Views/DesktopPanelView.h")
@@ -37,27 +34,6 @@ public:
     void setTranslucent(bool) {}
 };
 #endif
-
-// Whether a compositing manager runs on the X server, so that clear pixels show what lies below.
-bool hasCompositor() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return false;
-    char* host = nullptr;
-    int display = 0, screen = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
-    std::free(host);
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-    auto cookie = xcb_intern_atom(connection, 1, uint16_t(name.size()), name.data());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE) return false;
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
-        &std::free);
-    return owner && owner->owner != XCB_WINDOW_NONE;
-}
 
 std::unique_ptr<QWidget> defaultContent(ViewContext& context, std::function<void()> onToggleLayout,
                                         std::function<void()> onOpenSettings) {
@@ -114,7 +90,7 @@ void DesktopPanelController::makePanel() {
     auto* panel = new DesktopPanel();
     panel->setWindowTitle(QStringLiteral("Ruvo"));
     panel->setObjectName(QStringLiteral("desktopPanel"));
-    const bool translucent = hasCompositor();
+    const bool translucent = DesktopPanelRootWatch::hasCompositor();
     if (translucent) panel->setAttribute(Qt::WA_TranslucentBackground);
     panel_ = panel;
 

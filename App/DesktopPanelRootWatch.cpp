@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,15 @@ xcb_atom_t intern(xcb_connection_t* connection, std::string_view name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// The screen that DISPLAY names, which is the one Qt opened; the first when it names none the server has.
+int screenNumber(const xcb_setup_t* setup) {
+    char* host = nullptr;
+    int display = 0, screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
+    std::free(host);
+    return screen >= 0 && screen < xcb_setup_roots_length(setup) ? screen : 0;
+}
+
 std::vector<std::uint32_t> values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                   xcb_atom_t type) {
     auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 64);
@@ -43,11 +53,7 @@ std::unique_ptr<DesktopPanelRootWatch> DesktopPanelRootWatch::create(QObject* pa
     xcb_connection_t* connection = qtConnection();
     if (!connection || xcb_connection_has_error(connection)) return nullptr;
     const xcb_setup_t* setup = xcb_get_setup(connection);
-    char* host = nullptr;
-    int display = 0, screen = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
-    std::free(host);
-    if (screen < 0 || screen >= xcb_setup_roots_length(setup)) screen = 0;
+    const int screen = screenNumber(setup);
     xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screen; ++i) xcb_screen_next(&roots);
     if (!roots.data) return nullptr;
@@ -73,6 +79,16 @@ std::unique_ptr<DesktopPanelRootWatch> DesktopPanelRootWatch::create(QObject* pa
     }
     QCoreApplication::instance()->installNativeEventFilter(watch.get());
     return watch;
+}
+
+bool DesktopPanelRootWatch::hasCompositor() {
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || xcb_connection_has_error(connection)) return false;
+    xcb_atom_t selection = intern(connection, "_NET_WM_CM_S" + std::to_string(screenNumber(xcb_get_setup(connection))));
+    if (selection == XCB_ATOM_NONE) return false;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 DesktopPanelRootWatch::DesktopPanelRootWatch(xcb_connection_t* connection, std::uint32_t root, QObject* parent)
