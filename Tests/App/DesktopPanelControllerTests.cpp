@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "App/DesktopPanel.h"
 #include "App/DesktopPanelController.h"
+#include "App/DesktopPanelEdges.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/ViewContext.h"
 
@@ -10,6 +11,7 @@
 #include "AppUI/QtApplication.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -233,6 +235,54 @@ TEST_F(DesktopPanelShellTest, WithThePreferenceOffNoPanelIsShownUntilAStartWitho
     // The preference's own change keeps the panel that is shown.
     ASSERT_TRUE(testing::runUntil([] { return true; }));
     EXPECT_EQ(delegate->desktopPanel().panel(), shown.data());
+}
+
+} // namespace
+} // namespace ruvo
+
+namespace ruvo {
+namespace {
+
+TEST(DesktopPanelEdgesTest, ResizeCursorsFollowTheZonesAndTheArrowComesBackOnlyAfterOne) {
+    testing::application();
+    using E = DesktopPanelGeometry::Edges;
+    struct Case {
+        E edges;
+        Qt::CursorShape cursor;
+    } cases[] = {
+        {{true, false, true, false}, Qt::SizeFDiagCursor}, {{false, true, false, true}, Qt::SizeFDiagCursor},
+        {{true, false, false, true}, Qt::SizeBDiagCursor}, {{false, true, true, false}, Qt::SizeBDiagCursor},
+        {{true, false, false, false}, Qt::SizeHorCursor},  {{false, true, false, false}, Qt::SizeHorCursor},
+        {{false, false, true, false}, Qt::SizeVerCursor},  {{false, false, false, true}, Qt::SizeVerCursor},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DesktopPanelEdges::cursorFor(c.edges), c.cursor);
+
+    DesktopPanel panel;
+    auto* edges = new DesktopPanelEdges(&panel);
+    panel.resize(300, 400);
+    edges->resize(300, 400);
+    panel.show();
+    auto move = [&](QPointF at) {
+        QMouseEvent event(QEvent::MouseMove, at, edges->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edges, &event);
+    };
+    // The zones are the only part of the view that takes the pointer.
+    EXPECT_TRUE(edges->mask().contains(QPoint(3, 200)));
+    EXPECT_FALSE(edges->mask().contains(QPoint(150, 200)));
+
+    move({3, 200});
+    EXPECT_TRUE(edges->isShowingResizeCursor());
+    EXPECT_EQ(edges->cursor().shape(), Qt::SizeHorCursor);
+    move({10, 390});
+    EXPECT_EQ(edges->cursor().shape(), Qt::SizeBDiagCursor);
+    move({150, 200});
+    EXPECT_FALSE(edges->isShowingResizeCursor());
+    EXPECT_EQ(edges->cursor().shape(), Qt::ArrowCursor);
+
+    // A cursor it did not set is left alone.
+    edges->setCursor(Qt::PointingHandCursor);
+    move({150, 200});
+    EXPECT_EQ(edges->cursor().shape(), Qt::PointingHandCursor);
 }
 
 } // namespace

@@ -213,6 +213,12 @@ TEST_F(DesktopPanelX11Test, EachModeAndARaiseShowInTheWindowStatesAndAModeChange
     })) << xprop(window, "_NET_WM_DESKTOP");
     EXPECT_NE(xprop(window, "WM_HINTS").find("input or input focus: True"), std::string::npos)
         << xprop(window, "WM_HINTS");
+
+    // In app mode the glass follows the focus: darker while the panel has it.
+    ASSERT_TRUE(session->click(firstFrame.centerX(), firstFrame.bottom() - 60));
+    EXPECT_TRUE(panel->waitFor([](const Lines& lines) { return !lines.empty() && lines.back() == "shade 1"; }));
+    ASSERT_TRUE(session->click(100, 100));
+    EXPECT_TRUE(panel->waitFor([](const Lines& lines) { return !lines.empty() && lines.back() == "shade 0"; }));
     EXPECT_TRUE(panel->running());
 }
 
