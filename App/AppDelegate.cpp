@@ -5,6 +5,7 @@
 #include "App/StatusIcon.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PopoverView.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -77,6 +78,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     model_->setOnChange([self](const std::vector<AppModel::Row>& rows) {
         if (self) self->modelChanged(rows);
     });
+
+    followDesktopPanelPreference();
 
     bridge().start();
     model_->start();
@@ -222,6 +225,43 @@ QCoro::Task<> AppDelegate::releaseContent(QPointer<AppDelegate> delegate, std::s
     // The views freed memory all over the heap; glibc gives back on its own only what lies at the heap's end.
     ::malloc_trim(0);
 }
+
+DesktopPanelController& AppDelegate::desktopPanel() {
+    if (!desktopPanel_) {
+        QPointer<AppDelegate> self(this);
+        DesktopPanelOptions options;
+        options.prepareContext = [self](ViewContext& context) {
+            if (self) self->desktopMotion_.apply(context.environment());
+        };
+        desktopPanel_ = std::make_unique<DesktopPanelController>(
+            *model_, preferences_, timeline_,
+            [self] {
+                if (self) self->showSettingsWindow();
+            },
+            std::move(options));
+    }
+    return *desktopPanel_;
+}
+
+void AppDelegate::followDesktopPanelPreference() {
+    desktopPanelPreference_ = std::make_unique<ObservedPreferences>(preferences_);
+    QPointer<AppDelegate> self(this);
+    auto apply = [self](bool show) {
+        if (!self) return;
+        // A panel already shown stays as it is: a raise that turned the preference on is not undone.
+        if (!show)
+            self->desktopPanel().hide();
+        else if (!self->desktopPanel().panel())
+            self->desktopPanel().show();
+    };
+    // Each value, the first included, in a task of its own after the current one.
+    connect(desktopPanelPreference_.get(), &ObservedPreferences::showDesktopPanelChanged, this, apply,
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [apply, show = desktopPanelPreference_->showDesktopPanel()] { apply(show); }, Qt::QueuedConnection);
+}
+
+void AppDelegate::reopen() { desktopPanel().bringForward(); }
 
 void AppDelegate::showAddItemPanel() {}
 

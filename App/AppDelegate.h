@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/DesktopPanelController.h"
 #include "App/PopoverWindow.h"
 #include "App/RuvoLink.h"
 #include "App/WidgetBridge.h"
@@ -74,6 +75,11 @@ public:
     // The settings window, shown and brought to the front.
     void showSettingsWindow();
 
+    // The desktop panel: created at first use, shown while "showDesktopPanel" is on.
+    DesktopPanelController& desktopPanel();
+    // A start of the program without links while it runs: the desktop panel comes forward.
+    void reopen();
+
     AppModel& model() { return *model_; }
     // Created at first use.
     WidgetBridge& bridge();
@@ -115,6 +121,11 @@ private:
     const std::shared_ptr<ModelClock> clock_;
     PopoverContentFactory makeContent_;
     std::function<bool()> trayAvailable_;
+
+    // The desktop panel and the preference that shows it; last, so that they go first.
+    void followDesktopPanelPreference();
+    std::unique_ptr<ObservedPreferences> desktopPanelPreference_;
+    std::unique_ptr<DesktopPanelController> desktopPanel_;
 };
 
 } // namespace ruvo
