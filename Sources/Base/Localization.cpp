@@ -9,8 +9,8 @@ namespace {
 
 std::vector<std::span<const LocalizedText>> areas() {
     return {
-        texts::modelTexts(),   texts::formatTexts(), texts::itemViewTexts(),
-        texts::popoverTexts(), texts::claudeTexts(), texts::shellTexts(),
+        texts::modelTexts(),  texts::formatTexts(), texts::itemViewTexts(), texts::popoverTexts(),
+        texts::claudeTexts(), texts::shellTexts(),  texts::addItemTexts(),
     };
 }
 
