@@ -67,11 +67,13 @@ AddItemView::AddItemView(AddItemForm& form, AppModel& model, const ViewEnvironme
 
     connect(&form_, &AddItemForm::changed, this, &AddItemView::refresh);
     connect(&model_, &AppModel::groupsChanged, this, &AddItemView::refreshGroups);
-    connect(qApp, &QApplication::focusChanged, this, &AddItemView::refreshSuggestions);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &AddItemView::refreshSuggestions);
     refresh();
 }
 
 AddItemView::~AddItemView() {
+    // The fields go after this body, and a focused one moves the focus as it goes.
+    disconnect(focusWatch_);
     if (chooser_) delete chooser_.data();
 }
 
@@ -155,6 +157,7 @@ QWidget* AddItemView::makeNameRow() {
     categoryPicker_->setAccessibleName(uiText("Categoria", model_.language()));
     categoryPicker_->setFont(Look::font(*this, 11));
     categoryPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    categoryPicker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (const auto& category : categories())
         categoryPicker_->addItem(text(CategoryStyle::of(category, model_.language()).title));
     connect(categoryPicker_, &QComboBox::activated, this, [this](int index) {
@@ -174,6 +177,7 @@ QWidget* AddItemView::makeGroupRow() {
     groupPicker_->setAccessibleName(uiText("Grupo", model_.language()));
     groupPicker_->setFont(Look::font(*this, 11));
     groupPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    groupPicker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(groupPicker_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(groupEntries_.size())) form_.setGroup(groupEntries_[size_t(index)]);
     });

@@ -125,6 +125,7 @@ private:
     PushButton* save_ = nullptr;
     PushButton* saveAndStart_ = nullptr;
     QPointer<QFileDialog> chooser_;
+    QMetaObject::Connection focusWatch_;
     bool refreshing_ = false;
 };
 

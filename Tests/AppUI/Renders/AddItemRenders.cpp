@@ -7,6 +7,7 @@
 #include "AppUI/QtApplication.h"
 #include "Persistence/Store.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,9 @@ public:
     ~AddItemScene() override { delete view_; }
 
     void focus() {
-        activateWindow();
+        // The harness's canvas is not the active window: the focus, and the suggestions, need it to be.
+        // The canvas is never on a screen, so the window system cannot activate it.
+        QApplication::setActiveWindow(window());
         (directoryFocused_ ? view_->directoryField() : view_->commandField())->setFocus();
         QCoreApplication::processEvents();
     }
