@@ -34,6 +34,14 @@ TextLine* caption(const QString& title, QWidget* parent) {
     return line;
 }
 
+// A row of the form: a widget whose horizontal stack has no margins and this spacing (-1: the style's).
+QHBoxLayout* stackIn(QWidget* row, int spacing) {
+    auto* stack = new QHBoxLayout(row);
+    stack->setContentsMargins(0, 0, 0, 0);
+    if (spacing >= 0) stack->setSpacing(spacing);
+    return stack;
+}
+
 } // namespace
 
 const std::vector<ProcessCategory>& AddItemView::categories() {
@@ -55,9 +63,7 @@ AddItemView::AddItemView(AddItemForm& form, AppModel& model, const ViewEnvironme
     column->addWidget(makeCommandRow());
     column->addWidget(makeFolderBlock());
     scriptsRow_ = new QWidget(this);
-    scriptsLayout_ = new QHBoxLayout(scriptsRow_);
-    scriptsLayout_->setContentsMargins(0, 0, 0, 0);
-    scriptsLayout_->setSpacing(6);
+    scriptsLayout_ = stackIn(scriptsRow_, 6);
     scriptsLayout_->addWidget(caption(uiText("Scripts", model_.language()), scriptsRow_));
     scriptsLayout_->addStretch(1);
     column->addWidget(scriptsRow_);
@@ -94,9 +100,7 @@ QLineEdit* AddItemView::makeField(const QString& placeholder, double textSize, b
 
 QWidget* AddItemView::makeCommandRow() {
     auto* row = new QWidget(this);
-    auto* stack = new QHBoxLayout(row);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(10);
+    auto* stack = stackIn(row, 10);
     glyph_ = new ProcessGlyph(ProcessCategory::node, GlyphPhase::stopped(), 18, environment_, row);
     stack->addWidget(glyph_, 0, Qt::AlignVCenter);
     command_ = makeField(uiText("Comando (npm run dev, python -m http.server …)", model_.language()), 19, false);
@@ -141,9 +145,7 @@ QWidget* AddItemView::makeFolderBlock() {
 
 QWidget* AddItemView::makeNameRow() {
     auto* row = new QWidget(this);
-    auto* stack = new QHBoxLayout(row);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
+    auto* stack = stackIn(row, 12);
     auto* named = new QHBoxLayout;
     named->setSpacing(6);
     named->addWidget(caption(uiText("Nome", model_.language()), row));
@@ -169,9 +171,7 @@ QWidget* AddItemView::makeNameRow() {
 
 QWidget* AddItemView::makeGroupRow() {
     auto* row = new QWidget(this);
-    auto* stack = new QHBoxLayout(row);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
+    auto* stack = stackIn(row, 6);
     stack->addWidget(caption(uiText("Grupo", model_.language()), row));
     groupPicker_ = new QComboBox(row);
     groupPicker_->setAccessibleName(uiText("Grupo", model_.language()));
@@ -194,8 +194,7 @@ QWidget* AddItemView::makeGroupRow() {
 
 QWidget* AddItemView::makeFooter() {
     auto* row = new QWidget(this);
-    auto* stack = new QHBoxLayout(row);
-    stack->setContentsMargins(0, 0, 0, 0);
+    auto* stack = stackIn(row, -1);
     stack->addWidget(caption(uiText("Fica fixado na lista, mesmo parado.", model_.language()), row));
     stack->addStretch(1);
     save_ = new PushButton(uiText("Salvar", model_.language()), row);
