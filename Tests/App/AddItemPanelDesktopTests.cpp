@@ -40,24 +40,34 @@ protected:
         std::string runtime = folder.makeFolder("runtime");
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-
+    }
+    void launch() {
         ruvo.setProcessEnvironment(environment);
         ruvo.setProcessChannelMode(QProcess::MergedChannels);
         ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"));
         ruvo.start(RUVO_PROGRAM, {});
         ASSERT_TRUE(ruvo.waitForStarted(10000));
-        // Up once its icon sits in the tray; the hot key is registered by then.
         ASSERT_TRUE(testing::XSession::eventually([&] { return session->trayIcon(ruvo.processId()).has_value(); }))
             << log();
     }
+    // Up once it has answered a link: the event loop runs, so start-up, the hot key's registration
+    // included, is over. "debug" links are ignored.
+    void launchHoldingTheHotKey() {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(RUVO_PROGRAM, {"ruvo://debug"});
+        ASSERT_TRUE(second.waitForFinished(60000));
+        ASSERT_EQ(second.exitCode(), 0) << log();
+    }
     void TearDown() override {
-        if (ruvo.state() != QProcess::NotRunning) {
-            ruvo.terminate();
-            if (!ruvo.waitForFinished(10000)) ruvo.kill();
-            ruvo.waitForFinished(5000);
+        for (QProcess* process : {&ruvo, &holder}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->terminate();
+            if (!process->waitForFinished(10000)) process->kill();
+            process->waitForFinished(5000);
         }
     }
-
     std::string log() { return "log:\n" + testing::readFile(folder / "ruvo.log"); }
     std::optional<Rect> panel() {
         auto shown = session->window(ruvo.processId(), "Ruvo");
@@ -111,9 +121,11 @@ protected:
     std::unique_ptr<testing::XSession> session;
     QProcessEnvironment environment;
     QProcess ruvo;
+    QProcess holder; // another program that holds the hot key
 };
 
 TEST_F(AddItemPanelDesktopTest, TheHotKeyOpensThePanelAtItsPlaceWithTheKeyboardAndHidesItAgain) {
+    ASSERT_NO_FATAL_FAILURE(launchHoldingTheHotKey());
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(true));
     Rect shown = *panel();
@@ -132,6 +144,7 @@ TEST_F(AddItemPanelDesktopTest, TheHotKeyOpensThePanelAtItsPlaceWithTheKeyboardA
 }
 
 TEST_F(AddItemPanelDesktopTest, AnotherWindowTakingTheFocusHidesThePanel) {
+    ASSERT_NO_FATAL_FAILURE(launchHoldingTheHotKey());
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(true));
     ASSERT_TRUE(testing::XSession::eventually([&] { return programIsActive(); }));
@@ -145,6 +158,7 @@ TEST_F(AddItemPanelDesktopTest, AnotherWindowTakingTheFocusHidesThePanel) {
 
 TEST_F(AddItemPanelDesktopTest, TheFolderChooserKeepsThePanel) {
     const QPoint offset = chooseButtonOffset();
+    ASSERT_NO_FATAL_FAILURE(launchHoldingTheHotKey());
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(true));
     ASSERT_TRUE(testing::XSession::eventually([&] { return programIsActive(); }));
@@ -159,6 +173,32 @@ TEST_F(AddItemPanelDesktopTest, TheFolderChooserKeepsThePanel) {
     ASSERT_TRUE(session->run("xdotool", {"key", "Escape"}));
     ASSERT_TRUE(testing::XSession::eventually([&] { return session->activeWindow() == panelWindow; })) << log();
     EXPECT_TRUE(panel().has_value());
+}
+
+TEST_F(AddItemPanelDesktopTest, AKeyAnotherProgramHoldsLeavesALogLineAndTheProgramRuns) {
+    holder.setProcessEnvironment(environment);
+    holder.start(RUVO_HOT_KEY_PROBE, {QString::fromStdString(folder / "holder.json")});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    std::string said;
+    ASSERT_TRUE(testing::XSession::eventually([&] {
+        holder.waitForReadyRead(100);
+        said += holder.readAll().toStdString();
+        return said.find("status registered") != std::string::npos;
+    })) << said;
+
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_TRUE(testing::XSession::eventually([&] {
+        return testing::readFile(folder / "ruvo.log").find("is held by another program") != std::string::npos;
+    })) << log();
+    EXPECT_EQ(ruvo.state(), QProcess::Running);
+    // The key stays the other program's.
+    ASSERT_TRUE(pressHotKey());
+    ASSERT_TRUE(testing::XSession::eventually([&] {
+        holder.waitForReadyRead(100);
+        said += holder.readAll().toStdString();
+        return said.find("fired") != std::string::npos;
+    }));
+    EXPECT_FALSE(panel().has_value());
 }
 
 } // namespace
