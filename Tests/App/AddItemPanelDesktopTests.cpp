@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 namespace ruvo {
 namespace {
@@ -96,6 +97,13 @@ protected:
         auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
         return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
     }
+    std::string atomName(uint32_t atom) {
+        xcb_connection_t* connection = session->connection();
+        std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> reply(
+            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr), &std::free);
+        if (!reply) return {};
+        return std::string(xcb_get_atom_name_name(reply.get()), size_t(xcb_get_atom_name_name_length(reply.get())));
+    }
     xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(session->connection())).data->root; }
     // The active window belongs to the program.
     bool programIsActive() {
@@ -136,6 +144,16 @@ TEST_F(AddItemPanelDesktopTest, TheHotKeyOpensThePanelAtItsPlaceWithTheKeyboardA
     EXPECT_EQ(shown.x, int(std::lround(expected.x())));
     EXPECT_EQ(shown.y, int(std::lround(expected.y())));
     EXPECT_TRUE(testing::XSession::eventually([&] { return programIsActive(); })) << "the panel has no focus";
+    // A transient panel over every window, on every desktop, in no taskbar or pager.
+    const xcb_window_t window = session->activeWindow();
+    EXPECT_TRUE(testing::XSession::eventually([&] {
+        auto states = cardinals(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        std::set<std::string> names;
+        for (uint32_t state : states) names.insert(atomName(state));
+        return names.count("_NET_WM_STATE_ABOVE") && names.count("_NET_WM_STATE_SKIP_TASKBAR") &&
+               names.count("_NET_WM_STATE_SKIP_PAGER");
+    }));
+    EXPECT_EQ(cardinals(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t>{0xFFFFFFFF});
 
     ASSERT_TRUE(pressHotKey());
     EXPECT_TRUE(waitForPanel(false));

@@ -2,6 +2,7 @@
 // form; the keys save, start or close; a save hands the entries to the model and clears the form.
 #include "AppUI/AddItem/AddItemView.h"
 
+#include "AppUI/AddItem/AddItemRequest.h"
 #include "AppUI/AddItem/ChipButton.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/CategoryStyle.h"
@@ -220,6 +221,55 @@ TEST_F(AddItemViewTest, FolderChooserIsAModalQtDialogThatFillsTheFolder) {
     chooser->fileSelected("/srv");
     EXPECT_EQ(form->directory(), "/srv");
     chooser->reject();
+}
+
+using AddItemRequestTest = AddItemViewTest;
+
+TEST_F(AddItemRequestTest, TakesTheFormsEntriesTrimmedWithTheFolderExpanded) {
+    form->setCommand(" \tpostgres -D data ");
+    form->setDirectory(" ~/api\t");
+    form->setName("   ");
+    form->setNewGroupName("  Dados  ");
+    form->setGroup(AddItemForm::GroupChoice::newGroup());
+    AddItemRequest request = AddItemRequest::take(*form, true);
+    EXPECT_EQ(request.command, "postgres -D data");
+    EXPECT_EQ(request.directory, folder / "api");
+    EXPECT_EQ(request.name, form->suggestedName());
+    EXPECT_EQ(request.category, ManualItem::suggestedCategory(" \tpostgres -D data ", false));
+    EXPECT_TRUE(request.startNow);
+    EXPECT_EQ(request.group, AddItemForm::GroupChoice::newGroup());
+    EXPECT_EQ(request.newGroupName, "Dados");
+
+    // A category the user picked stays, whatever the command suggests.
+    form->setCategory(ProcessCategory::node);
+    EXPECT_EQ(AddItemRequest::take(*form, false).category, ProcessCategory::node);
+}
+
+TEST_F(AddItemRequestTest, AStartedItemJoinsAnExistingGroupAndAGoneGroupLeavesItUngrouped) {
+    form->setCommand("npm run dev");
+    form->setDirectory("~/web");
+    ASSERT_TRUE(
+        testing::finish(AddItemRequest::perform(QPointer<AppModel>(model.get()), AddItemRequest::take(*form, false))));
+    const std::string first = savedData().pinned.at(0).id();
+    auto groupID = model->createGroup(first);
+    ASSERT_TRUE(groupID);
+
+    form->setCommand("npm run build");
+    form->setGroup(AddItemForm::GroupChoice::existing(*groupID));
+    ASSERT_TRUE(
+        testing::finish(AddItemRequest::perform(QPointer<AppModel>(model.get()), AddItemRequest::take(*form, true))));
+    ASSERT_EQ(savedData().pinned.size(), 2u);
+    const std::string second = savedData().pinned.at(1).id();
+    EXPECT_EQ(registry->started(), std::vector<std::string>{second});
+    ASSERT_EQ(model->groups().size(), 1u);
+    EXPECT_EQ(model->groups()[0].group.memberIDs, (std::vector<std::string>{first, second}));
+
+    form->setCommand("npm run preview");
+    form->setGroup(AddItemForm::GroupChoice::existing(Uuid::random()));
+    ASSERT_TRUE(
+        testing::finish(AddItemRequest::perform(QPointer<AppModel>(model.get()), AddItemRequest::take(*form, false))));
+    EXPECT_EQ(savedData().pinned.size(), 3u);
+    EXPECT_EQ(model->groups()[0].group.memberIDs.size(), 2u);
 }
 
 } // namespace
