@@ -98,8 +98,8 @@ TEST_F(AddItemViewTest, ChipsFillTheCommandAndShowWhichOneIsInIt) {
     type(shown.directoryField(), "~/web");
     ASSERT_TRUE(shown.scriptsRow()->isVisible());
     ASSERT_EQ(shown.chips().size(), 2u);
-    EXPECT_EQ(shown.chips()[0]->text(), "dev");
-    EXPECT_EQ(shown.chips()[1]->text(), "build");
+    EXPECT_EQ(shown.chips()[0]->title(), "dev");
+    EXPECT_EQ(shown.chips()[1]->title(), "build");
 
     QTest::mouseClick(shown.chips()[0], Qt::LeftButton);
     EXPECT_EQ(shown.commandField()->text(), "npm run dev");

@@ -10,8 +10,7 @@
 
 namespace ruvo {
 
-ChipButton::ChipButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
-    setText(title);
+ChipButton::ChipButton(const QString& title, QWidget* parent) : QAbstractButton(parent), title_(title) {
     setAccessibleName(title);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -37,7 +36,7 @@ QColor ChipButton::titleColour() const {
 
 QSize ChipButton::sizeHint() const {
     QFontMetricsF metrics(titleFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 2 * horizontalInset,
+    return QSize(int(std::ceil(metrics.horizontalAdvance(title_))) + 2 * horizontalInset,
                  int(std::ceil(metrics.height())) + 2 * verticalInset);
 }
 
@@ -48,7 +47,7 @@ void ChipButton::paintEvent(QPaintEvent*) {
     painter.fillPath(Look::continuousRoundedRect(bounds, bounds.height() / 2), fillColour());
     painter.setFont(titleFont());
     painter.setPen(titleColour());
-    painter.drawText(bounds.adjusted(horizontalInset, 0, -horizontalInset, 0), Qt::AlignCenter, text());
+    painter.drawText(bounds.adjusted(horizontalInset, 0, -horizontalInset, 0), Qt::AlignCenter, title_);
 }
 
 } // namespace ruvo

@@ -14,6 +14,8 @@ public:
 
     explicit ChipButton(const QString& title, QWidget* parent = nullptr);
 
+    // The title as given: never a mnemonic, so a script named "a&b" binds no key.
+    const QString& title() const { return title_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     // The capsule's fill: primary at 0.16 selected, 0.12 pressed, 0.07 at rest.
@@ -29,6 +31,7 @@ protected:
 private:
     QFont titleFont() const;
 
+    QString title_;
     bool selected_ = false;
 };
 
