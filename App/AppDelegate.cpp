@@ -3,9 +3,12 @@
 #include "App/AppLog.h"
 #include "App/PopoverPlacement.h"
 #include "App/StatusIcon.h"
+#include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PopoverView.h"
 #include "AppUI/Views/ViewContext.h"
+#include "AppUI/X11/AddItemShortcut.h"
+#include "AppUI/X11/X11KeyGrabber.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -47,6 +50,8 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
 }
 
 AppDelegate::~AppDelegate() {
+    // The panel's views go before the model and the timeline they show.
+    addPanel_.reset();
     if (releaseTask_) releaseTask_->cancel();
     if (trayWatch_) trayWatch_->cancel();
     model_->setOnChange({});
@@ -83,6 +88,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     bridge().start();
     model_->start();
+    registerAddItemHotKey();
 
     if (tray) return;
     showPopover();
@@ -263,7 +269,41 @@ void AppDelegate::followDesktopPanelPreference() {
 
 void AppDelegate::reopen() { desktopPanel().bringForward(); }
 
-void AppDelegate::showAddItemPanel() {}
+GlobalHotKeys& AppDelegate::hotKeys() {
+    if (!hotKeys_) hotKeys_ = std::make_unique<GlobalHotKeys>(preferences_, X11KeyGrabber::forApplication());
+    return *hotKeys_;
+}
+
+void AppDelegate::registerAddItemHotKey() {
+    GlobalHotKeys& keys = hotKeys();
+    // After the grabber: it sees the hot key's events before the grabber takes them.
+    if (!hotKeyTime_) hotKeyTime_ = std::make_unique<HotKeyEventTime>();
+    QPointer<AppDelegate> self(this);
+    HotKeyStatus status = AddItemShortcut::registerAction(keys, [self] {
+        if (self) self->toggleAddItemPanel();
+    });
+    // A combination another program holds is logged by the hot keys themselves.
+    if (status == HotKeyStatus::unavailable)
+        qCInfo(popoverLog, "system-wide hot keys are unavailable without X11: the add-item hot key is not registered");
+}
+
+void AppDelegate::toggleAddItemPanel() {
+    if (addPanel_ && addPanel_->isVisible()) {
+        addPanel_->hide();
+        return;
+    }
+    showAddItemPanel(hotKeyTime_ ? hotKeyTime_->latest() : 0);
+}
+
+void AppDelegate::showAddItemPanel() { showAddItemPanel(0); }
+
+void AppDelegate::showAddItemPanel(uint32_t eventTime) {
+    if (!addPanel_) {
+        addPanel_ = std::make_unique<AddItemPanelController>(*model_, timeline_);
+        desktopMotion_.apply(addPanel_->environment());
+    }
+    addPanel_->show(eventTime);
+}
 
 void AppDelegate::showSettingsWindow() {}
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "App/AddItemPanel.h"
 #include "App/DesktopPanelController.h"
+#include "App/HotKeyEventTime.h"
 #include "App/PopoverWindow.h"
 #include "App/RuvoLink.h"
 #include "App/WidgetBridge.h"
@@ -8,6 +10,7 @@
 #include "AppModel/ModelClock.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/DesktopMotion.h"
+#include "AppUI/X11/GlobalHotKeys.h"
 #include "Platform/Preferences.h"
 
 #include <QObject>
@@ -81,6 +84,10 @@ public:
     void reopen();
 
     AppModel& model() { return *model_; }
+    // The system-wide hot keys, bound in `preferences`; made at first use.
+    GlobalHotKeys& hotKeys();
+    // Absent until the add-item panel's first use.
+    AddItemPanelController* addItemPanel() const { return addPanel_.get(); }
     // Created at first use.
     WidgetBridge& bridge();
     PopoverWindow* popover() const { return popover_.get(); }
@@ -101,6 +108,11 @@ private:
                                         std::shared_ptr<Cancellation> cancellation);
     std::unique_ptr<QWidget> makePopoverContent();
     void modelChanged(const std::vector<AppModel::Row>& rows);
+    // The add-item panel's hot key: registered at start-up; it shows the panel, or hides it when shown.
+    void registerAddItemHotKey();
+    void toggleAddItemPanel();
+    // `eventTime`: the server time of the key that asked for the panel, 0 when none.
+    void showAddItemPanel(uint32_t eventTime);
 
     std::unique_ptr<AppModel> model_;
     // The popover view's animations run on it; it outlives every content built.
@@ -122,6 +134,10 @@ private:
     PopoverContentFactory makeContent_;
     std::function<bool()> trayAvailable_;
 
+    // The add-item panel and its hot key.
+    std::unique_ptr<GlobalHotKeys> hotKeys_;
+    std::unique_ptr<HotKeyEventTime> hotKeyTime_;
+    std::unique_ptr<AddItemPanelController> addPanel_;
     // The desktop panel and the preference that shows it; last, so that they go first.
     void followDesktopPanelPreference();
     std::unique_ptr<ObservedPreferences> desktopPanelPreference_;

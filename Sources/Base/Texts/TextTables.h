@@ -16,5 +16,6 @@ std::span<const LocalizedText> claudeTexts();
 std::span<const LocalizedText> shellTexts();
 std::span<const LocalizedText> widgetTexts();
 std::span<const LocalizedText> desktopPanelTexts();
+std::span<const LocalizedText> addItemTexts();
 
 } // namespace ruvo::texts
