@@ -7,10 +7,13 @@
 #include "App/StatusIcon.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AppPreferences.h"
+#include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PopoverView.h"
+#include "AppUI/Views/ViewContext.h"
 #include "AppUI/X11/AddItemShortcut.h"
 #include "AppUI/X11/GlobalHotKeys.h"
+#include "AppUI/X11/X11KeyGrabber.h"
 #include "Platform/LoginItemAutostart.h"
 
 #include <QAction>
@@ -76,6 +79,8 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
 AppDelegate::~AppDelegate() {
     settingsShortcut_.reset();
     settings_.reset();
+    // The panel's views go before the model and the timeline they show.
+    addPanel_.reset();
     if (releaseTask_) releaseTask_->cancel();
     if (trayWatch_) trayWatch_->cancel();
     model_->setOnChange({});
@@ -108,15 +113,19 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (self) self->modelChanged(rows);
     });
 
-    bridge().start();
-    model_->start();
-
-    // The taskbar icon preference is applied after start-up has returned, and again on each change.
+    // The taskbar icon preference is applied after start-up has returned, and again on each
+    // change; before the desktop panel's.
     settingsShortcut_ = std::make_unique<SettingsShortcut>([this] { showSettingsWindow(); });
     connect(observedPreferences_.get(), &ObservedPreferences::showDockIconChanged, this,
             &AppDelegate::applyDockPreference, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         this, [this] { applyDockPreference(observedPreferences_->showDockIcon()); }, Qt::QueuedConnection);
+
+    followDesktopPanelPreference();
+
+    bridge().start();
+    model_->start();
+    registerAddItemHotKey();
 
     if (tray) return;
     showPopover();
@@ -260,14 +269,80 @@ QCoro::Task<> AppDelegate::releaseContent(QPointer<AppDelegate> delegate, std::s
     ::malloc_trim(0);
 }
 
-void AppDelegate::showAddItemPanel() {}
+DesktopPanelController& AppDelegate::desktopPanel() {
+    if (!desktopPanel_) {
+        QPointer<AppDelegate> self(this);
+        DesktopPanelOptions options;
+        options.prepareContext = [self](ViewContext& context) {
+            if (self) self->desktopMotion_.apply(context.environment());
+        };
+        desktopPanel_ = std::make_unique<DesktopPanelController>(
+            *model_, preferences_, timeline_,
+            [self] {
+                if (self) self->showSettingsWindow();
+            },
+            std::move(options));
+    }
+    return *desktopPanel_;
+}
 
-void AppDelegate::showSettingsWindow() { settings_->show(); }
+void AppDelegate::followDesktopPanelPreference() {
+    desktopPanelPreference_ = std::make_unique<ObservedPreferences>(preferences_);
+    QPointer<AppDelegate> self(this);
+    auto apply = [self](bool show) {
+        if (!self) return;
+        // A panel already shown stays as it is: a raise that turned the preference on is not undone.
+        if (!show)
+            self->desktopPanel().hide();
+        else if (!self->desktopPanel().panel())
+            self->desktopPanel().show();
+    };
+    // Each value, the first included, in a task of its own after the current one.
+    connect(desktopPanelPreference_.get(), &ObservedPreferences::showDesktopPanelChanged, this, apply,
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [apply, show = desktopPanelPreference_->showDesktopPanel()] { apply(show); }, Qt::QueuedConnection);
+}
+
+void AppDelegate::reopen() { desktopPanel().bringForward(); }
 
 GlobalHotKeys& AppDelegate::hotKeys() {
     if (!hotKeys_) hotKeys_ = std::make_unique<GlobalHotKeys>(preferences_, X11KeyGrabber::forApplication());
     return *hotKeys_;
 }
+
+void AppDelegate::registerAddItemHotKey() {
+    GlobalHotKeys& keys = hotKeys();
+    // After the grabber: it sees the hot key's events before the grabber takes them.
+    if (!hotKeyTime_) hotKeyTime_ = std::make_unique<HotKeyEventTime>();
+    QPointer<AppDelegate> self(this);
+    HotKeyStatus status = AddItemShortcut::registerAction(keys, [self] {
+        if (self) self->toggleAddItemPanel();
+    });
+    // A combination another program holds is logged by the hot keys themselves.
+    if (status == HotKeyStatus::unavailable)
+        qCInfo(popoverLog, "system-wide hot keys are unavailable without X11: the add-item hot key is not registered");
+}
+
+void AppDelegate::toggleAddItemPanel() {
+    if (addPanel_ && addPanel_->isVisible()) {
+        addPanel_->hide();
+        return;
+    }
+    showAddItemPanel(hotKeyTime_ ? hotKeyTime_->latest() : 0);
+}
+
+void AppDelegate::showAddItemPanel() { showAddItemPanel(0); }
+
+void AppDelegate::showAddItemPanel(uint32_t eventTime) {
+    if (!addPanel_) {
+        addPanel_ = std::make_unique<AddItemPanelController>(*model_, timeline_);
+        desktopMotion_.apply(addPanel_->environment());
+    }
+    addPanel_->show(eventTime);
+}
+
+void AppDelegate::showSettingsWindow() { settings_->show(); }
 
 void AppDelegate::applyDockPreference(bool show) {
     settings_->setShowsInTaskbar(show);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "App/AddItemPanel.h"
+#include "App/DesktopPanelController.h"
+#include "App/HotKeyEventTime.h"
 #include "App/PopoverWindow.h"
 #include "App/QuickActionMenu.h"
 #include "App/RuvoLink.h"
@@ -9,6 +12,7 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/AppLanguage.h"
 #include "AppUI/Support/DesktopMotion.h"
+#include "AppUI/X11/GlobalHotKeys.h"
 #include "Platform/Preferences.h"
 
 #include <QObject>
@@ -25,7 +29,6 @@ class QMenu;
 
 namespace ruvo {
 
-class GlobalHotKeys;
 class LoginItem;
 class ObservedPreferences;
 class SettingsShortcut;
@@ -84,7 +87,16 @@ public:
     // The settings window, shown and brought to the front.
     void showSettingsWindow();
 
+    // The desktop panel: created at first use, shown while "showDesktopPanel" is on.
+    DesktopPanelController& desktopPanel();
+    // A start of the program without links while it runs: the desktop panel comes forward.
+    void reopen();
+
     AppModel& model() { return *model_; }
+    // The system-wide hot keys, bound in `preferences`; made at first use.
+    GlobalHotKeys& hotKeys();
+    // Absent until the add-item panel's first use.
+    AddItemPanelController* addItemPanel() const { return addPanel_.get(); }
     // Created at first use.
     WidgetBridge& bridge();
     PopoverWindow* popover() const { return popover_.get(); }
@@ -93,8 +105,6 @@ public:
 
     // The settings window, the taskbar icon preference and the tray icon's menu.
     SettingsWindow& settingsWindow() const { return *settings_; }
-    // The system-wide hot keys of the process, made at first use.
-    GlobalHotKeys& hotKeys();
     // "showDockIcon" as last applied: windows that stand for the application show in the taskbar and
     // pager while it is on, and the tray icon's menu carries the quick actions.
     bool showsDockIcon() const { return showsDockIcon_; }
@@ -123,6 +133,11 @@ private:
                                         std::shared_ptr<Cancellation> cancellation);
     std::unique_ptr<QWidget> makePopoverContent();
     void modelChanged(const std::vector<AppModel::Row>& rows);
+    // The add-item panel's hot key: registered at start-up; it shows the panel, or hides it when shown.
+    void registerAddItemHotKey();
+    void toggleAddItemPanel();
+    // `eventTime`: the server time of the key that asked for the panel, 0 when none.
+    void showAddItemPanel(uint32_t eventTime);
 
     std::unique_ptr<AppModel> model_;
     // The popover view's animations run on it; it outlives every content built.
@@ -144,14 +159,21 @@ private:
     PopoverContentFactory makeContent_;
     std::function<bool()> trayAvailable_;
 
-    // The settings window and the taskbar icon preference.
-    std::shared_ptr<LoginItem> loginItem_;
+    // The add-item panel and its hot key.
     std::unique_ptr<GlobalHotKeys> hotKeys_;
+    std::unique_ptr<HotKeyEventTime> hotKeyTime_;
+    std::unique_ptr<AddItemPanelController> addPanel_;
+    // The settings window and the taskbar icon preference; after the hot keys its recorder uses.
+    std::shared_ptr<LoginItem> loginItem_;
     std::unique_ptr<SettingsWindow> settings_;
     std::unique_ptr<SettingsShortcut> settingsShortcut_;
     std::unique_ptr<ObservedPreferences> observedPreferences_;
     AppLanguage languageAtLaunch_;
     bool showsDockIcon_ = false;
+    // The desktop panel and the preference that shows it; last, so that they go first.
+    void followDesktopPanelPreference();
+    std::unique_ptr<ObservedPreferences> desktopPanelPreference_;
+    std::unique_ptr<DesktopPanelController> desktopPanel_;
 };
 
 } // namespace ruvo

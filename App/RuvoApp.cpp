@@ -136,6 +136,10 @@ int run(int argc, char** argv) {
     delegate.applicationDidFinishLaunching();
 
     LinkServer server(std::move((*claim)->listener), [&delegate](const std::vector<std::string>& texts) {
+        if (texts.empty()) {
+            delegate.reopen();
+            return 0;
+        }
         auto sorted = sortLinks(texts);
         delegate.open(sorted.links);
         return sorted.refused;

@@ -181,6 +181,18 @@ void setOnAllDesktops(QWindow* window, bool on) {
     wishes->apply();
 }
 
+void activate(QWindow* window, uint32_t userTime) {
+    auto* x = connection();
+    if (!x || !window || !window->handle()) return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    if (userTime != 0)
+        xcb_change_property(x, XCB_PROP_MODE_REPLACE, id, atom(x, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1,
+                            &userTime);
+    const uint32_t source = userTime != 0 ? 1 : 2;
+    sendToRoot(x, id, atom(x, "_NET_ACTIVE_WINDOW"), {source, userTime, 0});
+    xcb_flush(x);
+}
+
 uint32_t nativeId(const QWindow* window) {
     if (!window || !connection() || !window->handle()) return 0;
     return uint32_t(window->winId());

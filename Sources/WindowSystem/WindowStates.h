@@ -22,6 +22,11 @@ void set(QWindow* window, std::initializer_list<State> states, bool on);
 // Puts the window on every desktop, or back on the current one only.
 void setOnAllDesktops(QWindow* window, bool on);
 
+// Asks the window manager to give the shown window the keyboard focus. `userTime` is the server time
+// of the user's action that asked for it (a key event): with it the request passes focus-stealing
+// prevention as the application's own; without (0), it is made as a pager would.
+void activate(QWindow* window, uint32_t userTime);
+
 // The X11 window of the window, or 0 without X11 or before it has one.
 uint32_t nativeId(const QWindow* window);
 

@@ -13,6 +13,7 @@
 
 #include "Support/CPUTime.h"
 #include "Support/EmptyHome.h"
+#include "Support/LoopWatch.h"
 #include "Support/Population.h"
 #include "Support/QtApplication.h"
 
@@ -33,6 +34,7 @@ namespace {
 
 using namespace ruvo;
 using bench::emptyHome;
+using bench::LoopWatch;
 using bench::threadCPUMilliseconds;
 using Clock = std::chrono::steady_clock;
 
@@ -61,37 +63,6 @@ std::shared_ptr<ModelRegistry> makeRegistry() {
         emptyHome());
     return std::make_shared<LiveRegistry>(registry);
 }
-
-double wallMilliseconds() { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); }
-
-// Every turn of the event loop passes through a zero-interval timer; the longest time between two
-// passes is the longest time something held the loop.
-class LoopWatch {
-public:
-    LoopWatch() {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { mark(); });
-        timer_.start();
-    }
-    void reset() {
-        lastCPU_ = threadCPUMilliseconds();
-        lastWall_ = wallMilliseconds();
-        longestCPU_ = longestWall_ = 0;
-    }
-    void mark() {
-        double cpu = threadCPUMilliseconds(), wall = wallMilliseconds();
-        longestCPU_ = std::max(longestCPU_, cpu - lastCPU_);
-        longestWall_ = std::max(longestWall_, wall - lastWall_);
-        lastCPU_ = cpu;
-        lastWall_ = wall;
-    }
-    double longestCPU() const { return longestCPU_; }
-    double longestWall() const { return longestWall_; }
-
-private:
-    QTimer timer_;
-    double lastCPU_ = 0, lastWall_ = 0, longestCPU_ = 0, longestWall_ = 0;
-};
 
 void BM_EventLoopHoldDuringRefresh(benchmark::State& state) {
     static ModelPopulation population;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QVBoxLayout;
 class QFontMetricsF;
 class QPainter;
 class QWidget;
@@ -52,6 +53,8 @@ void drawTabular(QPainter& painter, double left, const QRectF& line, const QStri
 // A flexible space of at least `minimum` between two elements of a stack whose stretching element
 // stands before it. Qt puts no spacing next to a spacer, so the stack's spacing is added on both sides.
 void addFlexibleSpace(QBoxLayout& stack, int minimum);
+// A vertical stack filling `widget`, without margins.
+QVBoxLayout* stack(QWidget* widget, int spacing);
 
 // A tooltip that shows `text` as it stands: Qt reads tooltips that look like markup as rich text.
 QString plainToolTip(const QString& text);

@@ -199,14 +199,6 @@ private:
     Language language_;
 };
 
-// A vertical stack filling `widget`, without margins.
-QVBoxLayout* stack(QWidget* widget, int spacing) {
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 TextLine* text(const std::string& value, TextLine::Tone tone, const QString& name, QWidget* parent) {
     auto* line = new TextLine(Look::TextStyle::detail, tone, parent);
     line->setText(value);
@@ -218,7 +210,7 @@ TextLine* text(const std::string& value, TextLine::Tone tone, const QString& nam
 
 ClaudeSessionDetails::ClaudeSessionDetails(ClaudeSession session, ViewContext& context, QWidget* parent)
     : QWidget(parent), session_(std::move(session)), context_(context) {
-    layout_ = stack(this, 0);
+    layout_ = Look::stack(this, 0);
     refresh();
 }
 
@@ -286,7 +278,7 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
     Language language = context_.model().language();
     auto* column = new QWidget(parent);
     column->setObjectName("facts");
-    auto* facts = stack(column, 8);
+    auto* facts = Look::stack(column, 8);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
@@ -336,7 +328,7 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
 
 QWidget* ClaudeSessionDetails::makeLinkedNames(const std::vector<AppModel::Row>& rows, QWidget* parent) {
     auto* list = new QWidget(parent);
-    auto* names = stack(list, 2);
+    auto* names = Look::stack(list, 2);
     for (const auto& row : rows) {
         auto* button = new LinkedNameButton(row, list);
         connect(button, &QAbstractButton::clicked, this, [this, id = row.id()] { context_.model().setExpandedID(id); });
@@ -349,7 +341,7 @@ QWidget* ClaudeSessionDetails::makeSubagents(QWidget* parent) {
     Language language = context_.model().language();
     auto* column = new QWidget(parent);
     column->setObjectName("subagents");
-    auto* entries = stack(column, 5);
+    auto* entries = Look::stack(column, 5);
     entries->addWidget(
         text(Localization::text("Subagentes", language), TextLine::Tone::tertiary, "subagentsTitle", column));
     for (const auto& agent : subagents_) entries->addWidget(new SubagentEntry(agent, language, column));

@@ -3,6 +3,7 @@
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
+#include "AppUI/Views/ClaudeSessionLists.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/ColumnDivider.h"
@@ -15,8 +16,8 @@
 #include "AppUI/Views/SuggestionBar.h"
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UndoBar.h"
+#include "AppUI/Views/UndoStrip.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -24,52 +25,9 @@
 #include <cmath>
 
 namespace ruvo {
-namespace {
-
-// The bar's arrival and departure, and the height they change, spring together.
-const SpringCurve undoSpring(0.25, 0.85);
-
-// Holds the undo bar: as tall as the part of the bar that has come in, which it moves up from below
-// its bottom edge while fading it in.
-class UndoSlot : public QWidget {
-public:
-    UndoSlot() { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
-
-    void setBar(QWidget* bar) {
-        bar_ = bar;
-        place();
-    }
-    void setReveal(double reveal) {
-        reveal_ = reveal;
-        place();
-    }
-    QSize sizeHint() const override {
-        if (!bar_) return QSize(0, 0);
-        return QSize(0, int(std::lround(bar_->sizeHint().height() * std::clamp(reveal_, 0.0, 1.0))));
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-private:
-    void place() {
-        if (bar_) {
-            int height = bar_->sizeHint().height();
-            bar_->setGeometry(0, int(std::lround((1 - std::clamp(reveal_, 0.0, 1.0)) * height)), width(), height);
-        }
-        updateGeometry();
-    }
-
-    QPointer<QWidget> bar_;
-    double reveal_ = 0;
-};
-
-} // namespace
-
 PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
                          QWidget* parent)
-    : QWidget(parent), model_(model), context_(model, timeline), undoReveal_(timeline, this) {
+    : QWidget(parent), model_(model), context_(model, timeline) {
     setObjectName("popover");
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -106,19 +64,9 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     columnsRow->addWidget(sessionScroll_, 0, Qt::AlignTop);
     stack->addWidget(columns);
 
-    auto* slot = new UndoSlot;
-    slot->setObjectName("undoSlot");
-    undoSlot_ = slot;
-    stack->addWidget(undoSlot_);
-    undoReveal_.setSpring(undoSpring);
-    connect(&undoReveal_, &AnimatedValue::valueChanged, this, [this] { placeUndoBar(); });
-    connect(&undoReveal_, &AnimatedValue::settled, this, [this] {
-        if (undoReveal_.value() <= 0 && undoBar_ && !model_.undoNotice()) {
-            undoBar_->deleteLater();
-            undoBar_ = nullptr;
-        }
-        placeUndoBar();
-    });
+    undoStrip_ = new UndoStrip(context_);
+    undoStrip_->setObjectName("undoSlot");
+    stack->addWidget(undoStrip_);
 
     connect(&keys_, &ModifierKeys::isOptionDownChanged, this,
             [this](bool down) { context_.environment().setForcing(down); });
@@ -138,7 +86,6 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     });
     connect(&model_, &AppModel::claudePlanChanged, this, &PopoverView::applyUsage);
     connect(&model_, &AppModel::claudeTokensChanged, this, &PopoverView::applyUsage);
-    connect(&model_, &AppModel::undoNoticeChanged, this, &PopoverView::applyUndo);
     connect(&model_, &AppModel::suggestionChanged, this, &PopoverView::applySuggestion);
 
     context_.environment().setGlyphMotionPaused(!model_.isPresented());
@@ -148,7 +95,6 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     applySessions();
     applyUsage();
     applyColumns();
-    applyUndo();
 
     // Over everything, the lines between a focused session and its process rows.
     connectors_ = new LinkConnectors(context_, LinkConnectors::Layout::columns, this);
@@ -216,23 +162,9 @@ void PopoverView::buildSessionColumn() {
     list->setSpacing(10);
     usageBar_ = new ClaudeUsageBar(model_.language(), context_.clock());
     list->addWidget(usageBar_);
-    auto makeBox = [&](const char* name, SectionTitle*& title) {
-        auto* box = new QWidget;
-        box->setObjectName(name);
-        auto* rows = new QVBoxLayout(box);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(1);
-        title = new SectionTitle("Claude · ativas", model_.language());
-        rows->addWidget(title);
-        list->addWidget(box);
-        return box;
-    };
-    activeBox_ = makeBox("activeSessions", activeTitle_);
-    recentBox_ = makeBox("recentSessions", recentTitle_);
-    // The rows stand after the caption.
-    auto rowsOf = [](QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); };
-    activeRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(activeBox_), 1);
-    recentRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(recentBox_), 1, activeRows_.space());
+    sessions_ = std::make_unique<ClaudeSessionLists>(context_);
+    list->addWidget(sessions_->activeBox());
+    list->addWidget(sessions_->recentBox());
     sessionScroll_ = new SizedScrollColumn(sessionList_, context_.timeline());
     sessionScroll_->setObjectName("sessionScroll");
     sessionScroll_->setFixedWidth(sessionColumnWidth);
@@ -317,37 +249,13 @@ void PopoverView::applyColumns() {
     sessionScroll_->setVisible(hasSessions);
 }
 
-ClaudeSessionRowView* PopoverView::sessionRow(const std::string& id) const { return activeRows_.space()->find(id); }
+ClaudeSessionRowView* PopoverView::sessionRow(const std::string& id) const { return sessions_->row(id); }
 
-std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const {
-    std::vector<ClaudeSessionRowView*> rows;
-    for (QWidget* box : {activeBox_, recentBox_})
-        for (int i = 0; i < box->layout()->count(); ++i)
-            if (auto* row = qobject_cast<ClaudeSessionRowView*>(box->layout()->itemAt(i)->widget()))
-                rows.push_back(row);
-    return rows;
-}
+std::vector<ClaudeSessionRowView*> PopoverView::sessionRows() const { return sessions_->rows(); }
 
 void PopoverView::applySessions() {
-    std::vector<const ClaudeSession*> active, recent;
-    for (const auto& session : model_.claudeSessions()) (session.isActive() ? active : recent).push_back(&session);
-    auto keyOf = [](const ClaudeSession* session) { return session->id; };
-    std::vector<ClaudeSessionRowView*> made;
-    auto make = [&](const ClaudeSession* session) {
-        return made.emplace_back(new ClaudeSessionRowView(*session, context_));
-    };
-    auto update = [](ClaudeSessionRowView& row, const ClaudeSession* session) { row.setSession(*session); };
-    {
-        // One update of both lists, so that a session that ends keeps its row.
-        auto both = activeRows_.space()->update();
-        activeRows_.reconcile(active, keyOf, make, update);
-        recentRows_.reconcile(recent, keyOf, make, update);
-    }
-    // Shown now: the layout alone would show them only on the next turn of the event loop.
-    for (ClaudeSessionRowView* row : made) row->show();
-    activeBox_->setVisible(!active.empty());
-    recentBox_->setVisible(!recent.empty());
-    recentTitle_->setKey(active.empty() ? "Claude · recentes" : "Recentes");
+    sessions_->apply(model_.claudeSessions());
+    sessions_->recentTitle()->setKey(sessions_->hasActive() ? "Recentes" : "Claude · recentes");
 }
 
 void PopoverView::applyUsage() {
@@ -355,43 +263,8 @@ void PopoverView::applyUsage() {
     usageBar_->setVisible(ClaudeUsageBar::isShown(model_.claudePlan(), model_.claudeTokens()));
 }
 
-void PopoverView::applyUndo() {
-    const auto& notice = model_.undoNotice();
-    bool animated = Transition::animates(this, context_.environment());
-    auto motion = animated ? AnimatedValue::Motion::spring : AnimatedValue::Motion::immediate;
-    if (notice) {
-        if (undoBar_) {
-            undoBar_->setNotice(*notice);
-        } else {
-            undoBar_ = new UndoBar(*notice, context_, undoSlot_);
-            static_cast<UndoSlot*>(undoSlot_)->setBar(undoBar_);
-            undoBar_->show();
-        }
-        undoReveal_.moveTo(1, motion);
-    } else {
-        undoReveal_.moveTo(0, motion);
-    }
-    placeUndoBar();
-}
+UndoBar* PopoverView::undoBar() const { return undoStrip_->bar(); }
 
-void PopoverView::placeUndoBar() {
-    auto* slot = static_cast<UndoSlot*>(undoSlot_);
-    slot->setReveal(undoReveal_.value());
-    if (undoBar_) {
-        // The bar fades with the same spring that brings it in.
-        double reveal = std::clamp(undoReveal_.value(), 0.0, 1.0);
-        if (reveal > 0 && reveal < 1) {
-            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(undoBar_->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(undoBar_);
-                undoBar_->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(reveal);
-        } else if (undoBar_->graphicsEffect()) {
-            undoBar_->setGraphicsEffect(nullptr);
-        }
-        undoBar_->setVisible(reveal > 0);
-    }
-}
+double PopoverView::undoReveal() const { return undoStrip_->reveal(); }
 
 } // namespace ruvo

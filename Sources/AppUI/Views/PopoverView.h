@@ -3,7 +3,6 @@
 #include "AppModel/AppModel.h"
 #include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Support/ModifierKeys.h"
-#include "AppUI/Views/AnimatedValue.h"
 #include "AppUI/Views/PopoverHeader.h"
 #include "AppUI/Views/SuggestionBar.h"
 #include "AppUI/Views/UndoBar.h"
@@ -13,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 class QVBoxLayout;
@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace ruvo {
 
 class AnimationTimeline;
+class ClaudeSessionLists;
 class ClaudeSessionRowView;
 class ClaudeUsageBar;
 class LinkConnectors;
@@ -27,6 +28,7 @@ class SectionTitle;
 class GroupsSectionView;
 class ProcessSectionView;
 class SizedScrollColumn;
+class UndoStrip;
 
 // The whole content of the popover: the header with its menu; the process column (groups and category
 // sections, or the empty state) and, while Claude Code sessions exist, the session column beside it;
@@ -60,9 +62,9 @@ public:
     // The sections in the order shown.
     std::vector<ProcessSectionView*> sectionViews() const;
     ProcessSectionView* sectionView(const std::string& id) const;
-    UndoBar* undoBar() const { return undoBar_; }
+    UndoBar* undoBar() const;
     // How far the undo bar has come in: 0 gone, 1 in place.
-    double undoReveal() const { return undoReveal_.value(); }
+    double undoReveal() const;
     // The session column's content: the usage bar, then the active and the recent sessions, each
     // list under its caption.
     QWidget* sessionList() const { return sessionList_; }
@@ -87,8 +89,6 @@ private:
     void applySessions();
     void applyUsage();
     void applySuggestion();
-    void applyUndo();
-    void placeUndoBar();
 
     AppModel& model_;
     // Outlives the views inside: they go before the members (see the destructor).
@@ -113,17 +113,9 @@ private:
     QWidget* sessionList_;
     ClaudeUsageBar* usageBar_;
     // The active sessions and the recent ones: a caption, then the rows.
-    QWidget* activeBox_;
-    SectionTitle* activeTitle_;
-    QWidget* recentBox_;
-    SectionTitle* recentTitle_;
-    // One key space over both lists: the row of a session that ends moves with its state.
-    KeyedWidgets<std::string, ClaudeSessionRowView> activeRows_;
-    KeyedWidgets<std::string, ClaudeSessionRowView> recentRows_;
+    std::unique_ptr<ClaudeSessionLists> sessions_;
     LinkConnectors* connectors_;
-    QWidget* undoSlot_;
-    QPointer<UndoBar> undoBar_;
-    AnimatedValue undoReveal_;
+    UndoStrip* undoStrip_;
 };
 
 } // namespace ruvo

@@ -14,6 +14,9 @@ std::span<const LocalizedText> itemViewTexts();
 std::span<const LocalizedText> popoverTexts();
 std::span<const LocalizedText> claudeTexts();
 std::span<const LocalizedText> shellTexts();
+std::span<const LocalizedText> widgetTexts();
+std::span<const LocalizedText> desktopPanelTexts();
+std::span<const LocalizedText> addItemTexts();
 std::span<const LocalizedText> settingsTexts();
 
 } // namespace ruvo::texts

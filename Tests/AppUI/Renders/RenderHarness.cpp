@@ -1,8 +1,9 @@
 #include "RenderHarness.h"
 
+#include "Support/InterFont.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 
@@ -114,21 +115,6 @@ private:
     const renders::State& state_;
 };
 
-// Renders are stable only with one font: Inter from Debian's fonts-inter.
-bool pinInter() {
-    const char* files[] = {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf", "Inter-Bold.otf"};
-    bool loaded = false;
-    for (const char* file : files) {
-        QString path = QStringLiteral("/usr/share/fonts/opentype/inter/") + file;
-        loaded = QFontDatabase::addApplicationFont(path) >= 0 || loaded;
-    }
-    if (!loaded) return false;
-    QFont inter("Inter");
-    inter.setPixelSize(13);
-    QApplication::setFont(inter);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +123,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     bool listing = ::testing::GTEST_FLAG(list_tests);
     if (!listing) {
-        if (!pinInter()) {
+        if (!ruvo::testing::pinInterFont()) {
             std::fprintf(stderr, "renders: the Inter font is missing (install fonts-inter)\n");
             return 1;
         }

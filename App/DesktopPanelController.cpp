@@ -1,0 +1,354 @@
+#include "App/DesktopPanelController.h"
+
+#include "App/DesktopPanel.h"
+#include "App/DesktopPanelEdges.h"
+#include "App/DesktopPanelRootWatch.h"
+#include "AppModel/AppModel.h"
+#include "AppUI/Views/ViewContext.h"
+#include "WindowSystem/WindowStates.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QWindow>
+
+#include <string>
+
+#if __has_include("AppUI/Views/DesktopPanelView.h")
+#include "AppUI/Views/DesktopPanelView.h"
+#define RUVO_DESKTOP_PANEL_VIEW 1
+#endif
+#if __has_include("AppUI/Views/DesktopPanelGlass.h")
+#include "AppUI/Views/DesktopPanelGlass.h"
+#endif
+
+namespace ruvo {
+namespace {
+
+#if !__has_include("AppUI/Views/DesktopPanelGlass.h")
+// Stands in for the glass until it is built: an opaque painted background.
+class DesktopPanelGlass : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setShaded(bool) {}
+    void setTranslucent(bool) {}
+};
+#endif
+
+std::unique_ptr<QWidget> defaultContent(ViewContext& context, std::function<void()> onToggleLayout,
+                                        std::function<void()> onOpenSettings) {
+#ifdef RUVO_DESKTOP_PANEL_VIEW
+    return std::make_unique<DesktopPanelView>(context, std::move(onToggleLayout), std::move(onOpenSettings));
+#else
+    Q_UNUSED(context);
+    Q_UNUSED(onToggleLayout);
+    Q_UNUSED(onOpenSettings);
+    return std::make_unique<QWidget>();
+#endif
+}
+
+} // namespace
+
+DesktopPanelController::DesktopPanelController(AppModel& model, Preferences preferences, AnimationTimeline& timeline,
+                                               std::function<void()> onOpenSettings, DesktopPanelOptions options,
+                                               QObject* parent)
+    : QObject(parent), model_(&model), preferences_(preferences), timeline_(timeline),
+      onOpenSettings_(std::move(onOpenSettings)), options_(std::move(options)), observed_(std::move(preferences)) {
+    if (!options_.makeContent) options_.makeContent = defaultContent;
+    QPointer<DesktopPanelController> self(this);
+    // New values only; each applied in a task of its own.
+    connect(
+        &observed_, &ObservedPreferences::desktopPanelModeChanged, this,
+        [self] {
+            if (!self || !self->panel_) return;
+            self->lower();
+            self->applyMode();
+        },
+        Qt::QueuedConnection);
+    connect(
+        &observed_, &ObservedPreferences::showDockIconChanged, this,
+        [self] {
+            if (self && self->panel_ && self->mode() == WindowMode::app) self->applyMode();
+        },
+        Qt::QueuedConnection);
+    connect(model_.data(), &AppModel::renamingIDChanged, this, [self] {
+        if (!self || !self->panel_ || !self->model_) return;
+        self->panel_->updateAcceptsKey();
+        // The click that started the renaming could not give a desktop panel the keyboard.
+        if (self->mode() == WindowMode::desktop && self->model_->renamingID()) self->panel_->activateWindow();
+    });
+}
+
+DesktopPanelController::~DesktopPanelController() { hide(); }
+
+WindowMode DesktopPanelController::mode() const { return currentWindowMode(preferences_); }
+
+void DesktopPanelController::makePanel() {
+    context_ = std::make_unique<ViewContext>(*model_, timeline_);
+    if (options_.prepareContext) options_.prepareContext(*context_);
+
+    auto* panel = new DesktopPanel();
+    panel->setWindowTitle(QStringLiteral("Ruvo"));
+    panel->setObjectName(QStringLiteral("desktopPanel"));
+    const bool translucent = DesktopPanelRootWatch::hasCompositor();
+    if (translucent) panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel_ = panel;
+
+    QPointer<DesktopPanelController> self(this);
+    QPointer<AppModel> model = model_;
+    panel->setAcceptsKey([self, model] {
+        if (!self || !model) return false;
+        return self->mode() == WindowMode::app || model->renamingID().has_value();
+    });
+    QPointer<LinkFocusState> focus(&context_->linkFocus());
+    panel->setAllowsMove(
+        [focus] { return !focus || !focus->focus() || focus->focus()->kind != AppModel::LinkFocus::Kind::item; });
+
+    auto* glass = new DesktopPanelGlass(panel);
+    glass->setTranslucent(translucent);
+    if (!translucent) glass->setAutoFillBackground(true);
+    glass_ = glass;
+    std::unique_ptr<QWidget> content = options_.makeContent(
+        *context_,
+        [self] {
+            if (self) self->toggleLayout();
+        },
+        onOpenSettings_);
+    QWidget* host = content.release();
+    host->setParent(glass);
+    auto* edges = new DesktopPanelEdges(panel);
+    edges->setOnResized([self] {
+        if (self) self->saveFrame();
+    });
+    panel->setLayers(glass, host, edges);
+
+    connect(panel, &DesktopPanel::moveEnded, this, &DesktopPanelController::saveFrame);
+    connect(panel, &DesktopPanel::movedByWindowManager, this, [self] {
+        if (self && !self->animatingLayout_) self->saveFrame();
+    });
+    connect(panel, &DesktopPanel::activeChanged, this, [self](bool active) {
+        if (self && self->mode() == WindowMode::app) self->setShade(active);
+    });
+}
+
+std::vector<DesktopPanelGeometry::Screen> DesktopPanelController::screens(std::optional<size_t>& main) const {
+    std::vector<DesktopPanelGeometry::Screen> list;
+    const auto all = QGuiApplication::screens();
+    main.reset();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        list.push_back({QRectF(all[i]->geometry()), QRectF(all[i]->availableGeometry())});
+        if (all[i] == QGuiApplication::primaryScreen()) main = size_t(i);
+    }
+    return list;
+}
+
+void DesktopPanelController::place() {
+    if (!panel_) return;
+    std::optional<size_t> main;
+    auto list = screens(main);
+    std::optional<QString> text;
+    if (auto stored = preferences_.string(frameKey)) text = QString::fromStdString(*stored);
+    auto placement = DesktopPanelGeometry::place(DesktopPanelGeometry::storedFrame(text, list, main), list, main);
+    // Without a screen there is nowhere to put it.
+    if (!placement) return;
+    maximumSize_ = placement->maximumSize;
+    panel_->setMaximumSize(QSize(qRound(maximumSize_.width()), qRound(maximumSize_.height())));
+    panel_->setFrame(placement->frame);
+}
+
+void DesktopPanelController::followScreens() {
+    if (screenWatch_) return;
+    screenWatch_ = std::make_unique<QObject>();
+    QPointer<DesktopPanelController> self(this);
+    auto again = [self] {
+        if (self && self->panel_) self->place();
+    };
+    auto watchScreen = [this, again](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, screenWatch_.get(), again);
+        connect(screen, &QScreen::availableGeometryChanged, screenWatch_.get(), again);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, screenWatch_.get(), [watchScreen, again](QScreen* screen) {
+        watchScreen(screen);
+        again();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, screenWatch_.get(), again);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, screenWatch_.get(), again);
+}
+
+void DesktopPanelController::show() {
+    if (!model_) return;
+    if (!panel_) makePanel();
+    place();
+    lower();
+    applyMode();
+    panel_->show();
+    followScreens();
+}
+
+void DesktopPanelController::hide() {
+    lower();
+    stopFollowingDesktopFocus();
+    if (layoutAnimation_) layoutAnimation_->stop();
+    animatingLayout_ = false;
+    screenWatch_.reset();
+    if (panel_) {
+        panel_->hide();
+        delete panel_.data();
+    }
+    context_.reset();
+}
+
+void DesktopPanelController::applyMode() {
+    if (!panel_) return;
+    QWidget* panel = panel_;
+    panel_->winId();
+    QWindow* window = panel->windowHandle();
+    using WindowStates::State;
+    if (mode() == WindowMode::desktop) {
+        panel_->updateAcceptsKey();
+        WindowStates::set(window, {State::below, State::skipTaskbar, State::skipPager}, true);
+        WindowStates::setOnAllDesktops(window, true);
+        setShade(false);
+        startFollowingDesktopFocus();
+        return;
+    }
+    stopFollowingDesktopFocus();
+    panel_->updateAcceptsKey();
+    bool listed = options_.showDockIcon ? options_.showDockIcon() : AppPreferences::showDockIcon(preferences_);
+    WindowStates::set(window, {State::below}, false);
+    WindowStates::set(window, {State::skipTaskbar, State::skipPager}, !listed);
+    WindowStates::setOnAllDesktops(window, false);
+    setShade(panel_->isActiveWindow());
+}
+
+void DesktopPanelController::bringForward() {
+    if (!panel_) {
+        preferences_.set(std::string(AppPreferences::showDesktopPanelKey), true);
+        show();
+        if (!panel_) return;
+    }
+    if (mode() == WindowMode::app) {
+        panel_->show();
+        panel_->raise();
+        panel_->activateWindow();
+        return;
+    }
+    WindowStates::set(panel_->windowHandle(), {WindowStates::State::below}, false);
+    panel_->show();
+    panel_->raise();
+    raised_ = true;
+}
+
+void DesktopPanelController::lower() {
+    if (!raised_) return;
+    raised_ = false;
+    if (panel_ && mode() == WindowMode::desktop)
+        WindowStates::set(panel_->windowHandle(), {WindowStates::State::below}, true);
+}
+
+void DesktopPanelController::activeWindowChanged() {
+    if (!raised_ || !rootWatch_) return;
+    std::uint32_t active = rootWatch_->activeWindow();
+    if (active == 0) return;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->handle() && std::uint32_t(window->winId()) == active) return;
+    lower();
+}
+
+void DesktopPanelController::setShade(bool focused) {
+    if (!glass_) return;
+    static_cast<DesktopPanelGlass*>(glass_.data())->setShaded(focused);
+    if (focused == shaded_) return;
+    shaded_ = focused;
+    emit shadeChanged(focused);
+}
+
+void DesktopPanelController::startFollowingDesktopFocus() {
+    if (!rootWatch_) {
+        rootWatch_ = DesktopPanelRootWatch::create();
+        if (!rootWatch_) return;
+        QPointer<DesktopPanelController> self(this);
+        connect(rootWatch_.get(), &DesktopPanelRootWatch::desktopChanged, this, [self] {
+            if (self) self->updateDesktopFocus();
+        });
+        connect(rootWatch_.get(), &DesktopPanelRootWatch::activeWindowChanged, this, [self] {
+            if (self) self->activeWindowChanged();
+        });
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, rootWatch_.get(),
+                [self](Qt::ApplicationState state) {
+                    if (self && state != Qt::ApplicationActive) self->lower();
+                });
+    }
+    updateDesktopFocus();
+}
+
+void DesktopPanelController::stopFollowingDesktopFocus() {
+    rootWatch_.reset();
+    desktopFocused_ = false;
+}
+
+void DesktopPanelController::updateDesktopFocus() {
+    if (!rootWatch_) return;
+    bool focused = rootWatch_->isBareDesktop(panel_ ? WindowStates::nativeId(panel_->windowHandle()) : 0);
+    if (focused == desktopFocused_) return;
+    desktopFocused_ = focused;
+    setShade(focused);
+}
+
+void DesktopPanelController::toggleLayout() {
+    if (!panel_) return;
+    std::optional<size_t> main;
+    auto list = screens(main);
+    QRectF frame = panel_->frame();
+    auto screen = DesktopPanelGeometry::screenFor(frame, list, main);
+    if (!screen) return;
+    std::optional<double> stored;
+    if (auto width = preferences_.number(narrowWidthKey)) stored = *width;
+    QSizeF maxSize(panel_->maximumSize());
+    auto toggle = DesktopPanelGeometry::toggle(frame, list[*screen].visible, maxSize, stored);
+    if (toggle.narrowWidthToStore) preferences_.set(narrowWidthKey, *toggle.narrowWidthToStore);
+
+    // The view lays out at its final width while the window's frame moves.
+    panel_->pinHost(toggle.frame.width(), toggle.rightEdgeStays);
+    animatingLayout_ = true;
+    if (layoutAnimation_) layoutAnimation_->stop();
+    QPointer<DesktopPanelController> self(this);
+    auto finish = [self] {
+        if (!self) return;
+        self->animatingLayout_ = false;
+        if (!self->panel_) return;
+        self->panel_->pinHost(std::nullopt, false);
+        self->saveFrame();
+    };
+    bool reduce = context_ && context_->environment().reduceMotion();
+    if (reduce) {
+        panel_->setFrame(toggle.frame);
+        finish();
+        return;
+    }
+    auto* animation = new QVariantAnimation(panel_);
+    animation->setStartValue(frame);
+    animation->setEndValue(toggle.frame);
+    animation->setDuration(layoutDuration);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    QPointer<DesktopPanel> panel = panel_;
+    connect(animation, &QVariantAnimation::valueChanged, animation, [panel](const QVariant& value) {
+        if (panel) panel->setFrame(value.toRectF());
+    });
+    connect(animation, &QVariantAnimation::finished, this, [self, animation, finish] {
+        // A newer change replaced this one.
+        if (!self || self->layoutAnimation_ != animation) return;
+        finish();
+    });
+    layoutAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DesktopPanelController::saveFrame() {
+    if (!panel_) return;
+    preferences_.set(frameKey, DesktopPanelGeometry::frameText(panel_->frame()).toStdString());
+    emit frameSaved();
+}
+
+} // namespace ruvo

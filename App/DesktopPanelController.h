@@ -1,0 +1,109 @@
+#pragma once
+
+#include "App/DesktopPanel.h"
+#include "App/DesktopPanelGeometry.h"
+#include "AppUI/Support/AppPreferences.h"
+#include "Platform/Preferences.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QVariantAnimation;
+class QWidget;
+
+namespace ruvo {
+
+class AnimationTimeline;
+class AppModel;
+class DesktopPanelRootWatch;
+class ViewContext;
+
+struct DesktopPanelOptions {
+    using ContentFactory = std::function<std::unique_ptr<QWidget>(
+        ViewContext& context, std::function<void()> onToggleLayout, std::function<void()> onOpenSettings)>;
+    // Builds the view inside the glass; the desktop panel view by default.
+    ContentFactory makeContent;
+    // Called with every context built, before its view (the desktop's reduce motion, for one).
+    std::function<void(ViewContext&)> prepareContext;
+    // Whether the window appears in taskbars and pagers in app mode; "showDockIcon" when empty.
+    std::function<bool()> showDockIcon;
+};
+
+// The optional desktop panel: builds, places and shows its window, switches it between the two window modes (an
+// ordinary window, or one kept below the others on every desktop, out of taskbars and pagers), raises it on request,
+// darkens its glass while the user looks at the bare desktop (desktop mode) or while it has the focus (app mode),
+// animates the layout change between the narrow and the wide width and remembers the frame and the narrow width.
+// Main thread only.
+class DesktopPanelController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* frameKey = "desktopPanelFrame";
+    static constexpr const char* narrowWidthKey = "desktopPanelNarrowWidth";
+    static constexpr int layoutDuration = 250; // milliseconds
+
+    DesktopPanelController(AppModel& model, Preferences preferences, AnimationTimeline& timeline,
+                           std::function<void()> onOpenSettings, DesktopPanelOptions options = {},
+                           QObject* parent = nullptr);
+    ~DesktopPanelController() override;
+
+    void show();
+    void hide();
+    // Makes the panel visible in front of the other windows; in desktop mode until another window becomes active
+    // or the application loses the focus.
+    void bringForward();
+    // Ends a desktop-mode raise.
+    void lower();
+    // The view's layout button: the other width, animated.
+    void toggleLayout();
+
+    DesktopPanel* panel() const { return panel_; }
+    ViewContext* context() const { return context_.get(); }
+    bool isRaised() const { return raised_; }
+    bool isAnimatingLayout() const { return animatingLayout_; }
+    // The shade last asked of the glass: darker when true.
+    bool isShaded() const { return shaded_; }
+    bool isFollowingDesktop() const { return rootWatch_ != nullptr; }
+
+signals:
+    void shadeChanged(bool shaded);
+    void frameSaved();
+
+private:
+    WindowMode mode() const;
+    void makePanel();
+    void place();
+    void applyMode();
+    void setShade(bool focused);
+    void startFollowingDesktopFocus();
+    void stopFollowingDesktopFocus();
+    void updateDesktopFocus();
+    void activeWindowChanged();
+    void saveFrame();
+    std::vector<DesktopPanelGeometry::Screen> screens(std::optional<size_t>& main) const;
+    void followScreens();
+
+    QPointer<AppModel> model_;
+    Preferences preferences_;
+    AnimationTimeline& timeline_;
+    std::function<void()> onOpenSettings_;
+    DesktopPanelOptions options_;
+    ObservedPreferences observed_;
+    std::unique_ptr<ViewContext> context_;
+    QPointer<DesktopPanel> panel_;
+    QPointer<QWidget> glass_;
+    std::unique_ptr<QObject> screenWatch_;
+    std::unique_ptr<DesktopPanelRootWatch> rootWatch_;
+    QPointer<QVariantAnimation> layoutAnimation_;
+    QSizeF maximumSize_;
+    bool animatingLayout_ = false;
+    bool raised_ = false;
+    bool desktopFocused_ = false;
+    bool shaded_ = false;
+};
+
+} // namespace ruvo

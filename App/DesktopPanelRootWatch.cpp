@@ -1,0 +1,141 @@
+#include "App/DesktopPanelRootWatch.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruvo {
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_connection_t* qtConnection() {
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t intern(xcb_connection_t* connection, std::string_view name) {
+    auto cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data());
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The screen that DISPLAY names, which is the one Qt opened; the first when it names none the server has.
+int screenNumber(const xcb_setup_t* setup) {
+    char* host = nullptr;
+    int display = 0, screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
+    std::free(host);
+    return screen >= 0 && screen < xcb_setup_roots_length(setup) ? screen : 0;
+}
+
+std::vector<std::uint32_t> values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                  xcb_atom_t type) {
+    auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 64);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 32 || reply->type != type) return {};
+    auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+} // namespace
+
+std::unique_ptr<DesktopPanelRootWatch> DesktopPanelRootWatch::create(QObject* parent) {
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || xcb_connection_has_error(connection)) return nullptr;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const int screen = screenNumber(setup);
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screen; ++i) xcb_screen_next(&roots);
+    if (!roots.data) return nullptr;
+
+    std::unique_ptr<DesktopPanelRootWatch> watch(new DesktopPanelRootWatch(connection, roots.data->root, parent));
+    watch->activeAtom_ = intern(connection, "_NET_ACTIVE_WINDOW");
+    watch->showingAtom_ = intern(connection, "_NET_SHOWING_DESKTOP");
+    watch->stackingAtom_ = intern(connection, "_NET_CLIENT_LIST_STACKING");
+    watch->typeAtom_ = intern(connection, "_NET_WM_WINDOW_TYPE");
+    watch->desktopTypeAtom_ = intern(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+
+    // The connection is Qt's and an event mask is one per connection and window: add to Qt's, never replace it.
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, watch->root_), nullptr),
+        &std::free);
+    if (!attributes) return nullptr;
+    std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (mask != attributes->your_event_mask) {
+        auto cookie = xcb_change_window_attributes_checked(connection, watch->root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_generic_error_t* error = xcb_request_check(connection, cookie);
+        std::free(error);
+        if (error) return nullptr;
+    }
+    QCoreApplication::instance()->installNativeEventFilter(watch.get());
+    return watch;
+}
+
+bool DesktopPanelRootWatch::hasCompositor() {
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || xcb_connection_has_error(connection)) return false;
+    xcb_atom_t selection = intern(connection, "_NET_WM_CM_S" + std::to_string(screenNumber(xcb_get_setup(connection))));
+    if (selection == XCB_ATOM_NONE) return false;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+DesktopPanelRootWatch::DesktopPanelRootWatch(xcb_connection_t* connection, std::uint32_t root, QObject* parent)
+    : QObject(parent), connection_(connection), root_(root) {}
+
+DesktopPanelRootWatch::~DesktopPanelRootWatch() {
+    // The events selected stay selected: Qt shares the connection and may want them too.
+    if (auto* application = QCoreApplication::instance()) application->removeNativeEventFilter(this);
+}
+
+std::uint32_t DesktopPanelRootWatch::activeWindow() const {
+    auto windows = values(connection_, root_, activeAtom_, XCB_ATOM_WINDOW);
+    return windows.empty() ? 0 : windows.front();
+}
+
+bool DesktopPanelRootWatch::isShowingDesktop() const {
+    auto showing = values(connection_, root_, showingAtom_, XCB_ATOM_CARDINAL);
+    return !showing.empty() && showing.front() != 0;
+}
+
+bool DesktopPanelRootWatch::isDesktopWindow(std::uint32_t window) const {
+    if (window == 0) return false;
+    for (std::uint32_t type : values(connection_, window, typeAtom_, XCB_ATOM_ATOM))
+        if (type == desktopTypeAtom_) return true;
+    return false;
+}
+
+bool DesktopPanelRootWatch::isBareDesktop(std::uint32_t own) const {
+    if (isShowingDesktop()) return true;
+    std::uint32_t active = activeWindow();
+    return active == 0 || (own != 0 && active == own) || isDesktopWindow(active);
+}
+
+bool DesktopPanelRootWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
+    if (changed->window != root_) return false;
+    if (changed->atom == activeAtom_) {
+        emit activeWindowChanged();
+        emit desktopChanged();
+    } else if (changed->atom == showingAtom_ || changed->atom == stackingAtom_) {
+        emit desktopChanged();
+    }
+    // Qt hears every event as well.
+    return false;
+}
+
+} // namespace ruvo

@@ -1,0 +1,149 @@
+// A small program for the desktop panel tests: it runs the panel's controller on the X server that DISPLAY names,
+// over a model of no items, with content of its own: a button and a stand-in for a process row (the pointer over it
+// focuses the row, as a process row does). It reports on standard output, one line each:
+//   "window <id>" once the panel is shown, "saved <frame>" for every write of the stored frame, "clicked" when the
+//   button was clicked, "focus item" and "focus none" as the pointer enters and leaves the row, "shade <0|1>",
+//   "button <x> <y> <w> <h>" and "row <x> <y> <w> <h>" (on the screen), "pong".
+// It reads commands from standard input: "show", "hide", "bring", "mode <app|desktop>" (written through the
+// preferences, as the settings window does), "toggle", "where", "ping", "quit".
+// Usage: ruvo_desktop_panel_probe <preferences file> <store file>
+
+#include "App/DesktopPanel.h"
+#include "App/DesktopPanelController.h"
+#include "AppModel/AppModel.h"
+#include "AppModel/BackgroundWriter.h"
+#include "AppModel/ScriptedRegistry.h"
+#include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Views/ViewContext.h"
+#include "WindowSystem/WindowStates.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace ruvo;
+
+void say(const std::string& line) { std::cout << line << std::endl; }
+
+std::string place(const QWidget* widget) {
+    QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return std::to_string(origin.x()) + " " + std::to_string(origin.y()) + " " + std::to_string(widget->width()) + " " +
+           std::to_string(widget->height());
+}
+
+// The pointer over it focuses an item, as over a process row.
+class RowStandIn : public QWidget {
+public:
+    explicit RowStandIn(LinkFocusState& focus) : focus_(focus) { setFixedHeight(60); }
+
+protected:
+    void enterEvent(QEnterEvent*) override {
+        focus_.setFocus(AppModel::LinkFocus::item("row"));
+        say("focus item");
+    }
+    void leaveEvent(QEvent*) override {
+        focus_.setFocus(std::nullopt);
+        say("focus none");
+    }
+
+private:
+    LinkFocusState& focus_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: ruvo_desktop_panel_probe <preferences file> <store file>\n";
+        return 2;
+    }
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Preferences preferences(argv[1]);
+    auto writer = std::make_shared<BackgroundWriter>();
+    auto store = std::make_shared<Store>(argv[2], BackgroundWriter::executor(writer));
+    AppModel model(std::make_shared<testing::ScriptedRegistry>(), store, preferences, AppModelOptions{});
+    AnimationTimeline timeline;
+
+    QPointer<QPushButton> button;
+    QPointer<QWidget> row;
+    std::function<void()> toggle;
+    DesktopPanelOptions options;
+    options.makeContent = [&](ViewContext& context, std::function<void()> onToggleLayout, std::function<void()>) {
+        auto content = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(content.get());
+        layout->setContentsMargins(40, 40, 40, 40);
+        button = new QPushButton(QStringLiteral("Botão"));
+        button->setFixedHeight(40);
+        QObject::connect(button, &QPushButton::clicked, [] { say("clicked"); });
+        layout->addWidget(button);
+        row = new RowStandIn(context.linkFocus());
+        layout->addWidget(row);
+        layout->addStretch(1);
+        toggle = std::move(onToggleLayout);
+        return content;
+    };
+    DesktopPanelController controller(
+        model, preferences, timeline, [] {}, std::move(options));
+    QObject::connect(&controller, &DesktopPanelController::shadeChanged,
+                     [](bool shaded) { say(shaded ? "shade 1" : "shade 0"); });
+    preferences.addObserver([&preferences](const std::string& key) {
+        if (key != DesktopPanelController::frameKey) return;
+        auto text = preferences.string(key);
+        say("saved " + text.value_or(""));
+    });
+
+    auto reportWindow = [&] {
+        if (!controller.panel()) return;
+        // Once mapped, so that the window manager knows it.
+        auto* panel = controller.panel();
+        QObject::connect(panel->windowHandle(), &QWindow::visibleChanged, panel, [panel](bool visible) {
+            if (visible) say("window " + std::to_string(WindowStates::nativeId(panel->windowHandle())));
+        });
+        if (panel->isVisible()) say("window " + std::to_string(WindowStates::nativeId(panel->windowHandle())));
+    };
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            QApplication::quit();
+            return;
+        }
+        pending.append(chunk, size_t(n));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            std::string command = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (command == "show") {
+                controller.show();
+                reportWindow();
+            } else if (command == "hide") {
+                controller.hide();
+            } else if (command == "bring") {
+                controller.bringForward();
+            } else if (command.starts_with("mode ")) {
+                preferences.set("desktopPanelMode", command.substr(5));
+            } else if (command == "toggle") {
+                if (toggle) toggle();
+            } else if (command == "where") {
+                if (button) say("button " + place(button));
+                if (row) say("row " + place(row));
+            } else if (command == "ping") {
+                say("pong");
+            } else if (command == "quit") {
+                QApplication::quit();
+            }
+        }
+    });
+    return QApplication::exec();
+}
