@@ -3,8 +3,7 @@
 #include "App/QuickActionMenu.h"
 #include "App/SettingsWindow.h"
 
-#include "AppModel/ModelTestSupport.h"
-#include "AppUI/QtApplication.h"
+#include "ShellTestSupport.h"
 
 #include <QAction>
 #include <QMenu>
@@ -46,10 +45,8 @@ ClaudeSession session(const std::string& id, ClaudeSession::State state, const s
     return made;
 }
 
-class QuickActionMenuTest : public testing::ModelTest {
+class QuickActionMenuTest : public testing::ShellTest {
 public:
-    QuickActionMenuTest() { testing::application(); }
-
     // A model over these running items, sessions and stored groups, refreshed once.
     AppModel& scene(std::vector<DetectedItem> items, std::vector<ClaudeSession> sessions = {},
                     std::vector<ItemGroup> groups = {}) {
@@ -231,26 +228,14 @@ TEST_F(QuickActionMenuTest, TheMenuShowsMarksAndStatesAndChoosingRunsTheEntryOnc
 
 // The delegate acts on the entries: groups start or stop by their state when chosen, a group gone since
 // the menu was built does nothing, and the settings entry opens the settings window.
-class QuickActionDelegateTest : public QuickActionMenuTest {
-protected:
-    void launch() {
-        AppDelegateOptions options;
-        options.clock = clock;
-        options.widgetStore = SharedStore(folder / "container");
-        options.bridge.reloadTimelines = [] {};
-        options.trayAvailable = [] { return false; };
-        delegate = std::make_unique<AppDelegate>(std::move(model), Preferences(preferencesPath()), std::move(options));
-        delegate->applicationDidFinishLaunching();
-    }
-    std::unique_ptr<AppDelegate> delegate;
-};
+using QuickActionDelegateTest = QuickActionMenuTest;
 
 TEST_F(QuickActionDelegateTest, ChosenGroupsStartOrStopAndTheSettingsEntryOpensTheWindow) {
     registry->setControlEffects(true);
     scene({makeItem("web")}, {}, {ItemGroup(shop, "Loja", {idOf("web")}), ItemGroup(idle, "Parado", {idOf("cache")})});
     AppModelProbe::known(*model)[idOf("cache")] = testing::stopped(makeItem("cache"));
     AppModelProbe::rebuild(*model, true);
-    launch();
+    launch(std::move(model));
     AppModel& made = delegate->model();
 
     auto entry = [](Action action, std::string argument) {

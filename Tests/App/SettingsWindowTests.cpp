@@ -5,9 +5,8 @@
 #include "App/SettingsShortcut.h"
 #include "App/SettingsWindow.h"
 
-#include "AppModel/ModelTestSupport.h"
-#include "AppUI/QtApplication.h"
 #include "AppUI/Settings/SettingsView.h"
+#include "ShellTestSupport.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -108,20 +107,7 @@ TEST_F(SettingsWindowTest, CtrlCommaFromAnyWindowOfTheApplication) {
     EXPECT_EQ(field->text(), ",");
 }
 
-class SettingsShellTest : public testing::ModelTest {
-protected:
-    SettingsShellTest() { testing::application(); }
-    void launch() {
-        AppDelegateOptions options;
-        options.clock = clock;
-        options.widgetStore = SharedStore(folder / "container");
-        options.bridge.reloadTimelines = [] {};
-        options.trayAvailable = [] { return false; };
-        delegate = std::make_unique<AppDelegate>(newModel(), Preferences(preferencesPath()), std::move(options));
-        delegate->applicationDidFinishLaunching();
-    }
-    std::unique_ptr<AppDelegate> delegate;
-};
+using SettingsShellTest = testing::ShellTest;
 
 TEST_F(SettingsShellTest, TheTaskbarIconPreferenceIsAppliedAfterStartUpAndOnEveryChange) {
     Preferences(preferencesPath()).set("showDockIcon", true);

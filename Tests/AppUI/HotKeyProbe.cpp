@@ -6,6 +6,7 @@
 // Usage: ruvo_hot_key_probe <preferences file>
 
 #include "AppUI/X11/AddItemShortcut.h"
+#include "ProbeInput.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -69,42 +70,21 @@ int main(int argc, char** argv) {
     });
     report();
 
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[1024];
-        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
+    testing::ProbeInput input([&](const std::string& line) {
+        if (line.rfind("bind ", 0) == 0) {
+            auto combination = GlobalHotKeys::fromStoredText(line.substr(5));
+            if (!combination)
+                say("unreadable " + line.substr(5));
+            else
+                hotKeys.setBinding(AddItemShortcut::name, *combination);
+            report();
+        } else if (line == "clear") {
+            hotKeys.setBinding(AddItemShortcut::name, std::nullopt);
+            report();
+        } else if (line == "ping") {
+            testing::answerPing();
+        } else if (line == "quit") {
             QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, static_cast<size_t>(n));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("bind ", 0) == 0) {
-                auto combination = GlobalHotKeys::fromStoredText(line.substr(5));
-                if (!combination)
-                    say("unreadable " + line.substr(5));
-                else
-                    hotKeys.setBinding(AddItemShortcut::name, *combination);
-                report();
-            } else if (line == "clear") {
-                hotKeys.setBinding(AddItemShortcut::name, std::nullopt);
-                report();
-            } else if (line == "ping") {
-                // A round trip brings in every event the server sent before it; two turns of the
-                // loop handle them and then the actions they queued.
-                if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-                    xcb_connection_t* connection = x11->connection();
-                    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-                }
-                QCoreApplication::processEvents();
-                QCoreApplication::processEvents();
-                say("pong");
-            } else if (line == "quit") {
-                QCoreApplication::quit();
-            }
         }
     });
     return application.exec();

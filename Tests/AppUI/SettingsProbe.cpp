@@ -15,6 +15,7 @@
 #include "AppUI/X11/AddItemShortcut.h"
 #include "Base/UniqueFd.h"
 #include "Platform/LoginItemAutostart.h"
+#include "ProbeInput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,33 +80,13 @@ int hotKey(int argc, char** argv) {
     QObject::connect(&hotKeys, &GlobalHotKeys::bindingChanged, report);
     report();
 
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, size_t(n));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line == "record") {
-                view.activateWindow();
-                view.hotKeyRecorder()->startRecording();
-                say(view.hotKeyRecorder()->isRecording() ? "recording" : "not recording");
-            } else if (line == "ping") {
-                // A round trip brings in every event the server sent before it.
-                if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-                    xcb_connection_t* connection = x11->connection();
-                    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-                }
-                QCoreApplication::processEvents();
-                QCoreApplication::processEvents();
-                say("pong");
-            }
+    testing::ProbeInput input([&](const std::string& line) {
+        if (line == "record") {
+            view.activateWindow();
+            view.hotKeyRecorder()->startRecording();
+            say(view.hotKeyRecorder()->isRecording() ? "recording" : "not recording");
+        } else if (line == "ping") {
+            testing::answerPing();
         }
     });
     return application.exec();
