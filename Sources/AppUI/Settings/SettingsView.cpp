@@ -52,6 +52,7 @@ public:
         row->setContentsMargins(0, 7, 0, 7);
         row->setSpacing(8);
         holder->setMinimumHeight(36);
+        holder->setProperty("row", true);
         rows_->addWidget(holder);
         return row;
     }
@@ -149,10 +150,22 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
         form->addWidget(footer);
         if (!last) form->addSpacing(footerGap);
     };
-    auto addSwitchRow = [&](FormSection* section, std::string_view key) {
+    // A row titled `key` on the left; its control goes on the right.
+    auto addRow = [&](FormSection* section, std::string_view key, QLabel** title = nullptr) {
         QHBoxLayout* row = section->addRow();
-        row->parentWidget()->setProperty("row", true);
-        row->addWidget(label(key), 1);
+        QLabel* made = label(key);
+        if (title) *title = made;
+        row->addWidget(made, 1);
+        return row;
+    };
+    auto addPicker = [&](QHBoxLayout* row, std::string_view key) {
+        QComboBox* box = picker();
+        box->setAccessibleName(uiText(key, text_));
+        row->addWidget(box, 0, Qt::AlignVCenter);
+        return box;
+    };
+    auto addSwitchRow = [&](FormSection* section, std::string_view key) {
+        QHBoxLayout* row = addRow(section, key);
         auto* control = new MiniSwitch(timeline);
         control->setAccessibleName(uiText(key, text_));
         row->addWidget(control, 0, Qt::AlignVCenter);
@@ -173,17 +186,12 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
     // The desktop panel.
     auto* panel = new FormSection;
     desktopPanelSwitch_ = addSwitchRow(panel, "Mostrar janela do Ruvo");
-    QHBoxLayout* modeRow = panel->addRow();
-    modeRow->parentWidget()->setProperty("row", true);
-    windowModeLabel_ = label("Janela");
-    modeRow->addWidget(windowModeLabel_, 1);
-    windowModePicker_ = picker();
-    windowModePicker_->setAccessibleName(uiText("Janela", text_));
+    QHBoxLayout* modeRow = addRow(panel, "Janela", &windowModeLabel_);
+    windowModePicker_ = addPicker(modeRow, "Janela");
     windowModeFade_ = new QGraphicsOpacityEffect(windowModePicker_);
     windowModePicker_->setGraphicsEffect(windowModeFade_);
     windowModePicker_->addItem(uiText("Como app", text_), QString::fromUtf8(rawValue(WindowMode::app)));
     windowModePicker_->addItem(uiText("Fixa na mesa", text_), QString::fromUtf8(rawValue(WindowMode::desktop)));
-    modeRow->addWidget(windowModePicker_);
     form->addWidget(panel);
     addFooter(
         "Como app, vem para frente ao ser usada e fica atrás dos outros apps depois. Fixa na mesa, fica sempre ao "
@@ -192,16 +200,12 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
 
     // The interface language.
     auto* languageSection = new FormSection;
-    QHBoxLayout* languageRow = languageSection->addRow();
-    languageRow->parentWidget()->setProperty("row", true);
-    languageRow->addWidget(label("Idioma"), 1);
-    languagePicker_ = picker();
-    languagePicker_->setAccessibleName(uiText("Idioma", text_));
+    QHBoxLayout* languageRow = addRow(languageSection, "Idioma");
+    languagePicker_ = addPicker(languageRow, "Idioma");
     // The language names read the same in every interface language.
     languagePicker_->addItem(uiText("Automático (sistema)", text_));
     languagePicker_->addItem(QStringLiteral("Português (Brasil)"));
     languagePicker_->addItem(QStringLiteral("English"));
-    languageRow->addWidget(languagePicker_, 0, Qt::AlignVCenter);
     restartButton_ = new PushButton(uiText("Reiniciar agora", text_));
     restartButton_->setObjectName("restart");
     languageRow->addWidget(restartButton_, 0, Qt::AlignVCenter);
@@ -212,9 +216,7 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
 
     // The add-item hot key.
     auto* hotKeySection = new FormSection;
-    QHBoxLayout* hotKeyRow = hotKeySection->addRow();
-    hotKeyRow->parentWidget()->setProperty("row", true);
-    hotKeyRow->addWidget(label("Adicionar item"), 1);
+    QHBoxLayout* hotKeyRow = addRow(hotKeySection, "Adicionar item");
     hotKeyRecorder_ = new HotKeyRecorder(services.hotKeys, AddItemShortcut::name);
     hotKeyRecorder_->setAccessibleName(uiText("Adicionar item", text_));
     hotKeyRow->addWidget(hotKeyRecorder_, 0, Qt::AlignVCenter);
@@ -223,16 +225,12 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
 
     // The grace period of a polite stop.
     auto* graceSection = new FormSection;
-    QHBoxLayout* graceRow = graceSection->addRow();
-    graceRow->parentWidget()->setProperty("row", true);
-    graceRow->addWidget(label("Forçar encerramento após"), 1);
-    gracePeriodPicker_ = picker();
-    gracePeriodPicker_->setAccessibleName(uiText("Forçar encerramento após", text_));
+    QHBoxLayout* graceRow = addRow(graceSection, "Forçar encerramento após");
+    gracePeriodPicker_ = addPicker(graceRow, "Forçar encerramento após");
     for (double seconds : gracePeriods)
         gracePeriodPicker_->addItem(
             QString::fromStdString(Localization::format("%lld s", text_, {std::to_string(std::llround(seconds))})),
             seconds);
-    graceRow->addWidget(gracePeriodPicker_, 0, Qt::AlignVCenter);
     form->addWidget(graceSection);
     addFooter(
         "Parar envia um pedido de encerramento; o processo que não sair nesse tempo é forçado. Segurar ⌥ força na "
