@@ -11,9 +11,9 @@ namespace {
 
 std::vector<std::span<const LocalizedText>> areas() {
     return {
-        texts::modelTexts(),   texts::formatTexts(),       texts::itemViewTexts(),
-        texts::popoverTexts(), texts::claudeTexts(),       texts::shellTexts(),
-        texts::widgetTexts(),  texts::desktopPanelTexts(), texts::addItemTexts(), texts::settingsTexts(),
+        texts::modelTexts(),   texts::formatTexts(),   texts::itemViewTexts(), texts::popoverTexts(),
+        texts::claudeTexts(),  texts::shellTexts(),    texts::widgetTexts(),   texts::desktopPanelTexts(),
+        texts::addItemTexts(), texts::settingsTexts(),
     };
 }
 
