@@ -1,5 +1,7 @@
 #include "App/SettingsShortcut.h"
 
+#include "AppUI/Support/HotKeyRecorder.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -24,6 +26,9 @@ bool SettingsShortcut::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (!matches(key->key(), key->modifiers()) || key->isAutoRepeat()) return false;
+    // A hot key recorder that is recording takes every combination, this one too.
+    for (auto* widget = static_cast<QWidget*>(watched); widget; widget = widget->parentWidget())
+        if (auto* recorder = qobject_cast<HotKeyRecorder*>(widget); recorder && recorder->isRecording()) return false;
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -6,7 +6,10 @@
 #include "App/SettingsWindow.h"
 
 #include "AppUI/Settings/SettingsView.h"
+#include "AppUI/Support/HotKeyRecorder.h"
+#include "AppUI/X11/AddItemShortcut.h"
 #include "ShellTestSupport.h"
+#include "Support/TemporaryFolder.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -105,6 +108,22 @@ TEST_F(SettingsWindowTest, CtrlCommaFromAnyWindowOfTheApplication) {
     QCoreApplication::processEvents();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(field->text(), ",");
+}
+
+TEST_F(SettingsWindowTest, ARecorderThatIsRecordingTakesCtrlCommaAsItsBinding) {
+    int opened = 0;
+    SettingsShortcut shortcut([&] { ++opened; });
+    testing::TemporaryFolder folder("ruvo-settings-key");
+    Preferences preferences(folder / "preferences.json");
+    GlobalHotKeys hotKeys(preferences, nullptr);
+    HotKeyRecorder recorder(hotKeys, AddItemShortcut::name);
+    recorder.show();
+    recorder.startRecording();
+    recorder.setFocus();
+    QTest::keyClick(&recorder, Qt::Key_Comma, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(hotKeys.binding(AddItemShortcut::name), QKeyCombination(Qt::ControlModifier, Qt::Key_Comma));
 }
 
 using SettingsShellTest = testing::ShellTest;
