@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -30,7 +31,7 @@ void SettingsWindow::show() {
         std::unique_ptr<QWidget> view = makeView_();
         view_ = view.release();
         layout->addWidget(view_);
-        window_->setFixedSize(window_->sizeHint());
+        window_->setFixedSize(contentSize());
         // The form grows when a line appears in it (the login error): the window follows, never cutting it.
         view_->installEventFilter(this);
         window_->winId();
@@ -49,6 +50,16 @@ void SettingsWindow::show() {
     window_->activateWindow();
 }
 
+QSize SettingsWindow::contentSize() const {
+    // Wrapped texts are as tall as the width they get, which the plain size hint does not ask; and
+    // only once the style has given them their fonts.
+    window_->ensurePolished();
+    QSize size = window_->sizeHint();
+    QLayout* layout = window_->layout();
+    if (layout && layout->hasHeightForWidth()) size.setHeight(layout->totalHeightForWidth(size.width()));
+    return size;
+}
+
 void SettingsWindow::setShowsInTaskbar(bool shows) {
     showsInTaskbar_ = shows;
     applyTaskbarState();
@@ -62,7 +73,7 @@ void SettingsWindow::applyTaskbarState() {
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && event->type() == QEvent::LayoutRequest && window_) {
-        QSize wanted = window_->sizeHint();
+        QSize wanted = contentSize();
         if (wanted.height() > window_->height()) window_->setFixedSize(window_->width(), wanted.height());
     }
     return QObject::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include "Base/Localization.h"
 
 #include <QObject>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@ protected:
 
 private:
     void applyTaskbarState();
+    QSize contentSize() const;
 
     MakeView makeView_;
     Language language_;

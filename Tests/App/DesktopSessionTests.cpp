@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace ruvo {
@@ -163,7 +164,6 @@ bool has(const std::vector<std::string>& states, const std::string& state) {
 }
 
 TEST_F(DesktopSessionTest, TheRightClickMenuCarriesTheQuickActionsOnlyWhileTheTaskbarIconIsOn) {
-    const char* const skips[] = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
     int heights[2] = {};
     for (bool taskbar : {false, true}) {
         SCOPED_TRACE(taskbar ? "taskbar icon on" : "taskbar icon off");
@@ -176,6 +176,8 @@ TEST_F(DesktopSessionTest, TheRightClickMenuCarriesTheQuickActionsOnlyWhileTheTa
                                    : R"({"showDockIcon": false, "AppleLanguages": ["pt-BR"]})");
         Rect icon = launch();
         ASSERT_GT(icon.width, 0);
+        // Up once it has answered a link ("debug" links are ignored): start-up is over.
+        ASSERT_EQ(secondStart(RUVO_PROGRAM, {"ruvo://debug"}), 0);
 
         ASSERT_TRUE(session->rightClick(icon.centerX(), icon.centerY()));
         std::optional<Rect> menu;
@@ -184,16 +186,29 @@ TEST_F(DesktopSessionTest, TheRightClickMenuCarriesTheQuickActionsOnlyWhileTheTa
         heights[taskbar] = menu->height;
         EXPECT_FALSE(popover()) << "a right click opens no popover";
 
-        // "Ajustes…" is the entry above the last separator and "Sair do Ruvo" in both menus.
-        ASSERT_TRUE(session->key({"Up", "Up", "Return"}));
+        // Both menus end in "Ajustes…", a separator and "Sair do Ruvo": the menu without quick actions
+        // is that end alone, so its first quarter lies in "Ajustes…" of both.
+        int ending = heights[0];
+        ASSERT_TRUE(session->click(menu->centerX(), menu->y + (menu->height - ending) + ending / 4));
         ASSERT_TRUE(testing::XSession::eventually([&] { return !session->popup(ruvo.processId()); }));
-        ASSERT_TRUE(testing::XSession::eventually([&] {
-            return session->window(ruvo.processId(), "Ajustes do Ruvo").has_value();
-        })) << testing::readFile(folder / "ruvo.log");
-        Rect settings = *session->window(ruvo.processId(), "Ajustes do Ruvo");
-        EXPECT_NEAR(settings.centerX(), testing::XSession::screenWidth / 2, 2);
-        auto states = session->states(ruvo.processId(), "Ajustes do Ruvo");
-        for (const char* skip : skips) EXPECT_EQ(has(states, skip), !taskbar) << skip;
+        // Centred on the screen once the window manager has placed it, in or out of the taskbar.
+        auto placed = [&] {
+            auto settings = session->window(ruvo.processId(), "Ajustes do Ruvo");
+            return settings && std::abs(settings->centerX() - testing::XSession::screenWidth / 2) <= 2;
+        };
+        ASSERT_TRUE(testing::XSession::eventually(placed)) << testing::readFile(folder / "ruvo.log");
+        auto skips = [&] {
+            auto states = session->states(ruvo.processId(), "Ajustes do Ruvo");
+            return has(states, "_NET_WM_STATE_SKIP_TASKBAR") && has(states, "_NET_WM_STATE_SKIP_PAGER");
+        };
+        auto listed = [&] {
+            auto states = session->states(ruvo.processId(), "Ajustes do Ruvo");
+            return !has(states, "_NET_WM_STATE_SKIP_TASKBAR") && !has(states, "_NET_WM_STATE_SKIP_PAGER");
+        };
+        if (taskbar)
+            EXPECT_TRUE(testing::XSession::eventually(listed));
+        else
+            EXPECT_TRUE(testing::XSession::eventually(skips));
     }
     // Running count, three bulk entries, adding an item and the settings with their separators, above
     // the settings and quit alone.
@@ -204,6 +219,7 @@ TEST_F(DesktopSessionTest, TheRightClickMenuCarriesTheQuickActionsOnlyWhileTheTa
 TEST_F(DesktopSessionTest, CtrlCommaInThePopoverOpensTheSettingsWindow) {
     testing::writeFile(folder / "config/Ruvo/preferences.json", R"({"AppleLanguages": ["pt-BR"]})");
     Rect icon = launch();
+    ASSERT_EQ(secondStart(RUVO_PROGRAM, {"ruvo://debug"}), 0);
     ASSERT_TRUE(session->click(icon.centerX(), icon.centerY()));
     ASSERT_TRUE(waitForPopover(true));
     ASSERT_TRUE(session->key({"ctrl+comma"}));

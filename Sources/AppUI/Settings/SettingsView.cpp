@@ -286,6 +286,8 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
 
 SettingsView::~SettingsView() { preferences_.removeObserver(observer_); }
 
+QSize SettingsView::sizeHint() const { return {formWidth, layout()->totalHeightForWidth(formWidth)}; }
+
 void SettingsView::setLaunchAtLogin(bool on) {
     auto result = on ? loginItem_.registerItem() : loginItem_.unregisterItem();
     if (result)

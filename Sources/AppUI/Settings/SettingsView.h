@@ -48,6 +48,9 @@ public:
     SettingsView(AnimationTimeline& timeline, Language language, Services services, QWidget* parent = nullptr);
     ~SettingsView() override;
 
+    // As tall as the form is at its width, its texts wrapped there.
+    QSize sizeHint() const override;
+
     bool launchAtLogin() const { return launchAtLogin_; }
     const std::optional<std::string>& loginError() const { return loginError_; }
     AppLanguage language() const { return language_; }
