@@ -292,9 +292,9 @@ TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsI
         return properties.find("_NET_WM_STATE_BELOW") != std::string::npos &&
                properties.find("4294967295") != std::string::npos;
     })) << properties;
-    for (const char* state :
-         {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_STICKY"})
+    for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
         EXPECT_NE(properties.find(state), std::string::npos) << state << "\n" << properties;
+    // On every desktop: openbox supports no sticky state and says so with the desktop "all" alone.
     EXPECT_NE(properties.find("_NET_WM_DESKTOP(CARDINAL) = 4294967295"), std::string::npos) << properties;
 
     // Stop.
