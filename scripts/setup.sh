@@ -38,6 +38,8 @@ packages=(
   xdg-utils
   # the application's tests and benchmark run it on a real X server with a window manager and a tray
   trayer
+  # the widget's desktop test reads its window's states with xprop
+  x11-utils
 )
 # node and npm run the tests' node projects; keep an installed Node.js when there is one.
 command -v node >/dev/null || packages+=(nodejs)
