@@ -12,6 +12,7 @@
 #include "Support/XSession.h"
 
 #include <QApplication>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -302,6 +303,31 @@ TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsI
     auto shown = waitForReport(0, [&](const auto& report) { return (button = rowButton(report, *item)).has_value(); });
     ASSERT_TRUE(shown) << "the server's row (\"" << item->title << "\") is not shown; last report:\n"
                        << (reports().empty() ? std::string("none") : describe(reports().back())) << logs();
+
+    // A drag that starts on the button moves the window, saves its place and presses nothing.
+    Rect from = *session->window(widget.processId(), "Ruvo");
+    QPoint press(button->rect.centerX(), button->rect.centerY());
+    QPoint offset(-60, 40);
+    ASSERT_TRUE(session->run("xdotool", {"mousemove", QString::number(press.x()), QString::number(press.y()),
+                                         "mousedown", "1", "sleep", "0.1", "mousemove", QString::number(press.x() - 30),
+                                         QString::number(press.y() + 20), "sleep", "0.1", "mousemove",
+                                         QString::number(press.x() + offset.x()),
+                                         QString::number(press.y() + offset.y()), "sleep", "0.1", "mouseup", "1"}));
+    std::string configuration = folder / "config/Ruvo/widgets/desktop-test.json";
+    ASSERT_TRUE(testing::XSession::eventually([&] { return std::filesystem::exists(configuration); }))
+        << "the place was not saved after the drag; " << logs();
+    // The click a release could have fired would have run before the place was saved.
+    EXPECT_FALSE(std::filesystem::exists(container + "/pending.json")) << "the drag pressed the button";
+    EXPECT_TRUE(testing::XSession::eventually([&] {
+        auto now = session->window(widget.processId(), "Ruvo");
+        return now && now->x == from.x + offset.x() && now->y == from.y + offset.y();
+    })) << "the window did not follow the drag";
+    std::string saved = testing::readFile(configuration);
+    EXPECT_NE(saved.find("\"x\": " + std::to_string(from.x + offset.x())), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"y\": " + std::to_string(from.y + offset.y())), std::string::npos) << saved;
+    button->rect.x += offset.x();
+    button->rect.y += offset.y();
+
     size_t before = reports().size();
     ASSERT_TRUE(session->click(button->rect.centerX(), button->rect.centerY()));
     EXPECT_TRUE(waitForReport(
