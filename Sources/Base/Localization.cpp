@@ -2,6 +2,8 @@
 
 #include "Base/Texts/TextTables.h"
 
+#include <cstdlib>
+#include <optional>
 #include <unordered_map>
 
 namespace ruvo {
@@ -9,8 +11,8 @@ namespace {
 
 std::vector<std::span<const LocalizedText>> areas() {
     return {
-        texts::modelTexts(),   texts::formatTexts(), texts::itemViewTexts(),
-        texts::popoverTexts(), texts::claudeTexts(), texts::shellTexts(),
+        texts::modelTexts(),  texts::formatTexts(), texts::itemViewTexts(), texts::popoverTexts(),
+        texts::claudeTexts(), texts::shellTexts(),  texts::widgetTexts(),
     };
 }
 
@@ -23,9 +25,36 @@ const std::unordered_map<std::string_view, std::string_view>& englishByKey() {
     return table;
 }
 
+std::optional<Language> languageOfLocale(std::string_view locale) {
+    std::string_view code = locale.substr(0, locale.find_first_of("_-.@"));
+    if (code == "pt") return Language::portuguese;
+    if (code == "en") return Language::english;
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace Localization {
+
+Language systemLanguage() {
+    // LANGUAGE is a priority list, read only when a locale is set at all (as gettext does).
+    auto setting = [](const char* name) -> std::string_view {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    };
+    std::string_view locale = setting("LC_ALL");
+    if (locale.empty()) locale = setting("LC_MESSAGES");
+    if (locale.empty()) locale = setting("LANG");
+    if (!locale.empty() && locale != "C" && locale != "POSIX") {
+        std::string_view list = setting("LANGUAGE");
+        while (!list.empty()) {
+            auto colon = list.find(':');
+            if (auto language = languageOfLocale(list.substr(0, colon))) return *language;
+            list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+        }
+    }
+    return languageOfLocale(locale).value_or(Language::english);
+}
 
 std::vector<LocalizedText> entries() {
     std::vector<LocalizedText> all;

@@ -32,6 +32,10 @@ std::string substitute(std::string_view format, std::span<const std::string> arg
 // The placeholders of a text in order, each as written ("%@" or "%lld").
 std::vector<std::string_view> placeholders(std::string_view text);
 
+// The language the system asks for: the first of LANGUAGE's list, else LC_ALL, LC_MESSAGES or LANG,
+// that names Portuguese or English; English when none does.
+Language systemLanguage();
+
 // Every entry of the table, area after area.
 std::vector<LocalizedText> entries();
 

@@ -2,6 +2,7 @@
 
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
+#include "Drawing/Shadow.h"
 #include "Drawing/Symbols.h"
 
 #include <QEvent>
@@ -13,62 +14,6 @@
 
 namespace ruvo {
 namespace {
-
-// One pass of a box blur over an 8-bit alpha plane, along rows or columns.
-void boxBlur(std::vector<float>& plane, int width, int height, int radius, bool alongRows) {
-    if (radius <= 0) return;
-    std::vector<float> line(std::max(width, height));
-    int lines = alongRows ? height : width;
-    int length = alongRows ? width : height;
-    auto at = [&](int lineIndex, int i) -> float& {
-        return alongRows ? plane[lineIndex * width + i] : plane[i * width + lineIndex];
-    };
-    float scale = 1.0f / float(2 * radius + 1);
-    for (int l = 0; l < lines; ++l) {
-        float sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? at(l, i) : 0.0f;
-        for (int i = 0; i < length; ++i) {
-            line[i] = sum * scale;
-            int out = i - radius;
-            int in = i + radius + 1;
-            if (out >= 0) sum -= at(l, out);
-            if (in < length) sum += at(l, in);
-        }
-        for (int i = 0; i < length; ++i) at(l, i) = line[i];
-    }
-}
-
-// The image's shape, grown by `margin` pixels on each side, blurred like a shadow of `radius`
-// points, in `colour`.
-QImage shadowOf(const QImage& source, const QColor& colour, double radiusPixels, int margin) {
-    int width = source.width() + 2 * margin;
-    int height = source.height() + 2 * margin;
-    std::vector<float> alpha(std::size_t(width) * height, 0.0f);
-    QImage argb = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) alpha[(y + margin) * width + x + margin] = float(qAlpha(row[x]));
-    }
-    // Three box passes approach a Gaussian whose standard deviation is half the shadow radius.
-    double sigma = radiusPixels / 2;
-    int box = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlur(alpha, width, height, box, true);
-        boxBlur(alpha, width, height, box, false);
-    }
-    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
-    QColor base = colour;
-    base.setAlpha(255);
-    for (int y = 0; y < height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            int a = std::clamp(int(alpha[y * width + x] + 0.5f), 0, 255);
-            row[x] = qPremultiply(qRgba(base.red(), base.green(), base.blue(), a));
-        }
-    }
-    result.setDevicePixelRatio(source.devicePixelRatio());
-    return result;
-}
 
 // A glyph shows at most three images at once, and two more while it cross-fades; more come only from
 // changes of the screen's pixel ratio.
@@ -189,7 +134,7 @@ const QImage& GlyphLayerView::glow(const GlyphImage& image, double pixelRatio) {
     QImage result;
     if (!shape.isNull()) {
         double radius = GlyphLayerModel::shadowRadius * pixelRatio;
-        result = shadowOf(shape, shadowColour, radius, int(std::ceil(radius * 1.5)));
+        result = Shadow::of(shape, shadowColour, radius, int(std::ceil(radius * 1.5)));
     }
     return glows_.emplace_back(CachedImage{image, shadowColour.rgba(), pixelRatio, std::move(result)}).picture;
 }

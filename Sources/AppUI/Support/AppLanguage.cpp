@@ -1,40 +1,8 @@
 #include "AppUI/Support/AppLanguage.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace ruvo {
-namespace {
-
-std::optional<Language> languageOfLocale(std::string_view locale) {
-    std::string_view code = locale.substr(0, locale.find_first_of("_-.@"));
-    if (code == "pt") return Language::portuguese;
-    if (code == "en") return Language::english;
-    return std::nullopt;
-}
-
-Language systemLanguage() {
-    // LANGUAGE is a priority list, read only when a locale is set at all (as gettext does).
-    auto setting = [](const char* name) -> std::string_view {
-        const char* value = std::getenv(name);
-        return value ? value : "";
-    };
-    std::string_view locale = setting("LC_ALL");
-    if (locale.empty()) locale = setting("LC_MESSAGES");
-    if (locale.empty()) locale = setting("LANG");
-    if (!locale.empty() && locale != "C" && locale != "POSIX") {
-        std::string_view list = setting("LANGUAGE");
-        while (!list.empty()) {
-            auto colon = list.find(':');
-            if (auto language = languageOfLocale(list.substr(0, colon))) return *language;
-            list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
-        }
-    }
-    return languageOfLocale(locale).value_or(Language::english);
-}
-
-} // namespace
-
 std::string_view rawValue(AppLanguage language) {
     switch (language) {
     case AppLanguage::automatic: return "";
@@ -81,7 +49,7 @@ Language interfaceLanguage(AppLanguage choice) {
     case AppLanguage::english: return Language::english;
     case AppLanguage::automatic: break;
     }
-    return systemLanguage();
+    return Localization::systemLanguage();
 }
 
 } // namespace ruvo

@@ -1,5 +1,7 @@
 #include "AppUI/Support/Look.h"
 
+#include "Drawing/TextFont.h"
+
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -33,11 +35,7 @@ QFont font(const QFont& base, TextStyle style) {
 }
 
 QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight) {
-    QFont result = widget.font();
-    // Pixel sizes are whole numbers in Qt; a point size reaches the fraction at the widget's resolution.
-    result.setPointSizeF(pixelSize * 72.0 / widget.logicalDpiY());
-    result.setWeight(weight);
-    return result;
+    return TextFont::sized(widget.font(), pixelSize, weight, widget.logicalDpiY());
 }
 
 std::vector<QString> digitRuns(const QString& text) {

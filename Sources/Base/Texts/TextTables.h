@@ -14,5 +14,6 @@ std::span<const LocalizedText> itemViewTexts();
 std::span<const LocalizedText> popoverTexts();
 std::span<const LocalizedText> claudeTexts();
 std::span<const LocalizedText> shellTexts();
+std::span<const LocalizedText> widgetTexts();
 
 } // namespace ruvo::texts

@@ -1,0 +1,268 @@
+#include "Widget/GroupRow.h"
+#include "Widget/ItemRow.h"
+#include "Widget/RuvoMarkView.h"
+#include "Widget/RuvoWidgetView.h"
+#include "Widget/SessionRow.h"
+#include "Widget/ToggleButton.h"
+#include "Widget/WidgetText.h"
+
+#include "Support/QtApplication.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace ruvo {
+namespace {
+
+using AppStatus = SharedStore::AppStatus;
+using State = WidgetSession::State;
+
+const Date now{1'700'000'000};
+
+class RuvoWidgetViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::qtApplication<QApplication>("ruvo-widget-view-tests"); }
+
+    static Entry entry(AppStatus status, WidgetSnapshot snapshot, std::string language = "pt-BR") {
+        Entry result;
+        result.date = now;
+        snapshot.language = language;
+        result.snapshot = std::move(snapshot);
+        result.appStatus = status;
+        return result;
+    }
+
+    static WidgetSnapshot full() {
+        WidgetSnapshot snapshot = WidgetSnapshot::empty();
+        snapshot.sessions = {{"s1", "Refatorar o parser", "ruvo", State::needsApproval},
+                             {"s2", "Testes", "api", State::working}};
+        snapshot.groups = {{"group:A", "Backend", 3, 1, false}};
+        for (int i = 0; i < 9; ++i) {
+            snapshot.items.push_back({"i" + std::to_string(i), "web " + std::to_string(i), "node", i % 2 == 0,
+                                      std::nullopt, uint16_t(3000 + i), now.adding(-600)});
+        }
+        return snapshot;
+    }
+
+    static std::set<QString> texts(const QWidget& view) {
+        std::set<QString> result;
+        for (auto* text : view.findChildren<WidgetText*>()) result.insert(text->text());
+        return result;
+    }
+
+    static std::unique_ptr<RuvoWidgetView> shown(WidgetFamily family, const Entry& entry) {
+        auto view = std::make_unique<RuvoWidgetView>(family);
+        view->setEntry(entry);
+        view->setNow(now);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    static QRect inView(const QWidget& view, const QWidget& child) {
+        return QRect(child.mapTo(&view, QPoint(0, 0)), child.size());
+    }
+};
+
+TEST_F(RuvoWidgetViewTest, HasTheFamilysSize) {
+    const std::pair<WidgetFamily, QSize> sizes[] = {{WidgetFamily::small, {170, 170}},
+                                                    {WidgetFamily::medium, {364, 170}},
+                                                    {WidgetFamily::large, {364, 382}},
+                                                    {WidgetFamily::extraLarge, {768, 382}}};
+    for (const auto& [family, size] : sizes) {
+        EXPECT_EQ(RuvoWidgetView(family).size(), size);
+        EXPECT_EQ(WidgetFamilies::fromRawValue(WidgetFamilies::rawValue(family)), family);
+    }
+    EXPECT_EQ(WidgetFamilies::fromRawValue("Small"), std::nullopt);
+}
+
+TEST_F(RuvoWidgetViewTest, ShowsTheStatusMessages) {
+    WidgetSnapshot groupsOnly = WidgetSnapshot::empty();
+    groupsOnly.groups = {{"group:A", "Backend", 3, 0, false}};
+    struct Case {
+        const char* name;
+        Entry entry;
+        std::set<QString> shown;
+    };
+    const std::vector<Case> cases = {
+        {"closed", entry(AppStatus::notRunning, full()), {"Ruvo está fechado", "Toque para abrir"}},
+        {"closed, English", entry(AppStatus::notRunning, full(), "en"), {"Ruvo is closed", "Click to open"}},
+        {"no access", entry(AppStatus::noAccess, full()), {"Sem acesso aos dados", "Reinstale o Ruvo"}},
+        {"empty", entry(AppStatus::running, WidgetSnapshot::empty()), {"Nada rodando"}},
+        {"groups only", entry(AppStatus::running, groupsOnly, "en"), {"Nothing running"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto family : WidgetFamilies::all) {
+            auto view = shown(family, c.entry);
+            EXPECT_EQ(texts(*view), c.shown);
+            EXPECT_TRUE(view->findChildren<ItemRow*>().empty());
+            EXPECT_TRUE(view->findChildren<GroupRow*>().empty());
+            auto marks = view->findChildren<RuvoMarkView*>();
+            ASSERT_EQ(marks.size(), 1);
+            EXPECT_FALSE(marks[0]->running());
+        }
+    }
+}
+
+TEST_F(RuvoWidgetViewTest, AClickOnTheClosedWidgetOpensTheApplication) {
+    auto closed = shown(WidgetFamily::medium, entry(AppStatus::notRunning, full()));
+    QSignalSpy links(closed.get(), &RuvoWidgetView::linkRequested);
+    QTest::mouseClick(closed.get(), Qt::LeftButton, {}, QPoint(300, 150));
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0][0].toUrl(), QUrl("ruvo://open"));
+
+    for (auto status : {AppStatus::noAccess, AppStatus::running}) {
+        auto view = shown(WidgetFamily::medium, entry(status, WidgetSnapshot::empty()));
+        QSignalSpy none(view.get(), &RuvoWidgetView::linkRequested);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(180, 85));
+        EXPECT_TRUE(none.empty());
+    }
+}
+
+TEST_F(RuvoWidgetViewTest, HeaderCountsEveryRunningItem) {
+    WidgetSnapshot stopped = WidgetSnapshot::empty();
+    stopped.items = {{"a", "api", "node", false}, {"b", "db", "database", false}};
+    WidgetSnapshot one = stopped;
+    one.items.push_back({"c", "web", "node", true});
+    struct Case {
+        WidgetSnapshot snapshot;
+        std::string language;
+        QString count;
+        bool lit;
+    };
+    const Case cases[] = {
+        {stopped, "pt-BR", "0 rodando", false}, {stopped, "en", "0 running", false}, {one, "pt-BR", "1 rodando", true},
+        {full(), "pt-BR", "5 rodando", true},   {full(), "en", "5 running", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count.toStdString());
+        for (auto family : WidgetFamilies::all) {
+            auto view = shown(family, entry(AppStatus::running, c.snapshot, c.language));
+            auto* count = view->findChild<WidgetText*>("runningCount");
+            ASSERT_NE(count, nullptr);
+            EXPECT_EQ(count->text(), c.count);
+            auto marks = view->findChildren<RuvoMarkView*>();
+            ASSERT_EQ(marks.size(), 1);
+            EXPECT_EQ(marks[0]->running(), c.lit);
+        }
+    }
+}
+
+TEST_F(RuvoWidgetViewTest, EveryFamilyShowsItsRowsUnclipped) {
+    WidgetSnapshot groups = full();
+    groups.groups = {{"group:A", "A", 2, 0, false},
+                     {"group:B", "B", 2, 2, true},
+                     {"group:C", "C", 2, 1, false},
+                     {"group:D", "D", 2, 0, false}};
+    WidgetSnapshot itemsOnly = full();
+    itemsOnly.sessions.clear();
+    itemsOnly.groups.clear();
+    for (int i = 9; i < 16; ++i) itemsOnly.items.push_back({"i" + std::to_string(i), "svc", "docker", true});
+    for (const auto& snapshot : {full(), groups, itemsOnly}) {
+        for (auto family : WidgetFamilies::all) {
+            SCOPED_TRACE(std::string(WidgetFamilies::rawValue(family)));
+            auto view = shown(family, entry(AppStatus::running, snapshot));
+            const WidgetLayout layout = view->widgetLayout();
+            EXPECT_EQ(view->findChildren<SessionRow*>().size(), qsizetype(layout.sessions.size()));
+            EXPECT_EQ(view->findChildren<GroupRow*>().size(), qsizetype(layout.groups.size()));
+            EXPECT_EQ(view->findChildren<ItemRow*>().size(), qsizetype(layout.items.size()));
+            const QRect content = view->rect().adjusted(12, 12, -12, -12);
+            int rows = 0;
+            for (auto* row : view->findChildren<QWidget*>()) {
+                if (!qobject_cast<ItemRow*>(row) && !qobject_cast<GroupRow*>(row) && !qobject_cast<SessionRow*>(row))
+                    continue;
+                ++rows;
+                EXPECT_TRUE(content.contains(inView(*view, *row))) << inView(*view, *row).y() << "+" << row->height();
+                EXPECT_GE(row->height(), ToggleButton::side);
+            }
+            EXPECT_GT(rows, 0);
+        }
+    }
+    // The medium family: the header and four rows.
+    auto medium = shown(WidgetFamily::medium, entry(AppStatus::running, groups));
+    EXPECT_EQ(medium->findChildren<GroupRow*>().size(), 4);
+}
+
+TEST_F(RuvoWidgetViewTest, ExtraLargeCutsItemsIntoColumnsOfSeven) {
+    WidgetSnapshot eight = WidgetSnapshot::empty();
+    for (int i = 0; i < 8; ++i) eight.items.push_back({"i" + std::to_string(i), "svc", "node", true});
+    auto view = shown(WidgetFamily::extraLarge, entry(AppStatus::running, eight));
+    std::map<int, int> perColumn;
+    for (auto* row : view->findChildren<ItemRow*>()) ++perColumn[inView(*view, *row).x()];
+    ASSERT_EQ(perColumn.size(), 2u);
+    EXPECT_EQ(perColumn.begin()->second, 7);
+    EXPECT_EQ(perColumn.rbegin()->second, 1);
+    // Without sessions and groups, the first column starts at the content's edge.
+    EXPECT_EQ(perColumn.begin()->first, 12);
+}
+
+TEST_F(RuvoWidgetViewTest, AClickOnARowsButtonAsksForTheOppositeState) {
+    WidgetSnapshot snapshot = WidgetSnapshot::empty();
+    snapshot.items = {{"web", "web", "node", true}, {"db", "db", "database", false}};
+    snapshot.groups = {{"group:A", "Backend", 3, 0, true}};
+    snapshot.sessions = {{"key 1", "Sessão", "ruvo", State::working}};
+    Entry shownEntry = entry(AppStatus::running, snapshot);
+    shownEntry.pending["busy"] = WidgetCommand::Action::stop;
+    shownEntry.snapshot.items.push_back({"busy", "busy", "node", true});
+    auto view = shown(WidgetFamily::large, shownEntry);
+    QSignalSpy toggles(view.get(), &RuvoWidgetView::toggleRequested);
+    QSignalSpy links(view.get(), &RuvoWidgetView::linkRequested);
+
+    auto click = [](QWidget& widget) { QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center()); };
+    for (auto* row : view->findChildren<ItemRow*>()) click(row->button());
+    for (auto* row : view->findChildren<GroupRow*>()) click(row->button());
+    std::set<std::pair<QString, bool>> asked;
+    for (const auto& signal : toggles) asked.insert({signal[0].toString(), signal[1].toBool()});
+    // The busy row's button is disabled.
+    EXPECT_EQ(asked, (std::set<std::pair<QString, bool>>{{"web", false}, {"db", true}, {"group:A", false}}));
+    EXPECT_EQ(toggles.size(), 3);
+
+    // A press that leaves the button before its release asks nothing.
+    auto* row = view->findChildren<ItemRow*>().front();
+    QTest::mousePress(&row->button(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(&row->button(), Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_EQ(toggles.size(), 3);
+
+    auto sessions = view->findChildren<SessionRow*>();
+    ASSERT_EQ(sessions.size(), 1);
+    click(*sessions[0]);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0][0].toUrl().toEncoded().toStdString(), "ruvo://session/key%201");
+    EXPECT_EQ(toggles.size(), 3);
+}
+
+TEST_F(RuvoWidgetViewTest, RedrawsRelativeTimesAtANewMoment) {
+    WidgetSnapshot snapshot = WidgetSnapshot::empty();
+    snapshot.items = {{"web", "web", "node", true, std::nullopt, 3000, now.adding(-120)}};
+    auto view = shown(WidgetFamily::medium, entry(AppStatus::running, snapshot));
+    auto* row = view->findChild<ItemRow*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->detailText()->text(), ":3000 · 2 min");
+    view->setNow(now.adding(60));
+    EXPECT_EQ(row->detailText()->text(), ":3000 · 3 min");
+}
+
+TEST_F(RuvoWidgetViewTest, UsesThePendingCommandOfEachRow) {
+    WidgetSnapshot snapshot = WidgetSnapshot::empty();
+    snapshot.items = {{"web", "web", "node", false}};
+    snapshot.groups = {{"group:A", "Backend", 3, 0, false}};
+    Entry pending = entry(AppStatus::running, snapshot);
+    pending.pending = {{"web", WidgetCommand::Action::start}, {"group:A", WidgetCommand::Action::start}};
+    auto view = shown(WidgetFamily::large, pending);
+    auto* item = view->findChild<ItemRow*>();
+    auto* group = view->findChild<GroupRow*>();
+    ASSERT_TRUE(item && group);
+    EXPECT_EQ(item->detailText()->text(), "Iniciando…");
+    EXPECT_TRUE(item->state().busy);
+    EXPECT_EQ(group->detailText()->text(), "Iniciando…");
+    EXPECT_TRUE(group->lit());
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,312 @@
+#include "Widget/RuvoWidgetView.h"
+
+#include "Widget/GroupRow.h"
+#include "Widget/ItemRow.h"
+#include "Widget/RuvoMarkView.h"
+#include "Widget/SessionRow.h"
+#include "Widget/WidgetGlass.h"
+#include "Widget/WidgetLocalization.h"
+#include "Widget/WidgetLook.h"
+#include "Widget/WidgetText.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+
+namespace ruvo {
+namespace {
+
+// A thin line between columns.
+class Divider : public QWidget {
+public:
+    Divider() {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.15f));
+    }
+};
+
+QVBoxLayout* column(int spacing) {
+    auto* stack = new QVBoxLayout;
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(spacing);
+    return stack;
+}
+
+std::optional<WidgetCommand::Action> pendingFor(const Entry& entry, const std::string& id) {
+    auto found = entry.pending.find(id);
+    if (found == entry.pending.end()) return std::nullopt;
+    return found->second;
+}
+
+} // namespace
+
+RuvoWidgetView::RuvoWidgetView(WidgetFamily family, QWidget* parent)
+    : QWidget(parent), family_(family), language_(widgetLanguage(entry_.snapshot)) {
+    setFixedSize(WidgetFamilies::size(family).toSize());
+    setPalette(WidgetLook::palette());
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    rebuild();
+}
+
+QUrl RuvoWidgetView::openLink() { return QUrl(QStringLiteral("ruvo://open")); }
+
+void RuvoWidgetView::setEntry(const Entry& entry) {
+    entry_ = entry;
+    language_ = widgetLanguage(entry_.snapshot);
+    rebuild();
+}
+
+void RuvoWidgetView::setNow(Date now) {
+    now_ = now;
+    for (auto* row : findChildren<ItemRow*>()) row->setNow(now);
+}
+
+void RuvoWidgetView::setRounded(bool rounded) {
+    rounded_ = rounded;
+    update();
+}
+
+Date RuvoWidgetView::now() const { return now_.value_or(entry_.date); }
+
+WidgetLayout RuvoWidgetView::widgetLayout() const { return {entry_.snapshot, family_, entry_.sortOrder}; }
+
+int RuvoWidgetView::runningCount() const {
+    const auto& items = entry_.snapshot.items;
+    return int(std::count_if(items.begin(), items.end(), [](const WidgetItem& item) { return item.isRunning; }));
+}
+
+void RuvoWidgetView::rebuild() {
+    delete content_;
+    content_ = new QWidget(this);
+    content_->setGeometry(rect().adjusted(contentMargin, contentMargin, -contentMargin, -contentMargin));
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    const auto& snapshot = entry_.snapshot;
+    switch (entry_.appStatus) {
+    case SharedStore::AppStatus::running:
+        if (snapshot.items.empty() && snapshot.sessions.empty()) {
+            fillMessage(*stack, "Nada rodando", nullptr);
+        } else {
+            stack->addWidget(header());
+            const WidgetLayout layout = widgetLayout();
+            switch (family_) {
+            case WidgetFamily::small: fillSmall(*stack, layout); break;
+            case WidgetFamily::medium: fillMedium(*stack, layout); break;
+            case WidgetFamily::extraLarge: fillExtraLarge(*stack, layout); break;
+            case WidgetFamily::large:
+            default: fillLarge(*stack, layout); break;
+            }
+        }
+        break;
+    case SharedStore::AppStatus::notRunning: fillMessage(*stack, "Ruvo está fechado", "Toque para abrir"); break;
+    case SharedStore::AppStatus::noAccess: fillMessage(*stack, "Sem acesso aos dados", "Reinstale o Ruvo"); break;
+    }
+    setCursor(entry_.appStatus == SharedStore::AppStatus::notRunning ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    content_->show();
+    update();
+}
+
+void RuvoWidgetView::fillMessage(QBoxLayout& stack, const char* title, const char* subtitle) {
+    stack.addStretch(1);
+    auto* mark = new RuvoMarkView(false, WidgetLook::tertiary(), language_);
+    mark->setFixedSize(22, 22);
+    stack.addWidget(mark, 0, Qt::AlignHCenter);
+    auto* titleText =
+        new WidgetText(WidgetLocalization::text(title, language_), 12, QFont::Medium, WidgetLook::primary());
+    titleText->setAlignment(Qt::AlignCenter);
+    stack.addWidget(titleText);
+    if (subtitle) {
+        auto* subtitleText =
+            new WidgetText(WidgetLocalization::text(subtitle, language_), 10, QFont::Normal, WidgetLook::secondary());
+        subtitleText->setAlignment(Qt::AlignCenter);
+        stack.addWidget(subtitleText);
+    }
+    stack.addStretch(1);
+}
+
+QWidget* RuvoWidgetView::header() {
+    auto* header = new QWidget;
+    auto* stack = new QHBoxLayout(header);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(5);
+    const int running = runningCount();
+    auto* mark = new RuvoMarkView(running > 0, WidgetLook::primary(), language_);
+    mark->setFixedSize(12, 12);
+    stack->addWidget(mark, 0, Qt::AlignVCenter);
+    stack->addWidget(
+        new WidgetText(WidgetLocalization::text("Ruvo", language_), 11, QFont::DemiBold, WidgetLook::primary()), 0,
+        Qt::AlignVCenter);
+    // Qt puts no spacing beside a spacer: the stack's own on both sides of the least 4.
+    stack->addSpacing(5 + 4 + 5);
+    stack->addStretch(1);
+    QString count = running == 1 ? WidgetLocalization::text("1 rodando", language_)
+                                 : WidgetLocalization::format("%lld rodando", language_, {std::to_string(running)});
+    auto* countText = new WidgetText(count, 10, QFont::Normal, WidgetLook::secondary());
+    countText->setObjectName(QStringLiteral("runningCount"));
+    stack->addWidget(countText, 0, Qt::AlignVCenter);
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return header;
+}
+
+QWidget* RuvoWidgetView::section(const char* title) {
+    auto* text =
+        new WidgetText(WidgetLocalization::text(title, language_), 9.5, QFont::DemiBold, WidgetLook::tertiary());
+    // The padding above.
+    auto* holder = new QWidget;
+    auto* stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(0, 3, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(text);
+    holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return holder;
+}
+
+QWidget* RuvoWidgetView::itemRow(const WidgetItem& item, bool compact) {
+    auto* row = new ItemRow(item, pendingFor(entry_, item.id), compact, language_, now());
+    connect(row, &ItemRow::toggleRequested, this, &RuvoWidgetView::toggleRequested);
+    return row;
+}
+
+QWidget* RuvoWidgetView::groupRow(const WidgetGroup& group, bool compact) {
+    auto* row = new GroupRow(group, pendingFor(entry_, group.id), compact, language_);
+    connect(row, &GroupRow::toggleRequested, this, &RuvoWidgetView::toggleRequested);
+    return row;
+}
+
+QWidget* RuvoWidgetView::sessionRow(const WidgetSession& session, bool compact) {
+    auto* row = new SessionRow(session, compact, language_);
+    connect(row, &SessionRow::linkRequested, this, &RuvoWidgetView::linkRequested);
+    return row;
+}
+
+void RuvoWidgetView::fillSmall(QBoxLayout& stack, const WidgetLayout& layout) {
+    for (const auto& session : layout.sessions) stack.addWidget(sessionRow(session, true));
+    for (const auto& group : layout.groups) stack.addWidget(groupRow(group, true));
+    for (const auto& item : layout.items) stack.addWidget(itemRow(item, true));
+    stack.addStretch(1);
+}
+
+void RuvoWidgetView::fillMedium(QBoxLayout& stack, const WidgetLayout& layout) {
+    auto* columns = new QHBoxLayout;
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(10);
+    auto* rows = column(5);
+    for (const auto& group : layout.groups) rows->addWidget(groupRow(group, false));
+    for (const auto& item : layout.items) rows->addWidget(itemRow(item, false));
+    rows->addStretch(1);
+    columns->addLayout(rows, 1);
+    if (!layout.sessions.empty()) {
+        columns->addWidget(new Divider);
+        auto* sessions = new QWidget;
+        sessions->setFixedWidth(112);
+        auto* sessionStack = column(7);
+        sessions->setLayout(sessionStack);
+        for (const auto& session : layout.sessions) sessionStack->addWidget(sessionRow(session, false));
+        sessionStack->addStretch(1);
+        columns->addWidget(sessions, 0);
+    }
+    stack.addLayout(columns);
+    stack.addStretch(1);
+}
+
+void RuvoWidgetView::fillLarge(QBoxLayout& stack, const WidgetLayout& layout) {
+    if (!layout.sessions.empty()) {
+        stack.addWidget(section("Claude"));
+        for (const auto& session : layout.sessions) stack.addWidget(sessionRow(session, false));
+    }
+    if (!layout.groups.empty()) {
+        stack.addWidget(section("Grupos"));
+        for (const auto& group : layout.groups) stack.addWidget(groupRow(group, false));
+    }
+    if (!layout.items.empty()) {
+        stack.addWidget(section("Itens"));
+        for (const auto& item : layout.items) stack.addWidget(itemRow(item, false));
+    }
+    stack.addStretch(1);
+}
+
+void RuvoWidgetView::fillExtraLarge(QBoxLayout& stack, const WidgetLayout& layout) {
+    auto* columns = new QHBoxLayout;
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(14);
+    if (!layout.sessions.empty() || !layout.groups.empty()) {
+        auto* left = new QWidget;
+        const double width = (content_->width() - 29) * 0.55;
+        left->setFixedWidth(int(width));
+        auto* leftStack = column(6);
+        left->setLayout(leftStack);
+        if (!layout.sessions.empty()) {
+            leftStack->addWidget(section("Claude"));
+            for (const auto& session : layout.sessions) leftStack->addWidget(sessionRow(session, false));
+        }
+        if (!layout.groups.empty()) {
+            leftStack->addWidget(section("Grupos"));
+            for (const auto& group : layout.groups) leftStack->addWidget(groupRow(group, false));
+        }
+        leftStack->addStretch(1);
+        columns->addWidget(left, 0);
+        columns->addWidget(new Divider);
+    }
+    if (!layout.items.empty()) {
+        auto* right = column(6);
+        right->addWidget(section("Itens"));
+        auto* itemColumns = new QHBoxLayout;
+        itemColumns->setContentsMargins(0, 0, 0, 0);
+        itemColumns->setSpacing(14);
+        constexpr size_t run = 7;
+        for (size_t start = 0; start < layout.items.size(); start += run) {
+            auto* itemColumn = column(6);
+            for (size_t i = start; i < std::min(start + run, layout.items.size()); ++i) {
+                itemColumn->addWidget(itemRow(layout.items[i], false));
+            }
+            itemColumn->addStretch(1);
+            itemColumns->addLayout(itemColumn, 1);
+        }
+        right->addLayout(itemColumns, 1);
+        columns->addLayout(right, 1);
+    } else {
+        columns->addStretch(1);
+    }
+    stack.addLayout(columns);
+    stack.addStretch(1);
+}
+
+void RuvoWidgetView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    WidgetGlass{WidgetGlass::glowsFor(entry_.snapshot)}.paint(painter, QRectF(rect()), rounded_ ? cornerRadius : 0);
+}
+
+void RuvoWidgetView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || entry_.appStatus != SharedStore::AppStatus::notRunning) {
+        event->ignore();
+        return;
+    }
+    pressed_ = true;
+    event->accept();
+}
+
+void RuvoWidgetView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) {
+        event->ignore();
+        return;
+    }
+    pressed_ = false;
+    event->accept();
+    if (entry_.appStatus == SharedStore::AppStatus::notRunning && rect().contains(event->position().toPoint())) {
+        emit linkRequested(openLink());
+    }
+}
+
+} // namespace ruvo

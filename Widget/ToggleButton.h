@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace ruvo {
+
+// The round start/stop button of item and group rows. A click asks for the opposite of the published
+// state; while busy it shows the state being reached and cannot be clicked.
+class ToggleButton : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int side = 20;
+
+    ToggleButton(QString id, bool isRunning, bool appearsRunning, bool busy, QWidget* parent = nullptr);
+
+    const QString& id() const { return id_; }
+    bool isRunning() const { return isRunning_; }
+    bool appearsRunning() const { return appearsRunning_; }
+    bool busy() const { return busy_; }
+    // "stop.fill" while it appears running, else "play.fill".
+    const char* symbol() const;
+
+signals:
+    void toggleRequested(QString itemID, bool start);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString id_;
+    bool isRunning_;
+    bool appearsRunning_;
+    bool busy_;
+    bool pressed_ = false;
+};
+
+} // namespace ruvo
