@@ -1,5 +1,8 @@
 #include "Widget/WidgetLayoutReport.h"
 
+#include "Widget/ToggleButton.h"
+#include "Widget/WidgetText.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -18,12 +21,18 @@ QString field(QString text) { return text.replace('\t', ' ').replace('\n', ' ');
 void add(QString& out, const QWidget* widget) {
     if (!widget->isVisible()) return;
     QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    QVariant text = widget->property("text");
+    QString name = widget->objectName();
+    if (auto* button = qobject_cast<const ToggleButton*>(widget)) name = button->id();
+    QString text;
+    if (auto* line = qobject_cast<const WidgetText*>(widget))
+        text = line->text();
+    else if (QVariant property = widget->property("text"); property.canConvert<QString>())
+        text = property.toString();
     QStringList fields{QStringLiteral("layout"),
                        QString::fromLatin1(widget->metaObject()->className()),
-                       field(widget->objectName()),
+                       field(name),
                        field(widget->accessibleName()),
-                       field(text.canConvert<QString>() ? text.toString() : QString()),
+                       field(text),
                        QString::number(origin.x()),
                        QString::number(origin.y()),
                        QString::number(widget->width()),

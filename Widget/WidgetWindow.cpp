@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
 
@@ -192,21 +191,11 @@ void WidgetWindow::savePlace() {
 }
 
 void WidgetWindow::paintEvent(QPaintEvent*) {
+    // Where a compositor blends the corners the content's rounded glass is all there is; elsewhere
+    // nothing may show through, so the ground is the glass's dark up to square corners.
+    if (translucent_) return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Behind the content's glass: transparent outside the rounded corners where a compositor blends
-    // them, the dark glass's ground up to square corners where none does.
-    QColor ground(28, 28, 30);
-    if (translucent_) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect(), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-        painter.fillPath(path, ground);
-    } else {
-        painter.fillRect(rect(), ground);
-    }
+    painter.fillRect(rect(), QColor(28, 28, 30));
 }
 
 } // namespace ruvo

@@ -25,8 +25,6 @@ class WidgetWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr double cornerRadius = 22;
-
     // `content` becomes the window's child, filling it.
     WidgetWindow(WidgetFamily family, QWidget* content, std::string configurationPath,
                  WidgetConfiguration configuration, QWidget* parent = nullptr);

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     WidgetHost host(std::move(provider), configuration.sortOrder, clock);
     auto* view = new RuvoWidgetView(line.family);
     WidgetWindow window(line.family, view, configurationPath, configuration);
+    view->setRounded(window.isTranslucent());
     bool report = WidgetLayoutReport::isRequested();
 
     QObject::connect(&host, &WidgetHost::entryShown, view, [&window, view, report](const Entry& entry) {

@@ -114,6 +114,9 @@ protected:
         std::string runtime = folder.makeFolder("runtime");
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+        // The application, and so the widget, in Portuguese.
+        environment.insert("LC_ALL", "pt_BR.UTF-8");
+        environment.insert("LANGUAGE", "pt_BR");
         scoped.set("XDG_RUNTIME_DIR", runtime);
         container = folder / ("data/" + std::string(SharedConstants::appGroupIdentifier));
     }
@@ -196,14 +199,24 @@ protected:
         return std::nullopt;
     }
 
-    // Whether a text is shown on the line of the button.
+    static bool contains(const Rect& outer, const Rect& inner) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
+               inner.bottom() <= outer.bottom();
+    }
+
+    // Whether a text is shown in the row of the button: the smallest widget around the button.
     static bool lineShows(const std::vector<Shown>& report, const Shown& button, const std::string& text) {
+        std::optional<Rect> row;
         for (const auto& shown : report) {
-            bool sameLine = button.rect.centerY() >= shown.rect.y && button.rect.centerY() < shown.rect.bottom();
-            if (sameLine &&
+            bool around = contains(shown.rect, button.rect) &&
+                          (shown.rect.width > button.rect.width || shown.rect.height > button.rect.height);
+            if (around && (!row || shown.rect.width * shown.rect.height < row->width * row->height)) row = shown.rect;
+        }
+        if (!row) return false;
+        for (const auto& shown : report)
+            if (contains(*row, shown.rect) &&
                 (shown.text.find(text) != std::string::npos || shown.accessibleName.find(text) != std::string::npos))
                 return true;
-        }
         return false;
     }
 

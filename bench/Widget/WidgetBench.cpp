@@ -80,6 +80,7 @@ void BM_ReloadNotificationToRepaint(benchmark::State& state) {
     WidgetHost host(Provider(desk.store), WidgetSortOrder::category, std::make_shared<SystemWidgetClock>());
     auto* view = new RuvoWidgetView(WidgetFamily::extraLarge);
     WidgetWindow window(WidgetFamily::extraLarge, view, desk.folder / "config/bench.json", {});
+    view->setRounded(window.isTranslucent());
     QObject::connect(&host, &WidgetHost::entryShown, view, [view](const Entry& entry) { view->setEntry(entry); });
     QObject::connect(&host, &WidgetHost::nowChanged, view, [view](Date at) { view->setNow(at); });
     host.start(true);
@@ -133,6 +134,7 @@ void BM_IdleTenMinutesSimulated(benchmark::State& state) {
     WidgetHost host(Provider(desk.store, [clock] { return clock->now(); }), WidgetSortOrder::category, clock);
     auto* view = new RuvoWidgetView(WidgetFamily::extraLarge);
     WidgetWindow window(WidgetFamily::extraLarge, view, desk.folder / "config/bench.json", {});
+    view->setRounded(window.isTranslucent());
     QObject::connect(&host, &WidgetHost::entryShown, view, [view](const Entry& entry) { view->setEntry(entry); });
     QObject::connect(&host, &WidgetHost::nowChanged, view, [view](Date at) { view->setNow(at); });
     host.start(false);
