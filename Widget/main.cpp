@@ -1,19 +1,14 @@
 // ruvo-widget: one widget of the given family on the desktop.
 #include "SharedState/SharedConstants.h"
 #include "SharedState/SharedStore.h"
+#include "Widget/DesktopWidget.h"
 #include "Widget/Provider.h"
-#include "Widget/RuvoWidgetView.h"
 #include "Widget/WidgetClock.h"
 #include "Widget/WidgetCommandLine.h"
 #include "Widget/WidgetConfiguration.h"
-#include "Widget/WidgetHost.h"
 #include "Widget/WidgetLayoutReport.h"
-#include "Widget/WidgetLocalization.h"
-#include "Widget/WidgetWindow.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QUrl>
 
 #include <cstdio>
 #include <memory>
@@ -43,28 +38,8 @@ int main(int argc, char** argv) {
     std::string configurationPath = WidgetConfiguration::filePath(line.instance);
     WidgetConfiguration configuration = WidgetConfiguration::load(configurationPath);
 
-    WidgetHost host(std::move(provider), configuration.sortOrder, clock);
-    auto* view = new RuvoWidgetView(line.family);
-    WidgetWindow window(line.family, view, configurationPath, configuration);
-    view->setRounded(window.isTranslucent());
-    bool report = WidgetLayoutReport::isRequested();
-
-    QObject::connect(&host, &WidgetHost::entryShown, view, [&window, view, report](const Entry& entry) {
-        window.setLanguage(widgetLanguage(entry.snapshot));
-        view->setEntry(entry);
-        if (report) WidgetLayoutReport::scheduleAfterLayout(&window);
-    });
-    QObject::connect(&host, &WidgetHost::nowChanged, view, [view](Date now) { view->setNow(now); });
-    QObject::connect(view, &RuvoWidgetView::toggleRequested, &host,
-                     [&host](const QString& itemID, bool start) { host.toggle(itemID, start); });
-    QObject::connect(view, &RuvoWidgetView::linkRequested, view, [](const QUrl& url) {
-        // The desktop's handler of ruvo: links starts the application when it does not run.
-        QDesktopServices::openUrl(url);
-    });
-    QObject::connect(&window, &WidgetWindow::sortOrderChanged, &host,
-                     [&host](WidgetSortOrder order) { host.setSortOrder(order); });
-
-    host.start();
-    window.show();
+    DesktopWidget widget(line.family, std::move(provider), clock, std::move(configurationPath), configuration,
+                         {.openLink = {}, .reportLayout = WidgetLayoutReport::isRequested()});
+    widget.start();
     return application.exec();
 }

@@ -37,8 +37,6 @@ struct Content {
 
 class WidgetWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::qtApplication<QApplication>("ruvo_widget_host_tests"); }
-
     std::unique_ptr<WidgetWindow> makeWindow(WidgetConfiguration configuration = {},
                                              WidgetFamily family = WidgetFamily::extraLarge) {
         auto window = std::make_unique<WidgetWindow>(family, content.widget, path, configuration);
@@ -72,6 +70,8 @@ protected:
         QCoreApplication::sendEvent(content.button, &release);
     }
 
+    // First: the content's widgets need it.
+    QApplication& application = testing::qtApplication<QApplication>("ruvo_widget_host_tests");
     testing::TemporaryFolder folder{"ruvo-widget-window"};
     std::string path = folder / "widgets/desk.json";
     Content content;

@@ -7,10 +7,8 @@
 #include "SharedState/DarwinNotification.h"
 #include "SharedState/SharedConstants.h"
 #include "SharedState/SharedStore.h"
+#include "Widget/DesktopWidget.h"
 #include "Widget/ManualWidgetClock.h"
-#include "Widget/RuvoWidgetView.h"
-#include "Widget/WidgetHost.h"
-#include "Widget/WidgetWindow.h"
 
 #include "Support/CPUTime.h"
 #include "Support/Memory.h"
@@ -69,6 +67,11 @@ struct Desk {
         ::setenv("XDG_RUNTIME_DIR", folder.makeFolder("runtime").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     }
+    // The extra large widget as the program runs it.
+    DesktopWidget widget(Provider provider, std::shared_ptr<WidgetClock> clock) {
+        return DesktopWidget(WidgetFamily::extraLarge, std::move(provider), std::move(clock),
+                             folder / "config/bench.json", {}, {});
+    }
 };
 
 void BM_ReloadNotificationToRepaint(benchmark::State& state) {
@@ -77,15 +80,10 @@ void BM_ReloadNotificationToRepaint(benchmark::State& state) {
     Date now = Date::now();
     desk.store.writeSnapshot(published(now, 0));
     desk.store.touchHeartbeat(now);
-    WidgetHost host(Provider(desk.store), WidgetSortOrder::category, std::make_shared<SystemWidgetClock>());
-    auto* view = new RuvoWidgetView(WidgetFamily::extraLarge);
-    WidgetWindow window(WidgetFamily::extraLarge, view, desk.folder / "config/bench.json", {});
-    view->setRounded(window.isTranslucent());
-    QObject::connect(&host, &WidgetHost::entryShown, view, [view](const Entry& entry) { view->setEntry(entry); });
-    QObject::connect(&host, &WidgetHost::nowChanged, view, [view](Date at) { view->setNow(at); });
-    host.start(true);
+    DesktopWidget widget = desk.widget(Provider(desk.store), std::make_shared<SystemWidgetClock>());
+    WidgetHost& host = widget.host();
+    widget.start(true);
     if (!host.isObserving()) state.SkipWithError("the notification cannot be observed");
-    window.show();
     QCoreApplication::processEvents();
     PaintWatch watch;
     QCoreApplication::instance()->installEventFilter(&watch);
@@ -131,14 +129,9 @@ void BM_IdleTenMinutesSimulated(benchmark::State& state) {
     desk.store.writeSnapshot(published(start, 0));
     desk.store.touchHeartbeat(start);
     auto clock = std::make_shared<testing::ManualWidgetClock>(start);
-    WidgetHost host(Provider(desk.store, [clock] { return clock->now(); }), WidgetSortOrder::category, clock);
-    auto* view = new RuvoWidgetView(WidgetFamily::extraLarge);
-    WidgetWindow window(WidgetFamily::extraLarge, view, desk.folder / "config/bench.json", {});
-    view->setRounded(window.isTranslucent());
-    QObject::connect(&host, &WidgetHost::entryShown, view, [view](const Entry& entry) { view->setEntry(entry); });
-    QObject::connect(&host, &WidgetHost::nowChanged, view, [view](Date at) { view->setNow(at); });
-    host.start(false);
-    window.show();
+    DesktopWidget widget = desk.widget(Provider(desk.store, [clock] { return clock->now(); }), clock);
+    WidgetHost& host = widget.host();
+    widget.start(false);
     QCoreApplication::processEvents();
     PaintWatch watch;
     QCoreApplication::instance()->installEventFilter(&watch);
