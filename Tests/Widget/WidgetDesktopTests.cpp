@@ -8,6 +8,7 @@
 #include "Widget/ToggleItemIntent.h"
 
 #include "Support/Files.h"
+#include "Support/PrivateHome.h"
 #include "Support/QtApplication.h"
 #include "Support/XSession.h"
 
@@ -105,15 +106,7 @@ protected:
         session = testing::XSession::start(reason);
         if (!session) GTEST_SKIP() << "no desktop for the widget: " << reason;
         environment = session->environment();
-        for (auto [name, relative] : {std::pair{"HOME", ""},
-                                      {"XDG_DATA_HOME", "data"},
-                                      {"XDG_CONFIG_HOME", "config"},
-                                      {"XDG_STATE_HOME", "state"},
-                                      {"XDG_CACHE_HOME", "cache"}})
-            environment.insert(name, QString::fromStdString(folder / relative));
-        std::string runtime = folder.makeFolder("runtime");
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+        std::string runtime = testing::usePrivateHome(environment, folder);
         // The application, and so the widget, in Portuguese.
         environment.insert("LC_ALL", "pt_BR.UTF-8");
         environment.insert("LANGUAGE", "pt_BR");
