@@ -5,6 +5,7 @@
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -169,6 +170,28 @@ TEST_F(WidgetWindowTest, TheContextMenuChoosesTheSortOrderAndKeepsIt) {
     auto checked = again->actions()[0]->menu()->actions();
     EXPECT_FALSE(checked[0]->isChecked());
     EXPECT_TRUE(checked[1]->isChecked());
+
+    // In the language of the entry shown.
+    window->setLanguage(Language::english);
+    std::unique_ptr<QMenu> english(window->makeContextMenu(nullptr));
+    EXPECT_EQ(english->actions()[0]->text(), "Sort by");
+    auto englishOrders = english->actions()[0]->menu()->actions();
+    EXPECT_EQ(englishOrders[0]->text(), "Process type");
+    EXPECT_EQ(englishOrders[1]->text(), "Most recently started");
+}
+
+TEST_F(WidgetWindowTest, ARightClickAnywhereOnTheContentOpensTheMenu) {
+    auto window = makeWindow();
+    QPoint local(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, content.button->mapToGlobal(local));
+    QCoreApplication::sendEvent(content.button, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Ordenar por");
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(QApplication::activePopupWidget());
 }
 
 TEST_F(WidgetWindowTest, ComesBackAtItsPlaceWhileThatIsOnAScreen) {
