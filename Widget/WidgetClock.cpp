@@ -18,9 +18,8 @@ SystemWidgetClock::SystemWidgetClock() {
 void SystemWidgetClock::setAlarm(Date when, std::function<void()> fire) {
     fire_ = std::move(fire);
     double seconds = when.since(Date::now());
-    // A clock set back or a machine asleep must not leave the host waiting for days: wake at least
-    // once a minute and let the host look at the time again.
-    double milliseconds = std::clamp(std::ceil(seconds * 1000), 0.0, 60'000.0);
+    // A clock set back or a machine asleep must not leave the host waiting for days.
+    double milliseconds = std::clamp(std::ceil(seconds * 1000), 0.0, maximumWait * 1000);
     timer_.start(int(milliseconds));
 }
 

@@ -14,8 +14,10 @@ class WidgetClock {
 public:
     virtual ~WidgetClock() = default;
     virtual Date now() const = 0;
-    // Calls `fire` on the main thread once `when` has come; a new alarm replaces the earlier one.
+    // Calls `fire` on the main thread once `when` has come, or earlier (at most `maximumWait` seconds
+    // on), so that a clock set back is noticed; a new alarm replaces the earlier one.
     virtual void setAlarm(Date when, std::function<void()> fire) = 0;
+    static constexpr double maximumWait = 60;
 };
 
 // The system's time, and an alarm on a Qt timer.

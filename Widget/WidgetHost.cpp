@@ -74,7 +74,9 @@ void WidgetHost::show(size_t index, Date now) {
 
 void WidgetHost::wake() {
     Date now = clock_->now();
-    if (now >= timeline_.reloadAfter || (timeline_.statusExpires && now >= *timeline_.statusExpires)) {
+    // A clock set back before the timeline began makes its dates meaningless: ask anew.
+    bool setBack = now < timeline_.entries.front().date;
+    if (setBack || now >= timeline_.reloadAfter || (timeline_.statusExpires && now >= *timeline_.statusExpires)) {
         reload();
         return;
     }
@@ -82,7 +84,7 @@ void WidgetHost::wake() {
     while (index + 1 < timeline_.entries.size() && timeline_.entries[index + 1].date <= now) ++index;
     if (index != shown_) {
         show(index, now);
-    } else if (now.since(lastRedraw_) >= redrawInterval) {
+    } else if (now.since(lastRedraw_) >= redrawInterval || now < lastRedraw_) {
         lastRedraw_ = now;
         emit nowChanged(now);
     }
@@ -93,7 +95,7 @@ void WidgetHost::schedule() {
     Date next = timeline_.reloadAfter;
     if (timeline_.statusExpires) next = std::min(next, *timeline_.statusExpires);
     if (shown_ + 1 < timeline_.entries.size()) next = std::min(next, timeline_.entries[shown_ + 1].date);
-    next = std::min(next, lastRedraw_.adding(redrawInterval));
+    next = std::min(next, std::min(lastRedraw_, clock_->now()).adding(redrawInterval));
     nextWake_ = next;
     QPointer<WidgetHost> self(this);
     clock_->setAlarm(next, [self] {

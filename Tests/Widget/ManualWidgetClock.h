@@ -2,6 +2,7 @@
 
 #include "Widget/WidgetClock.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -13,9 +14,16 @@ public:
     explicit ManualWidgetClock(Date start) : now_(start) {}
 
     Date now() const override { return now_; }
+    // Like the system's clock, never later than the longest wait.
     void setAlarm(Date when, std::function<void()> fire) override {
-        alarm_ = fire ? std::optional<Date>(when) : std::nullopt;
+        alarm_ = fire ? std::optional<Date>(std::min(when, now_.adding(maximumWait))) : std::nullopt;
         fire_ = std::move(fire);
+    }
+    // The system's clock set to another time, as a user or a time service may. The alarm, a timer on
+    // elapsed time, keeps its distance; none fires.
+    void setTo(Date date) {
+        if (alarm_) alarm_ = alarm_->adding(date.since(now_));
+        now_ = date;
     }
 
     std::optional<Date> alarm() const { return alarm_; }

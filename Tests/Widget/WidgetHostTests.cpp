@@ -172,6 +172,21 @@ TEST_F(WidgetHostTest, AnotherSortOrderIsANewTimelineInThatOrder) {
     EXPECT_EQ(host.reloadCount(), 2);
 }
 
+TEST_F(WidgetHostTest, AClockSetBackRedrawsAndAsksAgainWithinAMinute) {
+    store.writeSnapshot(published(start.adding(-30)));
+    host.start(false);
+    clock->advance(30);
+    size_t redrawn = redraws.size();
+    clock->setTo(start.adding(-3600));
+    clock->advanceTo(start.adding(-3600 + 29));
+    EXPECT_EQ(host.reloadCount(), 1) << "nothing is due before the alarm";
+    clock->advanceTo(start.adding(-3600 + 30));
+    EXPECT_EQ(host.reloadCount(), 2);
+    EXPECT_GT(redraws.size(), redrawn);
+    EXPECT_EQ(redraws.back(), start.adding(-3600 + 30));
+    EXPECT_EQ(host.timeline().reloadAfter, start.adding(-3600 + 30 + 1800));
+}
+
 TEST(WidgetHostNoContainerTest, ShowsNoAccessAndWaitsForTheReloadDate) {
     testing::qtApplication<QApplication>("ruvo_widget_host_tests");
     auto clock = std::make_shared<testing::ManualWidgetClock>(start);
