@@ -38,7 +38,7 @@ packages=(
   xdg-utils
   # the application's tests and benchmark run it on a real X server with a window manager and a tray
   trayer
-  # xprop: the desktop panel's tests read its window states as the window manager shows them
+  # xprop: the desktop panel's and the widget's tests read window states as the window manager shows them
   x11-utils
 )
 # node and npm run the tests' node projects; keep an installed Node.js when there is one.

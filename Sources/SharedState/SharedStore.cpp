@@ -79,6 +79,13 @@ std::optional<double> parseNumber(std::string_view text) {
     return value;
 }
 
+// "inf" would read as a heartbeat that never ages.
+std::optional<double> heartbeatSeconds(std::string_view text) {
+    auto beat = parseNumber(text);
+    if (!beat || !std::isfinite(*beat)) return std::nullopt;
+    return beat;
+}
+
 std::map<std::string, WidgetCommand> decodePending(const std::string& path) {
     auto text = readRegular(path);
     if (!text) return {};
@@ -144,11 +151,18 @@ void SharedStore::touchHeartbeat(Date date) const {
 SharedStore::AppStatus SharedStore::appStatus(Date now) const {
     auto text = readRegular(root_ + "/" + heartbeatName);
     if (!text) return text.error() == EACCES || text.error() == EPERM ? AppStatus::noAccess : AppStatus::notRunning;
-    auto beat = parseNumber(*text);
-    // "inf" would read as a heartbeat that never ages.
-    if (!beat || !std::isfinite(*beat)) return AppStatus::notRunning;
+    auto beat = heartbeatSeconds(*text);
+    if (!beat) return AppStatus::notRunning;
     double age = now.secondsSince1970 - *beat;
     return age < SharedConstants::heartbeatTimeout ? AppStatus::running : AppStatus::notRunning;
+}
+
+std::optional<Date> SharedStore::heartbeat() const {
+    auto text = readRegular(root_ + "/" + heartbeatName);
+    if (!text) return std::nullopt;
+    auto beat = heartbeatSeconds(*text);
+    if (!beat) return std::nullopt;
+    return Date{*beat};
 }
 
 void SharedStore::enqueue(const WidgetCommand& command) const {

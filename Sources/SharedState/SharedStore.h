@@ -44,6 +44,8 @@ public:
     // Running while the heartbeat is younger than SharedConstants::heartbeatTimeout (a heartbeat
     // later than `now` counts as young); noAccess when the heartbeat may not be read.
     AppStatus appStatus(Date now) const;
+    // The moment the heartbeat holds; absent when it is missing, unreadable or not a finite number.
+    std::optional<Date> heartbeat() const;
 
     // Writes "commands/<UUID>.json", making the folders. Throws like writeSnapshot.
     void enqueue(const WidgetCommand& command) const;

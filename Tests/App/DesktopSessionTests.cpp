@@ -4,6 +4,7 @@
 // Skipped when Xvfb, openbox, trayer or xdotool is missing.
 #include "AppModel/ModelTestSupport.h"
 #include "AppUI/QtApplication.h"
+#include "Support/PrivateHome.h"
 #include "Support/XSession.h"
 
 #include <QProcess>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 namespace ruvo {
 namespace {
@@ -28,15 +28,7 @@ protected:
         session = testing::XSession::start(reason, std::chrono::seconds(30), tray);
         if (!session) GTEST_SKIP() << "no desktop for the application: " << reason;
         environment = session->environment();
-        for (auto [name, relative] : {std::pair{"HOME", ""},
-                                      {"XDG_DATA_HOME", "data"},
-                                      {"XDG_CONFIG_HOME", "config"},
-                                      {"XDG_STATE_HOME", "state"},
-                                      {"XDG_CACHE_HOME", "cache"}})
-            environment.insert(name, QString::fromStdString(folder / relative));
-        std::string runtime = folder.makeFolder("runtime");
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+        testing::usePrivateHome(environment, folder);
     }
     void TearDown() override {
         if (ruvo.state() != QProcess::NotRunning) {

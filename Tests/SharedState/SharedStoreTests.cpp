@@ -151,6 +151,7 @@ TEST_F(SharedStoreTest, HeartbeatIsPlainDecimalText) {
     for (const auto& [seconds, text] : cases) {
         store.touchHeartbeat(Date{seconds});
         EXPECT_EQ(readFile(root / "heartbeat"), text) << seconds;
+        EXPECT_EQ(store.heartbeat(), Date{seconds}) << seconds;
     }
 }
 
@@ -172,14 +173,18 @@ TEST_F(SharedStoreTest, HeartbeatThatIsNotANumberMeansNotRunning) {
                              "-inf", "infinity", "INF", "nan", "-nan", "NaN", "1e400"}) {
         writeFile(root / "heartbeat", text);
         EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning) << '"' << text << '"';
+        EXPECT_EQ(store.heartbeat(), std::nullopt) << '"' << text << '"';
     }
     writeFile(root / "heartbeat", "+1700000000");
     EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::running);
+    EXPECT_EQ(store.heartbeat(), Date{1700000000.0});
 
     fs::remove(root / "heartbeat");
+    EXPECT_EQ(store.heartbeat(), std::nullopt);
     writeFile(temporary / "beat", "1700000000.0");
     fs::create_symlink(temporary / "beat", root / "heartbeat");
     EXPECT_EQ(store.appStatus(Date{1700000000.0}), Status::notRunning);
+    EXPECT_EQ(store.heartbeat(), std::nullopt);
 }
 
 TEST_F(SharedStoreTest, HeartbeatThatMayNotBeReadMeansNoAccess) {

@@ -15,6 +15,7 @@
 #include "ProcessCore/Providers/NodeProvider.h"
 
 #include "Support/CPUTime.h"
+#include "Support/Memory.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/Population.h"
 #include "Support/TemporaryFolder.h"
@@ -24,8 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +42,8 @@ extern char** environ;
 namespace {
 
 using namespace ruvo;
+using bench::heapKiB;
+using bench::residentKiB;
 using bench::threadCPUMilliseconds;
 
 constexpr int scriptCount = 40;
@@ -263,18 +263,6 @@ void BM_RefreshWhileOpenWithChanges(benchmark::State& state) {
     state.counters["main_thread_cpu_ms"] = cpuSum / double(state.iterations());
 }
 BENCHMARK(BM_RefreshWhileOpenWithChanges)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
-
-double residentKiB() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6);
-    return 0;
-}
-
-double heapKiB() {
-    struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd) / 1024;
-}
 
 // Thirty minutes with the popover open on simulated time: the glyphs' timeline and the model's clock move a
 // thirtieth of a second a frame, each frame is painted, the model refreshes every 1.5 s of that time (a real scan

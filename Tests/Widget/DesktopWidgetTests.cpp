@@ -1,0 +1,123 @@
+#include "Widget/DesktopWidget.h"
+
+#include "Widget/ManualWidgetClock.h"
+#include "Widget/ToggleButton.h"
+#include "Widget/WidgetText.h"
+
+#include "Support/QtApplication.h"
+#include "Support/ScopedEnvironment.h"
+#include "Support/TemporaryFolder.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace ruvo {
+namespace {
+
+using Action = WidgetCommand::Action;
+using Status = SharedStore::AppStatus;
+
+constexpr Date start{2'000'000'000};
+
+// The program's widget over a container of the test's, on a clock of the test's.
+class DesktopWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::qtApplication<QApplication>("ruvo_widget_host_tests");
+        environment.set("XDG_RUNTIME_DIR", runtime.path());
+        store.writeSnapshot(
+            WidgetSnapshot{{WidgetItem("a", "web", "node", true, std::nullopt, uint16_t{3000}, start.adding(-600))},
+                           {},
+                           {},
+                           "pt-BR",
+                           start.adding(-30)});
+    }
+
+    DesktopWidget& make() {
+        widget = std::make_unique<DesktopWidget>(
+            WidgetFamily::large, Provider(store, [clock = clock] { return clock->now(); }), clock,
+            folder / "config/desk.json", WidgetConfiguration{},
+            DesktopWidget::Options{.openLink = [this](const QUrl& url) { opened.push_back(url); }});
+        widget->start(false);
+        return *widget;
+    }
+
+    ToggleButton* button(const QString& id) {
+        for (auto* found : widget->view().findChildren<ToggleButton*>())
+            if (found->id() == id) return found;
+        return nullptr;
+    }
+
+    bool shows(const QString& text) {
+        for (auto* line : widget->view().findChildren<WidgetText*>())
+            if (line->text() == text) return true;
+        return false;
+    }
+
+    static void click(QWidget* target) {
+        QPointF inside = QRectF(target->rect()).center();
+        QPointF global = target->mapToGlobal(inside);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, inside, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &release);
+    }
+
+    testing::TemporaryFolder runtime{"ruvo-widget-runtime"};
+    testing::TemporaryFolder folder{"ruvo-desktop-widget"};
+    testing::ScopedEnvironment environment;
+    SharedStore store{folder / "container"};
+    std::shared_ptr<testing::ManualWidgetClock> clock = std::make_shared<testing::ManualWidgetClock>(start);
+    std::unique_ptr<DesktopWidget> widget;
+    std::vector<QUrl> opened;
+};
+
+TEST_F(DesktopWidgetTest, ARowsButtonLeavesTheCommandAndTheRowIsBusyAtOnce) {
+    store.touchHeartbeat(start);
+    DesktopWidget& desk = make();
+    EXPECT_EQ(desk.view().entry().appStatus, Status::running);
+    EXPECT_FALSE(shows("Parando…"));
+    ToggleButton* stop = button("a");
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(stop->isEnabled());
+
+    click(stop);
+    EXPECT_EQ(desk.host().reloadCount(), 2);
+    EXPECT_EQ(desk.view().entry().pending, (std::map<std::string, Action>{{"a", Action::stop}}));
+    EXPECT_TRUE(shows("Parando…"));
+    auto commands = store.drainCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].itemID, "a");
+    EXPECT_EQ(commands[0].action, Action::stop);
+    EXPECT_TRUE(opened.empty());
+
+    // Twenty seconds on, with no answer from the application, the row is back to what it published.
+    clock->advance(20);
+    EXPECT_TRUE(desk.view().entry().pending.empty());
+    EXPECT_FALSE(shows("Parando…"));
+}
+
+TEST_F(DesktopWidgetTest, AClosedApplicationsWidgetOpensTheApplicationsLink) {
+    DesktopWidget& desk = make();
+    EXPECT_EQ(desk.view().entry().appStatus, Status::notRunning);
+    click(&desk.view());
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl("ruvo://open")});
+}
+
+TEST_F(DesktopWidgetTest, TheWindowsOrderIsTheHostsAndTheViewsOrder) {
+    DesktopWidget& desk = make();
+    EXPECT_EQ(desk.view().entry().sortOrder, WidgetSortOrder::category);
+    desk.window().chooseSortOrder(WidgetSortOrder::recent);
+    EXPECT_EQ(desk.host().sortOrder(), WidgetSortOrder::recent);
+    EXPECT_EQ(desk.view().entry().sortOrder, WidgetSortOrder::recent);
+    EXPECT_EQ(WidgetConfiguration::load(folder / "config/desk.json").sortOrder, WidgetSortOrder::recent);
+    EXPECT_EQ(desk.window().size(), WidgetFamilies::size(WidgetFamily::large).toSize());
+    EXPECT_EQ(desk.view().size(), desk.window().size());
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,366 @@
+// The program itself: its command line, and on a desktop of its own (Xvfb, openbox) beside the real
+// application over a temporary home with a real listening server: the window's states, and a click
+// on the server row's button that stops the server and a second one that starts it again.
+// Skipped when Xvfb, openbox, trayer, xdotool or xprop is missing.
+#include "ProcessCore/Registry/RegistryTestSupport.h"
+#include "SharedState/SharedConstants.h"
+#include "SharedState/SharedStore.h"
+#include "Widget/ToggleItemIntent.h"
+
+#include "Support/Files.h"
+#include "Support/PrivateHome.h"
+#include "Support/QtApplication.h"
+#include "Support/XSession.h"
+
+#include <QApplication>
+#include <QPoint>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+
+namespace ruvo {
+namespace {
+
+using namespace std::chrono_literals;
+using Rect = testing::XSession::Rect;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun runWidget(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Answers come before any display is needed.
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(environment);
+    process.start(RUVO_WIDGET_PROGRAM, arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+TEST(WidgetProgramTest, HelpNamesTheWidgetItsDescriptionAndTheFamilies) {
+    for (const char* option : {"--help", "-h"}) {
+        ProgramRun run = runWidget({option});
+        EXPECT_EQ(run.exitCode, 0) << option;
+        EXPECT_TRUE(run.out.starts_with("Ruvo\nO que está rodando na sua máquina, com iniciar e parar.\n")) << run.out;
+        for (const char* family : {"small", "medium", "large", "extraLarge"})
+            EXPECT_NE(run.out.find(family), std::string::npos) << family;
+    }
+}
+
+TEST(WidgetProgramTest, RefusesWhatItCannotUseWithAMessage) {
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{}, "--family is required"},
+             {{"--family", "tiny"}, "unknown family \"tiny\""},
+             {{"--family", "small", "--instance", "../../etc/x"}, "letters, digits"},
+             {{"--family", "small", "--instance", "a/b"}, "letters, digits"},
+             {{"--family", "small", "--bogus"}, "unknown argument"},
+         }) {
+        ProgramRun run = runWidget(c.arguments);
+        EXPECT_NE(run.exitCode, 0) << c.arguments.join(' ').toStdString();
+        EXPECT_NE(run.exitCode, -1) << "it ended by itself";
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+// One line of the program's layout report.
+struct Shown {
+    std::string className, objectName, accessibleName, text;
+    Rect rect;
+};
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t end; (end = line.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(line.substr(start, end - start));
+    parts.push_back(line.substr(start));
+    return parts;
+}
+
+class WidgetDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::qtApplication<QApplication>("ruvo_widget_desktop_tests");
+        if (QStandardPaths::findExecutable("xprop").isEmpty()) GTEST_SKIP() << "xprop is not installed";
+        python3 = testing::python();
+        if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
+        std::string reason;
+        session = testing::XSession::start(reason);
+        if (!session) GTEST_SKIP() << "no desktop for the widget: " << reason;
+        environment = session->environment();
+        std::string runtime = testing::usePrivateHome(environment, folder);
+        // The application, and so the widget, in Portuguese.
+        environment.insert("LC_ALL", "pt_BR.UTF-8");
+        environment.insert("LANGUAGE", "pt_BR");
+        scoped.set("XDG_RUNTIME_DIR", runtime);
+        container = folder / ("data/" + std::string(SharedConstants::appGroupIdentifier));
+    }
+
+    void TearDown() override {
+        // What the application started again goes with the test: asked to stop as the widget would.
+        if (restartedID && testing::accepts(port)) {
+            ToggleItemIntent(*restartedID, false).perform(SharedStore(container));
+            testing::eventually([&] { return !testing::accepts(port); }, 30s);
+        }
+        for (QProcess* process : {&widget, &ruvo}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->terminate();
+            if (!process->waitForFinished(10000)) process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    std::optional<WidgetItem> publishedItem() {
+        for (const auto& item : SharedStore(container).readSnapshot().items)
+            if (item.port == port) return item;
+        return std::nullopt;
+    }
+
+    // Collects the widget's report lines as they come.
+    void readWidget() {
+        std::lock_guard lock(mutex);
+        output += widget.readAllStandardOutput().toStdString();
+    }
+
+    // Every complete report so far, oldest first.
+    std::vector<std::vector<Shown>> reports() {
+        QCoreApplication::processEvents();
+        readWidget();
+        std::vector<std::vector<Shown>> all;
+        std::vector<Shown> current;
+        for (const auto& line : split(output, '\n')) {
+            if (line == "shown") {
+                all.push_back(std::move(current));
+                current.clear();
+                continue;
+            }
+            auto fields = split(line, '\t');
+            if (fields.size() != 9 || fields[0] != "layout") continue;
+            current.push_back({fields[1], fields[2], fields[3], fields[4],
+                               Rect{std::atoi(fields[5].c_str()), std::atoi(fields[6].c_str()),
+                                    std::atoi(fields[7].c_str()), std::atoi(fields[8].c_str())}});
+        }
+        return all;
+    }
+
+    static std::string describe(const std::vector<Shown>& report) {
+        std::string out;
+        for (const auto& shown : report)
+            out += shown.className + " '" + shown.objectName + "' '" + shown.accessibleName + "' '" + shown.text +
+                   "' " + std::to_string(shown.rect.x) + "," + std::to_string(shown.rect.y) + " " +
+                   std::to_string(shown.rect.width) + "x" + std::to_string(shown.rect.height) + "\n";
+        return out;
+    }
+
+    // The start/stop button of the item's row: a button named by the item, else the right-most button
+    // on the line of a widget that names the item.
+    static std::optional<Shown> rowButton(const std::vector<Shown>& report, const WidgetItem& item) {
+        auto names = [&](const Shown& shown) {
+            return shown.objectName == item.id || shown.accessibleName.find(item.title) != std::string::npos ||
+                   shown.text == item.title;
+        };
+        auto isButton = [](const Shown& shown) { return shown.className.find("Button") != std::string::npos; };
+        for (const auto& shown : report)
+            if (isButton(shown) && names(shown)) return shown;
+        for (const auto& row : report) {
+            if (!names(row)) continue;
+            std::optional<Shown> found;
+            for (const auto& shown : report) {
+                bool sameLine = shown.rect.centerY() >= row.rect.y && shown.rect.centerY() < row.rect.bottom();
+                if (isButton(shown) && sameLine && (!found || shown.rect.x > found->rect.x)) found = shown;
+            }
+            if (found) return found;
+        }
+        return std::nullopt;
+    }
+
+    static bool contains(const Rect& outer, const Rect& inner) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
+               inner.bottom() <= outer.bottom();
+    }
+
+    // Whether a text is shown in the row of the button: the smallest widget around the button.
+    static bool lineShows(const std::vector<Shown>& report, const Shown& button, const std::string& text) {
+        std::optional<Rect> row;
+        for (const auto& shown : report) {
+            bool around = contains(shown.rect, button.rect) &&
+                          (shown.rect.width > button.rect.width || shown.rect.height > button.rect.height);
+            if (around && (!row || shown.rect.width * shown.rect.height < row->width * row->height)) row = shown.rect;
+        }
+        if (!row) return false;
+        for (const auto& shown : report)
+            if (contains(*row, shown.rect) &&
+                (shown.text.find(text) != std::string::npos || shown.accessibleName.find(text) != std::string::npos))
+                return true;
+        return false;
+    }
+
+    // Waits for a report after the first `after` ones that satisfies the condition; the last one seen.
+    std::optional<std::vector<Shown>> waitForReport(size_t after,
+                                                    const std::function<bool(const std::vector<Shown>&)>& condition,
+                                                    std::chrono::seconds limit = 60s) {
+        std::optional<std::vector<Shown>> match;
+        testing::XSession::eventually(
+            [&] {
+                auto all = reports();
+                for (size_t i = after; i < all.size(); ++i)
+                    if (condition(all[i])) {
+                        match = all[i];
+                        return true;
+                    }
+                return false;
+            },
+            limit);
+        return match;
+    }
+
+    std::string logs() {
+        readWidget();
+        return "ruvo's log:\n" + testing::readFile(folder / "ruvo.log") + "\nwidget's output:\n" + output;
+    }
+
+    testing::TemporaryFolder folder{"ruvo-widget-desktop"};
+    testing::ScopedEnvironment scoped;
+    std::unique_ptr<testing::XSession> session;
+    QProcessEnvironment environment;
+    std::string container;
+    std::string python3;
+    uint16_t port = 0;
+    std::optional<std::string> restartedID;
+    QProcess ruvo;
+    QProcess widget;
+    std::mutex mutex;
+    std::string output;
+};
+
+TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsItAgain) {
+    port = testing::freePort();
+    std::filesystem::create_directories(folder / "site");
+    testing::ChildProcess server(
+        {.program = python3,
+         .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
+         .directory = folder / "site",
+         .ownGroup = true});
+    ASSERT_TRUE(testing::eventually([&] { return testing::accepts(port); }, 30s));
+
+    ruvo.setProcessEnvironment(environment);
+    ruvo.setProcessChannelMode(QProcess::MergedChannels);
+    ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"));
+    ruvo.start(RUVO_PROGRAM, {});
+    ASSERT_TRUE(ruvo.waitForStarted(10000));
+    std::optional<WidgetItem> item;
+    ASSERT_TRUE(testing::eventually([&] { return (item = publishedItem()) && item->isRunning; }, 90s))
+        << "the application did not publish the server; " << logs();
+
+    QProcessEnvironment widgetEnvironment = environment;
+    widgetEnvironment.insert("RUVO_WIDGET_REPORT_LAYOUT", "1");
+    widget.setProcessEnvironment(widgetEnvironment);
+    widget.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    widget.start(RUVO_WIDGET_PROGRAM, {"--family", "extraLarge", "--instance", "desktop-test"});
+    ASSERT_TRUE(widget.waitForStarted(10000));
+    std::optional<Rect> window;
+    ASSERT_TRUE(testing::XSession::eventually([&] { return (window = session->window(widget.processId(), "Ruvo")); }))
+        << "the widget's window is not shown; " << logs();
+    EXPECT_EQ(window->width, 768);
+    EXPECT_EQ(window->height, 382);
+
+    // Below the others, on every desktop, out of the taskbar and pager.
+    QProcess search;
+    search.setProcessEnvironment(session->environment());
+    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(widget.processId())});
+    ASSERT_TRUE(search.waitForFinished(30000));
+    QString windowID = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+    ASSERT_FALSE(windowID.isEmpty());
+    std::string properties;
+    ASSERT_TRUE(testing::XSession::eventually([&] {
+        QProcess xprop;
+        xprop.setProcessEnvironment(session->environment());
+        xprop.start("xprop", {"-id", windowID, "_NET_WM_STATE", "_NET_WM_DESKTOP"});
+        xprop.waitForFinished(30000);
+        properties = xprop.readAllStandardOutput().toStdString();
+        return properties.find("_NET_WM_STATE_BELOW") != std::string::npos &&
+               properties.find("4294967295") != std::string::npos;
+    })) << properties;
+    for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        EXPECT_NE(properties.find(state), std::string::npos) << state << "\n" << properties;
+    // On every desktop: openbox supports no sticky state and says so with the desktop "all" alone.
+    EXPECT_NE(properties.find("_NET_WM_DESKTOP(CARDINAL) = 4294967295"), std::string::npos) << properties;
+
+    // Stop.
+    std::optional<Shown> button;
+    auto shown = waitForReport(0, [&](const auto& report) { return (button = rowButton(report, *item)).has_value(); });
+    ASSERT_TRUE(shown) << "the server's row (\"" << item->title << "\") is not shown; last report:\n"
+                       << (reports().empty() ? std::string("none") : describe(reports().back())) << logs();
+
+    // A drag that starts on the button moves the window, saves its place and presses nothing.
+    Rect from = *session->window(widget.processId(), "Ruvo");
+    QPoint press(button->rect.centerX(), button->rect.centerY());
+    QPoint offset(-60, 40);
+    ASSERT_TRUE(session->run("xdotool", {"mousemove", QString::number(press.x()), QString::number(press.y()),
+                                         "mousedown", "1", "sleep", "0.1", "mousemove", QString::number(press.x() - 30),
+                                         QString::number(press.y() + 20), "sleep", "0.1", "mousemove",
+                                         QString::number(press.x() + offset.x()),
+                                         QString::number(press.y() + offset.y()), "sleep", "0.1", "mouseup", "1"}));
+    std::string configuration = folder / "config/Ruvo/widgets/desktop-test.json";
+    ASSERT_TRUE(testing::XSession::eventually([&] { return std::filesystem::exists(configuration); }))
+        << "the place was not saved after the drag; " << logs();
+    // The click a release could have fired would have run before the place was saved.
+    EXPECT_FALSE(std::filesystem::exists(container + "/pending.json")) << "the drag pressed the button";
+    EXPECT_TRUE(testing::XSession::eventually([&] {
+        auto now = session->window(widget.processId(), "Ruvo");
+        return now && now->x == from.x + offset.x() && now->y == from.y + offset.y();
+    })) << "the window did not follow the drag";
+    std::string saved = testing::readFile(configuration);
+    EXPECT_NE(saved.find("\"x\": " + std::to_string(from.x + offset.x())), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"y\": " + std::to_string(from.y + offset.y())), std::string::npos) << saved;
+    button->rect.x += offset.x();
+    button->rect.y += offset.y();
+
+    size_t before = reports().size();
+    ASSERT_TRUE(session->click(button->rect.centerX(), button->rect.centerY()));
+    EXPECT_TRUE(waitForReport(
+        before, [&](const auto& report) { return lineShows(report, *button, "Parando…"); }, 10s))
+        << "no busy row right after the click; " << describe(reports().back());
+    ASSERT_TRUE(testing::eventually([&] { return server.hasEnded(); }, 60s)) << "the server did not stop; " << logs();
+    EXPECT_TRUE(waitForReport(before, [&](const auto& report) {
+        auto again = rowButton(report, *item);
+        return again && lineShows(report, *again, "Parado");
+    })) << describe(reports().back());
+
+    // Start again, from the same row.
+    ASSERT_TRUE(waitForReport(reports().size() - 1,
+                              [&](const auto& report) { return (button = rowButton(report, *item)).has_value(); }));
+    restartedID = item->id;
+    ASSERT_TRUE(session->click(button->rect.centerX(), button->rect.centerY()));
+    EXPECT_TRUE(testing::eventually([&] { return testing::accepts(port); }, 60s))
+        << "the server did not start again; " << logs();
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            auto published = publishedItem();
+            return published && published->isRunning;
+        },
+        60s));
+    EXPECT_EQ(widget.state(), QProcess::Running);
+    EXPECT_EQ(ruvo.state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace ruvo

@@ -1,0 +1,7 @@
+#include "Widget/WidgetProgramLog.h"
+
+namespace ruvo {
+
+Q_LOGGING_CATEGORY(widgetProgramLog, "com.kesp.ruvo.widget")
+
+} // namespace ruvo

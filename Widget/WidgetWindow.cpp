@@ -1,0 +1,201 @@
+#include "Widget/WidgetWindow.h"
+
+#include "Widget/WidgetProgramLog.h"
+#include "WindowSystem/WindowStates.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace ruvo {
+namespace {
+
+// Where a release lands that must reach no control: far outside every widget.
+const QPointF nowhere(-100000, -100000);
+
+// The screen number of $DISPLAY (":0.1" is screen 1); 0 when it names none.
+int displayScreen() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display) return 0;
+    std::string text(display);
+    auto colon = text.rfind(':');
+    auto dot = text.find('.', colon == std::string::npos ? 0 : colon);
+    if (dot == std::string::npos) return 0;
+    int screen = std::atoi(text.c_str() + dot + 1);
+    return screen >= 0 ? screen : 0;
+}
+
+} // namespace
+
+WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* content, std::string configurationPath,
+                           WidgetConfiguration configuration, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), family_(family), content_(content),
+      configurationPath_(std::move(configurationPath)), configuration_(std::move(configuration)) {
+    setWindowTitle(QStringLiteral("Ruvo"));
+    QSize size = WidgetFamilies::size(family).toSize();
+    setFixedSize(size);
+    translucent_ = hasCompositor();
+    if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
+    if (content_) {
+        content_->setParent(this);
+        content_->setGeometry(0, 0, size.width(), size.height());
+    }
+    // The content's rows come and go with every entry, so presses are watched for the whole program.
+    qApp->installEventFilter(this);
+    create();
+    if (QWindow* window = windowHandle()) {
+        WindowStates::set(window,
+                          {WindowStates::State::below, WindowStates::State::skipTaskbar, WindowStates::State::skipPager,
+                           WindowStates::State::sticky},
+                          true);
+        WindowStates::setOnAllDesktops(window, true);
+    }
+    placeInitially();
+}
+
+WidgetWindow::~WidgetWindow() { qApp->removeEventFilter(this); }
+
+bool WidgetWindow::hasCompositor() {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    std::string name = "_NET_WM_CM_S" + std::to_string(displayScreen());
+    auto atomCookie = xcb_intern_atom(connection, 1, uint16_t(name.size()), name.c_str());
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
+    // Only if exists: no atom means no compositor ever claimed it.
+    if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+void WidgetWindow::placeInitially() {
+    if (configuration_.place) {
+        QRect wanted(QPoint(configuration_.place->x, configuration_.place->y), size());
+        for (QScreen* screen : QGuiApplication::screens()) {
+            // Kept only while enough of it stays on a screen to be dragged back.
+            if (screen->geometry().intersected(wanted).width() >= 40 &&
+                screen->geometry().intersected(wanted).height() >= 40) {
+                move(wanted.topLeft());
+                return;
+            }
+        }
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        move(area.right() - width() - 24 + 1, area.top() + 24);
+    }
+}
+
+void WidgetWindow::chooseSortOrder(WidgetSortOrder order) {
+    if (order == configuration_.sortOrder) return;
+    configuration_.sortOrder = order;
+    if (!configuration_.save(configurationPath_))
+        qCWarning(widgetProgramLog, "cannot write the widget's configuration %s", configurationPath_.c_str());
+    emit sortOrderChanged(order);
+}
+
+QMenu* WidgetWindow::makeContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QMenu* orders = menu->addMenu(QString::fromStdString(Localization::text("Ordenar por", language_)));
+    auto* group = new QActionGroup(orders);
+    group->setExclusive(true);
+    for (WidgetSortOrder order : WidgetSortOrders::all) {
+        QAction* action = orders->addAction(
+            QString::fromStdString(Localization::text(WidgetSortOrders::displayText(order), language_)));
+        action->setCheckable(true);
+        action->setChecked(order == configuration_.sortOrder);
+        group->addAction(action);
+        QPointer<WidgetWindow> self(this);
+        connect(action, &QAction::triggered, this, [self, order] {
+            if (self) self->chooseSortOrder(order);
+        });
+    }
+    return menu;
+}
+
+bool WidgetWindow::isOwn(QObject* object) const {
+    if (!object || !object->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(object);
+    return widget == this || isAncestorOf(widget);
+}
+
+bool WidgetWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::ContextMenu: break;
+    default: return false;
+    }
+    if (!isOwn(watched)) return false;
+    if (event->type() == QEvent::ContextMenu) {
+        auto* context = static_cast<QContextMenuEvent*>(event);
+        makeContextMenu(this)->popup(context->globalPos());
+        return true;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton) {
+            pressed_ = true;
+            dragging_ = false;
+            pressGlobal_ = mouse->globalPosition();
+            pressWindowPosition_ = pos();
+        }
+        return false;
+    case QEvent::MouseMove: {
+        if (!pressed_ || !(mouse->buttons() & Qt::LeftButton)) return false;
+        QPointF moved = mouse->globalPosition() - pressGlobal_;
+        if (!dragging_ && moved.manhattanLength() >= QApplication::startDragDistance()) dragging_ = true;
+        if (!dragging_) return false;
+        move(pressWindowPosition_ + moved.toPoint());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (mouse->button() != Qt::LeftButton || !pressed_) return false;
+        pressed_ = false;
+        if (!dragging_) return false;
+        dragging_ = false;
+        savePlace();
+        // The pressed control still hears of the release, but outside itself: no click.
+        QMouseEvent outside(QEvent::MouseButtonRelease, nowhere, nowhere, Qt::LeftButton, Qt::NoButton,
+                            mouse->modifiers(), mouse->pointingDevice());
+        QCoreApplication::sendEvent(watched, &outside);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void WidgetWindow::savePlace() {
+    configuration_.place = WidgetConfiguration::Place{x(), y()};
+    if (!configuration_.save(configurationPath_))
+        qCWarning(widgetProgramLog, "cannot write the widget's configuration %s", configurationPath_.c_str());
+}
+
+void WidgetWindow::paintEvent(QPaintEvent*) {
+    // Where a compositor blends the corners the content's rounded glass is all there is; elsewhere
+    // nothing may show through, so the ground is the glass's dark up to square corners.
+    if (translucent_) return;
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(28, 28, 30));
+}
+
+} // namespace ruvo
