@@ -171,10 +171,16 @@ TEST_F(DesktopSessionTest, TheRightClickMenuCarriesTheQuickActionsOnlyWhileTheTa
         // Up once it has answered a link ("debug" links are ignored): start-up is over.
         ASSERT_EQ(secondStart(RUVO_PROGRAM, {"ruvo://debug"}), 0);
 
-        ASSERT_TRUE(session->rightClick(icon.centerX(), icon.centerY()));
+        // The tray may still be laying its icons out on a loaded machine: the icon is found again before
+        // each right click, and a click that landed while it moved is made again.
         std::optional<Rect> menu;
-        ASSERT_TRUE(testing::XSession::eventually([&] { return (menu = session->popup(ruvo.processId())); }))
-            << "no menu; log: " << testing::readFile(folder / "ruvo.log");
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            icon = embeddedIcon();
+            ASSERT_TRUE(session->rightClick(icon.centerX(), icon.centerY()));
+            testing::XSession::eventually([&] { return (menu = session->popup(ruvo.processId())).has_value(); },
+                                          std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(menu) << "no menu; log: " << testing::readFile(folder / "ruvo.log");
         heights[taskbar] = menu->height;
         EXPECT_FALSE(popover()) << "a right click opens no popover";
 
