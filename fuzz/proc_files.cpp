@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::require(stat->command.data() >= begin && stat->command.data() + stat->command.size() <= begin + size,
                       "the command name lies inside the text");
         (void)stat->isZombie();
-        (void)ProcFS::isKernelThread(100, *stat);
+        (void)ProcFS::isKernelThread(*stat);
     }
 
     (void)ProcFS::parseStatus(text);

@@ -28,7 +28,6 @@ namespace ruvo {
 namespace {
 
 constexpr uint32_t kernelThreadFlag = 0x00200000; // PF_KTHREAD
-constexpr int32_t kthreaddPID = 2;
 constexpr unsigned tcpListen = 10;
 constexpr std::string_view listeningState = "0A";
 
@@ -192,7 +191,7 @@ std::optional<ProcFS::Stat> ProcFS::userProcessStat(int32_t pid, uid_t uid, char
     ssize_t length = readSmall(path, buffer, capacity);
     if (length < 1) return std::nullopt;
     auto stat = parseStat(std::string_view(buffer, static_cast<size_t>(length)));
-    if (!stat || isKernelThread(pid, *stat)) return std::nullopt;
+    if (!stat || isKernelThread(*stat)) return std::nullopt;
     if (*folderOwner != uid) {
         // A folder owned by root belongs to a root process or to one that is not dumpable.
         char status[4096];
@@ -259,8 +258,9 @@ std::optional<std::pair<uid_t, int32_t>> ProcFS::parseStatus(std::string_view te
     return std::pair{uid, tgid};
 }
 
-bool ProcFS::isKernelThread(int32_t pid, const Stat& stat) {
-    return pid == kthreaddPID || stat.parentPID == kthreaddPID || (stat.flags & kernelThreadFlag) != 0;
+bool ProcFS::isKernelThread(const Stat& stat) {
+    // Only the flag: inside a PID namespace (a container) the process numbered 2 is an ordinary one.
+    return (stat.flags & kernelThreadFlag) != 0;
 }
 
 std::optional<uint64_t> ProcFS::parseSocketLink(std::string_view target) {

@@ -67,7 +67,7 @@ std::optional<Stat> parseStat(std::string_view text);
 // The effective user id and thread-group id from the text of /proc/<pid>/status.
 std::optional<std::pair<uid_t, int32_t>> parseStatus(std::string_view text);
 // True for kernel threads, which are never user processes.
-bool isKernelThread(int32_t pid, const Stat& stat);
+bool isKernelThread(const Stat& stat);
 
 // The socket descriptors of a process, or absent when its descriptor folder cannot be read.
 std::optional<std::vector<SocketDescriptor>> socketDescriptors(int32_t pid);

@@ -192,6 +192,29 @@ TEST(LibProc, UserPIDsListTheUsersProcessesButNoKernelThreads) {
     EXPECT_EQ(std::find(other.begin(), other.end(), child.pid()), other.end());
 }
 
+TEST(ProcFS, KernelThreadsAreKnownByTheirFlagNotByTheNumberTwo) {
+    constexpr uint32_t kthread = 0x00200000;
+    struct Case {
+        int32_t pid;
+        int32_t parent;
+        uint32_t flags;
+        bool kernel;
+    } cases[] = {
+        {2, 0, kthread | 0x8040, true}, // kthreadd
+        {57, 2, kthread, true},
+        // In a PID namespace: its second process, and that one's child.
+        {2, 1, 0x400100, false},
+        {3, 2, 0x400000, false},
+        {4242, 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        ProcFS::Stat stat;
+        stat.parentPID = c.parent;
+        stat.flags = c.flags;
+        EXPECT_EQ(ProcFS::isKernelThread(stat), c.kernel) << c.pid << " " << c.parent;
+    }
+}
+
 TEST(LibProc, CStringStopsAtTheFirstZeroAndReplacesBadBytes) {
     const std::pair<std::string, std::string> cases[] = {
         {std::string("node\0\0\0\0", 8), "node"},
