@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <signal.h>
+
 namespace ruvo {
 namespace {
 
@@ -115,8 +117,13 @@ protected:
     }
 
     void TearDown() override {
+        if (isolated && ruvo.state() != QProcess::NotRunning) {
+            // unshare ignores SIGTERM; its end takes the namespace's first process, and so everything in it, along.
+            ::kill(pid_t(ruvo.processId()), SIGKILL);
+            ruvo.waitForFinished(10000);
+        }
         // What the application started again goes with the test: asked to stop as the widget would.
-        if (restartedID && testing::accepts(port)) {
+        if (!isolated && restartedID && testing::accepts(port)) {
             ToggleItemIntent(*restartedID, false).perform(SharedStore(container));
             testing::eventually([&] { return !testing::accepts(port); }, 30s);
         }
@@ -127,6 +134,51 @@ protected:
             process->waitForFinished(5000);
         }
     }
+
+    // Whether this machine lets us make a PID namespace with its own /proc.
+    static bool canIsolate() {
+        QProcess probe;
+        probe.start("unshare", {"-p", "-f", "--mount-proc", "true"});
+        return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    }
+
+    // The server and the application. As root the application sees every process of the machine, and the
+    // servers of tests running beside this one could fill the widget's rows; so both run, where the machine
+    // allows it, in a PID namespace of their own, whose first process (a shell) reaps what ends in it.
+    void startServerAndApplication() {
+        ruvo.setProcessEnvironment(environment);
+        ruvo.setProcessChannelMode(QProcess::MergedChannels);
+        ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"));
+        isolated = canIsolate();
+        if (isolated) {
+            // The server leads a session of its own, so that stopping its group leaves the shell alone; the
+            // application starts once the test has seen the server answer (a line on the shell's input), so
+            // that its first look finds it.
+            const char* script =
+                "(cd \"$1\" && exec setsid \"$2\" -m http.server \"$3\" --bind 127.0.0.1 </dev/null) & read go; \"$4\"";
+            ruvo.start("unshare", {"-p", "-f", "--mount-proc", "--kill-child=SIGKILL", "sh", "-c", script, "sh",
+                                   QString::fromStdString(folder / "site"), QString::fromStdString(python3),
+                                   QString::number(port), RUVO_PROGRAM});
+            ASSERT_TRUE(ruvo.waitForStarted(10000));
+            ASSERT_TRUE(testing::eventually([&] { return testing::accepts(port); }, 30s))
+                << "the server did not start; " << logs();
+            ruvo.write("go\n");
+            ASSERT_TRUE(ruvo.waitForBytesWritten(10000));
+            ruvo.closeWriteChannel();
+            return;
+        }
+        server = std::make_unique<testing::ChildProcess>(testing::ChildProcess::Options{
+            .program = python3,
+            .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
+            .directory = folder / "site",
+            .ownGroup = true});
+        ASSERT_TRUE(testing::eventually([&] { return testing::accepts(port); }, 30s));
+        ruvo.start(RUVO_PROGRAM, {});
+        ASSERT_TRUE(ruvo.waitForStarted(10000));
+    }
+
+    // Whether the published items outnumber the item rows of an extra-large widget (seven at the fewest).
+    bool crowdedOut() { return SharedStore(container).readSnapshot().items.size() > 7; }
 
     std::optional<WidgetItem> publishedItem() {
         for (const auto& item : SharedStore(container).readSnapshot().items)
@@ -244,6 +296,8 @@ protected:
     std::string container;
     std::string python3;
     uint16_t port = 0;
+    bool isolated = false;
+    std::unique_ptr<testing::ChildProcess> server;
     std::optional<std::string> restartedID;
     QProcess ruvo;
     QProcess widget;
@@ -254,18 +308,7 @@ protected:
 TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsItAgain) {
     port = testing::freePort();
     std::filesystem::create_directories(folder / "site");
-    testing::ChildProcess server(
-        {.program = python3,
-         .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
-         .directory = folder / "site",
-         .ownGroup = true});
-    ASSERT_TRUE(testing::eventually([&] { return testing::accepts(port); }, 30s));
-
-    ruvo.setProcessEnvironment(environment);
-    ruvo.setProcessChannelMode(QProcess::MergedChannels);
-    ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"));
-    ruvo.start(RUVO_PROGRAM, {});
-    ASSERT_TRUE(ruvo.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(startServerAndApplication());
     std::optional<WidgetItem> item;
     ASSERT_TRUE(testing::eventually([&] { return (item = publishedItem()) && item->isRunning; }, 90s))
         << "the application did not publish the server; " << logs();
@@ -307,6 +350,9 @@ TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsI
     // Stop.
     std::optional<Shown> button;
     auto shown = waitForReport(0, [&](const auto& report) { return (button = rowButton(report, *item)).has_value(); });
+    if (!shown && !isolated && crowdedOut())
+        GTEST_SKIP() << "other servers of this machine take every row of the widget, and no PID namespace of its own "
+                        "can hide them (unshare -p -f --mount-proc fails here)";
     ASSERT_TRUE(shown) << "the server's row (\"" << item->title << "\") is not shown; last report:\n"
                        << (reports().empty() ? std::string("none") : describe(reports().back())) << logs();
 
@@ -339,7 +385,8 @@ TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsI
     EXPECT_TRUE(waitForReport(
         before, [&](const auto& report) { return lineShows(report, *button, "Parando…"); }, 10s))
         << "no busy row right after the click; " << describe(reports().back());
-    ASSERT_TRUE(testing::eventually([&] { return server.hasEnded(); }, 60s)) << "the server did not stop; " << logs();
+    ASSERT_TRUE(testing::eventually([&] { return !testing::accepts(port) && (!server || server->hasEnded()); }, 60s))
+        << "the server did not stop; " << logs();
     EXPECT_TRUE(waitForReport(before, [&](const auto& report) {
         auto again = rowButton(report, *item);
         return again && lineShows(report, *again, "Parado");
