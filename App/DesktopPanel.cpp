@@ -47,23 +47,9 @@ void DesktopPanel::setLayers(QWidget* glass, QWidget* host, DesktopPanelEdges* e
     layoutLayers();
 }
 
-void DesktopPanel::pinHost(std::optional<double> width, bool rightEdgeStays) {
-    pinnedWidth_ = width;
-    pinnedRight_ = rightEdgeStays;
-    layoutLayers();
-}
-
 void DesktopPanel::layoutLayers() {
     const QRect all = rect();
     if (glass_) glass_->setGeometry(all);
-    if (host_ && glass_) {
-        QRect inside = glass_->rect();
-        if (pinnedWidth_) {
-            int width = qRound(*pinnedWidth_);
-            inside = QRect(pinnedRight_ ? inside.width() - width : 0, 0, width, inside.height());
-        }
-        host_->setGeometry(inside);
-    }
     if (edges_) edges_->setGeometry(all);
 }
 

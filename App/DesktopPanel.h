@@ -30,13 +30,10 @@ public:
     // Tells the window manager the answer of the key rule now, on the window's own handle.
     void updateAcceptsKey();
 
-    // The glass that fills the window, the view inside it and the resize edges laid over both.
+    // The glass that fills the window, the view that the glass lays out inside it and the resize edges laid over
+    // both.
     void setLayers(QWidget* glass, QWidget* host, DesktopPanelEdges* edges);
     QWidget* host() const { return host_; }
-
-    // Keeps the view at this width against the edge that stays while the window's frame changes; nothing lets it
-    // fill the glass again.
-    void pinHost(std::optional<double> width, bool rightEdgeStays);
 
     QRectF frame() const { return frame_; }
     void setFrame(const QRectF& frame);
@@ -72,8 +69,6 @@ private:
     QPointer<QWidget> glass_;
     QPointer<QWidget> host_;
     QPointer<DesktopPanelEdges> edges_;
-    std::optional<double> pinnedWidth_;
-    bool pinnedRight_ = false;
     QRectF frame_;
     std::optional<Press> press_;
     std::optional<Press> move_;

@@ -12,39 +12,18 @@
 #include <QVariantAnimation>
 #include <QWindow>
 
+#include <cmath>
 #include <string>
 
-#if __has_include("AppUI/Views/DesktopPanelView.h")
-#include "AppUI/Views/DesktopPanelView.h"
-#define RUVO_DESKTOP_PANEL_VIEW 1
-#endif
-#if __has_include("AppUI/Views/DesktopPanelGlass.h")
 #include "AppUI/Views/DesktopPanelGlass.h"
-#endif
+#include "AppUI/Views/DesktopPanelView.h"
 
 namespace ruvo {
 namespace {
 
-#if !__has_include("AppUI/Views/DesktopPanelGlass.h")
-// Stands in for the glass until it is built: an opaque painted background.
-class DesktopPanelGlass : public QWidget {
-public:
-    using QWidget::QWidget;
-    void setShaded(bool) {}
-    void setTranslucent(bool) {}
-};
-#endif
-
 std::unique_ptr<QWidget> defaultContent(ViewContext& context, std::function<void()> onToggleLayout,
                                         std::function<void()> onOpenSettings) {
-#ifdef RUVO_DESKTOP_PANEL_VIEW
     return std::make_unique<DesktopPanelView>(context, std::move(onToggleLayout), std::move(onOpenSettings));
-#else
-    Q_UNUSED(context);
-    Q_UNUSED(onToggleLayout);
-    Q_UNUSED(onOpenSettings);
-    return std::make_unique<QWidget>();
-#endif
 }
 
 } // namespace
@@ -106,7 +85,7 @@ void DesktopPanelController::makePanel() {
 
     auto* glass = new DesktopPanelGlass(panel);
     glass->setTranslucent(translucent);
-    if (!translucent) glass->setAutoFillBackground(true);
+    glass->setEnvironment(&context_->environment());
     glass_ = glass;
     std::unique_ptr<QWidget> content = options_.makeContent(
         *context_,
@@ -258,7 +237,7 @@ void DesktopPanelController::activeWindowChanged() {
 
 void DesktopPanelController::setShade(bool focused) {
     if (!glass_) return;
-    static_cast<DesktopPanelGlass*>(glass_.data())->setShaded(focused);
+    glass_->setShaded(focused);
     if (focused == shaded_) return;
     shaded_ = focused;
     emit shadeChanged(focused);
@@ -310,15 +289,16 @@ void DesktopPanelController::toggleLayout() {
     if (toggle.narrowWidthToStore) preferences_.set(narrowWidthKey, *toggle.narrowWidthToStore);
 
     // The view lays out at its final width while the window's frame moves.
-    panel_->pinHost(toggle.frame.width(), toggle.rightEdgeStays);
+    if (glass_)
+        glass_->holdContentWidth(int(std::lround(toggle.frame.width())),
+                                 toggle.rightEdgeStays ? Qt::RightEdge : Qt::LeftEdge);
     animatingLayout_ = true;
     if (layoutAnimation_) layoutAnimation_->stop();
     QPointer<DesktopPanelController> self(this);
     auto finish = [self] {
         if (!self) return;
         self->animatingLayout_ = false;
-        if (!self->panel_) return;
-        self->panel_->pinHost(std::nullopt, false);
+        if (self->glass_) self->glass_->releaseContentWidth();
         self->saveFrame();
     };
     bool reduce = context_ && context_->environment().reduceMotion();

@@ -20,6 +20,7 @@ namespace ruvo {
 
 class AnimationTimeline;
 class AppModel;
+class DesktopPanelGlass;
 class DesktopPanelRootWatch;
 class ViewContext;
 
@@ -95,7 +96,7 @@ private:
     ObservedPreferences observed_;
     std::unique_ptr<ViewContext> context_;
     QPointer<DesktopPanel> panel_;
-    QPointer<QWidget> glass_;
+    QPointer<DesktopPanelGlass> glass_;
     std::unique_ptr<QObject> screenWatch_;
     std::unique_ptr<DesktopPanelRootWatch> rootWatch_;
     QPointer<QVariantAnimation> layoutAnimation_;

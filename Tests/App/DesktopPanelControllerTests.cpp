@@ -5,6 +5,8 @@
 #include "App/DesktopPanelController.h"
 #include "App/DesktopPanelEdges.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Views/DesktopPanelGlass.h"
+#include "AppUI/Views/DesktopPanelView.h"
 #include "AppUI/Views/ViewContext.h"
 
 #include "AppModel/ModelTestSupport.h"
@@ -31,13 +33,13 @@ class DesktopPanelControllerTest : public WidgetApplicationFirst, public testing
 protected:
     DesktopPanelControllerTest() { makeModel(); }
 
-    DesktopPanelController& controller(bool reduceMotion = true) {
+    DesktopPanelController& controller(bool reduceMotion = true, AnimationTimeline* on = nullptr) {
         DesktopPanelOptions options;
         options.prepareContext = [reduceMotion](ViewContext& context) {
             context.environment().setReduceMotion(reduceMotion);
         };
         made = std::make_unique<DesktopPanelController>(
-            *model, preferences, timeline, [] {}, std::move(options));
+            *model, preferences, on ? *on : timeline, [] {}, std::move(options));
         QObject::connect(made.get(), &DesktopPanelController::frameSaved, [this] { ++saves; });
         return *made;
     }
@@ -123,14 +125,42 @@ TEST_F(DesktopPanelControllerTest, AnimatedLayoutChangePinsTheViewAndSavesWhenIt
     panels.toggleLayout();
     EXPECT_TRUE(panels.isAnimatingLayout());
     const double wideWidth = G::maximumSize(visible()).width();
-    // The view takes its final width at once, against the right edge.
+    // The view takes its final width at once, against the right edge, held by the glass.
+    auto* glass = panels.panel()->findChild<DesktopPanelGlass*>();
+    ASSERT_NE(glass, nullptr);
+    EXPECT_TRUE(glass->isHoldingContentWidth());
     EXPECT_EQ(host->width(), qRound(wideWidth));
+    EXPECT_EQ(host->geometry().right(), glass->rect().right());
     EXPECT_EQ(saves, 0);
     ASSERT_TRUE(testing::runUntil([&] { return !panels.isAnimatingLayout(); }));
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(panels.panel()->frame().width(), wideWidth);
     EXPECT_EQ(panels.panel()->frame().right(), narrow.right());
     EXPECT_EQ(host->geometry(), panels.panel()->rect()) << "the view fills the window again";
+    EXPECT_FALSE(glass->isHoldingContentWidth());
+}
+
+TEST_F(DesktopPanelControllerTest, TheGlassShadesWithTheFocusInAppModeOnTheViewsTimeline) {
+    std::unique_ptr<AnimationTimeline> manual{AnimationTimeline::manual(0)};
+    preferences.set("desktopPanelMode", "app");
+    auto& panels = controller(false, manual.get());
+    panels.show();
+    auto* glass = panels.panel()->findChild<DesktopPanelGlass*>();
+    ASSERT_NE(glass, nullptr);
+    EXPECT_NE(panels.panel()->findChild<DesktopPanelView*>(), nullptr) << "the panel's own view by default";
+    EXPECT_EQ(glass->shade(), DesktopPanelGlass::shadeAlpha);
+
+    panels.panel()->activateWindow();
+    ASSERT_TRUE(testing::runUntil([&] { return panels.isShaded(); }));
+    EXPECT_TRUE(glass->isShaded());
+    EXPECT_EQ(glass->shade(), DesktopPanelGlass::shadeAlpha) << "nothing moves before the timeline does";
+    manual->advance(DesktopPanelGlass::shadeDuration / 2000.0);
+    EXPECT_GT(glass->shade(), DesktopPanelGlass::shadeAlpha);
+    EXPECT_LT(glass->shade(), DesktopPanelGlass::shadedAlpha);
+    manual->advance(DesktopPanelGlass::shadeDuration / 1000.0);
+    EXPECT_EQ(glass->shade(), DesktopPanelGlass::shadedAlpha);
+    // Before its timeline.
+    made.reset();
 }
 
 TEST_F(DesktopPanelControllerTest, ModeChangesApplyToAShownPanelAndTheKeyRuleFollowsRenaming) {
