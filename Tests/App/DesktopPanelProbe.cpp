@@ -6,20 +6,29 @@
 //   "button <x> <y> <w> <h>" and "row <x> <y> <w> <h>" (on the screen), "pong".
 // It reads commands from standard input: "show", "hide", "bring", "mode <app|desktop>" (written through the
 // preferences, as the settings window does), "toggle", "where", "ping", "quit".
-// Usage: ruvo_desktop_panel_probe <preferences file> <store file>
+// With "view" it shows the panel's own view over one running server, "web": "row" and "button" are then its row
+// and the row's switch, "header" the view's title, and "stopped <id>" is reported as the registry is asked to stop
+// an item.
+// Usage: ruvo_desktop_panel_probe <preferences file> <store file> [view]
 
 #include "App/DesktopPanel.h"
 #include "App/DesktopPanelController.h"
 #include "AppModel/AppModel.h"
 #include "AppModel/BackgroundWriter.h"
 #include "AppModel/ScriptedRegistry.h"
+#include "AppModel/TestItems.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Views/DesktopPanelView.h"
+#include "AppUI/Views/ItemRowView.h"
+#include "AppUI/Views/MiniSwitch.h"
+#include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/ViewContext.h"
 #include "WindowSystem/WindowStates.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -61,8 +70,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: ruvo_desktop_panel_probe <preferences file> <store file>\n";
+    const bool realView = argc == 4 && std::string(argv[3]) == "view";
+    if (argc != 3 && !realView) {
+        std::cerr << "usage: ruvo_desktop_panel_probe <preferences file> <store file> [view]\n";
         return 2;
     }
     QApplication application(argc, argv);
@@ -70,27 +80,40 @@ int main(int argc, char** argv) {
     Preferences preferences(argv[1]);
     auto writer = std::make_shared<BackgroundWriter>();
     auto store = std::make_shared<Store>(argv[2], BackgroundWriter::executor(writer));
-    AppModel model(std::make_shared<testing::ScriptedRegistry>(), store, preferences, AppModelOptions{});
+    auto registry = std::make_shared<testing::ScriptedRegistry>();
+    AppModel model(registry, store, preferences, AppModelOptions{});
     AnimationTimeline timeline;
+    QTimer stops;
+    if (realView) {
+        registry->setItems({testing::makeItem("web", ProcessCategory::server, 4242, {3000})});
+        model.start();
+        // The registry tells of nothing; it is asked.
+        QObject::connect(&stops, &QTimer::timeout, [registry, reported = size_t(0)]() mutable {
+            auto stopped = registry->stopped();
+            for (; reported < stopped.size(); ++reported) say("stopped " + stopped[reported]);
+        });
+        stops.start(50);
+    }
 
     QPointer<QPushButton> button;
     QPointer<QWidget> row;
     std::function<void()> toggle;
     DesktopPanelOptions options;
-    options.makeContent = [&](ViewContext& context, std::function<void()> onToggleLayout, std::function<void()>) {
-        auto content = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(content.get());
-        layout->setContentsMargins(40, 40, 40, 40);
-        button = new QPushButton(QStringLiteral("Botão"));
-        button->setFixedHeight(40);
-        QObject::connect(button, &QPushButton::clicked, [] { say("clicked"); });
-        layout->addWidget(button);
-        row = new RowStandIn(context.linkFocus());
-        layout->addWidget(row);
-        layout->addStretch(1);
-        toggle = std::move(onToggleLayout);
-        return content;
-    };
+    if (!realView)
+        options.makeContent = [&](ViewContext& context, std::function<void()> onToggleLayout, std::function<void()>) {
+            auto content = std::make_unique<QWidget>();
+            auto* layout = new QVBoxLayout(content.get());
+            layout->setContentsMargins(40, 40, 40, 40);
+            button = new QPushButton(QStringLiteral("Botão"));
+            button->setFixedHeight(40);
+            QObject::connect(button, &QPushButton::clicked, [] { say("clicked"); });
+            layout->addWidget(button);
+            row = new RowStandIn(context.linkFocus());
+            layout->addWidget(row);
+            layout->addStretch(1);
+            toggle = std::move(onToggleLayout);
+            return content;
+        };
     DesktopPanelController controller(
         model, preferences, timeline, [] {}, std::move(options));
     QObject::connect(&controller, &DesktopPanelController::shadeChanged,
@@ -136,6 +159,14 @@ int main(int argc, char** argv) {
             } else if (command == "toggle") {
                 if (toggle) toggle();
             } else if (command == "where") {
+                if (realView && controller.panel()) {
+                    auto* view = controller.panel()->findChild<DesktopPanelView*>();
+                    auto* line = controller.panel()->findChild<ItemRowView*>();
+                    // Zeros for what is not shown yet.
+                    say("header " + (view ? place(view->title()) : std::string("0 0 0 0")));
+                    say("button " + (line ? place(line->switchControl()) : std::string("0 0 0 0")));
+                    say("row " + (line ? place(line) : std::string("0 0 0 0")));
+                }
                 if (button) say("button " + place(button));
                 if (row) say("row " + place(row));
             } else if (command == "ping") {

@@ -54,7 +54,7 @@ protected:
         std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
     }
 
-    std::unique_ptr<testing::LineProbe> probe() {
+    std::unique_ptr<testing::LineProbe> probe(bool realView = false) {
         std::map<std::string, std::string> variables;
         QProcessEnvironment environment = session->environment();
         for (const QString& name : environment.keys())
@@ -63,7 +63,10 @@ protected:
         variables["XDG_RUNTIME_DIR"] = folder / "runtime";
         variables["HOME"] = folder.path();
         auto child = std::make_unique<testing::LineProbe>(testing::ChildProcess::Options{
-            .arguments = {RUVO_DESKTOP_PANEL_PROBE, folder / "preferences.json", folder / "data.json"},
+            .arguments = realView ? std::vector<std::string>{RUVO_DESKTOP_PANEL_PROBE, folder / "preferences.json",
+                                                             folder / "data.json", "view"}
+                                  : std::vector<std::string>{RUVO_DESKTOP_PANEL_PROBE, folder / "preferences.json",
+                                                             folder / "data.json"},
             .environment = std::move(variables),
             .onlyGivenEnvironment = true});
         EXPECT_TRUE(child->started());
@@ -295,6 +298,38 @@ TEST_F(DesktopPanelX11Test, DraggingTheMiddleMovesASmallMoveClicksAndARowHoldsTh
     ASSERT_TRUE(drag(row.centerX(), row.centerY(), row.centerX() - 100, row.centerY() + 50));
     ASSERT_TRUE(panel->sync());
     EXPECT_EQ(frameOf(window), moved) << ::testing::PrintToString(panel->lines());
+}
+
+TEST_F(DesktopPanelX11Test, OverThePanelsOwnViewARowHoldsTheWindowStillItsSwitchClicksAndTheHeaderMoves) {
+    auto panel = probe(true);
+    xcb_window_t window = show(*panel);
+    ASSERT_TRUE(frameBecomes(window, firstFrame));
+    Rect row, button;
+    ASSERT_TRUE(testing::XSession::eventually([&] { return (row = reported(*panel, "row")).width > 0; }))
+        << "the server's row is not shown";
+    button = reported(*panel, "button");
+    ASSERT_GT(button.width, 0);
+
+    // From the row's middle: the row takes the pointer, the window stays.
+    const int rowX = row.x + row.width / 3;
+    ASSERT_TRUE(session->run("xdotool", {"mousemove", QString::number(rowX), QString::number(row.centerY())}));
+    ASSERT_TRUE(drag(rowX, row.centerY(), rowX - 120, row.centerY() + 60));
+    ASSERT_TRUE(panel->sync());
+    EXPECT_EQ(frameOf(window), firstFrame);
+    EXPECT_EQ(startingWith(panel->lines(), "saved "), 0);
+
+    // The switch, with a press that moves 3 points: the server is asked to stop.
+    ASSERT_TRUE(drag(button.centerX(), button.centerY(), button.centerX() + 3, button.centerY()));
+    EXPECT_TRUE(panel->waitFor([](const Lines& lines) { return startingWith(lines, "stopped ") == 1; }))
+        << ::testing::PrintToString(panel->lines());
+    EXPECT_EQ(frameOf(window), firstFrame);
+
+    // The header is no row: it moves the window.
+    Rect header = reported(*panel, "header");
+    ASSERT_GT(header.width, 0);
+    ASSERT_TRUE(drag(header.centerX(), header.centerY(), header.centerX() - 80, header.centerY() + 40));
+    EXPECT_TRUE(frameBecomes(window, {firstFrame.x - 80, firstFrame.y + 40, firstFrame.width, firstFrame.height}));
+    EXPECT_TRUE(panel->waitFor([](const Lines& lines) { return startingWith(lines, "saved ") == 1; }));
 }
 
 TEST_F(DesktopPanelX11Test, TheFrameAndTheNarrowWidthSurviveARestart) {
