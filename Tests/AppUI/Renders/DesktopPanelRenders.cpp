@@ -21,7 +21,7 @@ const std::string shopSession = "5f0c2c1e-8a8b-4c1a-9e0a-3b2f4d5e6a7b";
 // The panel as its window shows it: the glass, and the content view on it, at a window size.
 class PanelScene : public QWidget {
 public:
-    PanelScene(const Scene& scene, renders::Context& context, QSize size, bool shaded)
+    PanelScene(const Scene& scene, renders::Context& context, QSize size, bool shaded, bool translucent)
         : scene_(scene), context_(scene_.model(), context.timeline) {
         setFixedSize(size);
         auto* layout = new QVBoxLayout(this);
@@ -29,6 +29,7 @@ public:
         glass_ = new DesktopPanelGlass;
         glass_->setEnvironment(&context_.environment());
         glass_->setShaded(shaded);
+        glass_->setTranslucent(translucent);
         view_ = new DesktopPanelView(
             context_, [] {}, [] {}, glass_);
         layout->addWidget(glass_);
@@ -54,9 +55,10 @@ Scene withoutSessions() {
     return scene;
 }
 
-renders::State panelState(std::string name, Scene (*scene)(), QSize size, bool shaded, bool focused) {
-    renders::State state{std::move(name), [scene, size, shaded](renders::Context& context) {
-                             return std::make_unique<PanelScene>(scene(), context, size, shaded);
+renders::State panelState(std::string name, Scene (*scene)(), QSize size, bool shaded, bool focused,
+                          bool translucent = true) {
+    renders::State state{std::move(name), [scene, size, shaded, translucent](renders::Context& context) {
+                             return std::make_unique<PanelScene>(scene(), context, size, shaded, translucent);
                          }};
     state.prepare = [focused](QWidget& widget, renders::Context& context) {
         auto& view = static_cast<PanelScene&>(widget).view();
@@ -85,6 +87,15 @@ RUVO_RENDER(desktopPanelWideNoSessions) {
 // The shade of a panel that has the user's attention.
 RUVO_RENDER(desktopPanelShaded) {
     return panelState("desktop-panel-narrow-shaded", typicalDay, narrowSize, true, false);
+}
+
+// Without a compositor: square corners and the same colours, opaque, unshaded and shaded.
+RUVO_RENDER(desktopPanelOpaque) {
+    return panelState("desktop-panel-narrow-opaque", withoutSessions, narrowSize, false, false, false);
+}
+
+RUVO_RENDER(desktopPanelOpaqueShaded) {
+    return panelState("desktop-panel-narrow-opaque-shaded", withoutSessions, narrowSize, true, false, false);
 }
 
 RUVO_RENDER(desktopPanelEmpty) {
