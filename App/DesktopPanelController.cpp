@@ -6,6 +6,7 @@
 #include "AppModel/AppModel.h"
 #include "AppUI/Views/ViewContext.h"
 #include "WindowSystem/WindowStates.h"
+#include "WindowSystem/XConnection.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -69,7 +70,7 @@ void DesktopPanelController::makePanel() {
     auto* panel = new DesktopPanel();
     panel->setWindowTitle(QStringLiteral("Ruvo"));
     panel->setObjectName(QStringLiteral("desktopPanel"));
-    const bool translucent = DesktopPanelRootWatch::hasCompositor();
+    const bool translucent = XConnection::hasCompositor();
     if (translucent) panel->setAttribute(Qt::WA_TranslucentBackground);
     panel_ = panel;
 

@@ -1,7 +1,8 @@
 #include "App/DesktopPanelRootWatch.h"
 
+#include "WindowSystem/XConnection.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -13,30 +14,8 @@
 namespace ruvo {
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_connection_t* qtConnection() {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t intern(xcb_connection_t* connection, std::string_view name) {
-    auto cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data());
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// The screen that DISPLAY names, which is the one Qt opened; the first when it names none the server has.
-int screenNumber(const xcb_setup_t* setup) {
-    char* host = nullptr;
-    int display = 0, screen = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
-    std::free(host);
-    return screen >= 0 && screen < xcb_setup_roots_length(setup) ? screen : 0;
-}
+using XConnection::Reply;
+using XConnection::screenNumber;
 
 std::vector<std::uint32_t> values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                   xcb_atom_t type) {
@@ -50,7 +29,7 @@ std::vector<std::uint32_t> values(xcb_connection_t* connection, xcb_window_t win
 } // namespace
 
 std::unique_ptr<DesktopPanelRootWatch> DesktopPanelRootWatch::create(QObject* parent) {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = XConnection::ofQt();
     if (!connection || xcb_connection_has_error(connection)) return nullptr;
     const xcb_setup_t* setup = xcb_get_setup(connection);
     const int screen = screenNumber(setup);
@@ -59,11 +38,11 @@ std::unique_ptr<DesktopPanelRootWatch> DesktopPanelRootWatch::create(QObject* pa
     if (!roots.data) return nullptr;
 
     std::unique_ptr<DesktopPanelRootWatch> watch(new DesktopPanelRootWatch(connection, roots.data->root, parent));
-    watch->activeAtom_ = intern(connection, "_NET_ACTIVE_WINDOW");
-    watch->showingAtom_ = intern(connection, "_NET_SHOWING_DESKTOP");
-    watch->stackingAtom_ = intern(connection, "_NET_CLIENT_LIST_STACKING");
-    watch->typeAtom_ = intern(connection, "_NET_WM_WINDOW_TYPE");
-    watch->desktopTypeAtom_ = intern(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    watch->activeAtom_ = XConnection::atom(connection, "_NET_ACTIVE_WINDOW");
+    watch->showingAtom_ = XConnection::atom(connection, "_NET_SHOWING_DESKTOP");
+    watch->stackingAtom_ = XConnection::atom(connection, "_NET_CLIENT_LIST_STACKING");
+    watch->typeAtom_ = XConnection::atom(connection, "_NET_WM_WINDOW_TYPE");
+    watch->desktopTypeAtom_ = XConnection::atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
 
     // The connection is Qt's and an event mask is one per connection and window: add to Qt's, never replace it.
     Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -79,16 +58,6 @@ std::unique_ptr<DesktopPanelRootWatch> DesktopPanelRootWatch::create(QObject* pa
     }
     QCoreApplication::instance()->installNativeEventFilter(watch.get());
     return watch;
-}
-
-bool DesktopPanelRootWatch::hasCompositor() {
-    xcb_connection_t* connection = qtConnection();
-    if (!connection || xcb_connection_has_error(connection)) return false;
-    xcb_atom_t selection = intern(connection, "_NET_WM_CM_S" + std::to_string(screenNumber(xcb_get_setup(connection))));
-    if (selection == XCB_ATOM_NONE) return false;
-    Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &std::free);
-    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 DesktopPanelRootWatch::DesktopPanelRootWatch(xcb_connection_t* connection, std::uint32_t root, QObject* parent)

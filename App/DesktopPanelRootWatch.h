@@ -18,8 +18,6 @@ class DesktopPanelRootWatch : public QObject, public QAbstractNativeEventFilter 
 public:
     // Nothing when the application does not run on X11.
     static std::unique_ptr<DesktopPanelRootWatch> create(QObject* parent = nullptr);
-    // Whether a compositing manager runs for the application's screen, so that clear pixels show what lies below.
-    static bool hasCompositor();
     ~DesktopPanelRootWatch() override;
 
     DesktopPanelRootWatch(const DesktopPanelRootWatch&) = delete;

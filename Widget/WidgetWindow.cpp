@@ -2,6 +2,7 @@
 
 #include "Widget/WidgetProgramLog.h"
 #include "WindowSystem/WindowStates.h"
+#include "WindowSystem/XConnection.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -13,10 +14,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace ruvo {
@@ -24,18 +21,6 @@ namespace {
 
 // Where a release lands that must reach no control: far outside every widget.
 const QPointF nowhere(-100000, -100000);
-
-// The screen number of $DISPLAY (":0.1" is screen 1); 0 when it names none.
-int displayScreen() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display) return 0;
-    std::string text(display);
-    auto colon = text.rfind(':');
-    auto dot = text.find('.', colon == std::string::npos ? 0 : colon);
-    if (dot == std::string::npos) return 0;
-    int screen = std::atoi(text.c_str() + dot + 1);
-    return screen >= 0 ? screen : 0;
-}
 
 } // namespace
 
@@ -46,7 +31,7 @@ WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* content, std::string co
     setWindowTitle(QStringLiteral("Ruvo"));
     QSize size = WidgetFamilies::size(family).toSize();
     setFixedSize(size);
-    translucent_ = hasCompositor();
+    translucent_ = XConnection::hasCompositor();
     if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
     if (content_) {
         content_->setParent(this);
@@ -66,23 +51,6 @@ WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* content, std::string co
 }
 
 WidgetWindow::~WidgetWindow() { qApp->removeEventFilter(this); }
-
-bool WidgetWindow::hasCompositor() {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return false;
-    std::string name = "_NET_WM_CM_S" + std::to_string(displayScreen());
-    auto atomCookie = xcb_intern_atom(connection, 1, uint16_t(name.size()), name.c_str());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
-    // Only if exists: no atom means no compositor ever claimed it.
-    if (!atom || atom->atom == XCB_ATOM_NONE) return false;
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
-        &std::free);
-    return owner && owner->owner != XCB_WINDOW_NONE;
-}
 
 void WidgetWindow::placeInitially() {
     if (configuration_.place) {

@@ -44,10 +44,6 @@ public:
     // The context menu as it is shown: "Ordenar por" with both orders, the current one checked.
     QMenu* makeContextMenu(QWidget* parent);
 
-    // Whether a compositing manager runs on the X screen of the application (it owns the
-    // _NET_WM_CM_S<screen> selection); false off X11.
-    static bool hasCompositor();
-
 signals:
     void sortOrderChanged(ruvo::WidgetSortOrder order);
 

@@ -1,6 +1,7 @@
 #include "WindowSystem/WindowStates.h"
 
-#include <QGuiApplication>
+#include "WindowSystem/XConnection.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
@@ -17,22 +18,10 @@
 namespace ruvo::WindowStates {
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using XConnection::atom;
+using XConnection::Reply;
 
 constexpr uint32_t allDesktops = 0xFFFFFFFF;
-
-xcb_connection_t* connection() {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    auto cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data());
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 std::string atomName(xcb_connection_t* connection, xcb_atom_t value) {
     Reply<xcb_get_atom_name_reply_t> reply(
@@ -105,7 +94,7 @@ public:
     std::optional<bool> allDesktops;
 
     void apply() {
-        auto* x = connection();
+        auto* x = XConnection::ofQt();
         if (!x || !window_ || !window_->handle()) return;
         const xcb_window_t window = xcb_window_t(window_->winId());
         const xcb_atom_t netWmState = atom(x, "_NET_WM_STATE");
@@ -182,7 +171,7 @@ void setOnAllDesktops(QWindow* window, bool on) {
 }
 
 void activate(QWindow* window, uint32_t userTime) {
-    auto* x = connection();
+    auto* x = XConnection::ofQt();
     if (!x || !window || !window->handle()) return;
     const xcb_window_t id = xcb_window_t(window->winId());
     if (userTime != 0)
@@ -194,12 +183,12 @@ void activate(QWindow* window, uint32_t userTime) {
 }
 
 uint32_t nativeId(const QWindow* window) {
-    if (!window || !connection() || !window->handle()) return 0;
+    if (!window || !XConnection::ofQt() || !window->handle()) return 0;
     return uint32_t(window->winId());
 }
 
 std::vector<std::string> currentStates(const QWindow* window) {
-    auto* x = connection();
+    auto* x = XConnection::ofQt();
     const uint32_t id = nativeId(window);
     if (!x || !id) return {};
     std::vector<std::string> names;

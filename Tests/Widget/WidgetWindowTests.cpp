@@ -1,4 +1,5 @@
 #include "Widget/WidgetWindow.h"
+#include "WindowSystem/XConnection.h"
 
 #include "Support/Files.h"
 #include "Support/QtApplication.h"
@@ -207,7 +208,7 @@ TEST_F(WidgetWindowTest, ComesBackAtItsPlaceWhileThatIsOnAScreen) {
 
 TEST_F(WidgetWindowTest, WithoutACompositorTheCornersAreSquare) {
     auto window = makeWindow();
-    EXPECT_FALSE(WidgetWindow::hasCompositor()) << "the offscreen platform has none";
+    EXPECT_FALSE(XConnection::hasCompositor()) << "the offscreen platform has none";
     EXPECT_FALSE(window->isTranslucent());
     EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground));
 }

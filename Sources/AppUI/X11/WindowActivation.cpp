@@ -1,5 +1,7 @@
 #include "AppUI/X11/WindowActivation.h"
 
+#include "WindowSystem/XConnection.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -17,8 +19,8 @@ struct Disconnect {
 };
 using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using XConnection::atom;
+using XConnection::Reply;
 
 // One connection with its screen's root window.
 struct Server {
@@ -35,12 +37,6 @@ std::optional<Server> connect(const std::string& display) {
     if (!screens.rem) return std::nullopt;
     xcb_window_t root = screens.data->root;
     return Server{std::move(connection), root};
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    auto cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data());
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // A 32-bit list property of a window; empty when it is missing or of another form.

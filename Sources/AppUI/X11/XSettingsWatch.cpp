@@ -1,9 +1,10 @@
 #include "AppUI/X11/XSettingsWatch.h"
 
+#include "WindowSystem/XConnection.h"
+
 #include "AppUI/Support/PopoverLog.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -13,35 +14,13 @@
 namespace ruvo {
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_connection_t* qtConnection() {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application) return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t intern(xcb_connection_t* connection, const std::string& name) {
-    auto cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data());
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// The screen that DISPLAY names, which is the one Qt opened; the first when it names none the server has.
-int screenNumber(const xcb_setup_t* setup) {
-    char* host = nullptr;
-    int display = 0, screen = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
-    std::free(host);
-    return screen >= 0 && screen < xcb_setup_roots_length(setup) ? screen : 0;
-}
+using XConnection::Reply;
+using XConnection::screenNumber;
 
 } // namespace
 
 std::unique_ptr<XSettingsWatch> XSettingsWatch::create(QObject* parent) {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = XConnection::ofQt();
     if (!connection || xcb_connection_has_error(connection)) return nullptr;
     const xcb_setup_t* setup = xcb_get_setup(connection);
     int screen = screenNumber(setup);
@@ -50,9 +29,9 @@ std::unique_ptr<XSettingsWatch> XSettingsWatch::create(QObject* parent) {
     if (!roots.data) return nullptr;
 
     std::unique_ptr<XSettingsWatch> watch(new XSettingsWatch(connection, roots.data->root, parent));
-    watch->selection_ = intern(connection, "_XSETTINGS_S" + std::to_string(screen));
-    watch->settingsAtom_ = intern(connection, "_XSETTINGS_SETTINGS");
-    watch->managerAtom_ = intern(connection, "MANAGER");
+    watch->selection_ = XConnection::atom(connection, "_XSETTINGS_S" + std::to_string(screen));
+    watch->settingsAtom_ = XConnection::atom(connection, "_XSETTINGS_SETTINGS");
+    watch->managerAtom_ = XConnection::atom(connection, "MANAGER");
     if (!watch->selection_ || !watch->settingsAtom_ || !watch->managerAtom_) return nullptr;
     // A manager that starts later announces itself to the root window's structure listeners.
     if (!watch->addEvents(watch->root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY)) return nullptr;
