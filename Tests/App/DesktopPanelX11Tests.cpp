@@ -8,6 +8,7 @@
 #include "Platform/Preferences.h"
 #include "Support/Files.h"
 #include "Support/LineProbe.h"
+#include "Support/PrivateHome.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/XSession.h"
 
@@ -361,13 +362,7 @@ protected:
 
     QProcessEnvironment programEnvironment() {
         QProcessEnvironment environment = session->environment();
-        for (auto [name, relative] : {std::pair{"HOME", ""},
-                                      {"XDG_DATA_HOME", "data"},
-                                      {"XDG_CONFIG_HOME", "config"},
-                                      {"XDG_STATE_HOME", "state"},
-                                      {"XDG_CACHE_HOME", "cache"}})
-            environment.insert(name, QString::fromStdString(folder / relative));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder / "runtime"));
+        testing::usePrivateHome(environment, folder);
         return environment;
     }
     void start() {
