@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -31,6 +33,12 @@ std::vector<std::pair<pid_t, std::string>> logLines(const std::string& path) {
     return lines;
 }
 
+// What a file of /proc holds; empty when its process has ended meanwhile.
+std::string readProc(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The processes whose program is `path` or whose arguments name it.
 std::vector<pid_t> processesOf(const std::string& path) {
     std::vector<pid_t> found;
@@ -39,7 +47,7 @@ std::vector<pid_t> processesOf(const std::string& path) {
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::error_code error;
         auto exe = fs::read_symlink(entry.path() / "exe", error);
-        std::string arguments = testing::readFile(entry.path() / "cmdline");
+        std::string arguments = readProc(entry.path() / "cmdline");
         if ((!error && exe == path) || arguments.find(path) != std::string::npos)
             found.push_back(pid_t(std::stol(name)));
     }
@@ -47,6 +55,15 @@ std::vector<pid_t> processesOf(const std::string& path) {
 }
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// Ends the instance a relaunch started, also when an assertion left the test early: it would hold the
+// test's output open.
+struct Instance {
+    pid_t pid = 0;
+    ~Instance() {
+        if (pid > 0 && alive(pid)) ::kill(pid, SIGKILL);
+    }
+};
 
 TEST(Relaunch, LeavesExactlyOneNewInstanceOfTheSameProgram) {
     testing::TemporaryFolder folder("ruvo-relaunch");
@@ -66,6 +83,7 @@ TEST(Relaunch, LeavesExactlyOneNewInstanceOfTheSameProgram) {
     auto lines = logLines(log);
     ASSERT_EQ(lines.size(), 2u);
     pid_t second = lines[1].first;
+    Instance instance{second};
     EXPECT_EQ(lines[0].first, first.pid());
     EXPECT_NE(second, first.pid());
     EXPECT_EQ(lines[1].second, program);
@@ -78,6 +96,8 @@ TEST(Relaunch, LeavesExactlyOneNewInstanceOfTheSameProgram) {
 
     ::kill(second, SIGTERM);
     EXPECT_TRUE(testing::eventually([&] { return !alive(second); }));
+    // Gone: its number may soon be another's.
+    if (!alive(second)) instance.pid = 0;
     EXPECT_EQ(logLines(log).size(), 2u);
 }
 
@@ -102,6 +122,7 @@ TEST(Relaunch, TheSettingsRestartStartsANewInstanceInTheChosenLanguageOnceThisOn
     auto lines = logLines(log);
     ASSERT_EQ(lines.size(), 2u);
     pid_t second = lines[1].first;
+    Instance instance{second};
     EXPECT_EQ(lines[0], std::pair(first.pid(), std::string("Abrir ao iniciar sessão")));
     EXPECT_EQ(lines[1].second, "Open at login");
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(second) + "/exe"), program);
@@ -110,6 +131,8 @@ TEST(Relaunch, TheSettingsRestartStartsANewInstanceInTheChosenLanguageOnceThisOn
 
     ::kill(second, SIGTERM);
     EXPECT_TRUE(testing::eventually([&] { return !alive(second); }));
+    // Gone: its number may soon be another's.
+    if (!alive(second)) instance.pid = 0;
 }
 
 TEST(Relaunch, TheHelperWaitsForTheOldInstanceToEnd) {
