@@ -4,6 +4,7 @@
 #include "Widget/ToggleButton.h"
 #include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
+#include "Widget/WidgetMotion.h"
 #include "Widget/WidgetRowLayout.h"
 #include "Widget/WidgetSymbol.h"
 #include "Widget/WidgetText.h"
@@ -32,6 +33,7 @@ GroupRow::GroupRow(WidgetGroup group, std::optional<WidgetCommand::Action> pendi
                             lit_ ? WidgetLook::primary() : WidgetLook::secondary());
     if (!compact) {
         detail_ = new WidgetText(detail(group_, pending, language), 9.5, QFont::Normal, WidgetLook::secondary());
+        detail_->setProperty(WidgetMotion::keyProperty, QString::fromStdString("detail:" + group_.id));
     }
     button_ = new ToggleButton(QString::fromStdString(group_.id), group_.isActive, state_.appearsRunning, state_.busy,
                                language);

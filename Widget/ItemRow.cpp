@@ -5,6 +5,7 @@
 #include "Widget/WidgetGlyph.h"
 #include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
+#include "Widget/WidgetMotion.h"
 #include "Widget/WidgetRowLayout.h"
 #include "Widget/WidgetText.h"
 
@@ -18,6 +19,7 @@ ItemRow::ItemRow(WidgetItem item, std::optional<WidgetCommand::Action> pending, 
     : QWidget(parent), item_(std::move(item)), pending_(pending), language_(language),
       state_(WidgetRowState::of(item_.transition, pending_, item_.isRunning)) {
     glyph_ = new WidgetGlyph(item_.category, state_.appearsRunning);
+    glyph_->setProperty(WidgetMotion::keyProperty, QString::fromStdString("item:" + item_.id));
     title_ = new WidgetText(QString::fromStdString(item_.title), 11.5, QFont::Medium,
                             state_.appearsRunning ? WidgetLook::primary() : WidgetLook::secondary());
     if (!compact) {

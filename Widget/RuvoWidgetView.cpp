@@ -4,9 +4,12 @@
 #include "Widget/ItemRow.h"
 #include "Widget/RuvoMarkView.h"
 #include "Widget/SessionRow.h"
+#include "Widget/ToggleButton.h"
 #include "Widget/WidgetGlass.h"
 #include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
+#include "Widget/WidgetMotion.h"
+#include "Widget/WidgetSymbol.h"
 #include "Widget/WidgetText.h"
 
 #include <QHBoxLayout>
@@ -15,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 namespace ruvo {
@@ -84,6 +88,19 @@ int RuvoWidgetView::runningCount() const {
 }
 
 void RuvoWidgetView::rebuild() {
+    // What the parts that animate their changes showed, by their keys.
+    std::map<QString, QString> texts;
+    std::map<QString, WidgetSymbol::Style> symbols;
+    std::map<QString, std::string> buttons;
+    if (content_) {
+        for (auto* text : content_->findChildren<WidgetText*>())
+            if (auto key = text->property(WidgetMotion::keyProperty).toString(); !key.isEmpty())
+                texts[key] = text->text();
+        for (auto* symbol : content_->findChildren<WidgetSymbol*>())
+            if (auto key = symbol->property(WidgetMotion::keyProperty).toString(); !key.isEmpty())
+                symbols[key] = symbol->style();
+        for (auto* button : content_->findChildren<ToggleButton*>()) buttons[button->id()] = button->symbol();
+    }
     delete content_;
     content_ = new QWidget(this);
     content_->setGeometry(rect().adjusted(contentMargin, contentMargin, -contentMargin, -contentMargin));
@@ -112,6 +129,14 @@ void RuvoWidgetView::rebuild() {
     }
     setCursor(entry_.appStatus == SharedStore::AppStatus::notRunning ? Qt::PointingHandCursor : Qt::ArrowCursor);
     content_->show();
+    for (auto* text : content_->findChildren<WidgetText*>())
+        if (auto found = texts.find(text->property(WidgetMotion::keyProperty).toString()); found != texts.end())
+            text->rollFrom(found->second);
+    for (auto* symbol : content_->findChildren<WidgetSymbol*>())
+        if (auto found = symbols.find(symbol->property(WidgetMotion::keyProperty).toString()); found != symbols.end())
+            symbol->replaceFrom(found->second);
+    for (auto* button : content_->findChildren<ToggleButton*>())
+        if (auto found = buttons.find(button->id()); found != buttons.end()) button->replaceFrom(found->second);
     update();
 }
 
@@ -151,6 +176,7 @@ QWidget* RuvoWidgetView::header() {
     QString count = running == 1 ? WidgetLocalization::text("1 rodando", language_)
                                  : WidgetLocalization::format("%lld rodando", language_, {std::to_string(running)});
     auto* countText = new WidgetText(count, 10, QFont::Normal, WidgetLook::secondary());
+    countText->setProperty(WidgetMotion::keyProperty, QStringLiteral("count"));
     countText->setObjectName(QStringLiteral("runningCount"));
     stack->addWidget(countText, 0, Qt::AlignVCenter);
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -3,6 +3,7 @@
 #include "Drawing/LookColours.h"
 #include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
+#include "Widget/WidgetMotion.h"
 #include "Widget/WidgetSymbol.h"
 #include "Widget/WidgetText.h"
 
@@ -32,6 +33,7 @@ SessionRow::SessionRow(WidgetSession session, bool compact, Language language, Q
         break;
     }
     symbol_ = new WidgetSymbol(style);
+    symbol_->setProperty(WidgetMotion::keyProperty, QString::fromStdString("session:" + session_.id));
     const QString project = QString::fromStdString(session_.project);
     title_ = new WidgetText(compact ? project : QString::fromStdString(session_.title), 11.5, QFont::Medium,
                             WidgetLook::primary());

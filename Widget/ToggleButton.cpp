@@ -4,6 +4,7 @@
 #include "Drawing/Symbols.h"
 #include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
+#include "Widget/WidgetMotion.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,7 +13,8 @@ namespace ruvo {
 
 ToggleButton::ToggleButton(QString id, bool isRunning, bool appearsRunning, bool busy, Language language,
                            QWidget* parent)
-    : QWidget(parent), id_(std::move(id)), isRunning_(isRunning), appearsRunning_(appearsRunning), busy_(busy) {
+    : QWidget(parent), id_(std::move(id)), isRunning_(isRunning), appearsRunning_(appearsRunning), busy_(busy),
+      motion_(new WidgetMotion(*this)) {
     setFixedSize(side, side);
     setEnabled(!busy);
     setCursor(Qt::PointingHandCursor);
@@ -20,6 +22,14 @@ ToggleButton::ToggleButton(QString id, bool isRunning, bool appearsRunning, bool
 }
 
 const char* ToggleButton::symbol() const { return appearsRunning_ ? "stop.fill" : "play.fill"; }
+
+void ToggleButton::replaceFrom(std::string previousSymbol) {
+    if (previousSymbol == symbol()) return;
+    previous_ = std::move(previousSymbol);
+    motion_->start();
+}
+
+bool ToggleButton::isReplacing() const { return motion_->isRunning(); }
 
 void ToggleButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -31,7 +41,11 @@ void ToggleButton::paintEvent(QPaintEvent*) {
     QColor colour = busy_ ? WidgetLook::tertiary() : WidgetLook::primary();
     Symbols::Variant bold;
     bold.weight = Symbols::Weight::bold;
-    Symbols::paint(painter, symbol(), QRectF(rect()).center(), 9, colour, bold);
+    QPointF centre = QRectF(rect()).center();
+    WidgetMotion::paintReplace(
+        painter, motion_->progress(), centre,
+        [&](QPainter& p) { Symbols::paint(p, previous_, centre, 9, colour, bold); },
+        [&](QPainter& p) { Symbols::paint(p, symbol(), centre, 9, colour, bold); });
 }
 
 void ToggleButton::mousePressEvent(QMouseEvent* event) {

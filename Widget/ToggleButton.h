@@ -6,7 +6,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <string>
+
 namespace ruvo {
+
+class WidgetMotion;
 
 // The round start/stop button of item and group rows. A click asks for the opposite of the published
 // state; while busy it shows the state being reached and cannot be clicked.
@@ -26,6 +30,10 @@ public:
     bool busy() const { return busy_; }
     // "stop.fill" while it appears running, else "play.fill".
     const char* symbol() const;
+    // The change from the symbol shown before, with the replace effect, while the button is on screen.
+    void replaceFrom(std::string previousSymbol);
+    bool isReplacing() const;
+    const std::string& previousSymbol() const { return previous_; }
 
 signals:
     void toggleRequested(QString itemID, bool start);
@@ -41,6 +49,8 @@ private:
     bool appearsRunning_;
     bool busy_;
     ClickGesture click_;
+    std::string previous_;
+    WidgetMotion* motion_;
 };
 
 } // namespace ruvo

@@ -13,6 +13,8 @@ class QPainter;
 
 namespace ruvo {
 
+class WidgetMotion;
+
 // One symbol of the icon set in a frame 16 points wide, in a colour at an opacity, with an optional
 // glow (a shadow of radius 3 without offset).
 class WidgetSymbol : public QWidget {
@@ -36,6 +38,11 @@ public:
 
     const Style& style() const { return style_; }
     void setStyle(Style style);
+    // The change from the symbol shown before, with the replace effect, while the symbol is on screen;
+    // only a change of symbol plays.
+    void replaceFrom(Style previous);
+    bool isReplacing() const;
+    const Style& previousStyle() const { return previous_; }
 
     // Paints a style centred on `centre`.
     static void paint(QPainter& painter, const Style& style, QPointF centre);
@@ -47,6 +54,8 @@ protected:
 
 private:
     Style style_;
+    Style previous_;
+    WidgetMotion* motion_;
 };
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 #include "Widget/WidgetText.h"
 
 #include "Widget/WidgetLook.h"
+#include "Widget/WidgetMotion.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -11,7 +12,8 @@
 namespace ruvo {
 
 WidgetText::WidgetText(QString text, double pixelSize, QFont::Weight weight, QColor colour, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), pixelSize_(pixelSize), weight_(weight), colour_(colour) {
+    : QWidget(parent), text_(std::move(text)), pixelSize_(pixelSize), weight_(weight), colour_(colour),
+      motion_(new WidgetMotion(*this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(text_);
@@ -29,6 +31,14 @@ void WidgetText::setAlignment(Qt::Alignment alignment) {
     alignment_ = alignment;
     update();
 }
+
+void WidgetText::rollFrom(QString previous) {
+    if (previous == text_) return;
+    previous_ = std::move(previous);
+    motion_->start();
+}
+
+bool WidgetText::isRolling() const { return motion_->isRunning(); }
 
 QFont WidgetText::textFont() const { return WidgetLook::font(*this, pixelSize_, weight_); }
 
@@ -50,9 +60,24 @@ void WidgetText::paintEvent(QPaintEvent*) {
     QFont font = textFont();
     painter.setFont(font);
     painter.setPen(colour_);
-    QFontMetricsF metrics(font);
-    QString shown = metrics.elidedText(text_, Qt::ElideRight, width());
-    painter.drawText(QRectF(rect()), int(alignment_) | Qt::TextSingleLine, shown);
+    double progress = motion_->progress();
+    if (progress >= 1) {
+        paintLine(painter, text_, 0, 1);
+        return;
+    }
+    // Counting up: the old text leaves upwards, the new one comes from below.
+    painter.setClipRect(rect());
+    paintLine(painter, previous_, -progress * height(), 1 - progress);
+    paintLine(painter, text_, (1 - progress) * height(), progress);
+}
+
+void WidgetText::paintLine(QPainter& painter, const QString& text, double offset, double opacity) const {
+    if (opacity <= 0) return;
+    QFontMetricsF metrics(painter.font());
+    QString shown = metrics.elidedText(text, Qt::ElideRight, width());
+    painter.setOpacity(opacity);
+    painter.drawText(QRectF(rect()).translated(0, offset), int(alignment_) | Qt::TextSingleLine, shown);
+    painter.setOpacity(1);
 }
 
 } // namespace ruvo

@@ -5,7 +5,11 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace ruvo {
+
+class WidgetMotion;
 
 // One line of text in the widget's font at a pixel size, weight and colour, cut with an ellipsis when
 // it does not fit.
@@ -21,6 +25,11 @@ public:
     double pixelSize() const { return pixelSize_; }
     QFont::Weight weight() const { return weight_; }
     void setAlignment(Qt::Alignment alignment);
+    // The change from the text shown before, whose numbers count: the old text rolls up and out as
+    // this one rolls in from below, while the line is on screen.
+    void rollFrom(QString previous);
+    bool isRolling() const;
+    const QString& previousText() const { return previous_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,12 +40,15 @@ protected:
 
 private:
     QFont textFont() const;
+    void paintLine(QPainter& painter, const QString& text, double offset, double opacity) const;
 
     QString text_;
     double pixelSize_;
     QFont::Weight weight_;
     QColor colour_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+    QString previous_;
+    WidgetMotion* motion_;
 };
 
 } // namespace ruvo

@@ -4,6 +4,8 @@
 #include "Widget/RuvoWidgetView.h"
 #include "Widget/SessionRow.h"
 #include "Widget/ToggleButton.h"
+#include "Widget/WidgetGlyph.h"
+#include "Widget/WidgetSymbol.h"
 #include "Widget/WidgetText.h"
 
 #include "Support/QtApplication.h"
@@ -275,6 +277,74 @@ TEST_F(RuvoWidgetViewTest, UsesThePendingCommandOfEachRow) {
     EXPECT_TRUE(item->state().busy);
     EXPECT_EQ(group->detailText()->text(), "Iniciando…");
     EXPECT_TRUE(group->lit());
+}
+
+TEST_F(RuvoWidgetViewTest, ANewEntryRollsChangedCountsAndReplacesChangedSymbolsWhileShown) {
+    WidgetSnapshot before = WidgetSnapshot::empty();
+    before.items = {{"web", "web", "node", true}, {"db", "db", "database", false}};
+    before.groups = {{"group:A", "Backend", 3, 1, true}};
+    before.sessions = {{"s1", "Sessão", "ruvo", State::working}};
+    WidgetSnapshot after = before;
+    after.items[1].isRunning = true;
+    after.groups[0].runningCount = 3;
+    after.sessions[0].state = State::needsApproval;
+
+    auto view = shown(WidgetFamily::large, entry(AppStatus::running, before));
+    view->setEntry(entry(AppStatus::running, after));
+    auto text = [&](const QString& shown) -> WidgetText* {
+        for (auto* line : view->findChildren<WidgetText*>())
+            if (line->text() == shown) return line;
+        return nullptr;
+    };
+    auto button = [&](const QString& id) -> ToggleButton* {
+        for (auto* found : view->findChildren<ToggleButton*>())
+            if (found->id() == id) return found;
+        return nullptr;
+    };
+    WidgetText* count = text("2 rodando");
+    WidgetText* detail = text("Grupo · tudo rodando");
+    ToggleButton* started = button("db");
+    ToggleButton* unchanged = button("web");
+    auto* session = view->findChild<SessionRow*>();
+    ASSERT_TRUE(count && detail && started && unchanged && session);
+    auto* sessionSymbol = session->findChild<WidgetSymbol*>();
+    ASSERT_NE(sessionSymbol, nullptr);
+
+    EXPECT_TRUE(count->isRolling());
+    EXPECT_EQ(count->previousText(), "1 rodando");
+    EXPECT_TRUE(detail->isRolling());
+    EXPECT_EQ(detail->previousText(), "Grupo · 1 de 3");
+    EXPECT_TRUE(started->isReplacing());
+    EXPECT_EQ(started->previousSymbol(), "play.fill");
+    EXPECT_STREQ(started->symbol(), "stop.fill");
+    EXPECT_FALSE(unchanged->isReplacing());
+    EXPECT_TRUE(sessionSymbol->isReplacing());
+    EXPECT_EQ(sessionSymbol->previousStyle().name, "sparkle");
+    for (auto* glyph : view->findChildren<WidgetGlyph*>()) EXPECT_FALSE(glyph->isReplacing()) << "the same category";
+    // What plays is drawn: a frame in the middle differs from the settled one.
+    QImage middle = view->grab().toImage();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !count->isRolling() && !detail->isRolling() && !started->isReplacing() && !sessionSymbol->isReplacing();
+    }));
+    EXPECT_NE(view->grab().toImage(), middle);
+
+    // The same entry again plays nothing.
+    view->setEntry(entry(AppStatus::running, after));
+    for (auto* line : view->findChildren<WidgetText*>()) EXPECT_FALSE(line->isRolling()) << line->text().toStdString();
+    for (auto* toggle : view->findChildren<ToggleButton*>()) EXPECT_FALSE(toggle->isReplacing());
+}
+
+TEST_F(RuvoWidgetViewTest, AViewNotShownChangesAtOnce) {
+    WidgetSnapshot before = WidgetSnapshot::empty();
+    before.items = {{"db", "db", "database", false}};
+    WidgetSnapshot after = before;
+    after.items[0].isRunning = true;
+    RuvoWidgetView view(WidgetFamily::medium);
+    view.setEntry(entry(AppStatus::running, before));
+    view.setEntry(entry(AppStatus::running, after));
+    for (auto* line : view.findChildren<WidgetText*>()) EXPECT_FALSE(line->isRolling()) << line->text().toStdString();
+    for (auto* toggle : view.findChildren<ToggleButton*>()) EXPECT_FALSE(toggle->isReplacing());
 }
 
 } // namespace
