@@ -311,13 +311,17 @@ TEST_F(DesktopPanelX11Test, OverThePanelsOwnViewARowHoldsTheWindowStillItsSwitch
     button = reported(*panel, "button");
     ASSERT_GT(button.width, 0);
 
-    // From the row's middle: the row takes the pointer, the window stays.
+    // From the row's middle, 6 points: past the window's move distance (4) and short of the row's own drag of
+    // the item (10, Manhattan), so that only the rule that the row holds the window still is seen.
     const int rowX = row.x + row.width / 3;
     ASSERT_TRUE(session->run("xdotool", {"mousemove", QString::number(rowX), QString::number(row.centerY())}));
-    ASSERT_TRUE(drag(rowX, row.centerY(), rowX - 120, row.centerY() + 60));
+    ASSERT_TRUE(drag(rowX, row.centerY(), rowX - 6, row.centerY()));
     ASSERT_TRUE(panel->sync());
     EXPECT_EQ(frameOf(window), firstFrame);
     EXPECT_EQ(startingWith(panel->lines(), "saved "), 0);
+    // Where the switch is now: the release on the row may have opened its details.
+    button = reported(*panel, "button");
+    ASSERT_GT(button.width, 0);
 
     // The switch, with a press that moves 3 points: the server is asked to stop.
     ASSERT_TRUE(drag(button.centerX(), button.centerY(), button.centerX() + 3, button.centerY()));
