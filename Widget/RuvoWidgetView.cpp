@@ -19,7 +19,10 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -51,6 +54,15 @@ std::optional<WidgetCommand::Action> pendingFor(const Entry& entry, const std::s
     auto found = entry.pending.find(id);
     if (found == entry.pending.end()) return std::nullopt;
     return found->second;
+}
+
+// The rows shown, each by what it shows.
+std::vector<std::pair<std::string, QWidget*>> rowsOf(const QWidget& content) {
+    std::vector<std::pair<std::string, QWidget*>> rows;
+    for (auto* row : content.findChildren<ItemRow*>()) rows.emplace_back("item:" + row->item().id, row);
+    for (auto* row : content.findChildren<GroupRow*>()) rows.emplace_back(row->group().id, row);
+    for (auto* row : content.findChildren<SessionRow*>()) rows.emplace_back("session:" + row->session().id, row);
+    return rows;
 }
 
 } // namespace
@@ -92,7 +104,9 @@ void RuvoWidgetView::rebuild() {
     std::map<QString, QString> texts;
     std::map<QString, WidgetSymbol::Style> symbols;
     std::map<QString, std::string> buttons;
+    std::set<std::string> rows;
     if (content_) {
+        for (const auto& row : rowsOf(*content_)) rows.insert(row.first);
         for (auto* text : content_->findChildren<WidgetText*>())
             if (auto key = text->property(WidgetMotion::keyProperty).toString(); !key.isEmpty())
                 texts[key] = text->text();
@@ -137,6 +151,8 @@ void RuvoWidgetView::rebuild() {
             symbol->replaceFrom(found->second);
     for (auto* button : content_->findChildren<ToggleButton*>())
         if (auto found = buttons.find(button->id()); found != buttons.end()) button->replaceFrom(found->second);
+    for (const auto& [key, row] : rowsOf(*content_))
+        if (!rows.contains(key)) WidgetMotion::fadeIn(*row);
     update();
 }
 

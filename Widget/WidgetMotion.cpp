@@ -1,7 +1,9 @@
 #include "Widget/WidgetMotion.h"
 
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -33,6 +35,27 @@ bool WidgetMotion::start() {
     progress_ = 0;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     return true;
+}
+
+void WidgetMotion::fadeIn(QWidget& part) {
+    if (!part.isVisible()) return;
+    auto* effect = new QGraphicsOpacityEffect(&part);
+    effect->setOpacity(0);
+    part.setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", effect);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(duration);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    // Queued: taking the effect away deletes the animation that is finishing.
+    connect(
+        animation, &QPropertyAnimation::finished, &part, [&part] { part.setGraphicsEffect(nullptr); },
+        Qt::QueuedConnection);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool WidgetMotion::isFadingIn(const QWidget& part) {
+    return qobject_cast<QGraphicsOpacityEffect*>(part.graphicsEffect()) != nullptr;
 }
 
 bool WidgetMotion::isRunning() const { return animation_ && animation_->state() == QAbstractAnimation::Running; }

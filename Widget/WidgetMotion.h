@@ -31,6 +31,10 @@ public:
     // Where the change is: 1 once it has ended or when it never began.
     double progress() const { return progress_; }
 
+    // A row that was not there before comes in from transparent; at once while it is not visible.
+    static void fadeIn(QWidget& part);
+    static bool isFadingIn(const QWidget& part);
+
     // The replace effect of a symbol: the old one shrinks and fades out while the new one grows in,
     // both about `centre`.
     static void paintReplace(QPainter& painter, double progress, QPointF centre,

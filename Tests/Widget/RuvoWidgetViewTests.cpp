@@ -5,6 +5,7 @@
 #include "Widget/SessionRow.h"
 #include "Widget/ToggleButton.h"
 #include "Widget/WidgetGlyph.h"
+#include "Widget/WidgetMotion.h"
 #include "Widget/WidgetSymbol.h"
 #include "Widget/WidgetText.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace ruvo {
@@ -288,6 +290,7 @@ TEST_F(RuvoWidgetViewTest, ANewEntryRollsChangedCountsAndReplacesChangedSymbolsW
     after.items[1].isRunning = true;
     after.groups[0].runningCount = 3;
     after.sessions[0].state = State::needsApproval;
+    after.items.push_back({"api", "api", "server", false});
 
     auto view = shown(WidgetFamily::large, entry(AppStatus::running, before));
     view->setEntry(entry(AppStatus::running, after));
@@ -321,11 +324,21 @@ TEST_F(RuvoWidgetViewTest, ANewEntryRollsChangedCountsAndReplacesChangedSymbolsW
     EXPECT_TRUE(sessionSymbol->isReplacing());
     EXPECT_EQ(sessionSymbol->previousStyle().name, "sparkle");
     for (auto* glyph : view->findChildren<WidgetGlyph*>()) EXPECT_FALSE(glyph->isReplacing()) << "the same category";
+    // Only the row that was not there before comes in with a fade.
+    std::set<std::string> fading;
+    for (auto* row : view->findChildren<ItemRow*>())
+        if (WidgetMotion::isFadingIn(*row)) fading.insert(row->item().id);
+    for (auto* row : view->findChildren<GroupRow*>()) EXPECT_FALSE(WidgetMotion::isFadingIn(*row));
+    EXPECT_FALSE(WidgetMotion::isFadingIn(*session));
+    EXPECT_EQ(fading, std::set<std::string>{"api"});
     // What plays is drawn: a frame in the middle differs from the settled one.
     QImage middle = view->grab().toImage();
 
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return !count->isRolling() && !detail->isRolling() && !started->isReplacing() && !sessionSymbol->isReplacing();
+        auto rows = view->findChildren<ItemRow*>();
+        return !count->isRolling() && !detail->isRolling() && !started->isReplacing() &&
+               !sessionSymbol->isReplacing() &&
+               std::none_of(rows.begin(), rows.end(), [](auto* row) { return WidgetMotion::isFadingIn(*row); });
     }));
     EXPECT_NE(view->grab().toImage(), middle);
 
@@ -340,11 +353,13 @@ TEST_F(RuvoWidgetViewTest, AViewNotShownChangesAtOnce) {
     before.items = {{"db", "db", "database", false}};
     WidgetSnapshot after = before;
     after.items[0].isRunning = true;
+    after.items.push_back({"api", "api", "server", false});
     RuvoWidgetView view(WidgetFamily::medium);
     view.setEntry(entry(AppStatus::running, before));
     view.setEntry(entry(AppStatus::running, after));
     for (auto* line : view.findChildren<WidgetText*>()) EXPECT_FALSE(line->isRolling()) << line->text().toStdString();
     for (auto* toggle : view.findChildren<ToggleButton*>()) EXPECT_FALSE(toggle->isReplacing());
+    for (auto* row : view.findChildren<ItemRow*>()) EXPECT_FALSE(WidgetMotion::isFadingIn(*row));
 }
 
 } // namespace
