@@ -99,7 +99,13 @@ TEST(ProcessScanner, AProcessThatEndsDuringTheScanIsLeftOut) {
         });
     ProcessScanner scanner;
     std::vector<RawProcess> lacking;
-    for (int scan = 0; scan < 60; ++scan) {
+    // At least 60 scans, and on until more than 60 children have come and gone: a loaded machine starts
+    // them slower.
+    auto churnedEnough = [&] {
+        std::lock_guard lock(mutex);
+        return churned.size() > 60;
+    };
+    for (int scan = 0; scan < 60 || !churnedEnough(); ++scan) {
         for (auto& process : scanner.scan()) {
             bool ours;
             {
