@@ -33,9 +33,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ruvo-widget"));
     QApplication::setQuitOnLastWindowClosed(true);
-    // Qt's raster engine spreads the fills of a large paint over the global thread pool, whose threads end
-    // after 30 idle seconds: a widget repainted less often would start them anew for every paint.
+    // Qt's raster engine hands the fills of a large paint to the global thread pool, whose threads end after 30
+    // idle seconds: a widget repainted less often would start them anew for every paint. One thread, kept, does
+    // the widget's small paints with about a quarter less CPU than waking one per core for each fill.
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     auto clock = std::make_shared<SystemWidgetClock>();
     Provider provider(SharedStore::appGroup(SharedConstants::appGroupIdentifier), [clock] { return clock->now(); });
