@@ -1,32 +1,159 @@
-// The widget program's host and view over a container in a folder of the benchmark's own:
-// - from the application's reload notification to the repainted widget (wall and main-thread CPU time);
-// - ten idle minutes on simulated time, the application beating every 30 s and publishing nothing new:
-//   the CPU the host and view spend in them as a share of one core (target: below 0.1 %), and the
-//   resident memory after the first and the tenth minute (no growth).
-// RUVO_BENCH_SIMULATED_MINUTES changes the ten minutes.
+// The widget program:
+// - in this process, its host and view over a container in a folder of the benchmark's own: from the
+//   application's reload notification to the repainted widget (wall and main-thread CPU time);
+// - the real program at rest on a desktop of its own beside the real application (see
+//   BM_AtRestBesideTheApplication): the share of one core it uses and the threads it starts.
+#include "Base/FileVersion.h"
+#include "ProcessCore/System/ProcFS.h"
 #include "SharedState/DarwinNotification.h"
 #include "SharedState/SharedConstants.h"
 #include "SharedState/SharedStore.h"
 #include "Widget/DesktopWidget.h"
-#include "Widget/ManualWidgetClock.h"
 
 #include "Support/CPUTime.h"
-#include "Support/Memory.h"
 #include "Support/OffscreenApplication.h"
+#include "Support/PrivateHome.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/XSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
 using namespace ruvo;
+using Clock = std::chrono::steady_clock;
+
+double setting(const char* name, double fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::atof(value) : fallback;
+}
+
+QString program(const char* variable, const char* built) {
+    const char* chosen = std::getenv(variable);
+    return QString(chosen && *chosen ? chosen : built);
+}
+
+void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// Whether this machine lets us make a PID namespace with its own /proc.
+bool canIsolate() {
+    QProcess probe;
+    probe.start("unshare", {"-p", "-f", "--mount-proc", "true"});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+// A program the benchmark started, ended with the object: asked first, then killed.
+class Child {
+public:
+    explicit Child(const QProcessEnvironment& environment) {
+        process_.setProcessEnvironment(environment);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+    }
+    ~Child() {
+        if (process_.state() == QProcess::NotRunning) return;
+        // unshare passes no signal on; its end takes the namespace's first process, and so all in it, along.
+        if (process_.program() == "unshare")
+            ::kill(pid_t(process_.processId()), SIGKILL);
+        else
+            process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    void start(const QString& program, const QStringList& arguments) {
+        process_.start(program, arguments);
+        process_.waitForStarted(10000);
+    }
+    qint64 pid() const { return process_.processId(); }
+    bool hasEnded() const { return ::kill(pid_t(process_.processId()), 0) != 0; }
+
+private:
+    QProcess process_;
+};
+
+// CPU seconds a process has used, user and system, in all its threads, also those that ended; zero when they
+// cannot be read.
+double cpuSeconds(qint64 pid) {
+    char path[32];
+    char text[2048];
+    std::snprintf(path, sizeof path, "%lld/stat", static_cast<long long>(pid));
+    ssize_t length = ProcFS::readSmall(path, text, sizeof text);
+    auto stat = length > 0 ? ProcFS::parseStat(std::string_view(text, static_cast<size_t>(length))) : std::nullopt;
+    if (!stat) return 0;
+    return double(stat->userTicks + stat->systemTicks) / double(ProcFS::clockTicksPerSecond());
+}
+
+// A field of /proc/<pid>/status (or of one of its threads) as a number; zero when it is missing.
+double statusField(const std::string& path, std::string_view name) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':')
+            return std::atof(line.c_str() + name.size() + 1);
+    return 0;
+}
+
+double residentKiB(qint64 pid) { return statusField("/proc/" + std::to_string(pid) + "/status", "VmRSS"); }
+
+// The main thread's CPU time in milliseconds, to the nanosecond (the first field of its schedstat).
+double mainThreadCPUMilliseconds(qint64 pid) {
+    std::string id = std::to_string(pid);
+    std::ifstream in("/proc/" + id + "/task/" + id + "/schedstat");
+    double nanoseconds = 0;
+    in >> nanoseconds;
+    return nanoseconds / 1e6;
+}
+
+// How often the main thread went to sleep and was woken (voluntary context switches).
+double mainThreadWakes(qint64 pid) {
+    std::string id = std::to_string(pid);
+    return statusField("/proc/" + id + "/task/" + id + "/status", "voluntary_ctxt_switches");
+}
+
+// The ids of the process's threads.
+std::set<std::string> threadsOf(qint64 pid) {
+    std::set<std::string> ids;
+    std::string path = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* tasks = ::opendir(path.c_str())) {
+        while (dirent* entry = ::readdir(tasks))
+            if (entry->d_name[0] != '.') ids.insert(entry->d_name);
+        ::closedir(tasks);
+    }
+    return ids;
+}
+
+std::optional<FileVersion> versionOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileVersion::of(st);
+}
+
+bool heartbeatIsFresh(const std::string& container) {
+    return SharedStore(container).appStatus(Date::now()) == SharedStore::AppStatus::running;
+}
 
 // Counts the paints of every widget of the program.
 class PaintWatch : public QObject {
@@ -116,61 +243,101 @@ void BM_ReloadNotificationToRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadNotificationToRepaint)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
-// Ten idle minutes on simulated time: the host's clock jumps from one alarm to the next (the minute's
-// redraw, the heartbeat turning old), the application beats every 30 s, and each wake-up is followed by
-// the event loop's work (layout, paint). The CPU of the whole process over those wake-ups, against the
-// simulated time, is the share of one core the idle widget needs.
-void BM_IdleTenMinutesSimulated(benchmark::State& state) {
+// The real program at rest, as a user runs it: `ruvo-widget --family extraLarge` on a desktop of its own (Xvfb,
+// openbox) beside the real application, which publishes its snapshot when what it shows changes and beats every
+// 30 s. The application runs among ten items and 200 idle processes (the application benchmark's item host); where
+// PID namespaces can be made, in one of its own, so that what the rest of the machine does never reaches its
+// snapshot and nothing changes: the widget at rest. Once the widget has shown itself and settled, over the measuring
+// time: the widget's CPU seconds (user and system, every thread, also those that ended, from /proc/<pid>/stat: what
+// the widget itself used, however loaded the machine is; in whole 10 ms ticks) as a share of one core, and its main
+// thread's to the nanosecond; the threads it started (ids that appear in /proc/<pid>/task, looked at five times a
+// second); its main thread's wake-ups; its resident memory at the start and the end; and the application's
+// publications. Target: below 0.05 % of one core, no thread started.
+// RUVO_BENCH_WIDGET_SECONDS (300) sets the measuring time: the figure is some ticks, and 300 s keep a tick's
+// rounding under 0.004 % of a core. RUVO_BENCH_WIDGET_ISOLATED=0 lets the application see the whole machine (on a
+// busy one it then publishes often). RUVO_BENCH_WIDGET_PROGRAM and RUVO_BENCH_PROGRAM run other builds of the widget
+// and the application (earlier ones, to compare).
+void BM_AtRestBesideTheApplication(benchmark::State& state) {
     bench::offscreenApplication("ruvo_widget_bench");
-    const char* setting = std::getenv("RUVO_BENCH_SIMULATED_MINUTES");
-    const int minutes = std::max(2, setting && *setting ? std::atoi(setting) : 10);
-    Desk desk;
-    const Date start = Date::now();
-    desk.store.writeSnapshot(published(start, 0));
-    desk.store.touchHeartbeat(start);
-    auto clock = std::make_shared<testing::ManualWidgetClock>(start);
-    DesktopWidget widget = desk.widget(Provider(desk.store, [clock] { return clock->now(); }), clock);
-    WidgetHost& host = widget.host();
-    widget.start(false);
-    QCoreApplication::processEvents();
-    PaintWatch watch;
-    QCoreApplication::instance()->installEventFilter(&watch);
-    double cpu = 0, rssFirst = 0, rssLast = 0;
-    int wakes = 0;
-    for (auto _ : state) {
-        double before = bench::processCPUSeconds();
-        const Date end = start.adding(60.0 * minutes);
-        Date nextBeat = start.adding(30);
-        bool firstMinute = false;
-        while (clock->now() < end) {
-            Date next = std::min({clock->alarm().value_or(end), nextBeat, end});
-            clock->advanceTo(next);
-            if (next == nextBeat) {
-                desk.store.touchHeartbeat(next);
-                nextBeat = next.adding(30);
-            }
-            ++wakes;
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (!firstMinute && clock->now().since(start) >= 60) {
-                firstMinute = true;
-                rssFirst = bench::residentKiB();
-            }
-        }
-        cpu = bench::processCPUSeconds() - before;
-        rssLast = bench::residentKiB();
+    const double seconds = std::max(10.0, setting("RUVO_BENCH_WIDGET_SECONDS", 300));
+    std::string reason;
+    auto session = testing::XSession::start(reason);
+    if (!session) {
+        state.SkipWithError(("no desktop: " + reason).c_str());
+        return;
     }
-    QCoreApplication::instance()->removeEventFilter(&watch);
-    state.counters["simulated_minutes"] = minutes;
-    state.counters["cpu_seconds"] = cpu;
-    state.counters["cpu_percent_of_one_core"] = cpu / (60.0 * minutes) * 100;
-    state.counters["wakes"] = wakes;
-    state.counters["reloads"] = host.reloadCount();
-    state.counters["paints"] = watch.paints;
-    state.counters["rss_first_minute_kib"] = rssFirst;
-    state.counters["rss_last_kib"] = rssLast;
-    state.counters["rss_growth_kib"] = rssLast - rssFirst;
+    for (auto _ : state) {
+        testing::TemporaryFolder home("ruvo-widget-bench-home");
+        QProcessEnvironment environment = session->environment();
+        testing::usePrivateHome(environment, home);
+        const std::string container = home / ("data/" + std::string(SharedConstants::appGroupIdentifier));
+
+        Child application(environment);
+        const bool isolated = setting("RUVO_BENCH_WIDGET_ISOLATED", 1) != 0 && canIsolate();
+        QStringList host{RUVO_ITEM_HOST, QString::fromStdString(home / "projects"), "200",
+                         program("RUVO_BENCH_PROGRAM", RUVO_PROGRAM)};
+        if (isolated)
+            application.start("unshare", QStringList{"-p", "-f", "--mount-proc", "--kill-child=SIGKILL"} + host);
+        else
+            application.start(host.front(), host.mid(1));
+        if (!testing::XSession::eventually(
+                [&] { return std::filesystem::exists(container + "/snapshot.json") && heartbeatIsFresh(container); },
+                std::chrono::seconds(120))) {
+            state.SkipWithError("the application did not publish");
+            return;
+        }
+
+        Child widget(environment);
+        widget.start(program("RUVO_BENCH_WIDGET_PROGRAM", RUVO_WIDGET_PROGRAM),
+                     {"--family", "extraLarge", "--instance", "bench"});
+        const qint64 pid = widget.pid();
+        if (!testing::XSession::eventually([&] { return session->window(pid, "Ruvo").has_value(); },
+                                           std::chrono::seconds(60))) {
+            state.SkipWithError("the widget's window did not show");
+            return;
+        }
+        // Its first entries, the first paints and the application's first publications are not what is measured.
+        sleepFor(20);
+
+        const double cpuBefore = cpuSeconds(pid);
+        const double mainBefore = mainThreadCPUMilliseconds(pid);
+        const double wakesBefore = mainThreadWakes(pid);
+        const double rssFirst = residentKiB(pid);
+        std::set<std::string> threads = threadsOf(pid);
+        const size_t threadsAtStart = threads.size();
+        std::optional<FileVersion> published = versionOf(container + "/snapshot.json");
+        int publications = 0;
+        const auto start = Clock::now();
+        const auto end = start + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (auto& id : threadsOf(pid)) threads.insert(id);
+            auto now = versionOf(container + "/snapshot.json");
+            if (now && !(published && *now == *published)) ++publications;
+            if (now) published = now;
+        }
+        const double used = cpuSeconds(pid) - cpuBefore;
+        const double mainUsed = mainThreadCPUMilliseconds(pid) - mainBefore;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (widget.hasEnded()) {
+            state.SkipWithError("the widget ended while it was measured");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        state.counters["isolated"] = isolated ? 1 : 0;
+        state.counters["seconds"] = elapsed;
+        state.counters["cpu_seconds"] = used;
+        state.counters["cpu_percent_of_one_core"] = 100 * used / elapsed;
+        state.counters["main_thread_cpu_ms"] = mainUsed;
+        state.counters["main_thread_percent_of_one_core"] = mainUsed / 1e3 / elapsed * 100;
+        state.counters["threads_started"] = double(threads.size() - threadsAtStart);
+        state.counters["threads_at_end"] = double(threadsOf(pid).size());
+        state.counters["main_thread_wakes_per_minute"] = (mainThreadWakes(pid) - wakesBefore) * 60 / elapsed;
+        state.counters["publications"] = publications;
+        state.counters["rss_first_kib"] = rssFirst;
+        state.counters["rss_last_kib"] = residentKiB(pid);
+    }
 }
-BENCHMARK(BM_IdleTenMinutesSimulated)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_AtRestBesideTheApplication)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 } // namespace
