@@ -40,7 +40,7 @@ protected:
     DesktopWidget& make() {
         widget = std::make_unique<DesktopWidget>(
             WidgetFamily::large, Provider(store, [clock = clock] { return clock->now(); }), clock,
-            folder / "config/desk.json", WidgetConfiguration{},
+            folder / "config/desk.json", RuvoWidgetConfiguration{},
             DesktopWidget::Options{.openLink = [this](const QUrl& url) { opened.push_back(url); }});
         widget->start(false);
         return *widget;
@@ -114,7 +114,7 @@ TEST_F(DesktopWidgetTest, TheWindowsOrderIsTheHostsAndTheViewsOrder) {
     desk.window().chooseSortOrder(WidgetSortOrder::recent);
     EXPECT_EQ(desk.host().sortOrder(), WidgetSortOrder::recent);
     EXPECT_EQ(desk.view().entry().sortOrder, WidgetSortOrder::recent);
-    EXPECT_EQ(WidgetConfiguration::load(folder / "config/desk.json").sortOrder, WidgetSortOrder::recent);
+    EXPECT_EQ(RuvoWidgetConfiguration::load(folder / "config/desk.json").sortOrder, WidgetSortOrder::recent);
     EXPECT_EQ(desk.window().size(), WidgetFamilies::size(WidgetFamily::large).toSize());
     EXPECT_EQ(desk.view().size(), desk.window().size());
 }
