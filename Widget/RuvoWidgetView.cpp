@@ -65,6 +65,18 @@ std::vector<std::pair<std::string, QWidget*>> rowsOf(const QWidget& content) {
     return rows;
 }
 
+// The start/stop buttons shown, each by its row's id.
+std::vector<std::pair<QString, ToggleButton*>> buttonsOf(const QWidget& content) {
+    std::vector<std::pair<QString, ToggleButton*>> buttons;
+    for (auto* row : content.findChildren<ItemRow*>())
+        buttons.emplace_back(QString::fromStdString("item:" + row->item().id), &row->button());
+    for (auto* row : content.findChildren<GroupRow*>())
+        buttons.emplace_back(QString::fromStdString(row->group().id), &row->button());
+    return buttons;
+}
+
+QRect placeIn(const QWidget& view, const QWidget& child) { return {child.mapTo(&view, QPoint(0, 0)), child.size()}; }
+
 } // namespace
 
 RuvoWidgetView::RuvoWidgetView(WidgetFamily family, QWidget* parent)
@@ -153,7 +165,24 @@ void RuvoWidgetView::rebuild() {
         if (auto found = buttons.find(button->id()); found != buttons.end()) button->replaceFrom(found->second);
     for (const auto& [key, row] : rowsOf(*content_))
         if (!rows.contains(key)) WidgetMotion::fadeIn(*row);
+    for (const auto& [key, button] : buttonsOf(*content_))
+        button->setPressGuard([this, key, button] { return buttonPlaces_.takesPress(key, placeIn(*this, *button)); });
+    // Laid out only once shown; a hidden view records its buttons when it is shown.
+    if (isVisible()) recordButtonPlaces();
     update();
+}
+
+void RuvoWidgetView::recordButtonPlaces() {
+    std::map<QString, QRect> places;
+    if (content_)
+        for (const auto& [key, button] : buttonsOf(*content_))
+            if (button->isVisible()) places[key] = placeIn(*this, *button);
+    buttonPlaces_.update(places);
+}
+
+void RuvoWidgetView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    recordButtonPlaces();
 }
 
 void RuvoWidgetView::fillMessage(QBoxLayout& stack, const char* title, const char* subtitle) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace ruvo {
@@ -84,6 +85,9 @@ TEST_F(DesktopWidgetTest, ARowsButtonLeavesTheCommandAndTheRowIsBusyAtOnce) {
     ToggleButton* stop = button("a");
     ASSERT_TRUE(stop);
     EXPECT_TRUE(stop->isEnabled());
+    // The button has stood in its place long enough to take a click.
+    auto steady = std::chrono::steady_clock::now() + ButtonPlaces::interval();
+    desk.view().setButtonClock([steady] { return steady; });
 
     click(stop);
     EXPECT_EQ(desk.host().reloadCount(), 2);
