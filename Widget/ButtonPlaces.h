@@ -9,10 +9,11 @@
 
 namespace ruvo {
 
-// Where each start/stop button of the widget stands and since when, by its row's id, over the rebuilds
-// of the rows. A button takes a press only once it has stood where it is for the desktop's double-click
-// interval: the application answers a click within a fraction of a second, the rows move, and the second
-// click of a double click must not land on a button that the first one's change moved under the pointer.
+// Where each start/stop button of the widget stands and since when, by a key of its own (its row's id
+// and what it asks for) over the rebuilds of the rows. A button takes a press only once it has stood
+// where it is for the desktop's double-click interval: the application answers a click within a
+// fraction of a second, the rows move, and the second click of a double click must not land on a button
+// that the first one's change moved under the pointer or turned into its opposite.
 class ButtonPlaces {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;

@@ -65,13 +65,17 @@ std::vector<std::pair<std::string, QWidget*>> rowsOf(const QWidget& content) {
     return rows;
 }
 
-// The start/stop buttons shown, each by its row's id.
+// The start/stop buttons shown, each by its row's id and what a click on it asks for: a button that
+// comes to ask the opposite is a new one under the pointer as well.
 std::vector<std::pair<QString, ToggleButton*>> buttonsOf(const QWidget& content) {
     std::vector<std::pair<QString, ToggleButton*>> buttons;
+    auto key = [](const std::string& row, const ToggleButton& button) {
+        return QString::fromStdString(row) + (button.isRunning() ? QStringLiteral(" stop") : QStringLiteral(" start"));
+    };
     for (auto* row : content.findChildren<ItemRow*>())
-        buttons.emplace_back(QString::fromStdString("item:" + row->item().id), &row->button());
+        buttons.emplace_back(key("item:" + row->item().id, row->button()), &row->button());
     for (auto* row : content.findChildren<GroupRow*>())
-        buttons.emplace_back(QString::fromStdString(row->group().id), &row->button());
+        buttons.emplace_back(key(row->group().id, row->button()), &row->button());
     return buttons;
 }
 

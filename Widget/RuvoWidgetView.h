@@ -64,7 +64,7 @@ protected:
 
 private:
     void rebuild();
-    // Where the start/stop buttons stand now, by their rows' ids, in this view.
+    // Where the start/stop buttons stand now, in this view.
     void recordButtonPlaces();
     void fillMessage(QBoxLayout& stack, const char* title, const char* subtitle);
     QWidget* header();

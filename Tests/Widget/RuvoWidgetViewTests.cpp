@@ -330,6 +330,43 @@ TEST_F(RuvoWidgetViewTest, AButtonTakesClicksOnlyOnceItHasStoodInItsPlaceForTheD
     EXPECT_EQ(toggles.size(), 4);
 }
 
+TEST_F(RuvoWidgetViewTest, AButtonThatTurnsIntoItsOppositeCountsAfresh) {
+    // One item and one group, whose rows stay where they are when the application answers.
+    WidgetSnapshot snapshot = WidgetSnapshot::empty();
+    snapshot.items = {{"web", "web", "node", true}};
+    snapshot.groups = {{"group:A", "Backend", 2, 2, true}};
+    auto view = shown(WidgetFamily::large, entry(AppStatus::running, snapshot));
+    QSignalSpy toggles(view.get(), &RuvoWidgetView::toggleRequested);
+    steadyNow += ButtonPlaces::interval();
+    auto* item = view->findChild<ItemRow*>();
+    auto* group = view->findChild<GroupRow*>();
+    const QRect itemPlace = inView(*view, item->button());
+    const QRect groupPlace = inView(*view, group->button());
+    click(item->button());
+    click(group->button());
+    ASSERT_EQ(toggles.size(), 2);
+
+    steadyNow += std::chrono::milliseconds(100);
+    snapshot.items[0].isRunning = false;
+    snapshot.groups[0].isActive = false;
+    snapshot.groups[0].runningCount = 0;
+    view->setEntry(entry(AppStatus::running, snapshot));
+    item = view->findChild<ItemRow*>();
+    group = view->findChild<GroupRow*>();
+    ASSERT_EQ(inView(*view, item->button()), itemPlace);
+    ASSERT_EQ(inView(*view, group->button()), groupPlace);
+    // The second click would start what the first one stopped.
+    click(item->button());
+    click(group->button());
+    EXPECT_EQ(toggles.size(), 2);
+    steadyNow += ButtonPlaces::interval();
+    click(item->button());
+    click(group->button());
+    ASSERT_EQ(toggles.size(), 4);
+    EXPECT_TRUE(toggles[2][1].toBool());
+    EXPECT_TRUE(toggles[3][1].toBool());
+}
+
 TEST_F(RuvoWidgetViewTest, ButtonsOfAViewShownLaterCountFromItsShowing) {
     WidgetSnapshot snapshot = WidgetSnapshot::empty();
     snapshot.items = {{"web", "web", "node", true}};

@@ -1,6 +1,7 @@
 // The program itself: its command line, and on a desktop of its own (Xvfb, openbox) beside the real
-// application over a temporary home with a real listening server: the window's states, and a click
-// on the server row's button that stops the server and a second one that starts it again.
+// application over a temporary home with real listening servers: the window's states, a click on the
+// server row's button that stops the server and a second one that starts it again, and a double click
+// that stops one server of several.
 // Skipped when Xvfb, openbox, trayer, xdotool or xprop is missing.
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 #include "SharedState/SharedConstants.h"
@@ -321,6 +322,57 @@ protected:
         return match;
     }
 
+    // The start/stop buttons of a report, top to bottom, each at its place in the window.
+    static std::vector<Shown> buttonsInWindow(const std::vector<Shown>& report) {
+        std::vector<Shown> found;
+        std::optional<Rect> window;
+        for (const auto& shown : report) {
+            if (shown.className.find("WidgetWindow") != std::string::npos) window = shown.rect;
+            if (shown.className.find("ToggleButton") != std::string::npos) found.push_back(shown);
+        }
+        for (auto& shown : found) {
+            shown.rect.x -= window ? window->x : 0;
+            shown.rect.y -= window ? window->y : 0;
+        }
+        std::sort(found.begin(), found.end(), [](const Shown& a, const Shown& b) { return a.rect.y < b.rect.y; });
+        return found;
+    }
+
+    // Whether, by the reports so far, the button of `id` has certainly stood where the last one shows it,
+    // asking for the same (its accessible name says what a click does), for longer than the double-click
+    // interval: the widget takes no click before. The test's interval is the widget's: neither has a
+    // desktop setting that changes Qt's.
+    bool standsLongEnough(const std::vector<std::vector<Shown>>& all, const std::string& id) {
+        auto in = [&](const std::vector<Shown>& report) -> std::optional<Shown> {
+            for (const auto& button : buttonsInWindow(report))
+                if (button.objectName == id) return button;
+            return std::nullopt;
+        };
+        if (all.empty()) return false;
+        auto last = in(all.back());
+        if (!last) return false;
+        size_t since = all.size() - 1;
+        for (; since > 0; --since) {
+            auto before = in(all[since - 1]);
+            if (!before || before->rect.x != last->rect.x || before->rect.y != last->rect.y ||
+                before->accessibleName != last->accessibleName)
+                break;
+        }
+        // A report comes after the rows it shows were built, and the test reads it later still.
+        const auto interval = std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        return std::chrono::steady_clock::now() - seen[since] > interval;
+    }
+
+    // The button of the item's row once it takes a click, as the last report shows it.
+    std::optional<Shown> steadyButton(const WidgetItem& item) {
+        std::optional<Shown> button;
+        testing::XSession::eventually([&] {
+            auto all = reports();
+            return !all.empty() && (button = rowButton(all.back(), item)) && standsLongEnough(all, item.id);
+        });
+        return button;
+    }
+
     std::string logs() {
         readWidget();
         return "ruvo's log:\n" + testing::readFile(folder / "ruvo.log") + "\nwidget's output:\n" + output;
@@ -418,6 +470,7 @@ TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsI
     button->rect.x += offset.x();
     button->rect.y += offset.y();
 
+    ASSERT_TRUE(steadyButton(*item)) << "the button does not stand still; " << logs();
     size_t before = reports().size();
     ASSERT_TRUE(session->click(button->rect.centerX(), button->rect.centerY()));
     EXPECT_TRUE(waitForReport(
@@ -434,6 +487,8 @@ TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsI
     // Start again, from the same row.
     ASSERT_TRUE(waitForReport(reports().size() - 1,
                               [&](const auto& report) { return (button = rowButton(report, *item)).has_value(); }));
+    // It asks for the opposite now, and takes a click once it has done so for a moment.
+    ASSERT_TRUE(button = steadyButton(*item)) << "the button does not stand still; " << logs();
     restartedID = item->id;
     ASSERT_TRUE(session->click(button->rect.centerX(), button->rect.centerY()));
     EXPECT_TRUE(testing::eventually([&] { return testing::accepts(port); }, 60s))
@@ -481,24 +536,9 @@ TEST_F(WidgetDesktopTest, ADoubleClickOnAStopButtonStopsOneServer) {
     for (int delay : {120, 250, 400}) {
         SCOPED_TRACE(::testing::Message() << "clicks " << delay << " ms apart");
         ASSERT_LT(std::chrono::milliseconds(delay), interval + std::chrono::milliseconds(1));
-        // The buttons of a report, top to bottom, each at its place in the window.
-        auto buttons = [](const std::vector<Shown>& report) {
-            std::vector<Shown> found;
-            std::optional<Rect> window;
-            for (const auto& shown : report) {
-                if (shown.className.find("WidgetWindow") != std::string::npos) window = shown.rect;
-                if (shown.className.find("ToggleButton") != std::string::npos) found.push_back(shown);
-            }
-            for (auto& shown : found) {
-                shown.rect.x -= window ? window->x : 0;
-                shown.rect.y -= window ? window->y : 0;
-            }
-            std::sort(found.begin(), found.end(), [](const Shown& a, const Shown& b) { return a.rect.y < b.rect.y; });
-            return found;
-        };
         // The fourth row once the widget shows four running servers, none of them on its way.
         auto ready = [&](const std::vector<Shown>& report) {
-            auto found = buttons(report);
+            auto found = buttonsInWindow(report);
             if (found.size() != 4) return false;
             for (const auto& button : found) {
                 auto port = portOf.find(button.objectName);
@@ -514,19 +554,8 @@ TEST_F(WidgetDesktopTest, ADoubleClickOnAStopButtonStopsOneServer) {
             [&] {
                 auto all = reports();
                 if (all.empty() || !ready(all.back())) return false;
-                fourth = buttons(all.back())[3];
-                // Where it has stood in every report since the one it came with: long enough to take a click.
-                size_t since = all.size() - 1;
-                while (since > 0) {
-                    auto before = buttons(all[since - 1]);
-                    bool same = std::any_of(before.begin(), before.end(), [&](const Shown& button) {
-                        return button.objectName == fourth->objectName && button.rect.x == fourth->rect.x &&
-                               button.rect.y == fourth->rect.y;
-                    });
-                    if (!same) break;
-                    --since;
-                }
-                return std::chrono::steady_clock::now() - seen[since] > interval;
+                fourth = buttonsInWindow(all.back())[3];
+                return standsLongEnough(all, fourth->objectName);
             },
             60s))
             << "the widget does not show four running servers; " << logs();
@@ -538,35 +567,20 @@ TEST_F(WidgetDesktopTest, ADoubleClickOnAStopButtonStopsOneServer) {
         ASSERT_TRUE(window);
         QPoint at(window->x + fourth->rect.centerX(), window->y + fourth->rect.centerY());
         QPoint grip(window->x + window->width / 2, window->y + 4);
-        auto number = [](int value) { return QString::number(value); };
-        ASSERT_TRUE(session->run("xdotool", {"mousemove",
-                                             number(at.x()),
-                                             number(at.y()),
-                                             "click",
-                                             "--repeat",
-                                             "2",
-                                             "--delay",
-                                             number(delay),
-                                             "1",
-                                             "mousemove",
-                                             number(grip.x()),
-                                             number(grip.y()),
-                                             "mousedown",
-                                             "1",
-                                             "sleep",
-                                             "0.1",
-                                             "mousemove",
-                                             number(grip.x() + shift.x() / 2),
-                                             number(grip.y() + shift.y() / 2),
-                                             "sleep",
-                                             "0.1",
-                                             "mousemove",
-                                             number(grip.x() + shift.x()),
-                                             number(grip.y() + shift.y()),
-                                             "sleep",
-                                             "0.1",
-                                             "mouseup",
-                                             "1"}));
+        QPoint half = grip + shift / 2, end = grip + shift;
+        QString actions = QStringLiteral("mousemove %1 %2 click --repeat 2 --delay %3 1 "
+                                         "mousemove %4 %5 mousedown 1 sleep 0.1 mousemove %6 %7 sleep 0.1 "
+                                         "mousemove %8 %9 sleep 0.1 mouseup 1")
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(delay)
+                              .arg(grip.x())
+                              .arg(grip.y())
+                              .arg(half.x())
+                              .arg(half.y())
+                              .arg(end.x())
+                              .arg(end.y());
+        ASSERT_TRUE(session->run("xdotool", actions.split(' ')));
         std::string configuration = folder / "config/Ruvo/widgets/double-click-test.json";
         const RuvoWidgetConfiguration::Place moved{window->x + shift.x(), window->y + shift.y()};
         ASSERT_TRUE(testing::XSession::eventually([&] {
