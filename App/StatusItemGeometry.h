@@ -16,7 +16,7 @@ namespace ruvo {
 
 // Where the status item's icon is on screen. An icon the system tray embeds (XEmbed) has a window
 // of its own that Qt shows only once the tray has taken it; until then Qt reports the window's
-// first place, the screen's top left corner. So the place is known once that window has been shown,
+// first place, the screen's top left corner. So the place is known while that window is shown,
 // or at once when the icon has no such window (a tray that tells nothing of its icons). Main thread.
 class StatusItemGeometry : public QObject {
     Q_OBJECT
