@@ -5,6 +5,7 @@
 #include "App/SettingsShortcut.h"
 #include "App/SettingsWindow.h"
 #include "App/StatusIcon.h"
+#include "App/StatusItemGeometry.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/PopoverLog.h"
@@ -87,6 +88,7 @@ AppDelegate::~AppDelegate() {
     // The window's last signals must not reach a delegate that is going away.
     if (popover_) popover_->disconnect(this);
     popover_.reset();
+    statusItemGeometry_.reset();
     statusItem_.reset();
     menu_.reset();
     bridge_.reset();
@@ -144,6 +146,7 @@ void AppDelegate::makeStatusItem() {
     statusItem_->setContextMenu(menu_.get());
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
     statusItem_->show();
+    statusItemGeometry_ = std::make_unique<StatusItemGeometry>(*statusItem_);
 }
 
 void AppDelegate::installPopover(PopoverWindow::Style style) {
@@ -208,6 +211,14 @@ std::unique_ptr<QWidget> AppDelegate::makePopoverContent() {
 
 void AppDelegate::showPopover() {
     if (!popover_ || popover_->isShown()) return;
+    // Right after start-up the tray may not have taken the icon yet: the popover waits for its place.
+    if (statusItemGeometry_ && statusItemGeometry_->isPending()) {
+        QPointer<AppDelegate> self(this);
+        statusItemGeometry_->whenSettled([self] {
+            if (self) self->showPopover();
+        });
+        return;
+    }
     if (releaseTask_) releaseTask_->cancel();
     // The window that stood in for a missing tray gives way to a popover once the tray is there.
     if (statusItem_ && popover_->style() == PopoverWindow::Style::window) installPopover(PopoverWindow::Style::popover);
@@ -217,8 +228,8 @@ void AppDelegate::showPopover() {
     showRequestedAt_ = t0;
     std::optional<QRectF> anchor;
     if (statusItem_) {
-        QRect icon = statusItem_->geometry();
-        anchor = icon.isEmpty() ? PopoverPlacement::cursorAnchor(QCursor::pos()) : QRectF(icon);
+        auto icon = statusItemGeometry_->geometry();
+        anchor = icon ? QRectF(*icon) : PopoverPlacement::cursorAnchor(QCursor::pos());
     }
     auto t1 = SteadyClock::now();
     popover_->present(anchor);

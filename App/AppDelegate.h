@@ -33,6 +33,7 @@ class LoginItem;
 class ObservedPreferences;
 class SettingsShortcut;
 class SettingsWindow;
+class StatusItemGeometry;
 
 // What the popover's content may ask of the shell.
 struct PopoverActions {
@@ -149,6 +150,8 @@ private:
     std::optional<SharedStore> widgetStore_;
     WidgetBridgeOptions bridgeOptions_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
+    // Where the icon is, once the tray shows it; the popover waits for it.
+    std::unique_ptr<StatusItemGeometry> statusItemGeometry_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<PopoverWindow> popover_;
     bool isAnythingRunning_ = false;

@@ -1,8 +1,8 @@
 #include "App/DesktopPanelController.h"
 
 #include "App/DesktopPanel.h"
-#include "App/DesktopPanelEdges.h"
 #include "App/DesktopPanelRootWatch.h"
+#include "App/ResizeEdgesView.h"
 #include "AppModel/AppModel.h"
 #include "AppUI/Views/ViewContext.h"
 #include "WindowSystem/WindowStates.h"
@@ -96,7 +96,7 @@ void DesktopPanelController::makePanel() {
         onOpenSettings_);
     QWidget* host = content.release();
     host->setParent(glass);
-    auto* edges = new DesktopPanelEdges(panel);
+    auto* edges = new ResizeEdgesView(panel);
     edges->setOnResized([self] {
         if (self) self->saveFrame();
     });

@@ -3,7 +3,7 @@
 #include "App/AppDelegate.h"
 #include "App/DesktopPanel.h"
 #include "App/DesktopPanelController.h"
-#include "App/DesktopPanelEdges.h"
+#include "App/ResizeEdgesView.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/DesktopPanelGlass.h"
 #include "AppUI/Views/DesktopPanelView.h"
@@ -273,7 +273,7 @@ TEST_F(DesktopPanelShellTest, WithThePreferenceOffNoPanelIsShownUntilAStartWitho
 namespace ruvo {
 namespace {
 
-TEST(DesktopPanelEdgesTest, ResizeCursorsFollowTheZonesAndTheArrowComesBackOnlyAfterOne) {
+TEST(ResizeEdgesViewTest, ResizeCursorsFollowTheZonesAndTheArrowComesBackOnlyAfterOne) {
     testing::application();
     using E = DesktopPanelGeometry::Edges;
     struct Case {
@@ -285,10 +285,10 @@ TEST(DesktopPanelEdgesTest, ResizeCursorsFollowTheZonesAndTheArrowComesBackOnlyA
         {{true, false, false, false}, Qt::SizeHorCursor},  {{false, true, false, false}, Qt::SizeHorCursor},
         {{false, false, true, false}, Qt::SizeVerCursor},  {{false, false, false, true}, Qt::SizeVerCursor},
     };
-    for (const auto& c : cases) EXPECT_EQ(DesktopPanelEdges::cursorFor(c.edges), c.cursor);
+    for (const auto& c : cases) EXPECT_EQ(ResizeEdgesView::cursorFor(c.edges), c.cursor);
 
     DesktopPanel panel;
-    auto* edges = new DesktopPanelEdges(&panel);
+    auto* edges = new ResizeEdgesView(&panel);
     panel.resize(300, 400);
     edges->resize(300, 400);
     panel.show();
