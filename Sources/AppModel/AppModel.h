@@ -334,12 +334,16 @@ signals:
 private:
     friend struct AppModelProbe; // tests reach the private tables through it
 
-    // Stores the value; tells observers only when it differs.
+    // Stores the value; tells observers only when it differs, and during a rebuild only once the
+    // rebuild is whole, so that no observer reads one new property beside stale others.
     template <typename T>
     bool assign(T& field, T value, void (AppModel::*changed)()) {
         if (field == value) return false;
         field = std::move(value);
-        emit(this->*changed)();
+        if (heldSignals_)
+            heldSignals_->push_back(changed);
+        else
+            emit(this->*changed)();
         return true;
     }
 
@@ -397,6 +401,8 @@ private:
     void resolveTransitions();
     // The published lists from the tables; the only writer of sections and groups.
     void rebuild(bool notify);
+    // The sections, group rows and active groups from the current state; true when the first two changed.
+    bool rebuildState();
 
     // Fields, in the order of the model's definition.
     std::vector<Section> sections_;
@@ -406,6 +412,7 @@ private:
     std::set<std::string> collapsedSections_;
     std::set<Uuid> activeGroupIDs_;
     bool derivesActiveGroups_ = false;
+    std::vector<void (AppModel::*)()>* heldSignals_ = nullptr;
     std::set<Uuid> startingGroups_;
     std::vector<ClaudeSession> claudeSessions_;
     ClaudeTokenLedger::Totals claudeTokens_;
