@@ -24,6 +24,9 @@ struct CachedFile {
     FileVersion version;
     std::shared_ptr<const nlohmann::json> document;
     std::string problem;
+    // A failure that may pass (no descriptor or memory left, an I/O error): not kept, and nothing
+    // is written over the file while it lasts.
+    bool passing = false;
     bool keepAsideFailureSaid = false;
 };
 
@@ -55,24 +58,27 @@ std::string describe(int error) {
     return std::generic_category().message(error);
 }
 
+// Whether a failure to read says something about the file itself rather than about this moment.
+bool lasting(int error) { return error == EFBIG || error == EINVAL || error == EACCES || error == EPERM; }
+
 // The file as it is now: its version and what it holds, or nothing when it is gone.
 std::optional<CachedFile> readDocument(const std::string& path, const struct stat& status) {
-    auto unreadable = [](const FileVersion& version, std::string problem) {
-        return CachedFile{version, nullptr, std::move(problem)};
+    auto unreadable = [](const FileVersion& version, std::string problem, int error = 0) {
+        return CachedFile{version, nullptr, std::move(problem), error != 0 && !lasting(error)};
     };
     if (S_ISREG(status.st_mode) && static_cast<uintmax_t>(status.st_size) > Preferences::maximumFileSize)
         return unreadable(FileVersion::of(status), tooLarge());
     auto file = openRegularFile(path);
     if (!file) {
         if (file.error() == ENOENT) return std::nullopt;
-        return unreadable(FileVersion::of(status), describe(file.error()));
+        return unreadable(FileVersion::of(status), describe(file.error()), file.error());
     }
     // The version of the file as opened: one put in its place since the stat is read again next time.
     struct stat opened {};
-    if (::fstat(file->get(), &opened) != 0) return unreadable(FileVersion::of(status), describe(errno));
+    if (::fstat(file->get(), &opened) != 0) return unreadable(FileVersion::of(status), describe(errno), errno);
     const auto version = FileVersion::of(opened);
     auto text = readAtMost(file->get(), Preferences::maximumFileSize);
-    if (!text) return unreadable(version, describe(text.error()));
+    if (!text) return unreadable(version, describe(text.error()), text.error());
     file->reset();
     // Copying, comparing and writing a document recurse once per level: containers nested deeper
     // than any preference are left out on reading, so no file can exhaust the stack.
@@ -115,9 +121,10 @@ Preferences::Reading Preferences::load() const {
     auto it = state.files.find(path_);
     if (it == state.files.end() || !(it->second.version == FileVersion::of(status))) {
         auto read = readDocument(path_, status);
-        if (!read) {
+        if (!read || read->passing) {
             state.files.erase(path_);
-            return Reading{emptyDocument(), {}};
+            if (!read) return Reading{emptyDocument(), {}};
+            return Reading{nullptr, read->problem, false};
         }
         it = state.files.insert_or_assign(path_, std::move(*read)).first;
     }
@@ -201,7 +208,7 @@ bool Preferences::update(const std::string& key, const std::function<bool(nlohma
         nlohmann::json document = reading.document ? *reading.document : nlohmann::json::object();
         if (!change(document)) return true;
         // What cannot be read is moved beside, never written over, so no setting the user had is lost.
-        if (!reading.document && !keepAside(reading.problem)) return false;
+        if (!reading.document && (!reading.keepable || !keepAside(reading.problem))) return false;
         written = store(document);
         std::lock_guard cacheLock(shared().cacheMutex);
         shared().files.erase(path_);

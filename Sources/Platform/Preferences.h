@@ -58,6 +58,7 @@ private:
     struct Reading {
         std::shared_ptr<const nlohmann::json> document; // an object; null when the file cannot be read
         std::string problem;                            // why it cannot be read
+        bool keepable = true;                           // false: a failure of the moment, which no write may replace
     };
 
     Reading load() const;

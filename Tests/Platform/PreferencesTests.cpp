@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,45 @@ TEST_F(PreferencesTest, AWriteBeyondTheBoundIsRefusedAndChangesNothing) {
     EXPECT_TRUE(testing::readFile(prefs.path()) == before);
     EXPECT_EQ(prefs.value("huge"), std::nullopt);
     EXPECT_EQ(prefs.boolean("showDockIcon").value_or(false), true);
+}
+
+// Lowers this process's limit of descriptors so that no file can be opened while it exists.
+class NoFreeDescriptor {
+public:
+    NoFreeDescriptor() {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved_), 0);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowestFree);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~NoFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoFreeDescriptor(const NoFreeDescriptor&) = delete;
+    NoFreeDescriptor& operator=(const NoFreeDescriptor&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// A reading that failed for the moment is not kept, and no write replaces the file meanwhile.
+TEST_F(PreferencesTest, AReadingThatFailsForTheMomentChangesNothing) {
+    const std::string path = folder / "Ruvo/preferences.json";
+    testing::writeFile(path, R"({"showDockIcon": true})");
+    testing::CoreLogCapture log;
+    auto prefs = Preferences::standard();
+    {
+        NoFreeDescriptor limit;
+        EXPECT_EQ(prefs.boolean("showDockIcon"), std::unexpected(Preferences::Miss::missing));
+        EXPECT_FALSE(prefs.set("activeGroups", nlohmann::json::array()));
+    }
+    EXPECT_EQ(prefs.boolean("showDockIcon"), true);
+    EXPECT_TRUE(prefs.set("activeGroups", nlohmann::json::array()));
+    EXPECT_EQ(prefs.boolean("showDockIcon"), true);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "Ruvo")) files.push_back(entry.path());
+    EXPECT_EQ(files, std::vector<std::string>{path});
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(PreferencesTest, ObserversHearRealChangesOnly) {
