@@ -24,10 +24,10 @@ struct CachedFile {
     FileVersion version;
     std::shared_ptr<const nlohmann::json> document;
     std::string problem;
-    // A failure that may pass (no descriptor or memory left, an I/O error): not kept, and nothing
-    // is written over the file while it lasts.
+    Preferences::Unreadable remedy = Preferences::Unreadable::keptAside;
+    // A failure that may pass (no descriptor or memory left, an I/O error): not kept.
     bool passing = false;
-    bool keepAsideFailureSaid = false;
+    bool refusalSaid = false;
 };
 
 struct SharedState {
@@ -53,32 +53,37 @@ const std::shared_ptr<const nlohmann::json>& emptyDocument() {
 std::string tooLarge() { return "it holds more than " + std::to_string(Preferences::maximumFileSize >> 20) + " MiB"; }
 
 std::string describe(int error) {
-    if (error == EFBIG) return tooLarge();
     if (error == EINVAL) return "it is not a regular file";
     return std::generic_category().message(error);
 }
 
-// Whether a failure to read says something about the file itself rather than about this moment.
-bool lasting(int error) { return error == EFBIG || error == EINVAL || error == EACCES || error == EPERM; }
-
 // The file as it is now: its version and what it holds, or nothing when it is gone.
 std::optional<CachedFile> readDocument(const std::string& path, const struct stat& status) {
-    auto unreadable = [](const FileVersion& version, std::string problem, int error = 0) {
-        return CachedFile{version, nullptr, std::move(problem), error != 0 && !lasting(error)};
+    auto unreadable = [](const FileVersion& version, std::string problem) {
+        return CachedFile{version, nullptr, std::move(problem)};
+    };
+    auto failed = [](const FileVersion& version, int error) {
+        // A file this process may not read still has bytes to keep. Anything else is no file of
+        // settings (a folder, a device), or a failure of the moment that a later reading may not meet.
+        const bool denied = error == EACCES || error == EPERM;
+        return CachedFile{version, nullptr, describe(error),
+                          denied ? Preferences::Unreadable::keptAside : Preferences::Unreadable::refused,
+                          !denied && error != EINVAL};
     };
     if (S_ISREG(status.st_mode) && static_cast<uintmax_t>(status.st_size) > Preferences::maximumFileSize)
         return unreadable(FileVersion::of(status), tooLarge());
     auto file = openRegularFile(path);
     if (!file) {
         if (file.error() == ENOENT) return std::nullopt;
-        return unreadable(FileVersion::of(status), describe(file.error()), file.error());
+        return failed(FileVersion::of(status), file.error());
     }
     // The version of the file as opened: one put in its place since the stat is read again next time.
     struct stat opened {};
-    if (::fstat(file->get(), &opened) != 0) return unreadable(FileVersion::of(status), describe(errno), errno);
+    if (::fstat(file->get(), &opened) != 0) return failed(FileVersion::of(status), errno);
     const auto version = FileVersion::of(opened);
     auto text = readAtMost(file->get(), Preferences::maximumFileSize);
-    if (!text) return unreadable(version, describe(text.error()), text.error());
+    if (!text && text.error() == EFBIG) return unreadable(version, tooLarge());
+    if (!text) return failed(version, text.error());
     file->reset();
     // Copying, comparing and writing a document recurse once per level: containers nested deeper
     // than any preference are left out on reading, so no file can exhaust the stack.
@@ -124,12 +129,11 @@ Preferences::Reading Preferences::load() const {
         if (!read || read->passing) {
             state.files.erase(path_);
             if (!read) return Reading{emptyDocument(), {}};
-            return Reading{nullptr, read->problem, false};
+            return Reading{nullptr, read->problem, read->remedy};
         }
         it = state.files.insert_or_assign(path_, std::move(*read)).first;
     }
-    if (!it->second.document) return Reading{nullptr, it->second.problem};
-    return Reading{it->second.document, {}};
+    return Reading{it->second.document, it->second.problem, it->second.remedy};
 }
 
 bool Preferences::keepAside(const std::string& problem) {
@@ -147,19 +151,22 @@ bool Preferences::keepAside(const std::string& problem) {
             return true;
         }
     }
-    // Nothing is written over a file that could not be kept: said once for each version of it.
+    sayNotSaved(problem + ") nor kept aside (" + std::generic_category().message(error));
+    return false;
+}
+
+void Preferences::sayNotSaved(const std::string& problem) {
+    // Said once for each version of the file.
     bool say = false;
     {
         auto& state = shared();
         std::lock_guard lock(state.cacheMutex);
         auto it = state.files.find(path_);
-        if (it != state.files.end() && !it->second.keepAsideFailureSaid) say = it->second.keepAsideFailureSaid = true;
+        if (it != state.files.end() && !it->second.refusalSaid) say = it->second.refusalSaid = true;
     }
     if (say)
         CoreLog::warning("preferences file " + CoreLog::quoted(path_) + " cannot be read (" + problem +
-                         ") nor kept aside (" + std::generic_category().message(error) +
                          "): preferences are not saved");
-    return false;
 }
 
 bool Preferences::store(const nlohmann::json& document) {
@@ -208,7 +215,13 @@ bool Preferences::update(const std::string& key, const std::function<bool(nlohma
         nlohmann::json document = reading.document ? *reading.document : nlohmann::json::object();
         if (!change(document)) return true;
         // What cannot be read is moved beside, never written over, so no setting the user had is lost.
-        if (!reading.document && (!reading.keepable || !keepAside(reading.problem))) return false;
+        if (!reading.document) {
+            if (reading.remedy == Unreadable::refused) {
+                sayNotSaved(reading.problem);
+                return false;
+            }
+            if (!keepAside(reading.problem)) return false;
+        }
         written = store(document);
         std::lock_guard cacheLock(shared().cacheMutex);
         shared().files.erase(path_);

@@ -54,11 +54,15 @@ public:
     int addObserver(Observer observer);
     void removeObserver(int token);
 
+    // What the first write does about a file that cannot be read: moves it beside itself, or, when
+    // it is no regular file or failed for the moment, leaves it and fails.
+    enum class Unreadable { keptAside, refused };
+
 private:
     struct Reading {
         std::shared_ptr<const nlohmann::json> document; // an object; null when the file cannot be read
         std::string problem;                            // why it cannot be read
-        bool keepable = true;                           // false: a failure of the moment, which no write may replace
+        Unreadable remedy = Unreadable::keptAside;
     };
 
     Reading load() const;
@@ -66,6 +70,8 @@ private:
     bool update(const std::string& key, const std::function<bool(nlohmann::json&)>& change);
     // Renames the unreadable file beside itself under a name no earlier one took.
     bool keepAside(const std::string& problem);
+    // Logs, once for each version of the file, that a write was refused.
+    void sayNotSaved(const std::string& problem);
     bool store(const nlohmann::json& document);
     void notify(const std::string& key);
 

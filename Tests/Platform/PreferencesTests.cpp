@@ -198,6 +198,11 @@ std::string paddedObject(size_t size) {
     return text;
 }
 
+// The bytes of a file; a folder is told by a text no test writes.
+std::string contentOf(const std::string& path) {
+    return std::filesystem::is_directory(path) ? "(a folder)" : testing::readFile(path);
+}
+
 // The file's document; discarded when it is no file of JSON.
 nlohmann::json parsedFile(const std::string& path) {
     if (!std::filesystem::is_regular_file(path)) return nlohmann::json(nlohmann::json::value_t::discarded);
@@ -211,7 +216,7 @@ TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhen
     enum class Outcome {
         kept,    // the first write moves the file aside, byte for byte, and says so once
         updated, // the first write keeps the other settings; nothing is moved or said
-        refused, // every name is taken: nothing is written, and that is said once
+        refused, // no regular file, or every name taken: nothing is written or moved, and that is said once
     };
     struct Case {
         std::string name;
@@ -233,7 +238,7 @@ TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhen
              std::filesystem::remove(path);
              std::filesystem::create_directory(path);
          },
-         std::nullopt, Outcome::kept},
+         std::nullopt, Outcome::refused},
         {"beyond the bound", paddedObject(Preferences::maximumFileSize + 1), {}, std::nullopt, Outcome::kept},
         {"at the bound", paddedObject(Preferences::maximumFileSize), {}, true, Outcome::updated},
         {"dated name taken", "{", {}, std::nullopt, Outcome::kept, 1},
@@ -262,7 +267,7 @@ TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhen
         Preferences preferences(path, &fixedClock);
         (void)preferences.boolean("showDockIcon");
         if (test.behind) test.behind(path);
-        const std::string before = std::filesystem::is_regular_file(path) ? testing::readFile(path) : std::string();
+        const std::string before = contentOf(path);
         auto expectDefaultsOrValue = [&](const Preferences& reader) {
             auto read = reader.boolean("showDockIcon");
             if (test.showDockIcon) {
@@ -290,12 +295,8 @@ TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhen
             auto expected = earlier;
             expected.insert({path, aside});
             EXPECT_EQ(files, expected);
-            if (std::filesystem::is_directory(aside)) {
-                EXPECT_TRUE(std::filesystem::is_empty(aside));
-            } else {
-                EXPECT_TRUE(testing::readFile(aside) == before)
-                    << "bytes differ from the " << before.size() << " there were";
-            }
+            EXPECT_TRUE(testing::readFile(aside) == before)
+                << "bytes differ from the " << before.size() << " there were";
             EXPECT_EQ(parsedFile(path), nlohmann::json::parse(R"({"activeGroups": []})"));
             EXPECT_EQ(lines.size(), 1u);
             const std::string said = lines.empty() ? std::string() : lines.front();
@@ -315,11 +316,9 @@ TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhen
             auto expected = earlier;
             expected.insert(path);
             EXPECT_EQ(files, expected);
-            EXPECT_TRUE(testing::readFile(path) == before)
-                << "bytes differ from the " << before.size() << " there were";
+            EXPECT_TRUE(contentOf(path) == before) << "bytes differ from the " << before.size() << " there were";
             EXPECT_FALSE(preferences.set("activeGroups", nlohmann::json::array()));
-            EXPECT_TRUE(testing::readFile(path) == before)
-                << "bytes differ from the " << before.size() << " there were";
+            EXPECT_TRUE(contentOf(path) == before) << "bytes differ from the " << before.size() << " there were";
             const auto all = log.lines();
             EXPECT_EQ(all.size(), 1u);
             const std::string said = all.empty() ? std::string() : all.front();
