@@ -3,7 +3,7 @@
 // after start-up and on every change.
 #include "App/AppDelegate.h"
 #include "App/SettingsShortcut.h"
-#include "App/SettingsWindow.h"
+#include "App/SettingsWindowController.h"
 
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/HotKeyRecorder.h"
@@ -23,17 +23,17 @@
 namespace ruvo {
 namespace {
 
-class SettingsWindowTest : public ::testing::Test {
+class SettingsWindowControllerTest : public ::testing::Test {
 protected:
-    SettingsWindowTest() { testing::application(); }
+    SettingsWindowControllerTest() { testing::application(); }
 
-    SettingsWindow window{[this] {
-                              ++made;
-                              auto view = std::make_unique<QWidget>();
-                              view->setFixedSize(440, 300);
-                              return view;
-                          },
-                          Language::portuguese};
+    SettingsWindowController window{[this] {
+                                        ++made;
+                                        auto view = std::make_unique<QWidget>();
+                                        view->setFixedSize(440, 300);
+                                        return view;
+                                    },
+                                    Language::portuguese};
     int made = 0;
 };
 
@@ -42,7 +42,7 @@ QPoint centred(const QWidget& window) {
     return area.center() - QPoint(window.width() / 2, window.height() / 2);
 }
 
-TEST_F(SettingsWindowTest, OneWindowMadeAtFirstShowHiddenOnCloseAndCentredOnlyWhenItWasHidden) {
+TEST_F(SettingsWindowControllerTest, OneWindowMadeAtFirstShowHiddenOnCloseAndCentredOnlyWhenItWasHidden) {
     EXPECT_EQ(window.window(), nullptr);
     window.show();
     QWidget* shown = window.window();
@@ -76,7 +76,7 @@ TEST_F(SettingsWindowTest, OneWindowMadeAtFirstShowHiddenOnCloseAndCentredOnlyWh
     EXPECT_EQ(shown->size(), QSize(440, 300));
 }
 
-TEST_F(SettingsWindowTest, TheWindowGrowsWithALineTheFormGainsButKeepsItsWidth) {
+TEST_F(SettingsWindowControllerTest, TheWindowGrowsWithALineTheFormGainsButKeepsItsWidth) {
     window.show();
     QWidget* shown = window.window();
     QSize before = shown->size();
@@ -93,7 +93,7 @@ TEST_F(SettingsWindowTest, TheWindowGrowsWithALineTheFormGainsButKeepsItsWidth) 
     EXPECT_EQ(shown->minimumSize(), shown->maximumSize());
 }
 
-TEST_F(SettingsWindowTest, CtrlCommaFromAnyWindowOfTheApplication) {
+TEST_F(SettingsWindowControllerTest, CtrlCommaFromAnyWindowOfTheApplication) {
     int opened = 0;
     SettingsShortcut shortcut([&] { ++opened; });
     QWidget other;
@@ -110,7 +110,7 @@ TEST_F(SettingsWindowTest, CtrlCommaFromAnyWindowOfTheApplication) {
     EXPECT_EQ(field->text(), ",");
 }
 
-TEST_F(SettingsWindowTest, ARecorderThatIsRecordingTakesCtrlCommaAsItsBinding) {
+TEST_F(SettingsWindowControllerTest, ARecorderThatIsRecordingTakesCtrlCommaAsItsBinding) {
     int opened = 0;
     SettingsShortcut shortcut([&] { ++opened; });
     testing::TemporaryFolder folder("ruvo-settings-key");
