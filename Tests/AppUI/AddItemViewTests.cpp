@@ -14,7 +14,11 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ruvo {
 namespace {
@@ -221,6 +225,39 @@ TEST_F(AddItemViewTest, FolderChooserIsAModalQtDialogThatFillsTheFolder) {
     chooser->fileSelected("/srv");
     EXPECT_EQ(form->directory(), "/srv");
     chooser->reject();
+}
+
+// The chip's fill, painted at four pixels per point: inside the capsule (two half discs of half the
+// height joined by the straight sides) every pixel is filled, beyond it none is.
+TEST(ChipButtonShape, TheChipIsACapsule) {
+    for (const char* title : {"dev", "a", "preview"}) {
+        SCOPED_TRACE(title);
+        ChipButton chip(title);
+        chip.setPalette(QPalette(Qt::black, Qt::white));
+        chip.setSelected(true);
+        chip.resize(chip.sizeHint());
+        constexpr int scale = 4;
+        QImage image(chip.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        chip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // the chip alone, no window behind it
+
+        const double radius = chip.height() / 2.0;
+        const double width = chip.width();
+        int filledOutside = 0, emptyInside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                QPointF point((x + 0.5) / scale, (y + 0.5) / scale);
+                // Distance to the capsule's spine, the segment between the two discs' centres.
+                double along = std::clamp(point.x(), radius, width - radius);
+                double distance = std::hypot(point.x() - along, point.y() - radius);
+                int alpha = qAlpha(image.pixel(x, y));
+                if (distance > radius + 0.4 && alpha > 0) ++filledOutside;
+                if (distance < radius - 0.4 && alpha < 30) ++emptyInside;
+            }
+        EXPECT_EQ(filledOutside, 0);
+        EXPECT_EQ(emptyInside, 0);
+    }
 }
 
 using AddItemRequestTest = AddItemViewTest;
