@@ -45,9 +45,15 @@ void SettingsWindowController::show() {
             window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
         }
     }
+    // Minimised (the window manager may offer it although the window asks for no such control): shown
+    // again where it was.
+    if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // Qt asks for activation only once it sees the window mapped, and then as the application: asked
+    // here as a pager would, the window manager also restores and raises a window it hid.
+    WindowStates::activate(window_->windowHandle(), 0);
 }
 
 QSize SettingsWindowController::contentSize() const {

@@ -23,7 +23,7 @@ public:
     ~SettingsWindowController() override;
 
     // Makes the window when needed, centres it on the screen under the pointer when it was hidden,
-    // shows it and brings it to the front.
+    // shows it (also when minimised), brings it to the front and makes it the active window.
     void show();
 
     // Absent until the first `show()`.
