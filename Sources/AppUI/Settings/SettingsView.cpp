@@ -3,6 +3,7 @@
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/Relaunch.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/MiniSwitch.h"
@@ -23,7 +24,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
+#include <string_view>
+#include <system_error>
 
 namespace ruvo {
 namespace {
@@ -35,6 +39,23 @@ constexpr int rowPadding = 10;
 constexpr double calloutSize = 12;
 constexpr double bodySize = 13;
 constexpr double disabledOpacity = 0.45;
+
+// Why the login item could not be changed, in the interface's language: the system's own text would be
+// in the system's.
+std::string failureCause(const std::error_code& error, Language language) {
+    std::string_view key = "O arquivo de início automático não pôde ser alterado.";
+    if (error == std::errc::not_a_directory || error == std::errc::file_exists)
+        key = "Há um arquivo onde deveria estar uma pasta.";
+    else if (error == std::errc::is_a_directory)
+        key = "Há uma pasta onde deveria estar o arquivo de início automático.";
+    else if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        key = "Sem permissão para gravar na pasta de início automático.";
+    else if (error == std::errc::read_only_file_system)
+        key = "O disco é somente leitura.";
+    else if (error == std::errc::no_space_on_device || error == std::error_condition(EDQUOT, std::generic_category()))
+        key = "Não há espaço livre no disco.";
+    return Localization::text(key, language);
+}
 
 // One section of the grouped form: rounded, filled a little apart from the window, its rows divided
 // by hairlines.
@@ -290,10 +311,14 @@ QSize SettingsView::sizeHint() const { return {formWidth, layout()->totalHeightF
 
 void SettingsView::setLaunchAtLogin(bool on) {
     auto result = on ? loginItem_.registerItem() : loginItem_.unregisterItem();
-    if (result)
+    if (result) {
         loginError_.reset();
-    else
-        loginError_ = Localization::format("Não foi possível alterar: %@", text_, {result.error()});
+    } else {
+        qCWarning(popoverLog).noquote() << "changing the login item failed:"
+                                        << QString::fromStdString(result.error().message());
+        loginError_ =
+            Localization::format("Não foi possível alterar: %@", text_, {failureCause(result.error(), text_)});
+    }
     LoginItem::Status status = loginItem_.status();
     launchAtLogin_ = status == LoginItem::Status::enabled;
     if (on && status == LoginItem::Status::requiresApproval) {
