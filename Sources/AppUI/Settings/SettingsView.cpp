@@ -3,6 +3,7 @@
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/LookPalette.h"
 #include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/Relaunch.h"
 #include "AppUI/Support/UiText.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +38,6 @@ constexpr int footerGap = 14;
 constexpr int rowPadding = 10;
 constexpr double calloutSize = 12;
 constexpr double bodySize = 13;
-constexpr double disabledOpacity = 0.45;
 
 // Why the login item could not be changed, in the interface's language: the system's own text would be
 // in the system's.
@@ -122,8 +121,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QPalette colours = palette();
-        colours.setColor(QPalette::WindowText,
-                         secondary_ || !isEnabled() ? Look::secondary(palette()) : Look::primary(palette()));
+        QColor ink = !isEnabled() ? LookPalette::disabledText(palette())
+                     : secondary_ ? Look::secondary(palette())
+                                  : Look::primary(palette());
+        colours.setColor(QPalette::WindowText, ink);
         int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
         style()->drawItemText(&painter, contentsRect(), flags, colours, true, text(), QPalette::WindowText);
     }
@@ -209,8 +210,6 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
     desktopPanelSwitch_ = addSwitchRow(panel, "Mostrar janela do Ruvo");
     QHBoxLayout* modeRow = addRow(panel, "Janela", &windowModeLabel_);
     windowModePicker_ = addPicker(modeRow, "Janela");
-    windowModeFade_ = new QGraphicsOpacityEffect(windowModePicker_);
-    windowModePicker_->setGraphicsEffect(windowModeFade_);
     windowModePicker_->addItem(uiText("Como app", text_), QString::fromUtf8(rawValue(WindowMode::app)));
     windowModePicker_->addItem(uiText("Fixa na mesa", text_), QString::fromUtf8(rawValue(WindowMode::desktop)));
     form->addWidget(panel);
@@ -358,9 +357,8 @@ void SettingsView::showPreferences() {
     // Unset reads as "app"; a text that names no mode selects nothing.
     std::string mode = AppPreferences::desktopPanelMode(preferences_).value_or(std::string(rawValue(WindowMode::app)));
     windowModePicker_->setCurrentIndex(windowModePicker_->findData(QString::fromStdString(mode)));
+    // Disabled, the row's texts take the look's disabled colour from the application's palette.
     windowModePicker_->setEnabled(panel);
-    // Disabled, the row fades as a whole, whatever the palette does for disabled controls.
-    windowModeFade_->setOpacity(panel ? 1 : disabledOpacity);
     windowModeLabel_->setEnabled(panel);
     double grace = preferences_.number(std::string(ProcessTerminator::gracePeriodKey)).value_or(defaultGracePeriod);
     gracePeriodPicker_->setCurrentIndex(gracePeriodPicker_->findData(grace));
