@@ -3,7 +3,7 @@
 #include "App/AppLog.h"
 #include "App/PopoverPlacement.h"
 #include "App/SettingsShortcut.h"
-#include "App/SettingsWindow.h"
+#include "App/SettingsWindowController.h"
 #include "App/StatusIcon.h"
 #include "App/StatusItemGeometry.h"
 #include "AppUI/Settings/SettingsView.h"
@@ -68,7 +68,7 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
     // The settings window and the taskbar icon preference.
     if (!loginItem_)
         loginItem_ = std::make_shared<LoginItemAutostart>(QCoreApplication::applicationFilePath().toStdString());
-    settings_ = std::make_unique<SettingsWindow>(
+    settings_ = std::make_unique<SettingsWindowController>(
         [this]() -> std::unique_ptr<QWidget> {
             SettingsView::Services services{preferences_, *loginItem_, hotKeys(), languageAtLaunch_, {}};
             return std::make_unique<SettingsView>(timeline_, model_->language(), std::move(services));

@@ -32,7 +32,7 @@ namespace ruvo {
 class LoginItem;
 class ObservedPreferences;
 class SettingsShortcut;
-class SettingsWindow;
+class SettingsWindowController;
 class StatusItemGeometry;
 
 // What the popover's content may ask of the shell.
@@ -105,7 +105,7 @@ public:
     bool isAnythingRunning() const { return isAnythingRunning_; }
 
     // The settings window, the taskbar icon preference and the tray icon's menu.
-    SettingsWindow& settingsWindow() const { return *settings_; }
+    SettingsWindowController& settingsWindow() const { return *settings_; }
     // "showDockIcon" as last applied: windows that stand for the application show in the taskbar and
     // pager while it is on, and the tray icon's menu carries the quick actions.
     bool showsDockIcon() const { return showsDockIcon_; }
@@ -168,7 +168,7 @@ private:
     std::unique_ptr<AddItemPanelController> addPanel_;
     // The settings window and the taskbar icon preference; after the hot keys its recorder uses.
     std::shared_ptr<LoginItem> loginItem_;
-    std::unique_ptr<SettingsWindow> settings_;
+    std::unique_ptr<SettingsWindowController> settings_;
     std::unique_ptr<SettingsShortcut> settingsShortcut_;
     std::unique_ptr<ObservedPreferences> observedPreferences_;
     AppLanguage languageAtLaunch_;

@@ -310,9 +310,11 @@ public:
     Highlight highlighted(const std::optional<LinkFocus>& focus) const;
 
     // Hand-added items. Returns the new item's id once it is stored and shown and, when asked, once
-    // its start request has returned.
+    // its start request has returned. `customName`: a name the user typed, kept as the pin's own name,
+    // as a rename keeps it, so that detection does not replace it.
     QCoro::Task<std::string> addManual(std::string command, std::string directory, std::string name,
-                                       ProcessCategory category, bool startNow);
+                                       ProcessCategory category, bool startNow,
+                                       std::optional<std::string> customName = std::nullopt);
     // Folders worked in lately, for the add-item form: history, pins, Claude sessions; no repeats.
     std::vector<std::string> recentDirectories() const;
 

@@ -1,7 +1,7 @@
 // The tray icon's quick actions over model states, the menu made of them and what choosing does.
 #include "App/AppDelegate.h"
 #include "App/QuickActionMenu.h"
-#include "App/SettingsWindow.h"
+#include "App/SettingsWindowController.h"
 
 #include "ShellTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "App/SettingsWindow.h"
+#include "App/SettingsWindowController.h"
 
 #include "AppUI/Support/UiText.h"
 #include "WindowSystem/WindowStates.h"
@@ -13,14 +13,14 @@
 
 namespace ruvo {
 
-SettingsWindow::SettingsWindow(MakeView makeView, Language language, QObject* parent)
+SettingsWindowController::SettingsWindowController(MakeView makeView, Language language, QObject* parent)
     : QObject(parent), makeView_(std::move(makeView)), language_(language) {}
 
-SettingsWindow::~SettingsWindow() {
+SettingsWindowController::~SettingsWindowController() {
     if (view_) view_->removeEventFilter(this);
 }
 
-void SettingsWindow::show() {
+void SettingsWindowController::show() {
     if (!window_) {
         window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                          Qt::WindowCloseButtonHint);
@@ -45,12 +45,18 @@ void SettingsWindow::show() {
             window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
         }
     }
+    // Minimised (the window manager may offer it although the window asks for no such control): shown
+    // again where it was.
+    if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // Qt asks for activation only once it sees the window mapped, and then as the application: asked
+    // here as a pager would, the window manager also restores and raises a window it hid.
+    WindowStates::activate(window_->windowHandle(), 0);
 }
 
-QSize SettingsWindow::contentSize() const {
+QSize SettingsWindowController::contentSize() const {
     // Wrapped texts are as tall as the width they get, which the plain size hint does not ask; and
     // only once the style has given them their fonts.
     window_->ensurePolished();
@@ -60,18 +66,18 @@ QSize SettingsWindow::contentSize() const {
     return size;
 }
 
-void SettingsWindow::setShowsInTaskbar(bool shows) {
+void SettingsWindowController::setShowsInTaskbar(bool shows) {
     showsInTaskbar_ = shows;
     applyTaskbarState();
 }
 
-void SettingsWindow::applyTaskbarState() {
+void SettingsWindowController::applyTaskbarState() {
     if (!window_ || !window_->windowHandle()) return;
     WindowStates::set(window_->windowHandle(), {WindowStates::State::skipTaskbar, WindowStates::State::skipPager},
                       !showsInTaskbar_);
 }
 
-bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && event->type() == QEvent::LayoutRequest && window_) {
         QSize wanted = contentSize();
         if (wanted.height() > window_->height()) window_->setFixedSize(window_->width(), wanted.height());
