@@ -8,6 +8,7 @@
 #include "App/StatusItemGeometry.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AppPreferences.h"
+#include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PopoverView.h"
@@ -91,6 +92,7 @@ AppDelegate::~AppDelegate() {
     statusItemGeometry_.reset();
     statusItem_.reset();
     menu_.reset();
+    menuKeys_.reset();
     bridge_.reset();
 }
 
@@ -140,8 +142,22 @@ void AppDelegate::makeStatusItem() {
     statusItem_->setToolTip(
         QString::fromStdString(StatusIcon::accessibilityDescription(isAnythingRunning_, model_->language())));
     menu_ = std::make_unique<QMenu>();
-    // Built anew each time it opens, from the model and the Alt key at that moment.
-    connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::fillStatusItemMenu);
+    if (!menuKeys_) menuKeys_ = std::make_unique<ModifierKeys>();
+    // Built anew each time it opens, from the model at that moment; the stop entry follows Alt while it is open.
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
+        menuKeys_->start();
+        fillStatusItemMenu();
+        menuOpen_ = true;
+    });
+    // The menu hides before the chosen entry acts: the entry keeps what it read at the click.
+    connect(menu_.get(), &QMenu::aboutToHide, this, [this] {
+        menuOpen_ = false;
+        menuKeys_->stop();
+    });
+    connect(menuKeys_.get(), &ModifierKeys::isOptionDownChanged, menu_.get(), [this](bool down) {
+        if (menuOpen_) QuickActionMenu::setAltDown(*menu_, down);
+    });
+    QuickActionMenu::keepOpenOnAlt(*menu_);
     fillStatusItemMenu();
     statusItem_->setContextMenu(menu_.get());
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
@@ -368,7 +384,9 @@ std::vector<QuickActionMenu::Entry> AppDelegate::statusItemMenuEntries(bool altD
 
 void AppDelegate::fillStatusItemMenu() {
     menu_->clear();
-    bool altDown = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    bool altDown = menuKeys_ && menuKeys_->isWatching()
+                       ? menuKeys_->isOptionDown()
+                       : QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     QPointer<AppDelegate> self(this);
     QuickActionMenu::fill(*menu_, statusItemMenuEntries(altDown), [self](const QuickActionMenu::Entry& entry) {
         if (self) self->performQuickAction(entry);

@@ -30,6 +30,7 @@ class QMenu;
 namespace ruvo {
 
 class LoginItem;
+class ModifierKeys;
 class ObservedPreferences;
 class SettingsShortcut;
 class SettingsWindowController;
@@ -153,6 +154,9 @@ private:
     // Where the icon is, once the tray shows it; the popover waits for it.
     std::unique_ptr<StatusItemGeometry> statusItemGeometry_;
     std::unique_ptr<QMenu> menu_;
+    // Alt while the tray icon's menu is open: its stop entry follows it.
+    std::unique_ptr<ModifierKeys> menuKeys_;
+    bool menuOpen_ = false;
     std::unique_ptr<PopoverWindow> popover_;
     bool isAnythingRunning_ = false;
     std::optional<std::chrono::steady_clock::time_point> showRequestedAt_;

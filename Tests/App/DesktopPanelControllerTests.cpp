@@ -7,6 +7,7 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/DesktopPanelGlass.h"
 #include "AppUI/Views/DesktopPanelView.h"
+#include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
 
 #include "AppModel/ModelTestSupport.h"
@@ -180,6 +181,15 @@ TEST_F(DesktopPanelControllerTest, ModeChangesApplyToAShownPanelAndTheKeyRuleFol
     EXPECT_TRUE(acceptsFocus()) << "renaming a row needs the keyboard";
     model->setRenamingID(std::nullopt);
     EXPECT_FALSE(acceptsFocus());
+    // A name edited in another window (the popover) leaves the keyboard there.
+    ViewContext popover(*model, timeline);
+    {
+        RenameOrigin::Claim claim(popover);
+        model->setRenamingID("row");
+    }
+    EXPECT_FALSE(acceptsFocus());
+    EXPECT_FALSE(panels.panel()->acceptsKey());
+    model->setRenamingID(std::nullopt);
 
     // As the settings window writes it: applied in a task of its own.
     preferences.set("desktopPanelMode", "app");
