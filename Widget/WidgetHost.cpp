@@ -66,10 +66,17 @@ void WidgetHost::toggle(const QString& itemID, bool start) {
 
 void WidgetHost::show(size_t index, Date now) {
     shown_ = index;
-    current_ = timeline_.entries[index];
+    const Entry& next = timeline_.entries[index];
+    // A reload that found what is shown already (the heartbeat's watch, mostly) must not make the view draw the
+    // whole widget again; the time it shows still moves on.
+    Entry dated = current_;
+    dated.date = next.date;
+    const bool changed = !hasShown_ || !(dated == next);
+    current_ = next;
+    hasShown_ = true;
     lastRedraw_ = now;
     emit nowChanged(now);
-    emit entryShown(current_);
+    if (changed) emit entryShown(current_);
 }
 
 void WidgetHost::wake() {

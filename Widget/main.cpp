@@ -9,6 +9,7 @@
 #include "Widget/WidgetLayoutReport.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ruvo-widget"));
     QApplication::setQuitOnLastWindowClosed(true);
+    // Qt's raster engine spreads the fills of a large paint over the global thread pool, whose threads end
+    // after 30 idle seconds: a widget repainted less often would start them anew for every paint.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     auto clock = std::make_shared<SystemWidgetClock>();
     Provider provider(SharedStore::appGroup(SharedConstants::appGroupIdentifier), [clock] { return clock->now(); });

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,33 @@ TEST_F(DesktopWidgetTest, ARowsButtonLeavesTheCommandAndTheRowIsBusyAtOnce) {
     clock->advance(20);
     EXPECT_TRUE(desk.view().entry().pending.empty());
     EXPECT_FALSE(shows("Parando…"));
+}
+
+TEST_F(DesktopWidgetTest, AReloadThatFindsNothingNewLeavesTheViewAsItIs) {
+    store.touchHeartbeat(start);
+    DesktopWidget& desk = make();
+    QPointer<ToggleButton> shown = button("a");
+    ASSERT_TRUE(shown);
+
+    // The heartbeat's watch looks again as the application beats on.
+    for (double beat = 30; beat <= 300; beat += 30) {
+        store.touchHeartbeat(start.adding(beat));
+        clock->advanceTo(start.adding(beat));
+    }
+    EXPECT_GE(desk.host().reloadCount(), 3);
+    EXPECT_TRUE(shown) << "the rows were built again for the same entry";
+    EXPECT_EQ(desk.view().entry().appStatus, Status::running);
+
+    // A publication that changes the row is shown.
+    store.writeSnapshot(
+        WidgetSnapshot{{WidgetItem("a", "web", "node", false, std::nullopt, std::nullopt, std::nullopt)},
+                       {},
+                       {},
+                       "pt-BR",
+                       start.adding(301)});
+    desk.host().reload();
+    EXPECT_FALSE(desk.view().entry().snapshot.items.at(0).isRunning);
+    EXPECT_TRUE(shows("Parado"));
 }
 
 TEST_F(DesktopWidgetTest, AClosedApplicationsWidgetOpensTheApplicationsLink) {
