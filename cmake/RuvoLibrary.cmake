@@ -28,3 +28,12 @@ function(ruvo_test name)
     RUVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# ruvo_test_starts(test programs...): programs that a test program starts, built before it links.
+# add_dependencies would hold back the compiling of every test file until they are built, and these
+# programs link the largest libraries.
+function(ruvo_test_starts test)
+  foreach(program ${ARGN})
+    set_property(TARGET ${test} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+  endforeach()
+endfunction()
