@@ -20,6 +20,10 @@ set(RUVO_TEST_OPTIONS -O0)
 function(ruvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # Each test file reads GoogleTest and most of Qt again: compiled in batches of 8, a program's files
+  # read them once per batch. A file whose helpers share a name with another file's is compiled on
+  # its own (SKIP_UNITY_BUILD_INCLUSION).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${RUVO_UNITY_TESTS})
   target_compile_options(${name} PRIVATE ${RUVO_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main ruvo_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
