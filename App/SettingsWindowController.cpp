@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace ruvo {
 
@@ -18,6 +19,7 @@ SettingsWindowController::SettingsWindowController(MakeView makeView, Language l
 
 SettingsWindowController::~SettingsWindowController() {
     if (view_) view_->removeEventFilter(this);
+    if (window_ && window_->windowHandle()) window_->windowHandle()->removeEventFilter(this);
 }
 
 void SettingsWindowController::show() {
@@ -35,6 +37,7 @@ void SettingsWindowController::show() {
         // The form grows when a line appears in it (the login error): the window follows, never cutting it.
         view_->installEventFilter(this);
         window_->winId();
+        window_->windowHandle()->installEventFilter(this);
         applyTaskbarState();
     }
     if (!window_->isVisible()) {
@@ -51,9 +54,12 @@ void SettingsWindowController::show() {
     window_->show();
     window_->raise();
     window_->activateWindow();
-    // Qt asks for activation only once it sees the window mapped, and then as the application: asked
-    // here as a pager would, the window manager also restores and raises a window it hid.
-    WindowStates::activate(window_->windowHandle(), 0);
+    // Qt asks as the application, which the window manager may refuse; asked as a pager would, it also
+    // raises the window and restores one it hid. A window not mapped yet is asked for once it is.
+    if (window_->windowHandle()->isExposed())
+        WindowStates::activate(window_->windowHandle(), 0);
+    else
+        activateWhenExposed_ = true;
 }
 
 QSize SettingsWindowController::contentSize() const {
@@ -78,6 +84,11 @@ void SettingsWindowController::applyTaskbarState() {
 }
 
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (window_ && watched == window_->windowHandle() && event->type() == QEvent::Expose && activateWhenExposed_ &&
+        window_->windowHandle()->isExposed()) {
+        activateWhenExposed_ = false;
+        WindowStates::activate(window_->windowHandle(), 0);
+    }
     if (watched == view_ && event->type() == QEvent::LayoutRequest && window_) {
         QSize wanted = contentSize();
         if (wanted.height() > window_->height()) window_->setFixedSize(window_->width(), wanted.height());

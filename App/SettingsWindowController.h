@@ -46,6 +46,7 @@ private:
     std::unique_ptr<QWidget> window_;
     QWidget* view_ = nullptr;
     bool showsInTaskbar_ = false;
+    bool activateWhenExposed_ = false;
 };
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 // The settings window on the offscreen platform: one window for the life of the process, hidden on
 // close, centred only when it was hidden; Ctrl+, from any window; the taskbar icon preference applied
-// after start-up and on every change.
+// after start-up and on every change. On a real X server with openbox, the real program's window asks
+// for no minimise control and comes back in front when it was minimised.
 #include "App/AppDelegate.h"
 #include "App/SettingsShortcut.h"
 #include "App/SettingsWindowController.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace ruvo {
 namespace {
@@ -202,11 +204,22 @@ protected:
         ASSERT_EQ(second.exitCode(), 0) << log();
     }
 
-    // Opens the settings as the popover's Ctrl+, does: the icon opens the popover, the key the settings.
-    void openSettings() {
-        ASSERT_TRUE(session->click(icon->centerX(), icon->centerY()));
-        ASSERT_TRUE(testing::XSession::eventually([&] { return session->window(ruvo.processId(), "Ruvo"); })) << log();
-        ASSERT_TRUE(session->key({"ctrl+comma"}));
+    // Chooses "Ajustes…" in the tray icon's menu. The tray may still be laying its icons out on a loaded
+    // machine: the icon is found again before each right click, and a click that landed while it moved
+    // is made again.
+    void chooseSettings() {
+        std::optional<testing::XSession::Rect> menu;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            icon = session->trayIcon(ruvo.processId());
+            ASSERT_TRUE(icon) << log();
+            ASSERT_TRUE(session->rightClick(icon->centerX(), icon->centerY()));
+            testing::XSession::eventually([&] { return (menu = session->popup(ruvo.processId())).has_value(); },
+                                          std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(menu) << "no menu; " << log();
+        // With the taskbar icon off the menu is "Ajustes…", a separator and "Sair do Ruvo".
+        ASSERT_TRUE(session->click(menu->centerX(), menu->y + menu->height / 4));
+        ASSERT_TRUE(testing::XSession::eventually([&] { return !session->popup(ruvo.processId()); })) << log();
     }
 
     // The settings window's X window, shown or not.
@@ -252,6 +265,14 @@ protected:
         return isViewable(window) && !hasState(window, "_NET_WM_STATE_HIDDEN") && session->activeWindow() == window;
     }
 
+    std::string describe(xcb_window_t window) {
+        std::ostringstream text;
+        text << "window " << window << ": viewable " << isViewable(window) << ", hidden "
+             << hasState(window, "_NET_WM_STATE_HIDDEN") << ", active " << (session->activeWindow() == window)
+             << " (the active window is " << session->activeWindow() << "); ";
+        return text.str();
+    }
+
     template <typename T>
     using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
@@ -264,12 +285,13 @@ protected:
 
 TEST_F(SettingsWindowDesktopTest, TheWindowAsksForNoMinimiseControlAndComesBackInFrontWhenMinimised) {
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_NO_FATAL_FAILURE(chooseSettings());
     xcb_window_t settings = XCB_WINDOW_NONE;
     ASSERT_TRUE(testing::XSession::eventually([&] {
         settings = settingsWindow();
         return settings != XCB_WINDOW_NONE && isInFront(settings);
-    })) << log();
+    })) << describe(settings)
+        << log();
 
     // Motif hints: the functions and decorations are listed, closing and a title among them, minimising
     // and maximising not.
@@ -287,10 +309,8 @@ TEST_F(SettingsWindowDesktopTest, TheWindowAsksForNoMinimiseControlAndComesBackI
     ASSERT_TRUE(session->run("xdotool", {"windowminimize", QString::number(settings)}));
     ASSERT_TRUE(testing::XSession::eventually(
         [&] { return !isViewable(settings) && hasState(settings, "_NET_WM_STATE_HIDDEN"); }));
-    ASSERT_NO_FATAL_FAILURE(openSettings());
-    EXPECT_TRUE(testing::XSession::eventually([&] { return isInFront(settings); }))
-        << "viewable " << isViewable(settings) << ", hidden " << hasState(settings, "_NET_WM_STATE_HIDDEN")
-        << ", active " << (session->activeWindow() == settings) << "; " << log();
+    ASSERT_NO_FATAL_FAILURE(chooseSettings());
+    EXPECT_TRUE(testing::XSession::eventually([&] { return isInFront(settings); })) << describe(settings) << log();
     EXPECT_EQ(settingsWindow(), settings) << "the same window";
 }
 
