@@ -96,7 +96,8 @@ QUrl RuvoWidgetView::openLink() { return QUrl(QStringLiteral("ruvo://open")); }
 void RuvoWidgetView::setEntry(const Entry& entry) {
     // The host hands the same entry again after a reload that changed nothing.
     if (entry == entry_ && content_) return;
-    entry_ = entry;
+    // A new copy, not one assigned over the old: that would keep room for every item the old one had.
+    entry_ = Entry(entry);
     language_ = widgetLanguage(entry_.snapshot);
     rebuild();
 }
