@@ -43,6 +43,8 @@ public:
     Entry load() const;
 
     const std::optional<SharedStore>& store() const { return store_; }
+    // See SharedStoreReader::largeReleases.
+    size_t largeReleases() const { return reader_ ? reader_->largeReleases() : 0; }
 
 private:
     std::optional<SharedStore> store_;

@@ -42,6 +42,7 @@ void WidgetHost::start(bool observe) {
 
 void WidgetHost::reload() {
     ++reloads_;
+    const size_t largeReleases = provider_.largeReleases();
     timeline_ = provider_.timeline(sortOrder_);
     if (timeline_.entries.empty()) timeline_.entries.push_back(provider_.placeholder());
     Date now = clock_->now();
@@ -50,6 +51,8 @@ void WidgetHost::reload() {
     for (size_t i = 1; i < timeline_.entries.size(); ++i)
         if (timeline_.entries[i].date <= now) index = i;
     show(index, now);
+    // The entries shown before, here and in the view, went only now.
+    if (provider_.largeReleases() != largeReleases) SharedStoreReader::handBackFreedMemory();
     schedule();
 }
 
@@ -72,7 +75,8 @@ void WidgetHost::show(size_t index, Date now) {
     Entry dated = current_;
     dated.date = next.date;
     const bool changed = !hasShown_ || !(dated == next);
-    current_ = next;
+    // A new copy, not one assigned over the old: that would keep room for every item the old one had.
+    current_ = Entry(next);
     hasShown_ = true;
     lastRedraw_ = now;
     emit nowChanged(now);

@@ -3,9 +3,9 @@
 #include "SharedState/SharedStore.h"
 #include "Widget/DesktopWidget.h"
 #include "Widget/Provider.h"
+#include "Widget/RuvoWidgetConfiguration.h"
 #include "Widget/WidgetClock.h"
 #include "Widget/WidgetCommandLine.h"
-#include "Widget/WidgetConfiguration.h"
 #include "Widget/WidgetLayoutReport.h"
 
 #include <QApplication>
@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
 
     auto clock = std::make_shared<SystemWidgetClock>();
     Provider provider(SharedStore::appGroup(SharedConstants::appGroupIdentifier), [clock] { return clock->now(); });
-    std::string configurationPath = WidgetConfiguration::filePath(line.instance);
-    WidgetConfiguration configuration = WidgetConfiguration::load(configurationPath);
+    std::string configurationPath = RuvoWidgetConfiguration::filePath(line.instance);
+    RuvoWidgetConfiguration configuration = RuvoWidgetConfiguration::load(configurationPath);
 
     DesktopWidget widget(line.family, std::move(provider), clock, std::move(configurationPath), configuration,
                          {.openLink = {}, .reportLayout = WidgetLayoutReport::isRequested()});

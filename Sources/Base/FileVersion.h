@@ -7,20 +7,22 @@
 
 namespace ruvo {
 
-// One version of a file, so that a reader can tell whether what it read earlier is still there. A
-// rewrite changes the modification time (to the nanosecond) or the size; another file put in its
-// place, as an atomic replacement does, has another inode.
+// One version of a file, as its status tells it, so that a reader can keep what it made of the file
+// until the file changes. A rewrite changes the modification time (to the nanosecond) or the size;
+// another file put in its place, even one of the same date and size, has another inode.
 struct FileVersion {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
 
-    static FileVersion of(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
+    static FileVersion of(const struct stat& status) {
+        return FileVersion{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+    }
 
-    bool operator==(const FileVersion& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    friend bool operator==(const FileVersion& a, const FileVersion& b) {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
     }
 };
 

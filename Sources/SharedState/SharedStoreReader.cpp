@@ -3,6 +3,7 @@
 #include "Base/CoreLog.h"
 #include "Base/FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -55,11 +56,6 @@ Look look(const std::string& path, size_t bound, const std::optional<FileVersion
     return Read{version, std::move(*text)};
 }
 
-// The text's pages, and what decoding it left in the heap, back to the system.
-void releaseAfter(size_t textSize) {
-    if (textSize >= SharedStoreReader::largeReading) ::malloc_trim(0);
-}
-
 std::string sizeText(size_t bytes) {
     if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
     if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
@@ -70,33 +66,46 @@ std::string sizeText(size_t bytes) {
 
 SharedStoreReader::SharedStoreReader(SharedStore store) : store_(std::move(store)) {}
 
+void SharedStoreReader::handBackFreedMemory() { ::malloc_trim(0); }
+
+// The text's pages, and what decoding it left in the heap, back to the system.
+void SharedStoreReader::releaseAfter(size_t textSize) {
+    if (textSize < largeReading) return;
+    handBackFreedMemory();
+    ++largeReleases_;
+}
+
 template <class Value, class Decode>
 int SharedStoreReader::refresh(std::optional<Cached<Value>>& cache, const char* name, size_t bound,
                                const Value& unreadable, Decode decode) {
     const std::string path = store_.root() + "/" + name;
     Look found = look(path, bound, cache ? std::optional<FileVersion>(cache->version) : std::nullopt);
+    if (std::holds_alternative<Unchanged>(found)) return 0;
+    // What the value read before took goes back too once it is dropped, whatever replaces it.
+    const size_t dropped = cache ? cache->textSize : 0;
     if (auto* missing = std::get_if<Missing>(&found)) {
         cache.reset();
         refused_.erase(name);
+        releaseAfter(dropped);
         return missing->error;
     }
     if (auto* large = std::get_if<TooLarge>(&found)) {
-        cache.emplace(Cached<Value>{large->version, unreadable});
+        cache.emplace(Cached<Value>{large->version, unreadable, large->bytesRead});
         auto [said, added] = refused_.try_emplace(name, large->version);
         if (added || !(said->second == large->version)) {
             said->second = large->version;
             CoreLog::warning("shared file " + CoreLog::quoted(path) + " holds more than " + sizeText(bound) +
                              ", more than the application ever writes: taken as unreadable");
         }
-        releaseAfter(large->bytesRead);
+        releaseAfter(std::max(dropped, large->bytesRead));
     } else if (auto* read = std::get_if<Read>(&found)) {
         const size_t size = read->text.size();
         {
             Value value = decode(std::move(read->text));
-            cache.emplace(Cached<Value>{read->version, std::move(value)});
+            cache.emplace(Cached<Value>{read->version, std::move(value), size});
         }
         refused_.erase(name);
-        releaseAfter(size);
+        releaseAfter(std::max(dropped, size));
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "SharedState/WidgetCommand.h"
 #include "SharedState/WidgetSnapshot.h"
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -32,12 +33,19 @@ public:
     SharedStore::AppStatus appStatus(Date now);
     std::optional<Date> heartbeat();
 
+    // How often a large reading, or dropping one, handed freed memory back. Whoever holds copies of what
+    // was read hands it back once more after dropping them (handBackFreedMemory).
+    size_t largeReleases() const { return largeReleases_; }
+    static void handBackFreedMemory();
+
 private:
     // What one file held when it was last read.
     template <class Value>
     struct Cached {
         FileVersion version;
         Value value;
+        // The size of the text it was decoded from: dropping a value of a large text frees as much again.
+        size_t textSize = 0;
     };
     // Brings `cache` up to the file `name`: emptied when the file cannot be opened (the error number
     // is returned), kept while its version is unchanged, else read and decoded anew; a file above
@@ -46,6 +54,8 @@ private:
     int refresh(std::optional<Cached<Value>>& cache, const char* name, size_t bound, const Value& unreadable,
                 Decode decode);
 
+    void releaseAfter(size_t textSize);
+
     SharedStore store_;
     std::mutex mutex_;
     std::optional<Cached<WidgetSnapshot>> snapshot_;
@@ -53,6 +63,7 @@ private:
     std::optional<Cached<std::optional<Date>>> heartbeat_;
     // The version of each oversized file last said to be so, by file name.
     std::map<std::string, FileVersion> refused_;
+    std::atomic<size_t> largeReleases_ = 0;
 };
 
 } // namespace ruvo

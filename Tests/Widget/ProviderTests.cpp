@@ -4,6 +4,7 @@
 
 #include "Support/CoreLogCapture.h"
 #include "Support/Files.h"
+#include "Support/ForkedChild.h"
 #include "Support/MemoryLimit.h"
 #include "Support/TemporaryFolder.h"
 
@@ -368,24 +369,8 @@ TEST(ProviderTest, HugeFilesCostNoMemory) {
     EXPECT_EQ(loadInAChild(SharedStore(folder.path())), "unreadable");
 }
 
-// The process's resident memory, in KiB.
-long residentKiB() {
-    long kib = 0;
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmRSS: %ld", &kib) == 1) break;
-        std::fclose(status);
-    }
-    return kib;
-}
-
-// After a large reading the widget holds no more memory than before it: what the text and its decoding took
-// goes back to the system, not only into the heap's free lists.
-TEST(ProviderTest, MemoryOfALargeReadingIsHandedBack) {
-    testing::TemporaryFolder folder("ruvo-widget-provider");
-    SharedStore store(folder.path());
-    // Nearly as many small items as the bound allows.
+// Fills `store` with a snapshot of nearly as many small items as the bound allows, and gives its item count.
+size_t writeLargeSnapshot(const SharedStore& store) {
     WidgetSnapshot large = published(now.adding(-60));
     const WidgetItem item("item-000000", "service", "node", true, std::nullopt, uint16_t{3000}, now.adding(-600));
     const size_t itemSize = WidgetJson::dump(nlohmann::json(item)).size() + 1;
@@ -393,27 +378,44 @@ TEST(ProviderTest, MemoryOfALargeReadingIsHandedBack) {
         large.items.push_back(item);
         large.items.back().id = "item-" + std::to_string(1000000 + i);
     }
-    const std::string largeText = WidgetJson::dump(large);
-    ASSERT_LE(largeText.size(), SharedStore::maximumSnapshotSize);
+    const std::string text = WidgetJson::dump(large);
+    if (text.size() > SharedStore::maximumSnapshotSize) return 0;
+    testing::writeFile(std::filesystem::path(store.root()) / "snapshot.json", text);
+    return large.items.size();
+}
+
+// After a large reading the widget holds no more memory than before it: what the text and its decoding took
+// goes back to the system, not only into the heap's free lists, once the next reading drops it.
+TEST(ProviderTest, MemoryOfALargeReadingIsHandedBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory itself";
+#endif
+    testing::TemporaryFolder folder("ruvo-widget-provider");
+    SharedStore store(folder.path());
     const std::string smallText = WidgetJson::dump(published(now.adding(-30)));
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    if (child == 0) {
+    const std::string said = testing::inAForkedChild([&]() -> std::string {
         Provider provider(store, [] { return now; });
         testing::writeFile(folder / "snapshot.json", smallText);
         provider.load();
-        const long before = residentKiB();
-        testing::writeFile(folder / "snapshot.json", largeText);
-        const bool read = provider.load().snapshot.items.size() == large.items.size();
+        const long before = testing::anonymousKiB();
+        const size_t items = writeLargeSnapshot(store);
+        long held = 0;
+        {
+            const Entry large = provider.load();
+            if (items == 0 || large.snapshot.items.size() != items) return "the large snapshot was not read";
+            held = testing::anonymousKiB();
+        }
         testing::writeFile(folder / "snapshot.json", smallText);
         provider.load();
-        const long after = residentKiB();
-        ::_exit(!read ? 2 : after <= before ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: more memory held than before the large reading; 2: it was not read";
+        const long after = testing::anonymousKiB();
+        // A few pages of heap and stack may hold what came to live meanwhile; the reading costs megabytes.
+        if (held - before < 4096) return "the reading cost too little to tell: " + std::to_string(held - before);
+        if (after - before > 256)
+            return std::to_string(after - before) + " KiB more held than before, of " + std::to_string(held - before) +
+                   " KiB the reading took";
+        return "handed back";
+    });
+    EXPECT_EQ(said, "handed back");
 }
 
 } // namespace
