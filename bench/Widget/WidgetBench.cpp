@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -105,6 +106,15 @@ double cpuSeconds(qint64 pid) {
     auto stat = length > 0 ? ProcFS::parseStat(std::string_view(text, static_cast<size_t>(length))) : std::nullopt;
     if (!stat) return 0;
     return double(stat->userTicks + stat->systemTicks) / double(ProcFS::clockTicksPerSecond());
+}
+
+// The same CPU time to the nanosecond, from the process's CPU clock (the ticks of /proc/<pid>/stat are 10 ms, a
+// tenth of the target over two minutes); negative when it cannot be read.
+double cpuClockSeconds(qint64 pid) {
+    clockid_t clock{};
+    timespec now{};
+    if (::clock_getcpuclockid(pid_t(pid), &clock) != 0 || ::clock_gettime(clock, &now) != 0) return -1;
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // A field of /proc/<pid>/status (or of one of its threads) as a number; zero when it is missing.
@@ -248,18 +258,17 @@ BENCHMARK(BM_ReloadNotificationToRepaint)->Unit(benchmark::kMillisecond)->Iterat
 // 30 s. The application runs among ten items and 200 idle processes (the application benchmark's item host); where
 // PID namespaces can be made, in one of its own, so that what the rest of the machine does never reaches its
 // snapshot and nothing changes: the widget at rest. Once the widget has shown itself and settled, over the measuring
-// time: the widget's CPU seconds (user and system, every thread, also those that ended, from /proc/<pid>/stat: what
-// the widget itself used, however loaded the machine is; in whole 10 ms ticks) as a share of one core, and its main
-// thread's to the nanosecond; the threads it started (ids that appear in /proc/<pid>/task, looked at five times a
-// second); its main thread's wake-ups; its resident memory at the start and the end; and the application's
-// publications. Target: below 0.05 % of one core, no thread started.
-// RUVO_BENCH_WIDGET_SECONDS (300) sets the measuring time: the figure is some ticks, and 300 s keep a tick's
-// rounding under 0.004 % of a core. RUVO_BENCH_WIDGET_ISOLATED=0 lets the application see the whole machine (on a
-// busy one it then publishes often). RUVO_BENCH_WIDGET_PROGRAM and RUVO_BENCH_PROGRAM run other builds of the widget
-// and the application (earlier ones, to compare).
+// time: the widget's CPU seconds (user and system, every thread, also those that ended: what the widget itself used,
+// however loaded the machine is) as a share of one core, from its CPU clock to the nanosecond and from
+// /proc/<pid>/stat in whole 10 ms ticks, and its main thread's; the threads it started (ids that appear in
+// /proc/<pid>/task, looked at five times a second); its main thread's wake-ups; its resident memory at the start and
+// the end; and the application's publications. Target: below 0.05 % of one core, no thread started.
+// RUVO_BENCH_WIDGET_SECONDS (120) sets the measuring time. RUVO_BENCH_WIDGET_ISOLATED=0 lets the application see the
+// whole machine (on a busy one it then publishes often). RUVO_BENCH_WIDGET_PROGRAM and RUVO_BENCH_PROGRAM run other
+// builds of the widget and the application (earlier ones, to compare).
 void BM_AtRestBesideTheApplication(benchmark::State& state) {
     bench::offscreenApplication("ruvo_widget_bench");
-    const double seconds = std::max(10.0, setting("RUVO_BENCH_WIDGET_SECONDS", 300));
+    const double seconds = std::max(10.0, setting("RUVO_BENCH_WIDGET_SECONDS", 120));
     std::string reason;
     auto session = testing::XSession::start(reason);
     if (!session) {
@@ -300,6 +309,7 @@ void BM_AtRestBesideTheApplication(benchmark::State& state) {
         sleepFor(20);
 
         const double cpuBefore = cpuSeconds(pid);
+        const double clockBefore = cpuClockSeconds(pid);
         const double mainBefore = mainThreadCPUMilliseconds(pid);
         const double wakesBefore = mainThreadWakes(pid);
         const double rssFirst = residentKiB(pid);
@@ -317,6 +327,7 @@ void BM_AtRestBesideTheApplication(benchmark::State& state) {
             if (now) published = now;
         }
         const double used = cpuSeconds(pid) - cpuBefore;
+        const double clockAfter = cpuClockSeconds(pid);
         const double mainUsed = mainThreadCPUMilliseconds(pid) - mainBefore;
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (widget.hasEnded()) {
@@ -326,8 +337,12 @@ void BM_AtRestBesideTheApplication(benchmark::State& state) {
         state.SetIterationTime(elapsed);
         state.counters["isolated"] = isolated ? 1 : 0;
         state.counters["seconds"] = elapsed;
-        state.counters["cpu_seconds"] = used;
-        state.counters["cpu_percent_of_one_core"] = 100 * used / elapsed;
+        state.counters["cpu_seconds_in_ticks"] = used;
+        state.counters["cpu_percent_of_one_core_in_ticks"] = 100 * used / elapsed;
+        if (clockBefore >= 0 && clockAfter >= 0) {
+            state.counters["cpu_seconds"] = clockAfter - clockBefore;
+            state.counters["cpu_percent_of_one_core"] = 100 * (clockAfter - clockBefore) / elapsed;
+        }
         state.counters["main_thread_cpu_ms"] = mainUsed;
         state.counters["main_thread_percent_of_one_core"] = mainUsed / 1e3 / elapsed * 100;
         state.counters["threads_started"] = double(threads.size() - threadsAtStart);
