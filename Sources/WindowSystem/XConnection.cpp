@@ -1,13 +1,13 @@
 #include "WindowSystem/XConnection.h"
 
-#include <QGuiApplication>
+#include "WindowSystem/X11Display.h"
 
-#include <string>
+#include <QGuiApplication>
 
 namespace ruvo::XConnection {
 
 xcb_connection_t* ofQt() {
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    if (!X11Display::isAvailable()) return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
@@ -24,16 +24,6 @@ int screenNumber(const xcb_setup_t* setup) {
     if (!xcb_parse_display(nullptr, &host, &display, &screen)) screen = 0;
     std::free(host);
     return screen >= 0 && screen < xcb_setup_roots_length(setup) ? screen : 0;
-}
-
-bool hasCompositor() {
-    xcb_connection_t* connection = ofQt();
-    if (!connection || xcb_connection_has_error(connection)) return false;
-    xcb_atom_t selection = atom(connection, "_NET_WM_CM_S" + std::to_string(screenNumber(xcb_get_setup(connection))));
-    if (selection == XCB_ATOM_NONE) return false;
-    Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &std::free);
-    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 } // namespace ruvo::XConnection

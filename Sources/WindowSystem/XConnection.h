@@ -12,13 +12,11 @@ namespace ruvo::XConnection {
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// Qt's own connection to the X server; null off X11 (offscreen, Wayland) or before the application.
+// Qt's own connection to the X server; null where `X11Display::isAvailable` is false.
 xcb_connection_t* ofQt();
 // The atom of the name, made when the server has none yet; none when the server does not answer.
 xcb_atom_t atom(xcb_connection_t* connection, std::string_view name);
 // The screen that DISPLAY names, which is the one Qt opened; the first when it names none the server has.
 int screenNumber(const xcb_setup_t* setup);
-// Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection, and so gives windows translucency.
-bool hasCompositor();
 
 } // namespace ruvo::XConnection

@@ -5,9 +5,9 @@
 #include "App/SettingsShortcut.h"
 #include "App/SettingsWindow.h"
 
+#include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/HotKeyRecorder.h"
-#include "AppUI/X11/AddItemShortcut.h"
 #include "ShellTestSupport.h"
 #include "Support/TemporaryFolder.h"
 

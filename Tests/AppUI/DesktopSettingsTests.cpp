@@ -1,5 +1,5 @@
 #include "AppUI/Support/DesktopMotion.h"
-#include "AppUI/X11/XSettings.h"
+#include "WindowSystem/XSettings.h"
 
 #include "Base/FileIO.h"
 #include "Support/ChildProcess.h"

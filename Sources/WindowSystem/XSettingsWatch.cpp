@@ -1,8 +1,7 @@
-#include "AppUI/X11/XSettingsWatch.h"
+#include "WindowSystem/XSettingsWatch.h"
 
+#include "WindowSystem/WindowSystemLog.h"
 #include "WindowSystem/XConnection.h"
-
-#include "AppUI/Support/PopoverLog.h"
 
 #include <QCoreApplication>
 
@@ -93,7 +92,7 @@ void XSettingsWatch::readSettings() {
         const auto* bytes = static_cast<const std::byte*>(xcb_get_property_value(reply.get()));
         read = XSettings::parse({bytes, std::size_t(xcb_get_property_value_length(reply.get()))});
     }
-    if (!read) qCWarning(popoverLog, "the desktop's XSETTINGS cannot be read; its settings are not followed");
+    if (!read) qCWarning(windowSystemLog, "the desktop's XSETTINGS cannot be read; its settings are not followed");
     replace(read ? std::move(*read) : XSettings{});
 }
 

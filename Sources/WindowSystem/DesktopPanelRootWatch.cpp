@@ -1,4 +1,4 @@
-#include "App/DesktopPanelRootWatch.h"
+#include "WindowSystem/DesktopPanelRootWatch.h"
 
 #include "WindowSystem/XConnection.h"
 

@@ -1,8 +1,7 @@
-#include "AppUI/X11/WindowActivation.h"
+#include "WindowSystem/WindowActivation.h"
 
+#include "WindowSystem/X11Display.h"
 #include "WindowSystem/XConnection.h"
-
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -91,7 +90,7 @@ std::vector<uint32_t> managedWindowsOf(const Server& server, int32_t pid) {
 WindowActivation::WindowActivation(std::string display) : display_(std::move(display)) {}
 
 std::optional<WindowActivation> WindowActivation::ofApplication() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    if (!X11Display::isAvailable()) return std::nullopt;
     // Qt opens the display that DISPLAY names.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return std::nullopt;
