@@ -35,10 +35,10 @@ std::unique_ptr<XInputKeyWatch> XInputKeyWatch::create(Handler handler) {
     bool supported = version->major_version >= 2;
     std::free(version);
     if (!supported) return nullptr;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen) return nullptr;
+    const xcb_window_t root = XConnection::rootWindow(connection);
+    if (root == XCB_WINDOW_NONE) return nullptr;
     std::unique_ptr<XInputKeyWatch> watch(
-        new XInputKeyWatch(connection, screen->root, extension->major_opcode, std::move(handler)));
+        new XInputKeyWatch(connection, root, extension->major_opcode, std::move(handler)));
     if (!watch->symbols_) return nullptr;
     watch->seedFromKeyboard();
     watch->select(true);

@@ -40,7 +40,6 @@ signals:
 
 private:
     XSettingsWatch(xcb_connection_t* connection, std::uint32_t root, QObject* parent);
-    bool addEvents(std::uint32_t window, std::uint32_t events);
     void findManager();
     void readSettings();
     void replace(XSettings settings);
