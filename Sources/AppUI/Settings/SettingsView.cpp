@@ -1,5 +1,6 @@
 #include "AppUI/Settings/SettingsView.h"
 
+#include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Support/Look.h"
@@ -9,7 +10,6 @@
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
-#include "AppUI/X11/AddItemShortcut.h"
 #include "Drawing/LookColours.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 
