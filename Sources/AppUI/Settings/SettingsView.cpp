@@ -86,7 +86,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPalette& colours = palette();
-        bool dark = colours.color(QPalette::Window).lightnessF() < 0.5;
+        bool dark = Look::isDark(colours);
         QColor fill = dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 178);
         QColor edge = Look::withOpacity(colours.color(QPalette::WindowText), dark ? 0.1 : 0.08);
         QPainterPath shape;
