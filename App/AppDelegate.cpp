@@ -6,17 +6,17 @@
 #include "App/SettingsWindowController.h"
 #include "App/StatusIcon.h"
 #include "App/StatusItemGeometry.h"
+#include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AppPreferences.h"
+#include "AppUI/Support/GlobalHotKeys.h"
 #include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PopoverView.h"
 #include "AppUI/Views/ViewContext.h"
-#include "AppUI/X11/AddItemShortcut.h"
-#include "AppUI/X11/GlobalHotKeys.h"
-#include "AppUI/X11/X11KeyGrabber.h"
 #include "Platform/LoginItemAutostart.h"
+#include "WindowSystem/KeyGrabber.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -334,7 +334,7 @@ void AppDelegate::followDesktopPanelPreference() {
 void AppDelegate::reopen() { desktopPanel().bringForward(); }
 
 GlobalHotKeys& AppDelegate::hotKeys() {
-    if (!hotKeys_) hotKeys_ = std::make_unique<GlobalHotKeys>(preferences_, X11KeyGrabber::forApplication());
+    if (!hotKeys_) hotKeys_ = std::make_unique<GlobalHotKeys>(preferences_, KeyGrabber::forApplication());
     return *hotKeys_;
 }
 

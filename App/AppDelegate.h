@@ -2,7 +2,6 @@
 
 #include "App/AddItemPanel.h"
 #include "App/DesktopPanelController.h"
-#include "App/HotKeyEventTime.h"
 #include "App/PopoverWindow.h"
 #include "App/QuickActionMenu.h"
 #include "App/RuvoLink.h"
@@ -12,8 +11,9 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/AppLanguage.h"
 #include "AppUI/Support/DesktopMotion.h"
-#include "AppUI/X11/GlobalHotKeys.h"
+#include "AppUI/Support/GlobalHotKeys.h"
 #include "Platform/Preferences.h"
+#include "WindowSystem/HotKeyEventTime.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "App/DesktopPanelController.h"
 
 #include "App/DesktopPanel.h"
-#include "App/DesktopPanelRootWatch.h"
 #include "App/ResizeEdgesView.h"
 #include "AppModel/AppModel.h"
 #include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
+#include "WindowSystem/DesktopPanelRootWatch.h"
 #include "WindowSystem/WindowStates.h"
-#include "WindowSystem/XConnection.h"
+#include "WindowSystem/X11Display.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -77,7 +77,7 @@ void DesktopPanelController::makePanel() {
     auto* panel = new DesktopPanel();
     panel->setWindowTitle(QStringLiteral("Ruvo"));
     panel->setObjectName(QStringLiteral("desktopPanel"));
-    const bool translucent = XConnection::hasCompositor();
+    const bool translucent = X11Display::hasCompositor();
     if (translucent) panel->setAttribute(Qt::WA_TranslucentBackground);
     panel_ = panel;
 

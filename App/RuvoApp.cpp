@@ -13,17 +13,15 @@
 #include "Platform/Preferences.h"
 #include "Platform/PrivateFolder.h"
 #include "SharedState/SharedConstants.h"
+#include "WindowSystem/X11Display.h"
 
 #include <QApplication>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <string_view>
 #include <sys/resource.h>
 
 namespace ruvo::RuvoApp {
@@ -93,15 +91,11 @@ void raiseDescriptorLimit() {
 }
 
 std::optional<std::string> displayProblem() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::string_view(platform) != "xcb") return std::nullopt;
+    if (!X11Display::isRequested()) return std::nullopt;
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return std::string("no display: ruvo is a tray application for an X11 desktop (DISPLAY is not set)");
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed) return "cannot open the display " + std::string(display);
+    if (!X11Display::canOpen(display)) return "cannot open the display " + std::string(display);
     return std::nullopt;
 }
 

@@ -1,9 +1,9 @@
 #include "App/WidgetBridge.h"
 
 #include "App/AppLog.h"
-#include "AppUI/X11/WindowActivation.h"
 #include "SharedState/DarwinNotification.h"
 #include "SharedState/SharedConstants.h"
+#include "WindowSystem/WindowActivation.h"
 
 #include <QMetaObject>
 #include <QString>

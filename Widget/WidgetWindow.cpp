@@ -2,7 +2,7 @@
 
 #include "Widget/WidgetProgramLog.h"
 #include "WindowSystem/WindowStates.h"
-#include "WindowSystem/XConnection.h"
+#include "WindowSystem/X11Display.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -31,7 +31,7 @@ WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* content, std::string co
     setWindowTitle(QStringLiteral("Ruvo"));
     QSize size = WidgetFamilies::size(family).toSize();
     setFixedSize(size);
-    translucent_ = XConnection::hasCompositor();
+    translucent_ = X11Display::hasCompositor();
     if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
     if (content_) {
         content_->setParent(this);

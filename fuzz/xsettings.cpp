@@ -1,6 +1,6 @@
 // The desktop's XSETTINGS property, read from any bytes. What is read is what a manager would write back.
 
-#include "AppUI/X11/XSettings.h"
+#include "WindowSystem/XSettings.h"
 #include "FuzzSupport.h"
 #include "Support/XSettingsBytes.h"
 

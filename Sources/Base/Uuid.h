@@ -27,8 +27,8 @@ struct Uuid {
 template <>
 struct std::hash<ruvo::Uuid> {
     size_t operator()(const ruvo::Uuid& uuid) const noexcept {
-        uint64_t h = 0xcbf29ce484222325ULL;
-        for (uint8_t b : uuid.bytes) h = (h ^ b) * 0x100000001b3ULL;
+        uint64_t h = 0xCBF29CE484222325ULL;
+        for (uint8_t b : uuid.bytes) h = (h ^ b) * 0x100000001B3ULL;
         return static_cast<size_t>(h);
     }
 };

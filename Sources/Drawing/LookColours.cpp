@@ -25,11 +25,7 @@ QColor secondary(const QPalette& palette) { return withOpacity(primary(palette),
 QColor tertiary(const QPalette& palette) { return withOpacity(primary(palette), 0.25); }
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
 
-namespace {
-
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
-
-} // namespace
 
 QColor orange(const QPalette& palette) { return isDark(palette) ? QColor(255, 159, 10) : QColor(255, 149, 0); }
 

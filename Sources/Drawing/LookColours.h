@@ -14,6 +14,8 @@ QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);
 // The palette's highlight.
 QColor accent(const QPalette& palette);
+// Whether the palette is a dark look: its window colour is darker than middle grey.
+bool isDark(const QPalette& palette);
 // The system orange, green and red, a little brighter on dark backgrounds.
 QColor orange(const QPalette& palette);
 QColor green(const QPalette& palette);

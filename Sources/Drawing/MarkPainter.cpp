@@ -1,6 +1,6 @@
 #include "Drawing/MarkPainter.h"
 
-#include "SharedState/RuvoMark.h"
+#include "Drawing/RuvoMark.h"
 
 #include <QGuiApplication>
 #include <QIconEngine>

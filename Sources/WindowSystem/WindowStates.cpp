@@ -9,7 +9,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,26 +47,12 @@ xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 std::vector<xcb_atom_t> atomList(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
-    auto cookie = xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return {};
-    auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<xcb_atom_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    return XConnection::values(connection, window, property, XCB_ATOM_ATOM);
 }
 
 void sendToRoot(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
                 std::initializer_list<uint32_t> data) {
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    int index = 0;
-    for (uint32_t value : data) message.data.data32[index++] = value;
-    xcb_send_event(connection, 0, rootOf(connection, window),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
+    XConnection::sendToRoot(connection, rootOf(connection, window), window, type, data);
 }
 
 bool isMapped(xcb_connection_t* connection, xcb_window_t window) {
@@ -143,11 +128,9 @@ protected:
 
 private:
     static std::optional<uint32_t> currentDesktop(xcb_connection_t* x, xcb_window_t window) {
-        auto cookie =
-            xcb_get_property(x, 0, rootOf(x, window), atom(x, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1);
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(x, cookie, nullptr), &std::free);
-        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
-        return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        auto desktop = XConnection::values(x, rootOf(x, window), atom(x, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+        if (desktop.empty()) return std::nullopt;
+        return desktop.front();
     }
 
     QPointer<QWindow> window_;
@@ -178,7 +161,7 @@ void activate(QWindow* window, uint32_t userTime) {
         xcb_change_property(x, XCB_PROP_MODE_REPLACE, id, atom(x, "_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1,
                             &userTime);
     const uint32_t source = userTime != 0 ? 1 : 2;
-    sendToRoot(x, id, atom(x, "_NET_ACTIVE_WINDOW"), {source, userTime, 0});
+    XConnection::activate(x, rootOf(x, id), id, source, userTime);
     xcb_flush(x);
 }
 

@@ -6,9 +6,9 @@
 #include "App/SettingsShortcut.h"
 #include "App/SettingsWindowController.h"
 
+#include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/HotKeyRecorder.h"
-#include "AppUI/X11/AddItemShortcut.h"
 #include "ShellTestSupport.h"
 #include "Support/Files.h"
 #include "Support/PrivateHome.h"

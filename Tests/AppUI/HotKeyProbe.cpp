@@ -5,7 +5,7 @@
 // It reads commands from standard input: "bind <portable key text>", "clear", "ping", "quit".
 // Usage: ruvo_hot_key_probe <preferences file>
 
-#include "AppUI/X11/AddItemShortcut.h"
+#include "AppUI/AddItem/AddItemShortcut.h"
 #include "ProbeInput.h"
 
 #include <QAbstractNativeEventFilter>
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication application(argc, argv);
-    GlobalHotKeys hotKeys(Preferences(argv[1]), X11KeyGrabber::forApplication());
+    GlobalHotKeys hotKeys(Preferences(argv[1]), KeyGrabber::forApplication());
     PressReporter presses;
     application.installNativeEventFilter(&presses);
 

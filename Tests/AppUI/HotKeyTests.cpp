@@ -1,8 +1,8 @@
 // The hot-key facility without an X server: stored bindings, the add-item shortcut's text, the
 // recorder control. Grabs on a real X server are in HotKeyX11Tests.cpp.
 
+#include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/Support/HotKeyRecorder.h"
-#include "AppUI/X11/AddItemShortcut.h"
 
 #include "QtApplication.h"
 #include "Support/TemporaryFolder.h"
@@ -28,7 +28,7 @@ protected:
 
     TemporaryFolder tmp_{"ruvo-hotkey"};
     Preferences preferences_{tmp_ / "preferences.json"};
-    GlobalHotKeys hotKeys_{preferences_, X11KeyGrabber::forApplication()};
+    GlobalHotKeys hotKeys_{preferences_, KeyGrabber::forApplication()};
 };
 
 const QKeyCombination ctrlShiftA(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_A);

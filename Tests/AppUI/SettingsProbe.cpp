@@ -7,12 +7,12 @@
 //     On the X server that DISPLAY names: the add-item hot key registered as at start-up and the form
 //     shown. Reports on standard output "description <binding>" at start and on every change, "recording"
 //     and "fired"; reads "record" (the recorder starts recording) and "ping" (answers "pong").
+#include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
-#include "AppUI/X11/AddItemShortcut.h"
 #include "Base/UniqueFd.h"
 #include "Platform/LoginItemAutostart.h"
 #include "ProbeInput.h"
@@ -70,7 +70,7 @@ int relaunch(int argc, char** argv, const char* log) {
 int hotKey(int argc, char** argv) {
     QApplication application(argc, argv);
     Preferences preferences(argv[2]);
-    GlobalHotKeys hotKeys(preferences, X11KeyGrabber::forApplication());
+    GlobalHotKeys hotKeys(preferences, KeyGrabber::forApplication());
     AddItemShortcut::registerAction(hotKeys, [] { say("fired"); });
     LoginItemAutostart login(QCoreApplication::applicationFilePath().toStdString());
     AnimationTimeline timeline;

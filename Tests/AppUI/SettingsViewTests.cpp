@@ -2,13 +2,13 @@
 // login service for the branch this desktop never takes (approval required).
 #include "AppUI/Settings/SettingsView.h"
 
+#include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/QtApplication.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
-#include "AppUI/X11/AddItemShortcut.h"
 #include "Platform/LoginItemAutostart.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 #include "Support/Files.h"

@@ -1,4 +1,4 @@
-#include "AppUI/X11/WindowActivation.h"
+#include "WindowSystem/WindowActivation.h"
 
 #include "AppUI/Views/ClaudeSessionContent.h"
 #include "Base/FileIO.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/X11/XSettings.h"
+#include "WindowSystem/XSettings.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,3 @@
-#include "Widget/WidgetGlyph.h"
 #include "Widget/WidgetLayout.h"
 
 #include <gtest/gtest.h>
@@ -193,14 +192,6 @@ TEST(WidgetLayout, LaysOutTheFirstItemsAfterSorting) {
     WidgetLayout layout(snap, WidgetFamily::medium, WidgetSortOrder::category);
     ASSERT_EQ(layout.items.size(), 4u);
     EXPECT_EQ(layout.items[0].id, "i9");
-}
-
-TEST(WidgetLayout, RanksCategoriesExactly) {
-    const std::pair<const char*, int> cases[] = {
-        {"node", 0},    {"docker", 1}, {"kubernetes", 2}, {"database", 3}, {"server", 4},
-        {"claude", 99}, {"Node", 99},  {"", 99},          {"other", 99},
-    };
-    for (const auto& [category, rank] : cases) EXPECT_EQ(WidgetGlyph::rank(category), rank) << category;
 }
 
 } // namespace

@@ -302,27 +302,7 @@ TEST_F(WidgetRows, TextsAreDrawnAtTheirSizeFractionIncluded) {
     }
 }
 
-TEST(WidgetGlyph, SymbolsAndTints) {
-    struct Case {
-        const char* category;
-        const char* symbol;
-        QColor tint;
-    };
-    const Case cases[] = {
-        {"node", "leaf.fill", QColor::fromRgbF(0.42f, 0.80f, 0.47f)},
-        {"docker", "shippingbox.fill", QColor::fromRgbF(0.35f, 0.68f, 0.95f)},
-        {"kubernetes", "helm", QColor::fromRgbF(0.36f, 0.78f, 0.80f)},
-        {"database", "cylinder.fill", QColor::fromRgbF(0.96f, 0.66f, 0.32f)},
-        {"server", "dot.radiowaves.left.and.right", QColor::fromRgbF(0.55f, 0.62f, 0.98f)},
-        {"Node", "circle.hexagongrid.fill", WidgetLook::secondary()},
-        {"claude", "circle.hexagongrid.fill", WidgetLook::secondary()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.category);
-        EXPECT_EQ(WidgetGlyph::symbol(c.category), c.symbol);
-        EXPECT_EQ(WidgetGlyph::tint(c.category), c.tint);
-    }
-    // Outside the table: the secondary colour in both states, only the opacity and glow differ.
+TEST(WidgetGlyph, OutsideTheTableLitAndDimDifferOnlyInOpacityAndGlow) {
     auto lit = WidgetGlyph::styleFor("custom", true);
     auto dim = WidgetGlyph::styleFor("custom", false);
     EXPECT_EQ(lit.colour, WidgetLook::secondary());

@@ -1,5 +1,5 @@
 #include "Widget/WidgetWindow.h"
-#include "WindowSystem/XConnection.h"
+#include "WindowSystem/X11Display.h"
 
 #include "Support/Files.h"
 #include "Support/QtApplication.h"
@@ -208,7 +208,7 @@ TEST_F(WidgetWindowTest, ComesBackAtItsPlaceWhileThatIsOnAScreen) {
 
 TEST_F(WidgetWindowTest, WithoutACompositorTheCornersAreSquare) {
     auto window = makeWindow();
-    EXPECT_FALSE(XConnection::hasCompositor()) << "the offscreen platform has none";
+    EXPECT_FALSE(X11Display::hasCompositor()) << "the offscreen platform has none";
     EXPECT_FALSE(window->isTranslucent());
     EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground));
 }

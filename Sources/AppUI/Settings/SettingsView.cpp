@@ -1,5 +1,6 @@
 #include "AppUI/Settings/SettingsView.h"
 
+#include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Support/Look.h"
@@ -9,7 +10,6 @@
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
-#include "AppUI/X11/AddItemShortcut.h"
 #include "Drawing/LookColours.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 
@@ -86,7 +86,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPalette& colours = palette();
-        bool dark = colours.color(QPalette::Window).lightnessF() < 0.5;
+        bool dark = Look::isDark(colours);
         QColor fill = dark ? QColor(255, 255, 255, 13) : QColor(255, 255, 255, 178);
         QColor edge = Look::withOpacity(colours.color(QPalette::WindowText), dark ? 0.1 : 0.08);
         QPainterPath shape;

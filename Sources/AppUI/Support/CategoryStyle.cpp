@@ -1,33 +1,24 @@
 #include "AppUI/Support/CategoryStyle.h"
 
+#include "Base/CategoryTable.h"
+
 namespace ruvo {
 namespace {
 
+CategoryStyle styleOf(const CategoryTable::Entry& entry, Language language) {
+    return CategoryStyle{entry.localizedTitle ? Localization::text(entry.title, language) : std::string(entry.title),
+                         std::string(entry.symbol), entry.tint, entry.animation};
+}
+
 std::unordered_map<ProcessCategory, CategoryStyle> buildStyles(Language language) {
-    auto localized = [language](const char* key) { return Localization::text(key, language); };
     std::unordered_map<ProcessCategory, CategoryStyle> table;
-    table.emplace(ProcessCategory::node,
-                  CategoryStyle{"Node", "leaf.fill", CategoryTint::srgb(0.42, 0.80, 0.47), GlyphAnimation::still()});
-    table.emplace(ProcessCategory::docker,
-                  CategoryStyle{"Docker", "shippingbox.fill", CategoryTint::srgb(0.35, 0.68, 0.95),
-                                GlyphAnimation::bob(1.5, 2.2)});
-    table.emplace(ProcessCategory::kubernetes, CategoryStyle{"Kubernetes", "helm", CategoryTint::srgb(0.36, 0.78, 0.80),
-                                                             GlyphAnimation::pulse(0.5, 2.8)});
-    table.emplace(ProcessCategory::database,
-                  CategoryStyle{localized("Bancos e serviços"), "cylinder.fill", CategoryTint::srgb(0.96, 0.66, 0.32),
-                                GlyphAnimation::pulse(0.55, 2.4)});
-    table.emplace(ProcessCategory::server,
-                  CategoryStyle{localized("Servidores"), "dot.radiowaves.left.and.right",
-                                CategoryTint::srgb(0.55, 0.62, 0.98), GlyphAnimation::waves(1.8)});
-    table.emplace(claudeSessionCategory, CategoryStyle{"Claude", "sparkle", CategoryTint::srgb(0.93, 0.58, 0.47),
-                                                       GlyphAnimation::pulse(0.45, 1.6)});
+    for (const auto& entry : CategoryTable::entries()) {
+        table.emplace(ProcessCategory(std::string(entry.rawValue)), styleOf(entry, language));
+    }
     return table;
 }
 
-CategoryStyle buildFallback(Language language) {
-    return CategoryStyle{Localization::text("Outros", language), "circle.hexagongrid.fill", CategoryTint::secondary(),
-                         GlyphAnimation::pulse(0.6, 2.4)};
-}
+CategoryStyle buildFallback(Language language) { return styleOf(CategoryTable::fallback(), language); }
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "AppUI/Support/DesktopMotion.h"
 
 #include "AppUI/Support/ViewEnvironment.h"
-#include "AppUI/X11/XSettingsWatch.h"
+#include "WindowSystem/XSettingsWatch.h"
 
 namespace ruvo {
 

@@ -1,5 +1,6 @@
 #include "AppUI/Support/Look.h"
 
+#include "DesktopKit/CategoryLook.h"
 #include "Drawing/TextFont.h"
 
 #include <QBoxLayout>
@@ -12,10 +13,7 @@
 
 namespace ruvo::Look {
 
-QColor tint(const CategoryTint& tint, const QPalette& palette) {
-    if (tint.kind == CategoryTint::Kind::secondary) return secondary(palette);
-    return QColor::fromRgbF(float(tint.red), float(tint.green), float(tint.blue));
-}
+QColor tint(const CategoryTint& tint, const QPalette& palette) { return CategoryLook::colour(tint, palette); }
 
 QFont font(const QFont& base, double pixelSize, QFont::Weight weight) {
     QFont result = base;

@@ -1,6 +1,6 @@
 #include "AppUI/Support/ModifierKeys.h"
 
-#include "AppUI/X11/XInputKeyWatch.h"
+#include "WindowSystem/XInputKeyWatch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

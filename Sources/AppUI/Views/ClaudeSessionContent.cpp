@@ -2,9 +2,9 @@
 
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Views/LinkLegend.h"
-#include "AppUI/X11/WindowActivation.h"
 #include "Drawing/Format.h"
 #include "ProcessCore/Model/PathTail.h"
+#include "WindowSystem/WindowActivation.h"
 
 namespace ruvo::ClaudeSessionContent {
 

@@ -15,8 +15,6 @@ constexpr double cornerRadius = 5;
 constexpr double padding = 10; // on either side of the title
 constexpr int leastWidth = 52;
 
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
-
 } // namespace
 
 PushButton::PushButton(const QString& title, QWidget* parent) : QPushButton(parent) {
@@ -45,7 +43,7 @@ QColor PushButton::fillColour() const {
         QColor accent = Look::accent(colours);
         return pressed ? Look::mix(accent, Qt::black, 0.18) : accent;
     }
-    if (isDark(colours)) return Look::withOpacity(Look::primary(colours), pressed ? 0.32 : 0.2);
+    if (Look::isDark(colours)) return Look::withOpacity(Look::primary(colours), pressed ? 0.32 : 0.2);
     return pressed ? QColor(0xe4, 0xe4, 0xe6) : QColor(Qt::white);
 }
 
@@ -63,7 +61,7 @@ void PushButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
-    bool dark = isDark(colours);
+    bool dark = Look::isDark(colours);
     // The bezel stands one pixel above the bottom, where its shadow falls.
     QRectF bezel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);
     QPainterPath shape;

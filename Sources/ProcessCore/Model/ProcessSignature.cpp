@@ -7,8 +7,8 @@
 namespace ruvo {
 namespace {
 
-constexpr uint64_t fnvOffsetBasis = 0xcbf29ce484222325ULL;
-constexpr uint64_t fnvPrime = 0x100000001b3ULL;
+constexpr uint64_t fnvOffsetBasis = 0xCBF29CE484222325ULL;
+constexpr uint64_t fnvPrime = 0x100000001B3ULL;
 
 uint64_t fnv1a(uint64_t hash, std::string_view bytes) {
     for (unsigned char byte : bytes) {

@@ -1,8 +1,8 @@
 #include "RenderHarness.h"
 
 #include "AppUI/Settings/SettingsView.h"
+#include "AppUI/Support/GlobalHotKeys.h"
 #include "AppUI/Views/MiniSwitch.h"
-#include "AppUI/X11/GlobalHotKeys.h"
 #include "Platform/LoginItem.h"
 
 #include <QComboBox>

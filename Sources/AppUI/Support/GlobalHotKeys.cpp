@@ -1,4 +1,4 @@
-#include "AppUI/X11/GlobalHotKeys.h"
+#include "AppUI/Support/GlobalHotKeys.h"
 
 #include "AppUI/Support/PopoverLog.h"
 
@@ -27,9 +27,9 @@ bool GlobalHotKeys::isModifierOnly(int key) {
     }
 }
 
-GlobalHotKeys::GlobalHotKeys(Preferences preferences, std::unique_ptr<X11KeyGrabber> grabber, QObject* parent)
+GlobalHotKeys::GlobalHotKeys(Preferences preferences, std::unique_ptr<KeyGrabber> grabber, QObject* parent)
     : QObject(parent), preferences_(std::move(preferences)), grabber_(std::move(grabber)) {
-    if (grabber_) connect(grabber_.get(), &X11KeyGrabber::released, this, &GlobalHotKeys::released);
+    if (grabber_) connect(grabber_.get(), &KeyGrabber::released, this, &GlobalHotKeys::released);
     // Observers may be called on the thread that wrote; the work is done on this object's thread.
     observer_ = preferences_.addObserver([this](const std::string& key) {
         QMetaObject::invokeMethod(
@@ -91,8 +91,8 @@ void GlobalHotKeys::apply(Registration& registration) {
         } else {
             status = HotKeyStatus::failed;
             qCWarning(popoverLog) << "the hot key" << QString::fromStdString(storedText(*combination))
-                                  << (grab.error() == X11KeyGrabber::GrabError::taken ? "is held by another program"
-                                                                                      : "is not on the keyboard");
+                                  << (grab.error() == KeyGrabber::GrabError::taken ? "is held by another program"
+                                                                                   : "is not on the keyboard");
         }
     }
     if (status != registration.status) {

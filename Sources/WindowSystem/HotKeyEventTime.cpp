@@ -1,4 +1,4 @@
-#include "App/HotKeyEventTime.h"
+#include "WindowSystem/HotKeyEventTime.h"
 
 #include <QCoreApplication>
 

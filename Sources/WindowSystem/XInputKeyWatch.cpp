@@ -1,8 +1,9 @@
-#include "AppUI/X11/XInputKeyWatch.h"
+#include "WindowSystem/XInputKeyWatch.h"
+
+#include "WindowSystem/XConnection.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -18,17 +19,10 @@ constexpr uint32_t altRight = 0xffea;
 constexpr uint32_t metaLeft = 0xffe7; // what Shift+Alt gives on common layouts
 constexpr uint32_t metaRight = 0xffe8;
 
-xcb_connection_t* qtConnection() {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application) return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 } // namespace
 
 std::unique_ptr<XInputKeyWatch> XInputKeyWatch::create(Handler handler) {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = XConnection::ofQt();
     if (!connection || xcb_connection_has_error(connection)) return nullptr;
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
     if (!extension || !extension->present) return nullptr;
@@ -41,10 +35,10 @@ std::unique_ptr<XInputKeyWatch> XInputKeyWatch::create(Handler handler) {
     bool supported = version->major_version >= 2;
     std::free(version);
     if (!supported) return nullptr;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen) return nullptr;
+    const xcb_window_t root = XConnection::rootWindow(connection);
+    if (root == XCB_WINDOW_NONE) return nullptr;
     std::unique_ptr<XInputKeyWatch> watch(
-        new XInputKeyWatch(connection, screen->root, extension->major_opcode, std::move(handler)));
+        new XInputKeyWatch(connection, root, extension->major_opcode, std::move(handler)));
     if (!watch->symbols_) return nullptr;
     watch->seedFromKeyboard();
     watch->select(true);

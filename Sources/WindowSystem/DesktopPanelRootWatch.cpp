@@ -1,4 +1,4 @@
-#include "App/DesktopPanelRootWatch.h"
+#include "WindowSystem/DesktopPanelRootWatch.h"
 
 #include "WindowSystem/XConnection.h"
 
@@ -6,56 +6,27 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <string>
-#include <string_view>
-#include <vector>
-
 namespace ruvo {
 namespace {
 
-using XConnection::Reply;
-using XConnection::screenNumber;
-
-std::vector<std::uint32_t> values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                  xcb_atom_t type) {
-    auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 64);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-    if (!reply || reply->format != 32 || reply->type != type) return {};
-    auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
-}
+using XConnection::values;
 
 } // namespace
 
 std::unique_ptr<DesktopPanelRootWatch> DesktopPanelRootWatch::create(QObject* parent) {
     xcb_connection_t* connection = XConnection::ofQt();
     if (!connection || xcb_connection_has_error(connection)) return nullptr;
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    const int screen = screenNumber(setup);
-    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screen; ++i) xcb_screen_next(&roots);
-    if (!roots.data) return nullptr;
+    const xcb_window_t root = XConnection::rootWindow(connection);
+    if (root == XCB_WINDOW_NONE) return nullptr;
 
-    std::unique_ptr<DesktopPanelRootWatch> watch(new DesktopPanelRootWatch(connection, roots.data->root, parent));
+    std::unique_ptr<DesktopPanelRootWatch> watch(new DesktopPanelRootWatch(connection, root, parent));
     watch->activeAtom_ = XConnection::atom(connection, "_NET_ACTIVE_WINDOW");
     watch->showingAtom_ = XConnection::atom(connection, "_NET_SHOWING_DESKTOP");
     watch->stackingAtom_ = XConnection::atom(connection, "_NET_CLIENT_LIST_STACKING");
     watch->typeAtom_ = XConnection::atom(connection, "_NET_WM_WINDOW_TYPE");
     watch->desktopTypeAtom_ = XConnection::atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
 
-    // The connection is Qt's and an event mask is one per connection and window: add to Qt's, never replace it.
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, watch->root_), nullptr),
-        &std::free);
-    if (!attributes) return nullptr;
-    std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    if (mask != attributes->your_event_mask) {
-        auto cookie = xcb_change_window_attributes_checked(connection, watch->root_, XCB_CW_EVENT_MASK, &mask);
-        xcb_generic_error_t* error = xcb_request_check(connection, cookie);
-        std::free(error);
-        if (error) return nullptr;
-    }
+    if (!XConnection::addEvents(connection, watch->root_, XCB_EVENT_MASK_PROPERTY_CHANGE)) return nullptr;
     QCoreApplication::instance()->installNativeEventFilter(watch.get());
     return watch;
 }

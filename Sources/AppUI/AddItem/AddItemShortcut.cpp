@@ -1,4 +1,4 @@
-#include "AppUI/X11/AddItemShortcut.h"
+#include "AppUI/AddItem/AddItemShortcut.h"
 
 #include <QKeySequence>
 

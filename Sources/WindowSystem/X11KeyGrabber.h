@@ -1,12 +1,10 @@
 #pragma once
 
+#include "WindowSystem/KeyGrabber.h"
+
 #include <QAbstractNativeEventFilter>
-#include <QKeyCombination>
-#include <QObject>
 
 #include <cstdint>
-#include <expected>
-#include <memory>
 #include <vector>
 
 struct xcb_connection_t;
@@ -16,31 +14,17 @@ namespace ruvo {
 // System-wide key combinations through X11 passive key grabs on the root windows of the xcb
 // connection that Qt reads, with the variants for Caps Lock and Num Lock. A grabbed combination
 // reports its release once per press, however long auto-repeat runs, on the main thread.
-class X11KeyGrabber : public QObject, public QAbstractNativeEventFilter {
-    Q_OBJECT
-
+class X11KeyGrabber : public KeyGrabber, public QAbstractNativeEventFilter {
 public:
-    enum class GrabError {
-        noKey, // the key has no key code in the current keyboard map
-        taken, // another program holds one of the grabs
-    };
-
-    // The grabber of the running application; absent when Qt does not run on X11 (Wayland,
-    // offscreen) or there is no application.
-    static std::unique_ptr<X11KeyGrabber> forApplication();
-
     // `connection` must be the one whose events reach this application's native event filters.
     explicit X11KeyGrabber(xcb_connection_t* connection);
     ~X11KeyGrabber() override;
 
     // Grabs every key code of the combination's key on every screen; all or nothing.
-    std::expected<int, GrabError> grab(QKeyCombination combination);
-    void ungrab(int id);
+    std::expected<int, GrabError> grab(QKeyCombination combination) override;
+    void ungrab(int id) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-
-signals:
-    void released(int id);
 
 private:
     struct Grab {

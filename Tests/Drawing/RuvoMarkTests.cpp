@@ -1,4 +1,4 @@
-#include "SharedState/RuvoMark.h"
+#include "Drawing/RuvoMark.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppUI/X11/X11KeyGrabber.h"
 #include "Platform/Preferences.h"
+#include "WindowSystem/KeyGrabber.h"
 
 #include <QKeyCombination>
 #include <QObject>
@@ -38,7 +38,7 @@ class GlobalHotKeys : public QObject {
 
 public:
     // Without a grabber every registration reports `unavailable`.
-    GlobalHotKeys(Preferences preferences, std::unique_ptr<X11KeyGrabber> grabber, QObject* parent = nullptr);
+    GlobalHotKeys(Preferences preferences, std::unique_ptr<KeyGrabber> grabber, QObject* parent = nullptr);
     ~GlobalHotKeys() override;
 
     bool isAvailable() const { return grabber_ != nullptr; }
@@ -79,7 +79,7 @@ private:
     void released(int grab);
 
     Preferences preferences_;
-    std::unique_ptr<X11KeyGrabber> grabber_;
+    std::unique_ptr<KeyGrabber> grabber_;
     std::map<std::string, Registration, std::less<>> registrations_;
     int observer_ = 0;
 };

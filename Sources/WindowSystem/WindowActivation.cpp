@@ -1,13 +1,11 @@
-#include "AppUI/X11/WindowActivation.h"
+#include "WindowSystem/WindowActivation.h"
 
+#include "WindowSystem/X11Display.h"
 #include "WindowSystem/XConnection.h"
-
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -21,6 +19,7 @@ using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 using XConnection::atom;
 using XConnection::Reply;
+using XConnection::values;
 
 // One connection with its screen's root window.
 struct Server {
@@ -37,17 +36,6 @@ std::optional<Server> connect(const std::string& display) {
     if (!screens.rem) return std::nullopt;
     xcb_window_t root = screens.data->root;
     return Server{std::move(connection), root};
-}
-
-// A 32-bit list property of a window; empty when it is missing or of another form.
-std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                xcb_atom_t type) {
-    auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 1u << 16);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-    if (!reply || reply->format != 32 || reply->type != type) return {};
-    auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    int count = xcb_get_property_value_length(reply.get()) / 4;
-    return std::vector<uint32_t>(values, values + count);
 }
 
 // The server's current time: the timestamp of the property change it reports for a window of our own.
@@ -75,12 +63,12 @@ std::vector<uint32_t> managedWindowsOf(const Server& server, int32_t pid) {
     xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
     if (pidAtom == XCB_ATOM_NONE) return {};
     // The stacking order lets the topmost window win; not every window manager keeps it.
-    auto clients = cardinals(connection, server.root, atom(connection, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    auto clients = values(connection, server.root, atom(connection, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     if (clients.empty())
-        clients = cardinals(connection, server.root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        clients = values(connection, server.root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     std::vector<uint32_t> windows;
     for (uint32_t window : clients) {
-        auto owner = cardinals(connection, window, pidAtom, XCB_ATOM_CARDINAL);
+        auto owner = values(connection, window, pidAtom, XCB_ATOM_CARDINAL);
         if (owner.size() == 1 && pid > 0 && owner[0] == uint32_t(pid)) windows.push_back(window);
     }
     return windows;
@@ -91,7 +79,7 @@ std::vector<uint32_t> managedWindowsOf(const Server& server, int32_t pid) {
 WindowActivation::WindowActivation(std::string display) : display_(std::move(display)) {}
 
 std::optional<WindowActivation> WindowActivation::ofApplication() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    if (!X11Display::isAvailable()) return std::nullopt;
     // Qt opens the display that DISPLAY names.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return std::nullopt;
@@ -114,18 +102,8 @@ bool WindowActivation::activate(int32_t pid) const {
     auto windows = managedWindowsOf(*server, pid);
     if (windows.empty()) return false;
     xcb_connection_t* connection = server->connection.get();
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = windows.back();
-    message.type = atom(connection, "_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2; // from a pager: the user asked for it
-    message.data.data32[1] = serverTime(*server);
-    message.data.data32[2] = XCB_NONE;
-    xcb_send_event(connection, 0, server->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
+    // From a pager: the user asked for it.
+    XConnection::activate(connection, server->root, windows.back(), 2, serverTime(*server));
     // A round trip, so the request has reached the server before the connection closes.
     Reply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);

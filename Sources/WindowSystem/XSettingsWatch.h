@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/X11/XSettings.h"
+#include "WindowSystem/XSettings.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -40,7 +40,6 @@ signals:
 
 private:
     XSettingsWatch(xcb_connection_t* connection, std::uint32_t root, QObject* parent);
-    bool addEvents(std::uint32_t window, std::uint32_t events);
     void findManager();
     void readSettings();
     void replace(XSettings settings);

@@ -1,4 +1,4 @@
-#include "AppUI/X11/XSettings.h"
+#include "WindowSystem/XSettings.h"
 
 namespace ruvo {
 namespace {

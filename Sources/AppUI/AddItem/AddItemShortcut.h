@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/X11/GlobalHotKeys.h"
+#include "AppUI/Support/GlobalHotKeys.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,6 @@
-#include "AppUI/X11/X11KeyGrabber.h"
+#include "WindowSystem/X11KeyGrabber.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include <xcb/xcb.h>
@@ -56,13 +55,6 @@ std::vector<std::uint8_t> keyCodesOf(xcb_key_symbols_t* symbols, std::uint32_t s
 }
 
 } // namespace
-
-std::unique_ptr<X11KeyGrabber> X11KeyGrabber::forApplication() {
-    if (!qGuiApp) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return nullptr;
-    return std::make_unique<X11KeyGrabber>(x11->connection());
-}
 
 X11KeyGrabber::X11KeyGrabber(xcb_connection_t* connection) : connection_(connection) {
     for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_)); screens.rem > 0;

@@ -1,8 +1,7 @@
-#include "AppUI/X11/XSettingsWatch.h"
+#include "WindowSystem/XSettingsWatch.h"
 
+#include "WindowSystem/WindowSystemLog.h"
 #include "WindowSystem/XConnection.h"
-
-#include "AppUI/Support/PopoverLog.h"
 
 #include <QCoreApplication>
 
@@ -14,27 +13,25 @@
 namespace ruvo {
 namespace {
 
+using XConnection::addEvents;
 using XConnection::Reply;
-using XConnection::screenNumber;
 
 } // namespace
 
 std::unique_ptr<XSettingsWatch> XSettingsWatch::create(QObject* parent) {
     xcb_connection_t* connection = XConnection::ofQt();
     if (!connection || xcb_connection_has_error(connection)) return nullptr;
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    int screen = screenNumber(setup);
-    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screen; ++i) xcb_screen_next(&roots);
-    if (!roots.data) return nullptr;
+    const int screen = XConnection::screenNumber(xcb_get_setup(connection));
+    const xcb_window_t root = XConnection::rootWindow(connection);
+    if (root == XCB_WINDOW_NONE) return nullptr;
 
-    std::unique_ptr<XSettingsWatch> watch(new XSettingsWatch(connection, roots.data->root, parent));
+    std::unique_ptr<XSettingsWatch> watch(new XSettingsWatch(connection, root, parent));
     watch->selection_ = XConnection::atom(connection, "_XSETTINGS_S" + std::to_string(screen));
     watch->settingsAtom_ = XConnection::atom(connection, "_XSETTINGS_SETTINGS");
     watch->managerAtom_ = XConnection::atom(connection, "MANAGER");
     if (!watch->selection_ || !watch->settingsAtom_ || !watch->managerAtom_) return nullptr;
     // A manager that starts later announces itself to the root window's structure listeners.
-    if (!watch->addEvents(watch->root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY)) return nullptr;
+    if (!addEvents(connection, watch->root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY)) return nullptr;
     QCoreApplication::instance()->installNativeEventFilter(watch.get());
     watch->findManager();
     return watch;
@@ -48,20 +45,6 @@ XSettingsWatch::~XSettingsWatch() {
     if (auto* application = QCoreApplication::instance()) application->removeNativeEventFilter(this);
 }
 
-bool XSettingsWatch::addEvents(std::uint32_t window, std::uint32_t events) {
-    // The connection is Qt's, and an event mask is one per connection and window: add to Qt's, never replace it.
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
-        &std::free);
-    if (!attributes) return false;
-    std::uint32_t mask = attributes->your_event_mask | events;
-    if (mask == attributes->your_event_mask) return true;
-    auto cookie = xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask);
-    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
-    std::free(error);
-    return !error;
-}
-
 void XSettingsWatch::findManager() {
     Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr),
@@ -70,7 +53,7 @@ void XSettingsWatch::findManager() {
     // Its events are selected before its settings are read, so that no change falls in between; a window that is
     // already gone is no manager.
     if (window != XCB_WINDOW_NONE &&
-        !addEvents(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE))
+        !addEvents(connection_, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE))
         window = XCB_WINDOW_NONE;
     manager_ = window;
     readSettings();
@@ -93,7 +76,7 @@ void XSettingsWatch::readSettings() {
         const auto* bytes = static_cast<const std::byte*>(xcb_get_property_value(reply.get()));
         read = XSettings::parse({bytes, std::size_t(xcb_get_property_value_length(reply.get()))});
     }
-    if (!read) qCWarning(popoverLog, "the desktop's XSETTINGS cannot be read; its settings are not followed");
+    if (!read) qCWarning(windowSystemLog, "the desktop's XSETTINGS cannot be read; its settings are not followed");
     replace(read ? std::move(*read) : XSettings{});
 }
 
