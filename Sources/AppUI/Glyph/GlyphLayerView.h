@@ -1,25 +1,27 @@
 #pragma once
 
 #include "AppUI/Glyph/GlyphConfiguration.h"
+#include "AppUI/Glyph/GlyphFrameCache.h"
 #include "AppUI/Glyph/GlyphLayerModel.h"
 
 #include <QImage>
 #include <QMetaObject>
 #include <QWidget>
 
-#include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ruvo {
 
 class AnimationTimeline;
 
-// Paints one glyph from its layer model at the timeline's time: the glow, the symbol and the two
+// Paints one glyph from its layer model at the timeline's frame time: the glow, the symbol and the two
 // wave layers, moved and faded as the model's animations say. It asks the timeline for frames only
 // while it is visible and something moves, at the rate its motion needs (GlyphLayerModel), keeps to
-// that rate when the tick runs faster for other views, and repaints on a frame only when what it shows
-// has changed and some of it is inside its window.
+// that rate's grid of the timeline's clock when the tick runs faster for other views, and repaints on a
+// frame only when what it shows has changed and some of it is inside its window. Each paint copies a
+// finished frame that glyphs of the same look and phase share (GlyphFrameCache).
 class GlyphLayerView : public QWidget {
     Q_OBJECT
 public:
@@ -41,13 +43,17 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // What a paint at `time` shows, in steps too small to see apart.
-    using Presentation = std::array<int, 9>;
+    // What a paint at `time` shows, in steps too small to see apart: the container's opacity, lift and glow, and
+    // the opacity and cross-fade of each of the three layers.
+    using Presentation = GlyphFrameCache::Phase;
 
     void updateFrameRequest();
     void frame();
     Presentation presentationAt(double time) const;
     bool isInsideWindow() const;
+    // Everything but the phase that a frame depends on.
+    std::string look(double pixelRatio) const;
+    void drawFrame(QPainter& painter, const Presentation& shown, double pixelRatio);
     QColor colour(const GlyphImage& image) const;
     const QImage& render(const GlyphImage& image, double pixelRatio);
     const QImage& glow(const GlyphImage& image, double pixelRatio);
@@ -59,8 +65,9 @@ private:
     bool wantsFrames_ = false;
     QMetaObject::Connection frameConnection_;
     int framesPerSecond_ = GlyphLayerModel::mostFramesPerSecond;
-    double nextFrameAt_ = 0;
+    double lastSlot_ = -1;                // the frame of this glyph's grid that the last tick fell in
     std::optional<Presentation> painted_; // what the last paint showed
+    GlyphFrameCache& frames_;
 
     // The images of this glyph's layers and their glows, made once: few, and dropped whenever the images change.
     struct CachedImage {
