@@ -12,6 +12,7 @@
 // The durations can be shortened for a quick look:
 //   RUVO_BENCH_CPU_SECONDS (60), RUVO_BENCH_RSS_FIRST_SECONDS (60), RUVO_BENCH_RSS_LAST_SECONDS (600),
 //   RUVO_BENCH_ITEMS_CPU_SECONDS (60), RUVO_BENCH_ITEMS_RSS_SECONDS (1800).
+// RUVO_BENCH_FLOOR_FRAMES_PER_SECOND (15) sets the floor's rate (30, to compare with a build whose glyphs move at 30).
 #include "ProcessCore/System/ProcFS.h"
 
 #include "Support/TemporaryFolder.h"
@@ -274,14 +275,16 @@ CPUFigure measureCPU(qint64 pid, double seconds) {
 }
 
 // The floor for this much motion in a Qt window: the bare program of MotionFloor.cpp, ten rows of small
-// animations at the glyphs' top rate, on the same desktop, measured the same way; negative when it did not come up.
+// animations at the rate the glyphs of the ten items move at (15 frames a second, GlyphLayerModel), on the same
+// desktop, measured the same way; negative when it did not come up.
 double floorPercent(XSession& session, double seconds) {
     QProcess floor;
     QProcessEnvironment environment = session.environment();
     floor.setProcessEnvironment(environment);
     floor.setStandardOutputFile(QProcess::nullDevice());
     floor.setStandardErrorFile(QProcess::nullDevice());
-    floor.start(RUVO_MOTION_FLOOR, {});
+    int rate = int(setting("RUVO_BENCH_FLOOR_FRAMES_PER_SECOND", 15));
+    floor.start(RUVO_MOTION_FLOOR, {QString::number(rate)});
     if (!floor.waitForStarted(10000)) return -1;
     qint64 pid = floor.processId();
     bool shown = session.window(pid, "Ruvo motion floor").has_value() ||

@@ -44,6 +44,7 @@ GlyphLayerView::~GlyphLayerView() {
 void GlyphLayerView::setConfiguration(const Configuration& configuration) {
     auto changes = model_.apply(configuration);
     if (!changes.applied) return;
+    ++lookGeneration_;
     if (changes.redrawn) {
         images_.clear();
         glows_.clear();
@@ -180,7 +181,16 @@ void GlyphLayerView::drawContents(QPainter& painter, const GlyphLayerContents& c
     painter.restore();
 }
 
-std::string GlyphLayerView::look(double pixelRatio) const {
+const std::string& GlyphLayerView::look(double pixelRatio) {
+    std::array<bool, 3> fading{model_.symbolContents().previous.has_value(),
+                               model_.waveContents(0).previous.has_value(),
+                               model_.waveContents(1).previous.has_value()};
+    if (!look_ || look_->generation != lookGeneration_ || look_->pixelRatio != pixelRatio || look_->fading != fading)
+        look_ = CachedLook{lookGeneration_, pixelRatio, fading, makeLook(pixelRatio)};
+    return look_->key;
+}
+
+std::string GlyphLayerView::makeLook(double pixelRatio) const {
     std::string key;
     auto number = [&key](double value) {
         key += std::to_string(value);
@@ -270,6 +280,7 @@ void GlyphLayerView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         // Light and dark: the images are made again at once, without a cross-fade.
         model_.renderContents(false);
+        ++lookGeneration_;
         images_.clear();
         glows_.clear();
         update();

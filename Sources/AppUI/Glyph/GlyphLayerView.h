@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,8 +52,9 @@ private:
     void frame();
     Presentation presentationAt(double time) const;
     bool isInsideWindow() const;
-    // Everything but the phase that a frame depends on.
-    std::string look(double pixelRatio) const;
+    // Everything but the phase that a frame depends on, made again only when some of it changed.
+    const std::string& look(double pixelRatio);
+    std::string makeLook(double pixelRatio) const;
     void drawFrame(QPainter& painter, const Presentation& shown, double pixelRatio);
     QColor colour(const GlyphImage& image) const;
     const QImage& render(const GlyphImage& image, double pixelRatio);
@@ -68,6 +70,14 @@ private:
     double lastSlot_ = -1;                // the frame of this glyph's grid that the last tick fell in
     std::optional<Presentation> painted_; // what the last paint showed
     GlyphFrameCache& frames_;
+    struct CachedLook {
+        int generation; // of the images and colours
+        double pixelRatio;
+        std::array<bool, 3> fading; // whether each layer cross-fades
+        std::string key;
+    };
+    std::optional<CachedLook> look_;
+    int lookGeneration_ = 0;
 
     // The images of this glyph's layers and their glows, made once: few, and dropped whenever the images change.
     struct CachedImage {
