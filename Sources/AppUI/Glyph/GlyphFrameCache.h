@@ -30,7 +30,7 @@ public:
         bool operator==(const Key&) const = default;
     };
 
-    static constexpr std::size_t defaultBudget = 4 * 1024 * 1024;
+    static constexpr std::size_t defaultBudget = 6 * 1024 * 1024;
 
     explicit GlyphFrameCache(std::size_t budget = defaultBudget) : budget_(budget) {}
 

@@ -19,9 +19,10 @@ namespace {
 // changes of the screen's pixel ratio.
 constexpr std::size_t cacheLimit = 12;
 
-// The steps of a presentation: 8-bit levels of opacity, and the lift in 64ths of a point.
-constexpr double levels = 255;
-constexpr double liftSteps = 64;
+// The steps of a presentation, too small to see apart and few enough that glyphs of one look, each at its own point
+// of its cycle, come back to the same few dozen frames: opacities in 64ths, the lift in 16ths of a point.
+constexpr double levels = 64;
+constexpr double liftSteps = 16;
 
 double fraction(int level) { return level / levels; }
 
