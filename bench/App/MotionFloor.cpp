@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -31,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         constexpr double period = 2.4;
         double t = std::fmod(double(clock_.elapsed()) / 1000 + offset_, period) / period;
-        double wave = 0.5 - 0.5 * std::cos(2 * M_PI * t);
+        double wave = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * t);
         QPainter painter(this);
         painter.setOpacity(1 - 0.5 * wave);
         painter.drawPixmap(0, 0, picture_);
