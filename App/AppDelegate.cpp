@@ -3,10 +3,12 @@
 #include "App/AppLog.h"
 #include "App/PopoverPlacement.h"
 #include "App/SettingsShortcut.h"
-#include "App/SettingsWindow.h"
+#include "App/SettingsWindowController.h"
 #include "App/StatusIcon.h"
+#include "App/StatusItemGeometry.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AppPreferences.h"
+#include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PopoverView.h"
@@ -67,7 +69,7 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
     // The settings window and the taskbar icon preference.
     if (!loginItem_)
         loginItem_ = std::make_shared<LoginItemAutostart>(QCoreApplication::applicationFilePath().toStdString());
-    settings_ = std::make_unique<SettingsWindow>(
+    settings_ = std::make_unique<SettingsWindowController>(
         [this]() -> std::unique_ptr<QWidget> {
             SettingsView::Services services{preferences_, *loginItem_, hotKeys(), languageAtLaunch_, {}};
             return std::make_unique<SettingsView>(timeline_, model_->language(), std::move(services));
@@ -87,8 +89,10 @@ AppDelegate::~AppDelegate() {
     // The window's last signals must not reach a delegate that is going away.
     if (popover_) popover_->disconnect(this);
     popover_.reset();
+    statusItemGeometry_.reset();
     statusItem_.reset();
     menu_.reset();
+    menuKeys_.reset();
     bridge_.reset();
 }
 
@@ -138,12 +142,27 @@ void AppDelegate::makeStatusItem() {
     statusItem_->setToolTip(
         QString::fromStdString(StatusIcon::accessibilityDescription(isAnythingRunning_, model_->language())));
     menu_ = std::make_unique<QMenu>();
-    // Built anew each time it opens, from the model and the Alt key at that moment.
-    connect(menu_.get(), &QMenu::aboutToShow, this, &AppDelegate::fillStatusItemMenu);
+    if (!menuKeys_) menuKeys_ = std::make_unique<ModifierKeys>();
+    // Built anew each time it opens, from the model at that moment; the stop entry follows Alt while it is open.
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
+        menuKeys_->start();
+        fillStatusItemMenu();
+        menuOpen_ = true;
+    });
+    // The menu hides before the chosen entry acts: the entry keeps what it read at the click.
+    connect(menu_.get(), &QMenu::aboutToHide, this, [this] {
+        menuOpen_ = false;
+        menuKeys_->stop();
+    });
+    connect(menuKeys_.get(), &ModifierKeys::isOptionDownChanged, menu_.get(), [this](bool down) {
+        if (menuOpen_) QuickActionMenu::setAltDown(*menu_, down);
+    });
+    QuickActionMenu::keepOpenOnAlt(*menu_);
     fillStatusItemMenu();
     statusItem_->setContextMenu(menu_.get());
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
     statusItem_->show();
+    statusItemGeometry_ = std::make_unique<StatusItemGeometry>(*statusItem_);
 }
 
 void AppDelegate::installPopover(PopoverWindow::Style style) {
@@ -208,6 +227,14 @@ std::unique_ptr<QWidget> AppDelegate::makePopoverContent() {
 
 void AppDelegate::showPopover() {
     if (!popover_ || popover_->isShown()) return;
+    // Right after start-up the tray may not have taken the icon yet: the popover waits for its place.
+    if (statusItemGeometry_ && statusItemGeometry_->isPending()) {
+        QPointer<AppDelegate> self(this);
+        statusItemGeometry_->whenSettled([self] {
+            if (self) self->showPopover();
+        });
+        return;
+    }
     if (releaseTask_) releaseTask_->cancel();
     // The window that stood in for a missing tray gives way to a popover once the tray is there.
     if (statusItem_ && popover_->style() == PopoverWindow::Style::window) installPopover(PopoverWindow::Style::popover);
@@ -217,8 +244,8 @@ void AppDelegate::showPopover() {
     showRequestedAt_ = t0;
     std::optional<QRectF> anchor;
     if (statusItem_) {
-        QRect icon = statusItem_->geometry();
-        anchor = icon.isEmpty() ? PopoverPlacement::cursorAnchor(QCursor::pos()) : QRectF(icon);
+        auto icon = statusItemGeometry_->geometry();
+        anchor = icon ? QRectF(*icon) : PopoverPlacement::cursorAnchor(QCursor::pos());
     }
     auto t1 = SteadyClock::now();
     popover_->present(anchor);
@@ -357,7 +384,9 @@ std::vector<QuickActionMenu::Entry> AppDelegate::statusItemMenuEntries(bool altD
 
 void AppDelegate::fillStatusItemMenu() {
     menu_->clear();
-    bool altDown = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    bool altDown = menuKeys_ && menuKeys_->isWatching()
+                       ? menuKeys_->isOptionDown()
+                       : QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     QPointer<AppDelegate> self(this);
     QuickActionMenu::fill(*menu_, statusItemMenuEntries(altDown), [self](const QuickActionMenu::Entry& entry) {
         if (self) self->performQuickAction(entry);

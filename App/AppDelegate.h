@@ -30,9 +30,11 @@ class QMenu;
 namespace ruvo {
 
 class LoginItem;
+class ModifierKeys;
 class ObservedPreferences;
 class SettingsShortcut;
-class SettingsWindow;
+class SettingsWindowController;
+class StatusItemGeometry;
 
 // What the popover's content may ask of the shell.
 struct PopoverActions {
@@ -104,7 +106,7 @@ public:
     bool isAnythingRunning() const { return isAnythingRunning_; }
 
     // The settings window, the taskbar icon preference and the tray icon's menu.
-    SettingsWindow& settingsWindow() const { return *settings_; }
+    SettingsWindowController& settingsWindow() const { return *settings_; }
     // "showDockIcon" as last applied: windows that stand for the application show in the taskbar and
     // pager while it is on, and the tray icon's menu carries the quick actions.
     bool showsDockIcon() const { return showsDockIcon_; }
@@ -149,7 +151,12 @@ private:
     std::optional<SharedStore> widgetStore_;
     WidgetBridgeOptions bridgeOptions_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
+    // Where the icon is, once the tray shows it; the popover waits for it.
+    std::unique_ptr<StatusItemGeometry> statusItemGeometry_;
     std::unique_ptr<QMenu> menu_;
+    // Alt while the tray icon's menu is open: its stop entry follows it.
+    std::unique_ptr<ModifierKeys> menuKeys_;
+    bool menuOpen_ = false;
     std::unique_ptr<PopoverWindow> popover_;
     bool isAnythingRunning_ = false;
     std::optional<std::chrono::steady_clock::time_point> showRequestedAt_;
@@ -165,7 +172,7 @@ private:
     std::unique_ptr<AddItemPanelController> addPanel_;
     // The settings window and the taskbar icon preference; after the hot keys its recorder uses.
     std::shared_ptr<LoginItem> loginItem_;
-    std::unique_ptr<SettingsWindow> settings_;
+    std::unique_ptr<SettingsWindowController> settings_;
     std::unique_ptr<SettingsShortcut> settingsShortcut_;
     std::unique_ptr<ObservedPreferences> observedPreferences_;
     AppLanguage languageAtLaunch_;

@@ -1,7 +1,7 @@
 #include "App/DesktopPanel.h"
 
-#include "App/DesktopPanelEdges.h"
 #include "App/DesktopPanelGeometry.h"
+#include "App/ResizeEdgesView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -39,7 +39,7 @@ void DesktopPanel::updateAcceptsKey() {
     window->setFlag(Qt::WindowDoesNotAcceptFocus, !acceptsKey());
 }
 
-void DesktopPanel::setLayers(QWidget* glass, QWidget* host, DesktopPanelEdges* edges) {
+void DesktopPanel::setLayers(QWidget* glass, QWidget* host, ResizeEdgesView* edges) {
     glass_ = glass;
     host_ = host;
     edges_ = edges;
@@ -107,7 +107,7 @@ bool DesktopPanel::eventFilter(QObject* watched, QEvent* event) {
         if (press_ && press_->timestamp == mouse->timestamp() && press_->global == mouse->globalPosition())
             return false;
         bool allowed = !allowsMove_ || allowsMove_();
-        if (qobject_cast<DesktopPanelEdges*>(widget) || !allowed) {
+        if (qobject_cast<ResizeEdgesView*>(widget) || !allowed) {
             press_.reset();
             return false;
         }

@@ -11,7 +11,7 @@
 
 namespace ruvo {
 
-class DesktopPanelEdges;
+class ResizeEdgesView;
 
 // The desktop panel's borderless window. A press anywhere but on its resize edges may become a move of the window
 // once the pointer has gone more than 4 points: the content still receives the press, and a press that moves less
@@ -32,7 +32,7 @@ public:
 
     // The glass that fills the window, the view that the glass lays out inside it and the resize edges laid over
     // both.
-    void setLayers(QWidget* glass, QWidget* host, DesktopPanelEdges* edges);
+    void setLayers(QWidget* glass, QWidget* host, ResizeEdgesView* edges);
     QWidget* host() const { return host_; }
 
     QRectF frame() const { return frame_; }
@@ -68,7 +68,7 @@ private:
     std::function<bool()> acceptsKey_;
     QPointer<QWidget> glass_;
     QPointer<QWidget> host_;
-    QPointer<DesktopPanelEdges> edges_;
+    QPointer<ResizeEdgesView> edges_;
     QRectF frame_;
     std::optional<Press> press_;
     std::optional<Press> move_;

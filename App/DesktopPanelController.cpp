@@ -1,9 +1,10 @@
 #include "App/DesktopPanelController.h"
 
 #include "App/DesktopPanel.h"
-#include "App/DesktopPanelEdges.h"
 #include "App/DesktopPanelRootWatch.h"
+#include "App/ResizeEdgesView.h"
 #include "AppModel/AppModel.h"
+#include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
 #include "WindowSystem/WindowStates.h"
 #include "WindowSystem/XConnection.h"
@@ -54,14 +55,20 @@ DesktopPanelController::DesktopPanelController(AppModel& model, Preferences pref
     connect(model_.data(), &AppModel::renamingIDChanged, this, [self] {
         if (!self || !self->panel_ || !self->model_) return;
         self->panel_->updateAcceptsKey();
-        // The click that started the renaming could not give a desktop panel the keyboard.
-        if (self->mode() == WindowMode::desktop && self->model_->renamingID()) self->panel_->activateWindow();
+        // The click that started the renaming here could not give a desktop panel the keyboard. A renaming begun in
+        // another window leaves the focus there.
+        if (self->mode() == WindowMode::desktop && self->rendersRenaming()) self->panel_->activateWindow();
     });
 }
 
 DesktopPanelController::~DesktopPanelController() { hide(); }
 
 WindowMode DesktopPanelController::mode() const { return currentWindowMode(preferences_); }
+
+bool DesktopPanelController::rendersRenaming() const {
+    if (!model_ || !context_ || !model_->renamingID()) return false;
+    return RenameOrigin::of(*model_).opensIn(*context_, *model_->renamingID());
+}
 
 void DesktopPanelController::makePanel() {
     context_ = std::make_unique<ViewContext>(*model_, timeline_);
@@ -78,7 +85,7 @@ void DesktopPanelController::makePanel() {
     QPointer<AppModel> model = model_;
     panel->setAcceptsKey([self, model] {
         if (!self || !model) return false;
-        return self->mode() == WindowMode::app || model->renamingID().has_value();
+        return self->mode() == WindowMode::app || self->rendersRenaming();
     });
     QPointer<LinkFocusState> focus(&context_->linkFocus());
     panel->setAllowsMove(
@@ -96,7 +103,7 @@ void DesktopPanelController::makePanel() {
         onOpenSettings_);
     QWidget* host = content.release();
     host->setParent(glass);
-    auto* edges = new DesktopPanelEdges(panel);
+    auto* edges = new ResizeEdgesView(panel);
     edges->setOnResized([self] {
         if (self) self->saveFrame();
     });

@@ -76,6 +76,8 @@ signals:
 
 private:
     WindowMode mode() const;
+    // Whether a name is being edited in the panel's own view.
+    bool rendersRenaming() const;
     void makePanel();
     void place();
     void applyMode();

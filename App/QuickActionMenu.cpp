@@ -6,10 +6,12 @@
 #include "Drawing/Symbols.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 
 #include <algorithm>
+#include <memory>
 
 namespace ruvo::QuickActionMenu {
 namespace {
@@ -32,6 +34,50 @@ Entry entry(std::string key, std::string title, Action action, bool enabled = tr
 Entry text(std::string_view key, Language language, Action action, bool enabled = true) {
     return entry(std::string(key), Localization::text(key, language), action, enabled);
 }
+
+Variant variant(std::string_view key, Language language, Action action) {
+    return Variant{std::string(key), Localization::text(key, language), action};
+}
+
+Entry as(Entry entry, const Variant& variant) {
+    entry.key = variant.key;
+    entry.title = variant.title;
+    entry.action = variant.action;
+    return entry;
+}
+
+// On an action that follows Alt: whether it shows its variant for Alt held, and both variants.
+const char* const altDownProperty = "altDown";
+const char* const upProperty = "altUp";
+const char* const downProperty = "altDownVariant";
+
+QStringList stored(const Variant& variant) {
+    return {QString::fromStdString(variant.key), PlainText::menuTitle(variant.title)};
+}
+
+void showVariant(QAction& action, bool altDown) {
+    QStringList variant = action.property(altDown ? downProperty : upProperty).toStringList();
+    if (variant.size() != 2) return;
+    action.setProperty("key", variant[0]);
+    action.setText(variant[1]);
+    action.setProperty(altDownProperty, altDown);
+}
+
+class AltKeeper : public QObject {
+public:
+    static constexpr const char* name = "altKeeper";
+
+    explicit AltKeeper(QMenu& menu) : QObject(&menu) {
+        setObjectName(name);
+        menu.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt;
+    }
+};
 
 } // namespace
 
@@ -76,10 +122,11 @@ std::vector<Entry> entries(const AppModel& model, bool altDown) {
         return row.phase.kind() == AppModel::Phase::Kind::stopped && row.item.canStart();
     });
     made.push_back(text("Iniciar tudo", language, Action::startAll, startable));
-    if (altDown)
-        made.push_back(text("Forçar encerramento de tudo", language, Action::forceStopAll, running > 0));
-    else
-        made.push_back(text("Parar tudo", language, Action::stopAll, running > 0));
+    AltVariants stopping{variant("Parar tudo", language, Action::stopAll),
+                         variant("Forçar encerramento de tudo", language, Action::forceStopAll)};
+    Entry stop = as(entry({}, {}, Action::none, running > 0), altDown ? stopping.down : stopping.up);
+    stop.followsAlt = std::move(stopping);
+    made.push_back(std::move(stop));
     made.push_back(separator());
     made.push_back(text("Adicionar item…", language, Action::addItem));
     made.push_back(text("Ajustes…", language, Action::settings));
@@ -99,6 +146,7 @@ std::vector<Entry> trayMenu(const AppModel& model, bool showsDockIcon, bool altD
 
 void fill(QMenu& menu, const std::vector<Entry>& entries, std::function<void(const Entry&)> perform) {
     const QPalette& colours = menu.palette();
+    std::vector<QAction*> followingAlt;
     for (const auto& entry : entries) {
         if (entry.separator) {
             menu.addSeparator();
@@ -122,9 +170,44 @@ void fill(QMenu& menu, const std::vector<Entry>& entries, std::function<void(con
             break;
         }
         if (entry.action == Action::quit) action->setShortcut(QKeySequence::Quit);
+        if (entry.followsAlt) {
+            action->setProperty(upProperty, stored(entry.followsAlt->up));
+            action->setProperty(downProperty, stored(entry.followsAlt->down));
+            action->setProperty(altDownProperty, entry.action == entry.followsAlt->down.action);
+            followingAlt.push_back(action);
+            // What the entry reads at the click, whatever the key does before the chosen action runs.
+            auto downAtClick = std::make_shared<bool>(false);
+            QObject::connect(action, &QAction::triggered, &menu,
+                             [action, downAtClick] { *downAtClick = action->property(altDownProperty).toBool(); });
+            MenuEntry::onChosen(action, &menu, [perform, entry, downAtClick] {
+                perform(as(entry, *downAtClick ? entry.followsAlt->down : entry.followsAlt->up));
+            });
+            continue;
+        }
         if (entry.action == Action::none) continue;
         MenuEntry::onChosen(action, &menu, [perform, entry] { perform(entry); });
     }
+    // As wide as either variant needs, so that the open menu keeps its size (and stays on the screen) with Alt.
+    menu.setMinimumWidth(0);
+    int width = 0;
+    for (QAction* action : followingAlt) {
+        bool down = action->property(altDownProperty).toBool();
+        for (bool variant : {!down, down}) {
+            showVariant(*action, variant);
+            width = std::max(width, menu.sizeHint().width());
+        }
+    }
+    if (width > 0) menu.setMinimumWidth(width);
+}
+
+void setAltDown(QMenu& menu, bool altDown) {
+    for (QAction* action : menu.actions())
+        if (action->property(altDownProperty).isValid() && action->property(altDownProperty).toBool() != altDown)
+            showVariant(*action, altDown);
+}
+
+void keepOpenOnAlt(QMenu& menu) {
+    if (!menu.findChild<QObject*>(AltKeeper::name, Qt::FindDirectChildrenOnly)) new AltKeeper(menu);
 }
 
 } // namespace ruvo::QuickActionMenu

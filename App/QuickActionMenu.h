@@ -3,6 +3,7 @@
 #include "AppModel/AppModel.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,22 @@ enum class Action { none, undo, focusSession, toggleGroup, startAll, stopAll, fo
 // `mixed`: a group of which something runs without the group being active.
 enum class Mark { none, on, off, mixed };
 
+// What an entry that follows Alt is with the key up or held.
+struct Variant {
+    std::string key;
+    std::string title;
+    Action action = Action::none;
+
+    bool operator==(const Variant&) const = default;
+};
+
+struct AltVariants {
+    Variant up;
+    Variant down;
+
+    bool operator==(const AltVariants&) const = default;
+};
+
 struct Entry {
     bool separator = false;
     std::string key;   // the localisation key
@@ -28,6 +45,8 @@ struct Entry {
     Mark mark = Mark::none;
     bool enabled = true;
     std::string symbol; // a symbol name, or empty
+    // Set on the entry that changes while its menu is open and Alt goes down or up: stopping, and forcing.
+    std::optional<AltVariants> followsAlt;
 
     bool operator==(const Entry&) const = default;
 };
@@ -39,9 +58,15 @@ std::vector<Entry> entries(const AppModel& model, bool altDown);
 // settings; then a separator and quitting.
 std::vector<Entry> trayMenu(const AppModel& model, bool showsDockIcon, bool altDown);
 
-// Adds the entries to `menu`; choosing one calls `perform` with it once the menu has closed. Quitting
-// has the desktop's quit key.
+// Adds the entries to `menu`; choosing one calls `perform` with it, as it reads at the click, once the menu has
+// closed. Quitting has the desktop's quit key.
 void fill(QMenu& menu, const std::vector<Entry>& entries, std::function<void(const Entry&)> perform);
+
+// The entries of `menu` that follow Alt read as they do with Alt held, or not.
+void setAltDown(QMenu& menu, bool altDown);
+
+// Keeps `menu` open while Alt goes down and up: menus otherwise take Alt for moving into a menu bar, and close.
+void keepOpenOnAlt(QMenu& menu);
 
 } // namespace QuickActionMenu
 

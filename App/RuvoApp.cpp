@@ -18,6 +18,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,30 @@ namespace {
 std::string describe(int error) { return std::strerror(error); }
 
 } // namespace
+
+bool asksForHelp(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const std::string& argument) { return argument == "--help" || argument == "-h"; });
+}
+
+std::string helpText() {
+    return "Ruvo\n"
+           "What runs on your machine, with start and stop, from the system tray.\n"
+           "\n"
+           "Usage: ruvo [LINK...]\n"
+           "\n"
+           "Starts the application, one per user. While it runs, a start hands its links to it and\n"
+           "ends; a start without links brings its desktop panel forward.\n"
+           "\n"
+           "Links:\n"
+           "  ruvo://open          opens the popover under the tray icon\n"
+           "  ruvo://session/KEY   brings the terminal of the Claude Code session KEY (percent-encoded)\n"
+           "                       to the front; opens the popover when it cannot\n"
+           "  ruvo://debug         is ignored\n"
+           "Any other \"ruvo:\" link opens the popover; text that is not one is refused.\n"
+           "\n"
+           "--help, -h             shows this text.\n";
+}
 
 SortedLinks sortLinks(const std::vector<std::string>& texts) {
     SortedLinks sorted;
@@ -82,6 +107,11 @@ std::optional<std::string> displayProblem() {
 
 int run(int argc, char** argv) {
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    // Answered before the instance is claimed or a display is needed.
+    if (asksForHelp(arguments)) {
+        std::cout << helpText() << std::flush;
+        return 0;
+    }
 
     auto folder = PrivateFolder::runtimeFolder();
     if (!folder) {

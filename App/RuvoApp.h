@@ -15,6 +15,11 @@ namespace RuvoApp {
 
 int run(int argc, char** argv);
 
+// Whether the arguments after the program's name ask for the help text ("--help" or "-h" among them).
+bool asksForHelp(const std::vector<std::string>& arguments);
+// What the program accepts: the "ruvo:" links and what each does.
+std::string helpText();
+
 // The texts that are "ruvo:" links, in order, and how many were not. The refused ones make one log
 // line with their count, however many there are.
 struct SortedLinks {

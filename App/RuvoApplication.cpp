@@ -1,5 +1,6 @@
 #include "App/RuvoApplication.h"
 
+#include "AppUI/Support/LookPalette.h"
 #include "AppUI/Support/PopoverLog.h"
 
 #include <QDebug>
@@ -24,7 +25,7 @@ void logEscaped(const char* what, QObject* receiver, QEvent* event) {
 
 } // namespace
 
-RuvoApplication::RuvoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+RuvoApplication::RuvoApplication(int& argc, char** argv) : QApplication(argc, argv) { LookPalette::follow(*this); }
 
 bool RuvoApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -8,7 +8,7 @@
 namespace ruvo {
 
 DesktopWidget::DesktopWidget(WidgetFamily family, Provider provider, std::shared_ptr<WidgetClock> clock,
-                             std::string configurationPath, WidgetConfiguration configuration, Options options)
+                             std::string configurationPath, RuvoWidgetConfiguration configuration, Options options)
     : host_(std::move(provider), configuration.sortOrder, std::move(clock)), view_(new RuvoWidgetView(family)),
       window_(family, view_, std::move(configurationPath), configuration) {
     WidgetWindow* window = &window_;

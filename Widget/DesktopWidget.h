@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Widget/Provider.h"
+#include "Widget/RuvoWidgetConfiguration.h"
 #include "Widget/RuvoWidgetView.h"
 #include "Widget/WidgetClock.h"
-#include "Widget/WidgetConfiguration.h"
 #include "Widget/WidgetFamily.h"
 #include "Widget/WidgetHost.h"
 #include "Widget/WidgetWindow.h"
@@ -29,7 +29,7 @@ public:
     };
 
     DesktopWidget(WidgetFamily family, Provider provider, std::shared_ptr<WidgetClock> clock,
-                  std::string configurationPath, WidgetConfiguration configuration, Options options);
+                  std::string configurationPath, RuvoWidgetConfiguration configuration, Options options);
 
     // Shows the first timeline and the window; with `observe`, listens for the application's posts.
     void start(bool observe = true);

@@ -5,7 +5,8 @@
 namespace ruvo {
 
 Provider::Provider(std::optional<SharedStore> store, std::function<Date()> now)
-    : store_(std::move(store)), now_(now ? std::move(now) : std::function<Date()>(&Date::now)) {}
+    : store_(std::move(store)), reader_(store_ ? std::make_shared<SharedStoreReader>(*store_) : nullptr),
+      now_(now ? std::move(now) : std::function<Date()>(&Date::now)) {}
 
 Entry Provider::placeholder() const { return Entry::sample(); }
 
@@ -19,15 +20,15 @@ Entry Provider::load() const {
     Entry entry;
     entry.date = now_();
     entry.sortOrder = WidgetSortOrder::category;
-    if (!store_) {
+    if (!reader_) {
         entry.snapshot = WidgetSnapshot::empty();
         entry.appStatus = SharedStore::AppStatus::noAccess;
         return entry;
     }
-    entry.snapshot = store_->readSnapshot();
-    for (const auto& [id, command] : store_->pendingCommands(entry.snapshot, now_(), busyWindow))
+    entry.snapshot = reader_->readSnapshot();
+    for (const auto& [id, command] : reader_->pendingCommands(entry.snapshot, now_(), busyWindow))
         entry.pending.emplace(id, command.action);
-    entry.appStatus = store_->appStatus(now_());
+    entry.appStatus = reader_->appStatus(now_());
     return entry;
 }
 
@@ -35,8 +36,8 @@ Timeline Provider::timeline(WidgetSortOrder sortOrder) const {
     Timeline timeline;
     Entry entry = load();
     entry.sortOrder = sortOrder;
-    if (entry.appStatus == SharedStore::AppStatus::running && store_) {
-        if (auto beat = store_->heartbeat()) timeline.statusExpires = beat->adding(SharedConstants::heartbeatTimeout);
+    if (entry.appStatus == SharedStore::AppStatus::running && reader_) {
+        if (auto beat = reader_->heartbeat()) timeline.statusExpires = beat->adding(SharedConstants::heartbeatTimeout);
     }
     bool busy = !entry.pending.empty();
     timeline.entries.push_back(entry);

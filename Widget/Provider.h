@@ -2,10 +2,12 @@
 
 #include "Base/Date.h"
 #include "SharedState/SharedStore.h"
+#include "SharedState/SharedStoreReader.h"
 #include "Widget/Entry.h"
 #include "Widget/WidgetSortOrder.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,8 +23,9 @@ struct Timeline {
     std::optional<Date> statusExpires;
 };
 
-// Turns what the application left in the shared container into entries. Keeps nothing between
-// requests: every one reads the files anew. Never throws.
+// Turns what the application left in the shared container into entries. Every request looks at the
+// files anew, and reads again only those that changed since (SharedStoreReader); copies share what
+// was read. Never throws.
 class Provider {
 public:
     // A pending command marks its row busy for this long at most.
@@ -40,9 +43,12 @@ public:
     Entry load() const;
 
     const std::optional<SharedStore>& store() const { return store_; }
+    // See SharedStoreReader::largeReleases.
+    size_t largeReleases() const { return reader_ ? reader_->largeReleases() : 0; }
 
 private:
     std::optional<SharedStore> store_;
+    std::shared_ptr<SharedStoreReader> reader_; // null without a container
     std::function<Date()> now_;
 };
 

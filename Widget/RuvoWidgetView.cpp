@@ -65,6 +65,22 @@ std::vector<std::pair<std::string, QWidget*>> rowsOf(const QWidget& content) {
     return rows;
 }
 
+// The start/stop buttons shown, each by its row's id and what a click on it asks for: a button that
+// comes to ask the opposite is a new one under the pointer as well.
+std::vector<std::pair<QString, ToggleButton*>> buttonsOf(const QWidget& content) {
+    std::vector<std::pair<QString, ToggleButton*>> buttons;
+    auto key = [](const std::string& row, const ToggleButton& button) {
+        return QString::fromStdString(row) + (button.isRunning() ? QStringLiteral(" stop") : QStringLiteral(" start"));
+    };
+    for (auto* row : content.findChildren<ItemRow*>())
+        buttons.emplace_back(key("item:" + row->item().id, row->button()), &row->button());
+    for (auto* row : content.findChildren<GroupRow*>())
+        buttons.emplace_back(key(row->group().id, row->button()), &row->button());
+    return buttons;
+}
+
+QRect placeIn(const QWidget& view, const QWidget& child) { return {child.mapTo(&view, QPoint(0, 0)), child.size()}; }
+
 } // namespace
 
 RuvoWidgetView::RuvoWidgetView(WidgetFamily family, QWidget* parent)
@@ -80,7 +96,8 @@ QUrl RuvoWidgetView::openLink() { return QUrl(QStringLiteral("ruvo://open")); }
 void RuvoWidgetView::setEntry(const Entry& entry) {
     // The host hands the same entry again after a reload that changed nothing.
     if (entry == entry_ && content_) return;
-    entry_ = entry;
+    // A new copy, not one assigned over the old: that would keep room for every item the old one had.
+    entry_ = Entry(entry);
     language_ = widgetLanguage(entry_.snapshot);
     rebuild();
 }
@@ -153,7 +170,24 @@ void RuvoWidgetView::rebuild() {
         if (auto found = buttons.find(button->id()); found != buttons.end()) button->replaceFrom(found->second);
     for (const auto& [key, row] : rowsOf(*content_))
         if (!rows.contains(key)) WidgetMotion::fadeIn(*row);
+    for (const auto& [key, button] : buttonsOf(*content_))
+        button->setPressGuard([this, key, button] { return buttonPlaces_.takesPress(key, placeIn(*this, *button)); });
+    // Laid out only once shown; a hidden view records its buttons when it is shown.
+    if (isVisible()) recordButtonPlaces();
     update();
+}
+
+void RuvoWidgetView::recordButtonPlaces() {
+    std::map<QString, QRect> places;
+    if (content_)
+        for (const auto& [key, button] : buttonsOf(*content_))
+            if (button->isVisible()) places[key] = placeIn(*this, *button);
+    buttonPlaces_.update(places);
+}
+
+void RuvoWidgetView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    recordButtonPlaces();
 }
 
 void RuvoWidgetView::fillMessage(QBoxLayout& stack, const char* title, const char* subtitle) {

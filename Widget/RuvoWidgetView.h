@@ -2,6 +2,7 @@
 
 #include "Base/Date.h"
 #include "Base/Localization.h"
+#include "Widget/ButtonPlaces.h"
 #include "Widget/ClickGesture.h"
 #include "Widget/Entry.h"
 #include "Widget/WidgetFamily.h"
@@ -38,6 +39,8 @@ public:
     void setEntry(const Entry& entry);
     // Redraws the relative start times for this moment.
     void setNow(Date now);
+    // The clock that times how long each start/stop button has stood in its place (a test's own).
+    void setButtonClock(ButtonPlaces::Clock clock) { buttonPlaces_.setClock(std::move(clock)); }
 
     // The rows this view shows for its entry.
     WidgetLayout widgetLayout() const;
@@ -55,11 +58,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void rebuild();
+    // Where the start/stop buttons stand now, in this view.
+    void recordButtonPlaces();
     void fillMessage(QBoxLayout& stack, const char* title, const char* subtitle);
     QWidget* header();
     QWidget* section(const char* title);
@@ -77,6 +83,7 @@ private:
     Language language_;
     std::optional<Date> now_;
     ClickGesture click_;
+    ButtonPlaces buttonPlaces_;
     QWidget* content_ = nullptr;
 };
 

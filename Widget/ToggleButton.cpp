@@ -49,6 +49,11 @@ void ToggleButton::paintEvent(QPaintEvent*) {
 }
 
 void ToggleButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && pressGuard_ && !pressGuard_()) {
+        // Taken, so that it reaches nothing behind the button either.
+        event->accept();
+        return;
+    }
     click_.press(*event);
     update();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 namespace ruvo {
@@ -34,6 +35,8 @@ public:
     void replaceFrom(std::string previousSymbol);
     bool isReplacing() const;
     const std::string& previousSymbol() const { return previous_; }
+    // Asked at each left press whether the button takes it; a press it does not take does nothing.
+    void setPressGuard(std::function<bool()> guard) { pressGuard_ = std::move(guard); }
 
 signals:
     void toggleRequested(QString itemID, bool start);
@@ -49,6 +52,7 @@ private:
     bool appearsRunning_;
     bool busy_;
     ClickGesture click_;
+    std::function<bool()> pressGuard_;
     std::string previous_;
     WidgetMotion* motion_;
 };

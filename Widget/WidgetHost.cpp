@@ -42,6 +42,7 @@ void WidgetHost::start(bool observe) {
 
 void WidgetHost::reload() {
     ++reloads_;
+    const size_t largeReleases = provider_.largeReleases();
     timeline_ = provider_.timeline(sortOrder_);
     if (timeline_.entries.empty()) timeline_.entries.push_back(provider_.placeholder());
     Date now = clock_->now();
@@ -50,6 +51,8 @@ void WidgetHost::reload() {
     for (size_t i = 1; i < timeline_.entries.size(); ++i)
         if (timeline_.entries[i].date <= now) index = i;
     show(index, now);
+    // The entries shown before, here and in the view, went only now.
+    if (provider_.largeReleases() != largeReleases) SharedStoreReader::handBackFreedMemory();
     schedule();
 }
 
@@ -66,10 +69,18 @@ void WidgetHost::toggle(const QString& itemID, bool start) {
 
 void WidgetHost::show(size_t index, Date now) {
     shown_ = index;
-    current_ = timeline_.entries[index];
+    const Entry& next = timeline_.entries[index];
+    // A reload that found what is shown already (the heartbeat's watch, mostly) must not make the view draw the
+    // whole widget again; the time it shows still moves on.
+    Entry dated = current_;
+    dated.date = next.date;
+    const bool changed = !hasShown_ || !(dated == next);
+    // A new copy, not one assigned over the old: that would keep room for every item the old one had.
+    current_ = Entry(next);
+    hasShown_ = true;
     lastRedraw_ = now;
     emit nowChanged(now);
-    emit entryShown(current_);
+    if (changed) emit entryShown(current_);
 }
 
 void WidgetHost::wake() {

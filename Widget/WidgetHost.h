@@ -49,7 +49,8 @@ public:
     bool isObserving() const { return observer_ && observer_->isObserving(); }
 
 signals:
-    // Both on the main thread; nowChanged comes before each entryShown too.
+    // Both on the main thread. entryShown comes when an entry shows something else than the one before (an
+    // entry that differs only by its date is not shown again); nowChanged comes before each entry too.
     void entryShown(const ruvo::Entry& entry);
     void nowChanged(ruvo::Date now);
 
@@ -67,6 +68,7 @@ private:
     Timeline timeline_;
     size_t shown_ = 0;
     Entry current_;
+    bool hasShown_ = false;
     Date lastRedraw_;
     std::optional<Date> nextWake_;
     int reloads_ = 0;

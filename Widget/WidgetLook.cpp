@@ -1,7 +1,6 @@
 #include "Widget/WidgetLook.h"
 
 #include "Drawing/LookColours.h"
-#include "Drawing/TextFont.h"
 
 #include <QWidget>
 
@@ -33,8 +32,8 @@ QColor tertiary() { return Look::tertiary(palette()); }
 QColor accent() { return Look::accent(palette()); }
 QColor orange() { return Look::orange(palette()); }
 
-QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight) {
-    return TextFont::sized(widget.font(), pixelSize, weight, widget.logicalDpiY());
+TextFont::Scaled font(const QWidget& widget, double pixelSize, QFont::Weight weight) {
+    return TextFont::scaled(widget.font(), pixelSize, weight);
 }
 
 } // namespace ruvo::WidgetLook

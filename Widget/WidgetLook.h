@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Drawing/TextFont.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -19,8 +21,8 @@ QColor secondary();
 QColor tertiary();
 QColor accent();
 QColor orange();
-// The widget's font at a pixel size that keeps its fraction.
-QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight = QFont::Normal);
+// The widget's font at a pixel size that keeps its fraction (11.5, 9.5).
+TextFont::Scaled font(const QWidget& widget, double pixelSize, QFont::Weight weight = QFont::Normal);
 
 } // namespace WidgetLook
 

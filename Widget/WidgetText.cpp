@@ -40,11 +40,13 @@ void WidgetText::rollFrom(QString previous) {
 
 bool WidgetText::isRolling() const { return motion_->isRunning(); }
 
-QFont WidgetText::textFont() const { return WidgetLook::font(*this, pixelSize_, weight_); }
+TextFont::Scaled WidgetText::textFont() const { return WidgetLook::font(*this, pixelSize_, weight_); }
 
 QSize WidgetText::sizeHint() const {
-    QFontMetricsF metrics(textFont());
-    return {int(std::ceil(metrics.horizontalAdvance(text_))), int(std::ceil(metrics.height()))};
+    TextFont::Scaled font = textFont();
+    QFontMetricsF metrics(font.font);
+    return {int(std::ceil(metrics.horizontalAdvance(text_) * font.scale)),
+            int(std::ceil(metrics.height() * font.scale))};
 }
 
 QSize WidgetText::minimumSizeHint() const { return {0, sizeHint().height()}; }
@@ -57,26 +59,30 @@ void WidgetText::changeEvent(QEvent* event) {
 void WidgetText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = textFont();
-    painter.setFont(font);
+    TextFont::Scaled font = textFont();
     painter.setPen(colour_);
     double progress = motion_->progress();
+    // Counting up: the old text leaves upwards, the new one comes from below.
+    if (progress < 1) painter.setClipRect(rect());
+    // The font has a whole pixel size; the painter brings it to the size asked for.
+    painter.scale(font.scale, font.scale);
+    painter.setFont(font.font);
+    const QRectF area(0, 0, width() / font.scale, height() / font.scale);
     if (progress >= 1) {
-        paintLine(painter, text_, 0, 1);
+        paintLine(painter, area, text_, 0, 1);
         return;
     }
-    // Counting up: the old text leaves upwards, the new one comes from below.
-    painter.setClipRect(rect());
-    paintLine(painter, previous_, -progress * height(), 1 - progress);
-    paintLine(painter, text_, (1 - progress) * height(), progress);
+    paintLine(painter, area, previous_, -progress * area.height(), 1 - progress);
+    paintLine(painter, area, text_, (1 - progress) * area.height(), progress);
 }
 
-void WidgetText::paintLine(QPainter& painter, const QString& text, double offset, double opacity) const {
+void WidgetText::paintLine(QPainter& painter, const QRectF& area, const QString& text, double offset,
+                           double opacity) const {
     if (opacity <= 0) return;
     QFontMetricsF metrics(painter.font());
-    QString shown = metrics.elidedText(text, Qt::ElideRight, width());
+    QString shown = metrics.elidedText(text, Qt::ElideRight, area.width());
     painter.setOpacity(opacity);
-    painter.drawText(QRectF(rect()).translated(0, offset), int(alignment_) | Qt::TextSingleLine, shown);
+    painter.drawText(area.translated(0, offset), int(alignment_) | Qt::TextSingleLine, shown);
     painter.setOpacity(1);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Drawing/TextFont.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -11,8 +13,8 @@ namespace ruvo {
 
 class WidgetMotion;
 
-// One line of text in the widget's font at a pixel size, weight and colour, cut with an ellipsis when
-// it does not fit.
+// One line of text in the widget's font at a pixel size (a fraction kept), weight and colour, cut with an
+// ellipsis when it does not fit.
 class WidgetText : public QWidget {
     Q_OBJECT
 
@@ -39,8 +41,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QFont textFont() const;
-    void paintLine(QPainter& painter, const QString& text, double offset, double opacity) const;
+    TextFont::Scaled textFont() const;
+    void paintLine(QPainter& painter, const QRectF& area, const QString& text, double offset, double opacity) const;
 
     QString text_;
     double pixelSize_;

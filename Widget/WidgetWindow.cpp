@@ -25,7 +25,7 @@ const QPointF nowhere(-100000, -100000);
 } // namespace
 
 WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* content, std::string configurationPath,
-                           WidgetConfiguration configuration, QWidget* parent)
+                           RuvoWidgetConfiguration configuration, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), family_(family), content_(content),
       configurationPath_(std::move(configurationPath)), configuration_(std::move(configuration)) {
     setWindowTitle(QStringLiteral("Ruvo"));
@@ -153,7 +153,7 @@ bool WidgetWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WidgetWindow::savePlace() {
-    configuration_.place = WidgetConfiguration::Place{x(), y()};
+    configuration_.place = RuvoWidgetConfiguration::Place{x(), y()};
     if (!configuration_.save(configurationPath_))
         qCWarning(widgetProgramLog, "cannot write the widget's configuration %s", configurationPath_.c_str());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Localization.h"
-#include "Widget/WidgetConfiguration.h"
+#include "Widget/RuvoWidgetConfiguration.h"
 #include "Widget/WidgetFamily.h"
 #include "Widget/WidgetSortOrder.h"
 
@@ -27,12 +27,12 @@ class WidgetWindow : public QWidget {
 public:
     // `content` becomes the window's child, filling it.
     WidgetWindow(WidgetFamily family, QWidget* content, std::string configurationPath,
-                 WidgetConfiguration configuration, QWidget* parent = nullptr);
+                 RuvoWidgetConfiguration configuration, QWidget* parent = nullptr);
     ~WidgetWindow() override;
 
     WidgetFamily family() const { return family_; }
     QWidget* content() const { return content_; }
-    const WidgetConfiguration& configuration() const { return configuration_; }
+    const RuvoWidgetConfiguration& configuration() const { return configuration_; }
     // The language of the context menu.
     void setLanguage(Language language) { language_ = language; }
     bool isDragging() const { return dragging_; }
@@ -59,7 +59,7 @@ private:
     WidgetFamily family_;
     QPointer<QWidget> content_;
     std::string configurationPath_;
-    WidgetConfiguration configuration_;
+    RuvoWidgetConfiguration configuration_;
     Language language_ = Language::portuguese;
     bool translucent_ = false;
     bool pressed_ = false;

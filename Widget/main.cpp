@@ -3,12 +3,13 @@
 #include "SharedState/SharedStore.h"
 #include "Widget/DesktopWidget.h"
 #include "Widget/Provider.h"
+#include "Widget/RuvoWidgetConfiguration.h"
 #include "Widget/WidgetClock.h"
 #include "Widget/WidgetCommandLine.h"
-#include "Widget/WidgetConfiguration.h"
 #include "Widget/WidgetLayoutReport.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -32,11 +33,14 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ruvo-widget"));
     QApplication::setQuitOnLastWindowClosed(true);
+    // Qt's raster engine spreads the fills of a large paint over the global thread pool, whose threads end
+    // after 30 idle seconds: a widget repainted less often would start them anew for every paint.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     auto clock = std::make_shared<SystemWidgetClock>();
     Provider provider(SharedStore::appGroup(SharedConstants::appGroupIdentifier), [clock] { return clock->now(); });
-    std::string configurationPath = WidgetConfiguration::filePath(line.instance);
-    WidgetConfiguration configuration = WidgetConfiguration::load(configurationPath);
+    std::string configurationPath = RuvoWidgetConfiguration::filePath(line.instance);
+    RuvoWidgetConfiguration configuration = RuvoWidgetConfiguration::load(configurationPath);
 
     DesktopWidget widget(line.family, std::move(provider), clock, std::move(configurationPath), configuration,
                          {.openLink = {}, .reportLayout = WidgetLayoutReport::isRequested()});

@@ -20,6 +20,10 @@ set(RUVO_TEST_OPTIONS -O0)
 function(ruvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # Each test file reads GoogleTest and most of Qt again: compiled in batches of 8, a program's files
+  # read them once per batch. A file whose helpers share a name with another file's is compiled on
+  # its own (SKIP_UNITY_BUILD_INCLUSION).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${RUVO_UNITY_TESTS})
   target_compile_options(${name} PRIVATE ${RUVO_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main ruvo_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
@@ -27,4 +31,13 @@ function(ruvo_test name)
     RUVO_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/Fixtures"
     RUVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# ruvo_test_starts(test programs...): programs that a test program starts, built before it links.
+# add_dependencies would hold back the compiling of every test file until they are built, and these
+# programs link the largest libraries.
+function(ruvo_test_starts test)
+  foreach(program ${ARGN})
+    set_property(TARGET ${test} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+  endforeach()
 endfunction()

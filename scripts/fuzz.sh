@@ -24,7 +24,7 @@ export AFL_CC_COMPILER=GCC AFL_QUIET=1
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=afl-g++ \
-  -DRUVO_BUILD_FUZZ=ON -DRUVO_BUILD_TESTS=OFF -DRUVO_BUILD_BENCH=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+  -DRUVO_BUILD_FUZZ=ON -DRUVO_BUILD_TESTS=OFF -DRUVO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target ruvo_fuzz_targets
 
 targets=("$@")

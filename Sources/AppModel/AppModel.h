@@ -310,9 +310,11 @@ public:
     Highlight highlighted(const std::optional<LinkFocus>& focus) const;
 
     // Hand-added items. Returns the new item's id once it is stored and shown and, when asked, once
-    // its start request has returned.
+    // its start request has returned. `customName`: a name the user typed, kept as the pin's own name,
+    // as a rename keeps it, so that detection does not replace it.
     QCoro::Task<std::string> addManual(std::string command, std::string directory, std::string name,
-                                       ProcessCategory category, bool startNow);
+                                       ProcessCategory category, bool startNow,
+                                       std::optional<std::string> customName = std::nullopt);
     // Folders worked in lately, for the add-item form: history, pins, Claude sessions; no repeats.
     std::vector<std::string> recentDirectories() const;
 
@@ -334,12 +336,16 @@ signals:
 private:
     friend struct AppModelProbe; // tests reach the private tables through it
 
-    // Stores the value; tells observers only when it differs.
+    // Stores the value; tells observers only when it differs, and during a rebuild only once the
+    // rebuild is whole, so that no observer reads one new property beside stale others.
     template <typename T>
     bool assign(T& field, T value, void (AppModel::*changed)()) {
         if (field == value) return false;
         field = std::move(value);
-        emit(this->*changed)();
+        if (heldSignals_)
+            heldSignals_->push_back(changed);
+        else
+            emit(this->*changed)();
         return true;
     }
 
@@ -397,6 +403,8 @@ private:
     void resolveTransitions();
     // The published lists from the tables; the only writer of sections and groups.
     void rebuild(bool notify);
+    // The sections, group rows and active groups from the current state; true when the first two changed.
+    bool rebuildState();
 
     // Fields, in the order of the model's definition.
     std::vector<Section> sections_;
@@ -406,6 +414,7 @@ private:
     std::set<std::string> collapsedSections_;
     std::set<Uuid> activeGroupIDs_;
     bool derivesActiveGroups_ = false;
+    std::vector<void (AppModel::*)()>* heldSignals_ = nullptr;
     std::set<Uuid> startingGroups_;
     std::vector<ClaudeSession> claudeSessions_;
     ClaudeTokenLedger::Totals claudeTokens_;

@@ -8,7 +8,8 @@
 namespace ruvo {
 
 QCoro::Task<std::string> AppModel::addManual(std::string command, std::string directory, std::string name,
-                                             ProcessCategory category, bool startNow) {
+                                             ProcessCategory category, bool startNow,
+                                             std::optional<std::string> customName) {
     DetectedItem item(ManualItem::signature(command, directory, category, homeDirectory_), std::move(name),
                       std::nullopt, ManualItem::words(command), {}, std::nullopt, std::nullopt, {}, std::nullopt,
                       LaunchSpec{command, directory, {}, std::nullopt}, std::nullopt, ManualItem::providerID(category),
@@ -16,7 +17,7 @@ QCoro::Task<std::string> AppModel::addManual(std::string command, std::string di
     std::string id = item.id;
 
     // One record per id: an earlier one, its custom name and its place in the list go.
-    PinnedItem pin(item, std::nullopt);
+    PinnedItem pin(item, std::move(customName));
     pin.pinnedAt = clock_->now();
     store_->update([&](StoredData& data) {
         std::erase_if(data.pinned, [&](const PinnedItem& stored) { return stored.id() == id; });

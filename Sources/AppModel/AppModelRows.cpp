@@ -40,6 +40,21 @@ void AppModel::resolveTransitions() {
 }
 
 void AppModel::rebuild(bool notify) {
+    std::vector<void (AppModel::*)()> held;
+    bool changed;
+    {
+        heldSignals_ = &held;
+        struct Release {
+            AppModel* model;
+            ~Release() { model->heldSignals_ = nullptr; }
+        } release{this};
+        changed = rebuildState();
+    }
+    for (auto signal : held) emit(this->*signal)();
+    if ((changed || notify) && onChange_) onChange_(rows());
+}
+
+bool AppModel::rebuildState() {
     const StoredData& data = store_->data();
 
     std::unordered_map<std::string, const PinnedItem*> pins;
@@ -140,8 +155,7 @@ void AppModel::rebuild(bool notify) {
         sections.push_back(std::move(section));
     }
     bool sectionsAssigned = assign(sections_, std::move(sections), &AppModel::sectionsChanged);
-
-    if ((sectionsAssigned || groupsAssigned || notify) && onChange_) onChange_(rows());
+    return sectionsAssigned || groupsAssigned;
 }
 
 } // namespace ruvo

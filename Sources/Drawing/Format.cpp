@@ -8,6 +8,7 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace ruvo::Format {
@@ -15,8 +16,21 @@ namespace {
 
 const std::string missing = "\u2014";
 
-// Whole seconds from `from` to `now`, the fraction dropped towards zero.
-int64_t elapsedSeconds(Date from, Date now) { return int64_t(std::trunc(now.since(from))); }
+// Whole seconds from `from` to `now`, the fraction dropped towards zero and held to the range of
+// the result (converting a double beyond it is undefined); absent when either date is not a number.
+std::optional<int64_t> elapsedSeconds(Date from, Date now) {
+    double seconds = std::trunc(now.since(from));
+    if (std::isnan(seconds)) return std::nullopt;
+    // 2^63: the first double above the range; -2^63 is its lowest value.
+    constexpr double limit = 9223372036854775808.0;
+    if (seconds >= limit) return std::numeric_limits<int64_t>::max();
+    if (seconds < -limit) return std::numeric_limits<int64_t>::min();
+    return int64_t(seconds);
+}
+
+// Dates that a calendar places: finite and within about three million years of 1970. ICU's
+// calendar pins those beyond its range to its ends and reads no number as a garbled time.
+bool isCalendarDate(Date date) { return std::abs(date.secondsSince1970) <= 1e14; }
 
 std::string number(int64_t value) { return std::to_string(value); }
 
@@ -38,6 +52,7 @@ std::string formatted(const icu::number::LocalizedNumberFormatter& formatter, do
 
 std::string formatDate(const icu::UnicodeString& pattern, Date date, const DisplayLocale& locale,
                        const Calendar& calendar) {
+    if (!isCalendarDate(date)) return {};
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat formatter(pattern, icuLocale(locale), status);
     if (U_FAILURE(status)) return {};
@@ -51,7 +66,9 @@ std::string formatDate(const icu::UnicodeString& pattern, Date date, const Displ
 
 std::optional<std::string> uptime(std::optional<Date> since, Date now, Language language) {
     if (!since) return std::nullopt;
-    int64_t s = elapsedSeconds(*since, now);
+    auto elapsed = elapsedSeconds(*since, now);
+    if (!elapsed) return std::nullopt;
+    int64_t s = *elapsed;
     if (s < 60) return Localization::text("agora", language);
     if (s < 3600) return Localization::format("%lld min", language, {number(s / 60)});
     if (s < 86400) return Localization::format("%lld h %lld min", language, {number(s / 3600), number(s % 3600 / 60)});
@@ -60,7 +77,9 @@ std::optional<std::string> uptime(std::optional<Date> since, Date now, Language 
 
 std::optional<std::string> ago(std::optional<Date> date, Date now, Language language) {
     if (!date) return std::nullopt;
-    int64_t s = elapsedSeconds(*date, now);
+    auto elapsed = elapsedSeconds(*date, now);
+    if (!elapsed) return std::nullopt;
+    int64_t s = *elapsed;
     if (s < 60) return Localization::text("agora", language);
     if (s < 3600) return Localization::format("há %lld min", language, {number(s / 60)});
     if (s < 86400) return Localization::format("há %lld h", language, {number(s / 3600)});
@@ -130,6 +149,7 @@ std::string weekdayAndTime(Date date, const DisplayLocale& locale, const Calenda
 }
 
 bool isToday(Date date, Date now, const Calendar& calendar) {
+    if (!isCalendarDate(date) || !isCalendarDate(now)) return false;
     auto day = calendar.startOfDay(date);
     return day && day == calendar.startOfDay(now);
 }

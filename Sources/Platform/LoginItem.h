@@ -1,7 +1,7 @@
 #pragma once
 
 #include <expected>
-#include <string>
+#include <system_error>
 
 namespace ruvo {
 
@@ -13,9 +13,9 @@ public:
     virtual ~LoginItem() = default;
 
     virtual Status status() const = 0;
-    // The failure's text as the system words it.
-    virtual std::expected<void, std::string> registerItem() = 0;
-    virtual std::expected<void, std::string> unregisterItem() = 0;
+    // A failure is the system's error: the interface words its cause in its own language.
+    virtual std::expected<void, std::error_code> registerItem() = 0;
+    virtual std::expected<void, std::error_code> unregisterItem() = 0;
     // Where the user approves programs started at login, when the system has such a place.
     virtual void openSystemSettings() = 0;
 };

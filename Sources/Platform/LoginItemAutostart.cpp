@@ -3,8 +3,6 @@
 #include "Base/FileIO.h"
 #include "Platform/Paths.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -56,21 +54,21 @@ LoginItem::Status LoginItemAutostart::status() const {
     return Status::enabled;
 }
 
-std::expected<void, std::string> LoginItemAutostart::registerItem() {
+std::expected<void, std::error_code> LoginItemAutostart::registerItem() {
     std::error_code error;
     fs::path folder = fs::path(filePath()).parent_path();
     fs::create_directories(folder, error);
     if (!error && !fs::is_directory(folder, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
-    if (error) return std::unexpected(error.message());
+    if (error) return std::unexpected(error);
     auto written = writeFileAtomically(filePath(), entryText(program_), mode_t(0644));
-    if (!written) return std::unexpected(std::string(std::strerror(written.error())));
+    if (!written) return std::unexpected(std::error_code(written.error(), std::generic_category()));
     return {};
 }
 
-std::expected<void, std::string> LoginItemAutostart::unregisterItem() {
+std::expected<void, std::error_code> LoginItemAutostart::unregisterItem() {
     std::error_code error;
     fs::remove(filePath(), error);
-    if (error) return std::unexpected(error.message());
+    if (error) return std::unexpected(error);
     return {};
 }
 

@@ -18,8 +18,8 @@ public:
     std::string filePath() const;
 
     Status status() const override;
-    std::expected<void, std::string> registerItem() override;
-    std::expected<void, std::string> unregisterItem() override;
+    std::expected<void, std::error_code> registerItem() override;
+    std::expected<void, std::error_code> unregisterItem() override;
     // The desktops have no common place for it: nothing opens.
     void openSystemSettings() override {}
 

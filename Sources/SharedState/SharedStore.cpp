@@ -31,9 +31,9 @@ constexpr const char* commandsName = "commands";
     throw std::system_error(error ? error : EIO, std::generic_category(), what);
 }
 
-// A file of the container, never read through a link.
-std::expected<std::string, int> readRegular(const std::string& path) {
-    return readRegularFile(path, LinkPolicy::refuse);
+// A file of the container, never read through a link, nor beyond `bound` + 1 bytes.
+std::expected<std::string, int> readRegular(const std::string& path, size_t bound) {
+    return readRegularFileUpTo(path, bound, LinkPolicy::refuse);
 }
 
 // Staged in the container's root (same file system), so a reader sees the old or the new file;
@@ -87,17 +87,9 @@ std::optional<double> heartbeatSeconds(std::string_view text) {
 }
 
 std::map<std::string, WidgetCommand> decodePending(const std::string& path) {
-    auto text = readRegular(path);
+    auto text = readRegular(path, SharedStore::maximumPendingSize);
     if (!text) return {};
-    try {
-        auto json = nlohmann::json::parse(*text);
-        if (!json.is_object()) return {};
-        std::map<std::string, WidgetCommand> out;
-        for (const auto& [key, value] : json.items()) out.emplace(key, value.get<WidgetCommand>());
-        return out;
-    } catch (const std::exception&) {
-        return {};
-    }
+    return SharedStore::pendingFrom(*text);
 }
 
 } // namespace
@@ -134,13 +126,9 @@ void SharedStore::writeSnapshot(const WidgetSnapshot& snapshot) const {
 }
 
 WidgetSnapshot SharedStore::readSnapshot() const {
-    auto text = readRegular(root_ + "/" + snapshotName);
+    auto text = readRegular(root_ + "/" + snapshotName, maximumSnapshotSize);
     if (!text) return WidgetSnapshot::empty();
-    try {
-        return WidgetJson::decode<WidgetSnapshot>(*text);
-    } catch (const std::exception&) {
-        return WidgetSnapshot::empty();
-    }
+    return snapshotFrom(*text);
 }
 
 void SharedStore::touchHeartbeat(Date date) const {
@@ -149,20 +137,16 @@ void SharedStore::touchHeartbeat(Date date) const {
 }
 
 SharedStore::AppStatus SharedStore::appStatus(Date now) const {
-    auto text = readRegular(root_ + "/" + heartbeatName);
+    auto text = readRegular(root_ + "/" + heartbeatName, maximumHeartbeatSize);
     if (!text) return text.error() == EACCES || text.error() == EPERM ? AppStatus::noAccess : AppStatus::notRunning;
-    auto beat = heartbeatSeconds(*text);
-    if (!beat) return AppStatus::notRunning;
-    double age = now.secondsSince1970 - *beat;
-    return age < SharedConstants::heartbeatTimeout ? AppStatus::running : AppStatus::notRunning;
+    auto beat = heartbeatFrom(*text);
+    return beat ? statusAt(*beat, now) : AppStatus::notRunning;
 }
 
 std::optional<Date> SharedStore::heartbeat() const {
-    auto text = readRegular(root_ + "/" + heartbeatName);
+    auto text = readRegular(root_ + "/" + heartbeatName, maximumHeartbeatSize);
     if (!text) return std::nullopt;
-    auto beat = heartbeatSeconds(*text);
-    if (!beat) return std::nullopt;
-    return Date{*beat};
+    return heartbeatFrom(*text);
 }
 
 void SharedStore::enqueue(const WidgetCommand& command) const {
@@ -190,7 +174,42 @@ void SharedStore::markPending(const WidgetCommand& command) const {
 
 std::map<std::string, WidgetCommand> SharedStore::pendingCommands(const WidgetSnapshot& after, Date now,
                                                                   double maximumAge) const {
-    auto pending = decodePending(root_ + "/" + pendingName);
+    return pendingAfter(decodePending(root_ + "/" + pendingName), after, now, maximumAge);
+}
+
+WidgetSnapshot SharedStore::snapshotFrom(std::string_view text) {
+    try {
+        return WidgetJson::decode<WidgetSnapshot>(text);
+    } catch (const std::exception&) {
+        return WidgetSnapshot::empty();
+    }
+}
+
+std::map<std::string, WidgetCommand> SharedStore::pendingFrom(std::string_view text) {
+    try {
+        auto json = nlohmann::json::parse(text);
+        if (!json.is_object()) return {};
+        std::map<std::string, WidgetCommand> out;
+        for (const auto& [key, value] : json.items()) out.emplace(key, value.get<WidgetCommand>());
+        return out;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::optional<Date> SharedStore::heartbeatFrom(std::string_view text) {
+    auto beat = heartbeatSeconds(text);
+    if (!beat) return std::nullopt;
+    return Date{*beat};
+}
+
+SharedStore::AppStatus SharedStore::statusAt(Date beat, Date now) {
+    return now.since(beat) < SharedConstants::heartbeatTimeout ? AppStatus::running : AppStatus::notRunning;
+}
+
+std::map<std::string, WidgetCommand> SharedStore::pendingAfter(std::map<std::string, WidgetCommand> pending,
+                                                               const WidgetSnapshot& after, Date now,
+                                                               double maximumAge) {
     std::erase_if(pending, [&](const auto& entry) {
         const WidgetCommand& command = entry.second;
         return !(command.issuedAt > after.updatedAt && now.since(command.issuedAt) < maximumAge);

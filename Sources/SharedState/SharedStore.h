@@ -32,10 +32,19 @@ public:
     // or the container is a link, not a folder, another user's or cannot be made.
     static std::optional<SharedStore> appGroup(std::string_view identifier);
 
+    // The most the widget reads of each file; a larger file is unreadable. A snapshot of a few hundred items
+    // holds some tens of KB and one of ten thousand items with long titles under 2 MiB, while reading more
+    // than that already costs a widget a noticeable pause and tens of MB of memory. "pending.json" keeps one
+    // command of some hundred bytes for every target ever pressed; the heartbeat is one number.
+    static constexpr size_t maximumSnapshotSize = size_t{2} << 20;
+    static constexpr size_t maximumPendingSize = size_t{2} << 20;
+    static constexpr size_t maximumHeartbeatSize = 1024;
+
     // Makes `root` and its missing parents (0700). Throws std::system_error with the failing
     // step's error, or WidgetJson::EncodingError before anything is written.
     void writeSnapshot(const WidgetSnapshot& snapshot) const;
-    // The empty snapshot when the file is missing, unreadable or does not decode.
+    // The empty snapshot when the file is missing, unreadable, larger than maximumSnapshotSize or does
+    // not decode.
     WidgetSnapshot readSnapshot() const;
 
     // Writes the date's seconds since 1970 as plain decimal text; failures are ignored and a
@@ -51,7 +60,8 @@ public:
     void enqueue(const WidgetCommand& command) const;
     // Records the command as the latest for its target in "pending.json"; failures are ignored.
     void markPending(const WidgetCommand& command) const;
-    // The recorded commands issued after the snapshot and younger than `maximumAge` seconds.
+    // The recorded commands issued after the snapshot and younger than `maximumAge` seconds; none when
+    // "pending.json" is larger than maximumPendingSize.
     std::map<std::string, WidgetCommand> pendingCommands(const WidgetSnapshot& after, Date now,
                                                          double maximumAge) const;
     // A command file is a few hundred bytes; a larger one than this is no command.
@@ -62,6 +72,17 @@ public:
     // name handed to `removedUnread`.
     std::vector<WidgetCommand>
     drainCommands(const std::function<void(const std::string& name)>& removedUnread = {}) const;
+
+    // What the files' texts mean, for readers that read the files themselves (SharedStoreReader): the empty
+    // snapshot, no commands and no moment when a text does not decode.
+    static WidgetSnapshot snapshotFrom(std::string_view text);
+    static std::map<std::string, WidgetCommand> pendingFrom(std::string_view text);
+    static std::optional<Date> heartbeatFrom(std::string_view text);
+    // The status that a heartbeat at `beat` gives at `now`.
+    static AppStatus statusAt(Date beat, Date now);
+    // The commands of `pending` issued after the snapshot and younger than `maximumAge` seconds at `now`.
+    static std::map<std::string, WidgetCommand> pendingAfter(std::map<std::string, WidgetCommand> pending,
+                                                             const WidgetSnapshot& after, Date now, double maximumAge);
 
     bool operator==(const SharedStore&) const = default;
 

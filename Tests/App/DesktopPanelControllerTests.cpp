@@ -3,10 +3,11 @@
 #include "App/AppDelegate.h"
 #include "App/DesktopPanel.h"
 #include "App/DesktopPanelController.h"
-#include "App/DesktopPanelEdges.h"
+#include "App/ResizeEdgesView.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/DesktopPanelGlass.h"
 #include "AppUI/Views/DesktopPanelView.h"
+#include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
 
 #include "AppModel/ModelTestSupport.h"
@@ -180,6 +181,15 @@ TEST_F(DesktopPanelControllerTest, ModeChangesApplyToAShownPanelAndTheKeyRuleFol
     EXPECT_TRUE(acceptsFocus()) << "renaming a row needs the keyboard";
     model->setRenamingID(std::nullopt);
     EXPECT_FALSE(acceptsFocus());
+    // A name edited in another window (the popover) leaves the keyboard there.
+    ViewContext popover(*model, timeline);
+    {
+        RenameOrigin::Claim claim(popover);
+        model->setRenamingID("row");
+    }
+    EXPECT_FALSE(acceptsFocus());
+    EXPECT_FALSE(panels.panel()->acceptsKey());
+    model->setRenamingID(std::nullopt);
 
     // As the settings window writes it: applied in a task of its own.
     preferences.set("desktopPanelMode", "app");
@@ -273,7 +283,7 @@ TEST_F(DesktopPanelShellTest, WithThePreferenceOffNoPanelIsShownUntilAStartWitho
 namespace ruvo {
 namespace {
 
-TEST(DesktopPanelEdgesTest, ResizeCursorsFollowTheZonesAndTheArrowComesBackOnlyAfterOne) {
+TEST(ResizeEdgesViewTest, ResizeCursorsFollowTheZonesAndTheArrowComesBackOnlyAfterOne) {
     testing::application();
     using E = DesktopPanelGeometry::Edges;
     struct Case {
@@ -285,10 +295,10 @@ TEST(DesktopPanelEdgesTest, ResizeCursorsFollowTheZonesAndTheArrowComesBackOnlyA
         {{true, false, false, false}, Qt::SizeHorCursor},  {{false, true, false, false}, Qt::SizeHorCursor},
         {{false, false, true, false}, Qt::SizeVerCursor},  {{false, false, false, true}, Qt::SizeVerCursor},
     };
-    for (const auto& c : cases) EXPECT_EQ(DesktopPanelEdges::cursorFor(c.edges), c.cursor);
+    for (const auto& c : cases) EXPECT_EQ(ResizeEdgesView::cursorFor(c.edges), c.cursor);
 
     DesktopPanel panel;
-    auto* edges = new DesktopPanelEdges(&panel);
+    auto* edges = new ResizeEdgesView(&panel);
     panel.resize(300, 400);
     edges->resize(300, 400);
     panel.show();

@@ -1,6 +1,7 @@
 // The real program on a real X server with a window manager and a system tray: the icon embeds, a
 // click opens the popover beside it, focus elsewhere closes it, a second start (also through
-// xdg-open) opens it in the first, and a tray that comes up after the program gets its icon.
+// xdg-open) opens it in the first, a first start by a link opens it beside the icon too, and a tray
+// that comes up after the program gets its icon.
 // Skipped when Xvfb, openbox, trayer or xdotool is missing.
 #include "AppModel/ModelTestSupport.h"
 #include "AppUI/QtApplication.h"
@@ -39,11 +40,11 @@ protected:
     }
 
     // Starts the application, its output going to the log file.
-    void start() {
+    void start(const QStringList& arguments = {}) {
         ruvo.setProcessEnvironment(environment);
         ruvo.setProcessChannelMode(QProcess::MergedChannels);
         ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"));
-        ruvo.start(RUVO_PROGRAM, {});
+        ruvo.start(RUVO_PROGRAM, arguments);
         EXPECT_TRUE(ruvo.waitForStarted(10000));
     }
 
@@ -148,6 +149,25 @@ TEST_F(DesktopSessionTest, ASecondStartWithALinkOpensThePopoverOfTheFirstAndEnds
     EXPECT_TRUE(testing::XSession::eventually([&] {
         return testing::readFile(folder / "ruvo.log").find("com.kesp.ruvo.popover: refused link") != std::string::npos;
     })) << testing::readFile(folder / "ruvo.log");
+    EXPECT_EQ(ruvo.state(), QProcess::Running);
+}
+
+TEST_F(DesktopSessionTest, AColdStartByALinkOpensThePopoverBesideTheIcon) {
+    // No instance runs: the link starts the program, which asks for the popover before the tray has
+    // taken its icon.
+    start({"ruvo://open"});
+    ASSERT_TRUE(waitForPopover(true));
+    std::optional<Rect> shown;
+    Rect icon;
+    // Above the icon, over it horizontally (the tray may still be laying its icons out).
+    EXPECT_TRUE(testing::XSession::eventually([&] {
+        shown = popover();
+        icon = embeddedIcon();
+        return shown && shown->bottom() + 4 == icon.y && shown->x < icon.right() && shown->right() > icon.x;
+    })) << "the popover at "
+        << (shown ? shown->x : -1) << "," << (shown ? shown->y : -1) << " for the icon at " << icon.x << "," << icon.y
+        << "; log:\n"
+        << testing::readFile(folder / "ruvo.log");
     EXPECT_EQ(ruvo.state(), QProcess::Running);
 }
 

@@ -1,12 +1,13 @@
 // The tray icon's quick actions over model states, the menu made of them and what choosing does.
 #include "App/AppDelegate.h"
 #include "App/QuickActionMenu.h"
-#include "App/SettingsWindow.h"
+#include "App/SettingsWindowController.h"
 
 #include "ShellTestSupport.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,60 @@ TEST_F(QuickActionMenuTest, TheMenuShowsMarksAndStatesAndChoosingRunsTheEntryOnc
     byKey("%lld rodando")->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(chosen.size(), 1u) << "the count does nothing";
+}
+
+// While the menu is open the stop entry follows Alt: its title, its key and what choosing it does; the menu is as
+// wide as either title needs, and Alt does not close it.
+TEST_F(QuickActionMenuTest, TheStopEntryFollowsAltWhileTheMenuIsOpen) {
+    AppModel& made = scene({makeItem("web")});
+    for (bool builtWithAlt : {false, true}) {
+        SCOPED_TRACE(builtWithAlt ? "built with Alt held" : "built with Alt up");
+        QMenu menu;
+        std::vector<Entry> chosen;
+        QuickActionMenu::fill(menu, QuickActionMenu::trayMenu(made, true, builtWithAlt),
+                              [&](const Entry& entry) { chosen.push_back(entry); });
+        QuickActionMenu::keepOpenOnAlt(menu);
+        auto stop = [&] {
+            for (QAction* action : menu.actions())
+                if (action->text() == "Parar tudo" || action->text() == "Forçar encerramento de tudo") return action;
+            return static_cast<QAction*>(nullptr);
+        };
+        ASSERT_NE(stop(), nullptr);
+        QAction* action = stop();
+        menu.popup(QPoint(20, 20));
+        ASSERT_TRUE(testing::runUntil([&] { return menu.isVisible(); }));
+        const int width = menu.width();
+
+        struct Step {
+            bool altDown;
+            const char* title;
+            Action action;
+        };
+        for (const Step& step : {Step{true, "Forçar encerramento de tudo", Action::forceStopAll},
+                                 Step{false, "Parar tudo", Action::stopAll},
+                                 Step{true, "Forçar encerramento de tudo", Action::forceStopAll}}) {
+            QTest::keyPress(&menu, Qt::Key_Alt, step.altDown ? Qt::AltModifier : Qt::NoModifier);
+            QuickActionMenu::setAltDown(menu, step.altDown);
+            QTest::keyRelease(&menu, Qt::Key_Alt, Qt::NoModifier);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(menu.isVisible()) << "Alt closed the menu";
+            EXPECT_EQ(stop(), action) << "the same entry, changed in place";
+            EXPECT_EQ(action->text().toStdString(), step.title);
+            EXPECT_EQ(action->property("key").toString().toStdString(), step.title);
+            EXPECT_EQ(menu.width(), width) << "the menu keeps its size";
+            EXPECT_LE(menu.sizeHint().width(), menu.minimumWidth());
+        }
+        // Chosen as it reads at the click, also when the key changes before the action runs.
+        action->trigger();
+        QuickActionMenu::setAltDown(menu, false);
+        ASSERT_TRUE(testing::runUntil([&] { return chosen.size() == 1; }));
+        EXPECT_EQ(chosen[0].action, Action::forceStopAll);
+        EXPECT_EQ(chosen[0].title, "Forçar encerramento de tudo");
+        action->trigger();
+        ASSERT_TRUE(testing::runUntil([&] { return chosen.size() == 2; }));
+        EXPECT_EQ(chosen[1].action, Action::stopAll);
+        menu.hide();
+    }
 }
 
 // The delegate acts on the entries: groups start or stop by their state when chosen, a group gone since

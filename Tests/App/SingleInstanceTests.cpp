@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <grp.h>
@@ -57,6 +58,7 @@ protected:
         if (!prefix.empty()) run.arguments.push_back(RUVO_PROGRAM);
         run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
         run.environment = {{"XDG_RUNTIME_DIR", folder.path()}, {"PATH", "/usr/bin:/bin"}};
+        run.output = Subprocess::Stream::capture;
         run.errorOutput = Subprocess::Stream::capture;
         run.timeLimit = 20s;
         auto result = std::async(std::launch::async, [&] { return run.run(); });
@@ -98,6 +100,53 @@ TEST_F(SingleInstanceTest, RefusedLinksMakeTheSecondStartFailWithAMessage) {
     auto result = runSecondStart({"ruvo://open", "nonsense", "more nonsense"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.errorOutput.find("refused 2 link(s)"), std::string::npos) << result.errorOutput;
+}
+
+TEST_F(SingleInstanceTest, HelpTellsTheLinksAndEndsWithoutStartingOrReachingTheRunningInstance) {
+    auto expectHelp = [](const Subprocess::Result& result) {
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
+        EXPECT_EQ(result.output, RuvoApp::helpText());
+        for (const char* text : {"Usage: ruvo [LINK...]", "ruvo://open", "ruvo://session/KEY", "ruvo://debug"})
+            EXPECT_NE(result.output.find(text), std::string::npos) << text;
+        EXPECT_TRUE(result.errorOutput.empty()) << result.errorOutput;
+    };
+    // No instance and no display: answered all the same, and nothing claimed.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"ruvo://open", "--help"}}) {
+        SCOPED_TRACE(arguments.back());
+        expectHelp(runSecondStart(arguments));
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no lock, no socket";
+    }
+
+    // With an instance running, nothing reaches it.
+    int handovers = 0;
+    serve([&](const std::vector<std::string>&) {
+        ++handovers;
+        return 0;
+    });
+    expectHelp(runSecondStart({"ruvo://open", "-h"}));
+    EXPECT_EQ(handovers, 0);
+    EXPECT_EQ(server->pendingPeers(), 0u);
+}
+
+TEST(RuvoAppTest, HelpIsAskedForByEitherFormAnywhereAmongTheArguments) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool help;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"ruvo://open"}, false},
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"ruvo://open", "-h"}, true},
+        {{"--helpme"}, false},
+        {{"ruvo://open/--help"}, false},
+        {{"-help"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RuvoApp::asksForHelp(c.arguments), c.help) << ::testing::PrintToString(c.arguments);
 }
 
 TEST_F(SingleInstanceTest, OnlyOneClaimHoldsAndALeftoverSocketIsReplaced) {

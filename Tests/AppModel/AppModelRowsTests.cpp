@@ -264,6 +264,49 @@ TEST_F(RowsTest, StaleActiveGroupsLoseTheirMarkUnlessBeingStarted) {
     EXPECT_EQ(active.take(), 0);
 }
 
+// An observer of any one list reads the others as of the same rebuild: here the last member of an
+// active group stops, which changes its row, the group row and the active set together.
+TEST_F(RowsTest, ObserversOfOneListSeeTheOthersAlreadyRebuilt) {
+    auto api = makeItem("api");
+    Uuid groupID = Uuid::random();
+    store = openStore();
+    store->update([&](StoredData& data) {
+        data.pinned.push_back(PinnedItem(api, std::nullopt));
+        data.groups.push_back(ItemGroup(groupID, "g", {api.id}));
+    });
+    makeModel();
+    registry->setItems({api});
+    refresh(); // derives the group as active
+    ASSERT_EQ(model->activeGroupIDs(), std::set<Uuid>{groupID});
+
+    struct Seen {
+        bool apiStopped = false;
+        bool groupInactive = false;
+    };
+    std::map<std::string, Seen> seen;
+    auto look = [&](const std::string& signal) {
+        Seen now;
+        for (const auto& section : model->sections())
+            for (const auto& candidate : section.rows)
+                if (candidate.id() == api.id) now.apiStopped = candidate.phase == Phase::stopped();
+        for (const auto& group : model->groups())
+            if (group.group.id == groupID) now.groupInactive = !group.isActive;
+        now.groupInactive = now.groupInactive && !model->activeGroupIDs().contains(groupID);
+        seen[signal] = now;
+    };
+    QObject::connect(model.get(), &AppModel::activeGroupIDsChanged, [&] { look("active"); });
+    QObject::connect(model.get(), &AppModel::groupsChanged, [&] { look("groups"); });
+    QObject::connect(model.get(), &AppModel::sectionsChanged, [&] { look("sections"); });
+
+    registry->setItems({});
+    refresh();
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& [signal, state] : seen) {
+        EXPECT_TRUE(state.apiStopped) << signal;
+        EXPECT_TRUE(state.groupInactive) << signal;
+    }
+}
+
 TEST_F(RowsTest, RebuildCallsOnChangeOnlyWhenSomethingChangedOrWhenAsked) {
     makeModel();
     int calls = 0;

@@ -3,9 +3,12 @@
 #include "AppUI/AddItem/AddItemForm.h"
 
 #include "ProcessCore/Classification/LocalFileReader.h"
+#include "Support/ChildProcess.h"
+#include "Support/Files.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <pwd.h>
@@ -28,6 +31,31 @@ public:
 std::string userName() {
     struct passwd* entry = ::getpwuid(::getuid());
     return entry ? entry->pw_name : "";
+}
+
+// What /bin/sh runs for `command`, with each package manager a shell function that prints its name and
+// its arguments, each ended by a NUL. The output also holds anything else the command ran or tried to run:
+// nothing outside the shell can be found on the empty PATH.
+std::string shellRun(const std::string& command, testing::TemporaryFolder& folder) {
+    folder.write("shell/run.sh", "exec >\"$1\" 2>&1\n"
+                                 "npm() { printf '%s\\0' npm \"$@\"; }\n"
+                                 "yarn() { printf '%s\\0' yarn \"$@\"; }\n"
+                                 "pnpm() { printf '%s\\0' pnpm \"$@\"; }\n"
+                                 "bun() { printf '%s\\0' bun \"$@\"; }\n" +
+                                     command + "\n");
+    const std::string output = folder / "shell/output";
+    testing::ChildProcess shell({.arguments = {"/bin/sh", folder / "shell/run.sh", output},
+                                 .environment = {{"PATH", folder / "shell/nothing"}}});
+    EXPECT_TRUE(shell.started());
+    int status = shell.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    return testing::readFile(output);
+}
+
+std::string nulJoined(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const auto& word : words) joined += word + '\0';
+    return joined;
 }
 
 std::string userHome() {
@@ -182,6 +210,35 @@ TEST_F(AddItemFormTest, TheCommandFollowsThePackageManagerOfTheLockFile) {
         auto scripts = form.scriptCommands();
         ASSERT_EQ(scripts.size(), 1u);
         EXPECT_EQ(scripts[0], (AddItemForm::ScriptCommand{"dev", c.command}));
+    }
+}
+
+TEST_F(AddItemFormTest, AScriptsCommandRunsExactlyThatScriptWhateverItsName) {
+    const std::vector<std::string> names{
+        "dev",           "my dev",        "it's", "dev; echo ran",      "$HOME", "dev$(echo ran)",
+        "dev`echo ran`", "dev\necho ran", "-dev", "\"quoted\" \\ back", "*",     "~",
+        "a|b&c>d",
+    };
+    int index = 0;
+    for (const auto& name : names) {
+        for (bool yarn : {false, true}) {
+            SCOPED_TRACE(name + (yarn ? " with yarn" : " with npm"));
+            std::string project = "home/p" + std::to_string(index++);
+            folder.makeFolder(project);
+            folder.write(project + "/package.json", nlohmann::json{{"scripts", {{name, "vite"}}}}.dump());
+            if (yarn) folder.write(project + "/yarn.lock", "");
+            form.setDirectory(folder / project);
+            auto scripts = form.scriptCommands();
+            ASSERT_EQ(scripts.size(), 1u);
+            EXPECT_EQ(scripts[0].script, name);
+            std::vector<std::string> words =
+                yarn ? std::vector<std::string>{"yarn", name} : std::vector<std::string>{"npm", "run", name};
+            EXPECT_EQ(shellRun(scripts[0].command, folder), nulJoined(words)) << scripts[0].command;
+            // A plain name stays as it is.
+            if (name == "dev") {
+                EXPECT_EQ(scripts[0].command, yarn ? "yarn dev" : "npm run dev");
+            }
+        }
     }
 }
 

@@ -14,7 +14,11 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ruvo {
 namespace {
@@ -223,6 +227,39 @@ TEST_F(AddItemViewTest, FolderChooserIsAModalQtDialogThatFillsTheFolder) {
     chooser->reject();
 }
 
+// The chip's fill, painted at four pixels per point: inside the capsule (two half discs of half the
+// height joined by the straight sides) every pixel is filled, beyond it none is.
+TEST(ChipButtonShape, TheChipIsACapsule) {
+    for (const char* title : {"dev", "a", "preview"}) {
+        SCOPED_TRACE(title);
+        ChipButton chip(title);
+        chip.setPalette(QPalette(Qt::black, Qt::white));
+        chip.setSelected(true);
+        chip.resize(chip.sizeHint());
+        constexpr int scale = 4;
+        QImage image(chip.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        chip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); // the chip alone, no window behind it
+
+        const double radius = chip.height() / 2.0;
+        const double width = chip.width();
+        int filledOutside = 0, emptyInside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                QPointF point((x + 0.5) / scale, (y + 0.5) / scale);
+                // Distance to the capsule's spine, the segment between the two discs' centres.
+                double along = std::clamp(point.x(), radius, width - radius);
+                double distance = std::hypot(point.x() - along, point.y() - radius);
+                int alpha = qAlpha(image.pixel(x, y));
+                if (distance > radius + 0.4 && alpha > 0) ++filledOutside;
+                if (distance < radius - 0.4 && alpha < 30) ++emptyInside;
+            }
+        EXPECT_EQ(filledOutside, 0);
+        EXPECT_EQ(emptyInside, 0);
+    }
+}
+
 using AddItemRequestTest = AddItemViewTest;
 
 TEST_F(AddItemRequestTest, TakesTheFormsEntriesTrimmedWithTheFolderExpanded) {
@@ -235,6 +272,7 @@ TEST_F(AddItemRequestTest, TakesTheFormsEntriesTrimmedWithTheFolderExpanded) {
     EXPECT_EQ(request.command, "postgres -D data");
     EXPECT_EQ(request.directory, folder / "api");
     EXPECT_EQ(request.name, form->suggestedName());
+    EXPECT_EQ(request.customName, std::nullopt) << "no name typed";
     EXPECT_EQ(request.category, ManualItem::suggestedCategory(" \tpostgres -D data ", false));
     EXPECT_TRUE(request.startNow);
     EXPECT_EQ(request.group, AddItemForm::GroupChoice::newGroup());
@@ -243,6 +281,12 @@ TEST_F(AddItemRequestTest, TakesTheFormsEntriesTrimmedWithTheFolderExpanded) {
     // A category the user picked stays, whatever the command suggests.
     form->setCategory(ProcessCategory::node);
     EXPECT_EQ(AddItemRequest::take(*form, false).category, ProcessCategory::node);
+
+    // A typed name is the title and the user's own name, trimmed.
+    form->setName(" \tLoja  ");
+    request = AddItemRequest::take(*form, false);
+    EXPECT_EQ(request.name, "Loja");
+    EXPECT_EQ(request.customName, "Loja");
 }
 
 TEST_F(AddItemRequestTest, AStartedItemJoinsAnExistingGroupAndAGoneGroupLeavesItUngrouped) {
@@ -270,6 +314,59 @@ TEST_F(AddItemRequestTest, AStartedItemJoinsAnExistingGroupAndAGoneGroupLeavesIt
         testing::finish(AddItemRequest::perform(QPointer<AppModel>(model.get()), AddItemRequest::take(*form, false))));
     EXPECT_EQ(savedData().pinned.size(), 3u);
     EXPECT_EQ(model->groups()[0].group.memberIDs.size(), 2u);
+}
+
+TEST_F(AddItemRequestTest, ANameTypedInTheFormIsTheUsersAndOutlivesDetectionAndRestarts) {
+    form->setCommand("python3 -m http.server 18769 --bind 127.0.0.1");
+    form->setDirectory("~/api");
+    form->setName("  Meu site\t");
+    ASSERT_TRUE(
+        testing::finish(AddItemRequest::perform(QPointer<AppModel>(model.get()), AddItemRequest::take(*form, false))));
+    ASSERT_EQ(savedData().pinned.size(), 1u);
+    const PinnedItem added = savedData().pinned.at(0);
+    EXPECT_EQ(added.title, "Meu site");
+    EXPECT_EQ(added.customName, "Meu site");
+
+    // Running now, and detected under another title: the pin follows the detection, the name stays.
+    DetectedItem detected = added.detectedItem();
+    detected.title = "http.server";
+    detected.ports = {18769};
+    detected.isRunning = true;
+    registry->setItems({detected});
+    refresh();
+    ASSERT_TRUE(rowOf(added.id()));
+    EXPECT_EQ(rowOf(added.id())->title, "Meu site");
+    EXPECT_EQ(savedData().pinned.at(0).title, "http.server");
+    EXPECT_EQ(savedData().pinned.at(0).customName, "Meu site");
+
+    // A new run of the program reads it back from the file.
+    store.reset();
+    makeModel();
+    refresh();
+    EXPECT_EQ(rowOf(added.id())->title, "Meu site");
+
+    // Renamed later, like any pin.
+    model->rename(added.id(), "Site");
+    EXPECT_EQ(rowOf(added.id())->title, "Site");
+    EXPECT_EQ(savedData().pinned.at(0).customName, "Site");
+}
+
+TEST_F(AddItemRequestTest, TheSuggestedNameFollowsDetection) {
+    form->setCommand("npm run dev");
+    form->setDirectory("~/web");
+    ASSERT_TRUE(
+        testing::finish(AddItemRequest::perform(QPointer<AppModel>(model.get()), AddItemRequest::take(*form, false))));
+    const PinnedItem added = savedData().pinned.at(0);
+    EXPECT_EQ(added.title, form->suggestedName());
+    EXPECT_EQ(added.customName, std::nullopt);
+
+    DetectedItem detected = added.detectedItem();
+    detected.title = "vite";
+    detected.isRunning = true;
+    registry->setItems({detected});
+    refresh();
+    EXPECT_EQ(rowOf(added.id())->title, "vite");
+    EXPECT_EQ(savedData().pinned.at(0).customName, std::nullopt);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/LookPalette.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/Menu.h"
@@ -12,11 +13,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace ruvo::testing {
 namespace {
@@ -132,6 +137,102 @@ TEST_F(ControlsTest, TheRenameFieldShowsItsCaretAndTheSelectedNameAsSoonAsItTake
     int last = picture.width() - 1;
     while (last > 0 && inkIn(last) == 0) --last;
     EXPECT_GE(inkIn(last), 12);
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& colour) {
+        auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `top` painted over the opaque `bottom`.
+QColor over(const QColor& top, const QColor& bottom) { return Look::mix(bottom, QColor(top.rgb()), top.alphaF()); }
+
+// What a desktop hands the application: its own greyed disabled text, and a light colour that styles etch
+// disabled text with (magenta here, so that an etched copy is found).
+QPalette desktopPalette(bool dark) {
+    QPalette desktop =
+        dark ? QPalette(QColor(0x3c, 0x3c, 0x3e), QColor(0x2b, 0x2b, 0x2d)) : QApplication::style()->standardPalette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        desktop.setColor(group, QPalette::Light, QColor(255, 0, 255));
+    return desktop;
+}
+
+TEST(DisabledControls, DisabledButtonsAndMenuEntriesAreLegibleWithoutAnEtchedCopyInBothLooks) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QPalette installed = LookPalette::application(desktopPalette(dark));
+        const QColor window = installed.color(QPalette::Active, QPalette::Window);
+
+        // "Salvar" (the default button) and "Salvar e iniciar", disabled.
+        for (bool isDefault : {true, false}) {
+            PushButton button(isDefault ? "Salvar" : "Salvar e iniciar");
+            button.setDefault(isDefault);
+            button.setPalette(installed);
+            button.setEnabled(false);
+            EXPECT_EQ(button.titleColour(), LookPalette::disabledText(installed));
+            QColor bezel = over(button.fillColour(), window);
+            EXPECT_GE(contrast(over(button.titleColour(), bezel), bezel), 2.8) << button.title().toStdString();
+            // Still unlike an enabled title.
+            EXPECT_LT(contrast(over(button.titleColour(), bezel), bezel),
+                      contrast(over(Look::primary(installed), bezel), bezel));
+        }
+
+        // A menu with a disabled entry, painted by the application's style.
+        Menu menu;
+        menu.setPalette(installed);
+        menu.addAction("Iniciar todos");
+        QAction* disabled = menu.addAction("Parar todos");
+        disabled->setEnabled(false);
+        menu.adjustSize();
+        QImage picture(menu.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::transparent);
+        menu.render(&picture);
+        QRect line = menu.actionGeometry(disabled);
+        QRect entry(line.topLeft() * 2, line.size() * 2);
+        EXPECT_EQ(pixelsOf(picture, QColor(255, 0, 255), entry), 0) << "an etched copy";
+        QColor background = picture.pixelColor(entry.left() + 2, entry.top() + 2);
+        double strongest = 0;
+        for (int y = entry.top(); y <= entry.bottom(); ++y)
+            for (int x = entry.left(); x <= entry.right(); ++x)
+                strongest = std::max(strongest, contrast(picture.pixelColor(x, y), background));
+        EXPECT_GE(strongest, 2.8) << "the disabled entry's text";
+    }
+}
+
+// The colours of the disabled group that the application's palette sets.
+std::vector<QColor> disabledColours(const QPalette& palette) {
+    std::vector<QColor> colours;
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Light})
+        colours.push_back(palette.color(QPalette::Disabled, role));
+    return colours;
+}
+
+TEST(DisabledControls, TheApplicationKeepsTheLooksDisabledColoursOverWhatTheDesktopGives) {
+    const QPalette saved = QApplication::palette();
+    QObject* following = LookPalette::follow(*qApp);
+    EXPECT_EQ(disabledColours(QApplication::palette()), disabledColours(LookPalette::application(saved)));
+    // The desktop's palette changes, to another look and back.
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(desktopPalette(dark));
+        const QPalette now = QApplication::palette();
+        EXPECT_EQ(now.color(QPalette::Active, QPalette::WindowText),
+                  desktopPalette(dark).color(QPalette::Active, QPalette::WindowText));
+        EXPECT_EQ(disabledColours(now), disabledColours(LookPalette::application(desktopPalette(dark))));
+        EXPECT_EQ(now.color(QPalette::Disabled, QPalette::ButtonText),
+                  Look::withOpacity(desktopPalette(dark).color(QPalette::Active, QPalette::ButtonText), 0.5));
+        EXPECT_EQ(now.color(QPalette::Disabled, QPalette::Light).alpha(), 0);
+    }
+    delete following;
+    QApplication::setPalette(desktopPalette(true));
+    EXPECT_EQ(disabledColours(QApplication::palette()), disabledColours(desktopPalette(true))) << "no longer followed";
+    QApplication::setPalette(saved);
 }
 
 } // namespace

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -34,18 +36,18 @@ public:
     Status current = Status::notRegistered;
     // What registering leaves; absent: the request fails with `failure`.
     std::optional<Status> afterRegister = Status::enabled;
-    std::string failure = "refused";
+    std::error_code failure = std::make_error_code(std::errc::permission_denied);
     int settingsOpened = 0;
     int calls = 0;
 
     Status status() const override { return current; }
-    std::expected<void, std::string> registerItem() override {
+    std::expected<void, std::error_code> registerItem() override {
         ++calls;
         if (!afterRegister) return std::unexpected(failure);
         current = *afterRegister;
         return {};
     }
-    std::expected<void, std::string> unregisterItem() override {
+    std::expected<void, std::error_code> unregisterItem() override {
         ++calls;
         current = Status::notRegistered;
         return {};
@@ -97,13 +99,18 @@ TEST_F(SettingsViewTest, TheAutostartEntryAppearsAndDisappearsWithTheSwitch) {
     EXPECT_FALSE(view->loginSwitch()->isOn());
 }
 
-TEST_F(SettingsViewTest, AFolderThatCannotBeMadeShowsTheSystemsTextAndTheSwitchStaysOff) {
+TEST_F(SettingsViewTest, AFolderThatCannotBeMadeShowsItsCauseInTheInterfacesLanguageAndTheSwitchStaysOff) {
     testing::writeFile(folder / "config/autostart", "not a folder");
+    auto english = makeView(autostart, AppLanguage::automatic, Language::english);
+    click(english->loginSwitch());
+    EXPECT_FALSE(english->loginSwitch()->isOn());
+    EXPECT_EQ(loginError(*english), "Could not change: There is a file where a folder should be.");
+
     auto view = makeView(autostart);
     int heightBefore = view->sizeHint().height();
     click(view->loginSwitch());
     EXPECT_FALSE(view->loginSwitch()->isOn());
-    EXPECT_EQ(loginError(*view), std::string("Não foi possível alterar: ") + std::strerror(ENOTDIR));
+    EXPECT_EQ(loginError(*view), "Não foi possível alterar: Há um arquivo onde deveria estar uma pasta.");
     EXPECT_GT(view->sizeHint().height(), heightBefore) << "the line takes room of its own";
 
     // Succeeding after a failure clears the text.
@@ -146,8 +153,46 @@ TEST_F(SettingsViewTest, AnApprovalTheSystemAsksForShowsTheHintUntilTheSwitchIsF
     // A plain failure.
     login.current = LoginItem::Status::notRegistered;
     click(view->loginSwitch());
-    EXPECT_EQ(loginError(*view), "Não foi possível alterar: refused");
+    EXPECT_EQ(loginError(*view), "Não foi possível alterar: Sem permissão para gravar na pasta de início automático.");
     EXPECT_FALSE(view->loginSwitch()->isOn());
+}
+
+TEST_F(SettingsViewTest, EveryCauseOfAFailureIsSaidInTheInterfacesLanguage) {
+    struct Case {
+        std::error_code error;
+        std::string portuguese;
+        std::string english;
+    };
+    auto code = [](int number) { return std::error_code(number, std::generic_category()); };
+    const std::vector<Case> cases{
+        {code(ENOTDIR), "Há um arquivo onde deveria estar uma pasta.", "There is a file where a folder should be."},
+        {code(EEXIST), "Há um arquivo onde deveria estar uma pasta.", "There is a file where a folder should be."},
+        {std::error_code(EISDIR, std::system_category()),
+         "Há uma pasta onde deveria estar o arquivo de início automático.",
+         "There is a folder where the autostart file should be."},
+        {code(EACCES), "Sem permissão para gravar na pasta de início automático.",
+         "No permission to write to the autostart folder."},
+        {code(EPERM), "Sem permissão para gravar na pasta de início automático.",
+         "No permission to write to the autostart folder."},
+        {code(EROFS), "O disco é somente leitura.", "The disk is read-only."},
+        {code(ENOSPC), "Não há espaço livre no disco.", "There is no free space on the disk."},
+        {code(EDQUOT), "Não há espaço livre no disco.", "There is no free space on the disk."},
+        {code(EIO), "O arquivo de início automático não pôde ser alterado.",
+         "The autostart file could not be changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error.message());
+        FakeLoginItem login;
+        login.afterRegister.reset();
+        login.failure = c.error;
+        auto portuguese = makeView(login);
+        click(portuguese->loginSwitch());
+        EXPECT_EQ(loginError(*portuguese), "Não foi possível alterar: " + c.portuguese);
+        auto english = makeView(login, AppLanguage::automatic, Language::english);
+        click(english->loginSwitch());
+        EXPECT_EQ(loginError(*english), "Could not change: " + c.english);
+        EXPECT_FALSE(english->loginSwitch()->isOn());
+    }
 }
 
 TEST_F(SettingsViewTest, WithNothingStoredTheFormShowsTheDefaultsAndWritesNothing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,44 @@ TEST(Format, ElapsedTimeInBothLanguages) {
         },
         [](double secondsBefore, Language language) { return Format::ago(now.adding(-secondsBefore), now, language); });
     EXPECT_EQ(Format::ago(std::nullopt, now, Language::english), std::nullopt);
+}
+
+// Every text that takes a date, for dates from the ordinary to beyond any range: each gives a defined
+// text. An interval beyond 64 bits of seconds counts as the largest one; a date that is not a number
+// gives no interval; a date no calendar holds gives no time of day and is not today.
+TEST(Format, EveryDateGivesADefinedText) {
+    const auto saoPaulo = Calendar::withTimeZone("America/Sao_Paulo");
+    const auto portuguese = DisplayLocale::of(Language::portuguese);
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        Date date;
+        std::optional<std::string> uptime;
+        std::optional<std::string> ago;
+        std::string timeOfDay;
+        std::string weekdayAndTime;
+        bool today;
+    };
+    const Case cases[] = {
+        {"now", now, "agora", "agora", "12:06", "dom., 12:06", true},
+        {"a day and an hour ago", now.adding(-90'061), "1 d 1 h", "há 1 d", "11:05", "sáb., 11:05", false},
+        {"in five seconds", now.adding(5), "agora", "agora", "12:06", "dom., 12:06", true},
+        {"the distant past", Date::distantPast(), "739418 d 15 h", "há 739418 d", "20:53", "sex., 20:53", false},
+        {"the year 10000", Date{253'402'300'800.0}, "agora", "agora", "21:00", "sex., 21:00", false},
+        {"-1e308", Date{-1e308}, "106751991167300 d 15 h", "há 106751991167300 d", "", "", false},
+        {"1e308", Date{1e308}, "agora", "agora", "", "", false},
+        {"-infinity", Date{-infinity}, "106751991167300 d 15 h", "há 106751991167300 d", "", "", false},
+        {"infinity", Date{infinity}, "agora", "agora", "", "", false},
+        {"not a number", Date{std::numeric_limits<double>::quiet_NaN()}, std::nullopt, std::nullopt, "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Format::uptime(c.date, now, Language::portuguese), c.uptime);
+        EXPECT_EQ(Format::ago(c.date, now, Language::portuguese), c.ago);
+        EXPECT_EQ(Format::timeOfDay(c.date, portuguese, saoPaulo), c.timeOfDay);
+        EXPECT_EQ(Format::weekdayAndTime(c.date, portuguese, saoPaulo), c.weekdayAndTime);
+        EXPECT_EQ(Format::isToday(c.date, now, saoPaulo), c.today);
+    }
 }
 
 TEST(Format, CpuPercentages) {

@@ -51,5 +51,17 @@ TEST(TextFont, KeepsFractionalPixelSizes) {
     EXPECT_DOUBLE_EQ(TextFont::sized(base, 12, QFont::Normal, 0).pointSizeF(), 9);
 }
 
+TEST(TextFont, ScaledTakesTheNearestWholeSizeAndKeepsTheFractionInItsScale) {
+    testing::application();
+    QFont base;
+    const std::tuple<double, int> cases[] = {{11.5, 12}, {9.5, 10}, {13, 13}, {10.4, 10}, {0.2, 1}};
+    for (const auto& [pixels, whole] : cases) {
+        TextFont::Scaled font = TextFont::scaled(base, pixels, QFont::Medium);
+        EXPECT_EQ(font.font.pixelSize(), whole) << pixels;
+        EXPECT_DOUBLE_EQ(font.font.pixelSize() * font.scale, pixels);
+        EXPECT_EQ(font.font.weight(), QFont::Medium);
+    }
+}
+
 } // namespace
 } // namespace ruvo

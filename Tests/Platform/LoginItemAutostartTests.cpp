@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 
 namespace ruvo {
 namespace {
@@ -102,12 +102,12 @@ TEST_F(LoginItemAutostartTest, TheProgramPathComesBackUnchangedWhateverItHolds) 
     }
 }
 
-TEST_F(LoginItemAutostartTest, AFolderThatCannotBeMadeGivesTheSystemsText) {
+TEST_F(LoginItemAutostartTest, AFolderThatCannotBeMadeGivesTheSystemsError) {
     testing::writeFile(folder / "config/autostart", "a file where the folder should be");
     auto login = item();
     auto result = login.registerItem();
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), std::strerror(ENOTDIR));
+    EXPECT_EQ(result.error(), std::errc::not_a_directory) << result.error().message();
     EXPECT_EQ(login.status(), LoginItem::Status::notRegistered);
     EXPECT_EQ(testing::readFile(folder / "config/autostart"), "a file where the folder should be");
 }

@@ -385,6 +385,38 @@ TEST_F(SharedStoreTest, PendingCommandsAreThoseAfterTheSnapshotAndYoungerThanThe
     EXPECT_EQ(pending.size(), 3u);
 }
 
+TEST_F(SharedStoreTest, FilesAboveTheirBoundsReadAsMissingAndPendingStartsAnew) {
+    fs::create_directories(root);
+    const Date now{1000};
+    const WidgetCommand young("A", WidgetCommand::Action::start, Uuid::random(), Date{995});
+    const std::string pendingText = WidgetJson::dump(nlohmann::json{{"A", young}});
+    // A valid text padded to `size` bytes: spaces after JSON, zeros after the heartbeat's fraction.
+    auto padded = [](std::string text, size_t size, char filler) {
+        text.resize(std::max(size, text.size()), filler);
+        return text;
+    };
+    struct Case {
+        size_t extra; // bytes over the bound
+        bool readable;
+    };
+    for (const auto& c : {Case{0, true}, Case{1, false}, Case{4096, false}}) {
+        writeFile(root / "snapshot.json",
+                  padded(WidgetJson::dump(sample()), SharedStore::maximumSnapshotSize + c.extra, ' '));
+        writeFile(root / "pending.json", padded(pendingText, SharedStore::maximumPendingSize + c.extra, ' '));
+        writeFile(root / "heartbeat", padded("999.5", SharedStore::maximumHeartbeatSize + c.extra, '0'));
+        EXPECT_EQ(store.readSnapshot(), c.readable ? sample() : WidgetSnapshot::empty()) << c.extra;
+        EXPECT_EQ(store.pendingCommands(WidgetSnapshot::empty(), now, 20).size(), c.readable ? 1u : 0u) << c.extra;
+        EXPECT_EQ(store.appStatus(now), c.readable ? Status::running : Status::notRunning) << c.extra;
+        EXPECT_EQ(store.heartbeat(), c.readable ? std::optional<Date>(Date{999.5}) : std::nullopt) << c.extra;
+    }
+
+    // The next command starts a fresh record, which is small again.
+    const WidgetCommand next("B", WidgetCommand::Action::stop, Uuid::random(), Date{999});
+    store.markPending(next);
+    EXPECT_EQ(store.pendingCommands(WidgetSnapshot::empty(), now, 20),
+              (std::map<std::string, WidgetCommand>{{"B", next}}));
+}
+
 class AppGroupTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("XDG_DATA_HOME", dataHome.string().c_str(), 1); }

@@ -28,6 +28,7 @@ public:
     }
 
     bool started() const { return child_.started(); }
+    pid_t pid() const { return child_.pid(); }
     void send(const std::string& line) { child_.send(line); }
 
     // Waits until `condition` holds for the lines read so far; false after ten seconds or once the

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -59,8 +61,10 @@ protected:
         return result;
     }
 
-    static std::unique_ptr<RuvoWidgetView> shown(WidgetFamily family, const Entry& entry) {
+    // On the test's clock of the buttons' places.
+    std::unique_ptr<RuvoWidgetView> shown(WidgetFamily family, const Entry& entry) {
         auto view = std::make_unique<RuvoWidgetView>(family);
+        view->setButtonClock([this] { return steadyNow; });
         view->setEntry(entry);
         view->setNow(now);
         view->show();
@@ -71,6 +75,19 @@ protected:
     static QRect inView(const QWidget& view, const QWidget& child) {
         return QRect(child.mapTo(&view, QPoint(0, 0)), child.size());
     }
+
+    static void click(QWidget& widget) { QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center()); }
+
+    // The item rows' buttons, top to bottom.
+    static std::vector<ToggleButton*> itemButtons(const RuvoWidgetView& view) {
+        std::vector<ToggleButton*> buttons;
+        for (auto* row : view.findChildren<ItemRow*>()) buttons.push_back(&row->button());
+        std::sort(buttons.begin(), buttons.end(),
+                  [&](ToggleButton* a, ToggleButton* b) { return inView(view, *a).y() < inView(view, *b).y(); });
+        return buttons;
+    }
+
+    std::chrono::steady_clock::time_point steadyNow{std::chrono::hours(1)};
 };
 
 TEST_F(RuvoWidgetViewTest, HasTheFamilysSize) {
@@ -230,8 +247,8 @@ TEST_F(RuvoWidgetViewTest, AClickOnARowsButtonAsksForTheOppositeState) {
     auto view = shown(WidgetFamily::large, shownEntry);
     QSignalSpy toggles(view.get(), &RuvoWidgetView::toggleRequested);
     QSignalSpy links(view.get(), &RuvoWidgetView::linkRequested);
+    steadyNow += ButtonPlaces::interval();
 
-    auto click = [](QWidget& widget) { QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center()); };
     for (auto* row : view->findChildren<ItemRow*>()) click(row->button());
     for (auto* row : view->findChildren<GroupRow*>()) click(row->button());
     std::set<std::pair<QString, bool>> asked;
@@ -252,6 +269,124 @@ TEST_F(RuvoWidgetViewTest, AClickOnARowsButtonAsksForTheOppositeState) {
     ASSERT_EQ(links.size(), 1);
     EXPECT_EQ(links[0][0].toUrl().toEncoded().toStdString(), "ruvo://session/key%201");
     EXPECT_EQ(toggles.size(), 3);
+}
+
+TEST_F(RuvoWidgetViewTest, AButtonTakesClicksOnlyOnceItHasStoodInItsPlaceForTheDoubleClickInterval) {
+    // Five running items; a medium widget shows four.
+    WidgetSnapshot snapshot = WidgetSnapshot::empty();
+    for (int i = 1; i <= 5; ++i)
+        snapshot.items.push_back({"web" + std::to_string(i), "web " + std::to_string(i), "node", true});
+    auto view = shown(WidgetFamily::medium, entry(AppStatus::running, snapshot));
+    QSignalSpy toggles(view.get(), &RuvoWidgetView::toggleRequested);
+    auto buttons = itemButtons(*view);
+    ASSERT_EQ(buttons.size(), 4u);
+    const QRect fourth = inView(*view, *buttons[3]);
+
+    // Just shown: no click yet.
+    click(*buttons[3]);
+    EXPECT_EQ(toggles.size(), 0);
+    steadyNow += ButtonPlaces::interval();
+    click(*buttons[3]);
+    ASSERT_EQ(toggles.size(), 1);
+    EXPECT_EQ(toggles[0][0].toString(), "web4");
+    EXPECT_FALSE(toggles[0][1].toBool());
+
+    // The application answers at once: the stopped item leaves for the end, and the fifth item's button
+    // comes where the fourth one was.
+    steadyNow += std::chrono::milliseconds(100);
+    snapshot.items[3].isRunning = false;
+    view->setEntry(entry(AppStatus::running, snapshot));
+    buttons = itemButtons(*view);
+    ASSERT_EQ(buttons.size(), 4u);
+    ASSERT_EQ(buttons[3]->id(), "web5");
+    ASSERT_EQ(inView(*view, *buttons[3]), fourth);
+    // The second click of a double click, and any other before the interval is over, asks nothing.
+    click(*buttons[3]);
+    steadyNow += ButtonPlaces::interval() - std::chrono::milliseconds(1);
+    QTest::mousePress(buttons[3], Qt::LeftButton, {}, buttons[3]->rect().center());
+    // A press it did not take is no click once the interval is over either.
+    steadyNow += std::chrono::milliseconds(1);
+    QTest::mouseRelease(buttons[3], Qt::LeftButton, {}, buttons[3]->rect().center());
+    EXPECT_EQ(toggles.size(), 1);
+    // The buttons that kept their places over the new entry take clicks at once.
+    click(*buttons[0]);
+    ASSERT_EQ(toggles.size(), 2);
+    EXPECT_EQ(toggles[1][0].toString(), "web1");
+    // The moved one once it has stood for the interval.
+    click(*buttons[3]);
+    ASSERT_EQ(toggles.size(), 3);
+    EXPECT_EQ(toggles[2][0].toString(), "web5");
+
+    // A button that comes back to where it was counts afresh: rows are known by their ids, whatever
+    // widget shows them.
+    snapshot.items[3].isRunning = true;
+    view->setEntry(entry(AppStatus::running, snapshot));
+    buttons = itemButtons(*view);
+    ASSERT_EQ(buttons[3]->id(), "web4");
+    click(*buttons[3]);
+    EXPECT_EQ(toggles.size(), 3);
+    steadyNow += ButtonPlaces::interval();
+    click(*buttons[3]);
+    EXPECT_EQ(toggles.size(), 4);
+}
+
+TEST_F(RuvoWidgetViewTest, AButtonThatTurnsIntoItsOppositeCountsAfresh) {
+    // One item and one group, whose rows stay where they are when the application answers.
+    WidgetSnapshot snapshot = WidgetSnapshot::empty();
+    snapshot.items = {{"web", "web", "node", true}};
+    snapshot.groups = {{"group:A", "Backend", 2, 2, true}};
+    auto view = shown(WidgetFamily::large, entry(AppStatus::running, snapshot));
+    QSignalSpy toggles(view.get(), &RuvoWidgetView::toggleRequested);
+    steadyNow += ButtonPlaces::interval();
+    auto* item = view->findChild<ItemRow*>();
+    auto* group = view->findChild<GroupRow*>();
+    const QRect itemPlace = inView(*view, item->button());
+    const QRect groupPlace = inView(*view, group->button());
+    click(item->button());
+    click(group->button());
+    ASSERT_EQ(toggles.size(), 2);
+
+    steadyNow += std::chrono::milliseconds(100);
+    snapshot.items[0].isRunning = false;
+    snapshot.groups[0].isActive = false;
+    snapshot.groups[0].runningCount = 0;
+    view->setEntry(entry(AppStatus::running, snapshot));
+    item = view->findChild<ItemRow*>();
+    group = view->findChild<GroupRow*>();
+    ASSERT_EQ(inView(*view, item->button()), itemPlace);
+    ASSERT_EQ(inView(*view, group->button()), groupPlace);
+    // The second click would start what the first one stopped.
+    click(item->button());
+    click(group->button());
+    EXPECT_EQ(toggles.size(), 2);
+    steadyNow += ButtonPlaces::interval();
+    click(item->button());
+    click(group->button());
+    ASSERT_EQ(toggles.size(), 4);
+    EXPECT_TRUE(toggles[2][1].toBool());
+    EXPECT_TRUE(toggles[3][1].toBool());
+}
+
+TEST_F(RuvoWidgetViewTest, ButtonsOfAViewShownLaterCountFromItsShowing) {
+    WidgetSnapshot snapshot = WidgetSnapshot::empty();
+    snapshot.items = {{"web", "web", "node", true}};
+    snapshot.groups = {{"group:A", "Backend", 3, 0, false}};
+    RuvoWidgetView view(WidgetFamily::large);
+    view.setButtonClock([this] { return steadyNow; });
+    view.setEntry(entry(AppStatus::running, snapshot));
+    steadyNow += 2 * ButtonPlaces::interval();
+    view.show();
+    QSignalSpy toggles(&view, &RuvoWidgetView::toggleRequested);
+    auto* item = view.findChild<ItemRow*>();
+    auto* group = view.findChild<GroupRow*>();
+    ASSERT_TRUE(item && group);
+    click(item->button());
+    click(group->button());
+    EXPECT_EQ(toggles.size(), 0);
+    steadyNow += ButtonPlaces::interval();
+    click(item->button());
+    click(group->button());
+    EXPECT_EQ(toggles.size(), 2);
 }
 
 TEST_F(RuvoWidgetViewTest, RedrawsRelativeTimesAtANewMoment) {

@@ -1,10 +1,12 @@
 // The program itself: its command line, and on a desktop of its own (Xvfb, openbox) beside the real
-// application over a temporary home with a real listening server: the window's states, and a click
-// on the server row's button that stops the server and a second one that starts it again.
+// application over a temporary home with real listening servers: the window's states, a click on the
+// server row's button that stops the server and a second one that starts it again, and a double click
+// that stops one server of several.
 // Skipped when Xvfb, openbox, trayer, xdotool or xprop is missing.
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 #include "SharedState/SharedConstants.h"
 #include "SharedState/SharedStore.h"
+#include "Widget/RuvoWidgetConfiguration.h"
 #include "Widget/ToggleItemIntent.h"
 
 #include "Support/Files.h"
@@ -13,14 +15,21 @@
 #include "Support/XSession.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <set>
+#include <vector>
 
 #include <signal.h>
 
@@ -142,37 +151,52 @@ protected:
         return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     }
 
-    // The server and the application. As root the application sees every process of the machine, and the
-    // servers of tests running beside this one could fill the widget's rows; so both run, where the machine
+    // The servers and the application. As root the application sees every process of the machine, and the
+    // servers of tests running beside this one could fill the widget's rows; so all run, where the machine
     // allows it, in a PID namespace of their own, whose first process (a shell) reaps what ends in it.
-    void startServerAndApplication() {
+    void startServersAndApplication(const std::vector<uint16_t>& ports) {
         ruvo.setProcessEnvironment(environment);
         ruvo.setProcessChannelMode(QProcess::MergedChannels);
         ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"));
+        auto allAccept = [&] {
+            return std::all_of(ports.begin(), ports.end(), [](uint16_t each) { return testing::accepts(each); });
+        };
         isolated = canIsolate();
         if (isolated) {
-            // The server leads a session of its own, so that stopping its group leaves the shell alone; the
-            // application starts once the test has seen the server answer (a line on the shell's input), so
-            // that its first look finds it.
-            const char* script =
-                "(cd \"$1\" && exec setsid \"$2\" -m http.server \"$3\" --bind 127.0.0.1 </dev/null) & read go; \"$4\"";
-            ruvo.start("unshare", {"-p", "-f", "--mount-proc", "--kill-child=SIGKILL", "sh", "-c", script, "sh",
-                                   QString::fromStdString(folder / "site"), QString::fromStdString(python3),
-                                   QString::number(port), RUVO_PROGRAM});
+            // Each server leads a session of its own, so that stopping its group leaves the shell alone; the
+            // application starts once the test has seen the servers answer (a line on the shell's input), so
+            // that its first look finds them.
+            const char* script = "site=$1 python=$2 program=$3; shift 3; for port in \"$@\"; do "
+                                 "(cd \"$site\" && exec setsid \"$python\" -m http.server \"$port\" --bind 127.0.0.1 "
+                                 "</dev/null) & done; read go; \"$program\"";
+            QStringList arguments{"-p",
+                                  "-f",
+                                  "--mount-proc",
+                                  "--kill-child=SIGKILL",
+                                  "sh",
+                                  "-c",
+                                  script,
+                                  "sh",
+                                  QString::fromStdString(folder / "site"),
+                                  QString::fromStdString(python3),
+                                  RUVO_PROGRAM};
+            for (uint16_t each : ports) arguments << QString::number(each);
+            ruvo.start("unshare", arguments);
             ASSERT_TRUE(ruvo.waitForStarted(10000));
-            ASSERT_TRUE(testing::eventually([&] { return testing::accepts(port); }, 30s))
-                << "the server did not start; " << logs();
+            ASSERT_TRUE(testing::eventually(allAccept, 30s)) << "the servers did not start; " << logs();
             ruvo.write("go\n");
             ASSERT_TRUE(ruvo.waitForBytesWritten(10000));
             ruvo.closeWriteChannel();
             return;
         }
-        server = std::make_unique<testing::ChildProcess>(testing::ChildProcess::Options{
-            .program = python3,
-            .arguments = {python3, "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1"},
-            .directory = folder / "site",
-            .ownGroup = true});
-        ASSERT_TRUE(testing::eventually([&] { return testing::accepts(port); }, 30s));
+        for (uint16_t each : ports) {
+            servers.push_back(std::make_unique<testing::ChildProcess>(testing::ChildProcess::Options{
+                .program = python3,
+                .arguments = {python3, "-m", "http.server", std::to_string(each), "--bind", "127.0.0.1"},
+                .directory = folder / "site",
+                .ownGroup = true}));
+        }
+        ASSERT_TRUE(testing::eventually(allAccept, 30s));
         ruvo.start(RUVO_PROGRAM, {});
         ASSERT_TRUE(ruvo.waitForStarted(10000));
     }
@@ -180,10 +204,23 @@ protected:
     // Whether the published items outnumber the item rows of an extra-large widget (seven at the fewest).
     bool crowdedOut() { return SharedStore(container).readSnapshot().items.size() > 7; }
 
-    std::optional<WidgetItem> publishedItem() {
+    std::optional<WidgetItem> publishedItem(uint16_t which) {
         for (const auto& item : SharedStore(container).readSnapshot().items)
-            if (item.port == port) return item;
+            if (item.port == which) return item;
         return std::nullopt;
+    }
+    std::optional<WidgetItem> publishedItem() { return publishedItem(port); }
+
+    // Starts the widget of a family, reporting its layout, and waits for its window.
+    void startWidget(const char* family, const char* instance) {
+        QProcessEnvironment widgetEnvironment = environment;
+        widgetEnvironment.insert("RUVO_WIDGET_REPORT_LAYOUT", "1");
+        widget.setProcessEnvironment(widgetEnvironment);
+        widget.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        widget.start(RUVO_WIDGET_PROGRAM, {"--family", family, "--instance", instance});
+        ASSERT_TRUE(widget.waitForStarted(10000));
+        ASSERT_TRUE(testing::XSession::eventually([&] { return session->window(widget.processId(), "Ruvo"); }))
+            << "the widget's window is not shown; " << logs();
     }
 
     // Collects the widget's report lines as they come.
@@ -192,7 +229,7 @@ protected:
         output += widget.readAllStandardOutput().toStdString();
     }
 
-    // Every complete report so far, oldest first.
+    // Every complete report so far, oldest first; `seen` gets when the test first had each one.
     std::vector<std::vector<Shown>> reports() {
         QCoreApplication::processEvents();
         readWidget();
@@ -202,6 +239,7 @@ protected:
             if (line == "shown") {
                 all.push_back(std::move(current));
                 current.clear();
+                if (seen.size() < all.size()) seen.push_back(std::chrono::steady_clock::now());
                 continue;
             }
             auto fields = split(line, '\t');
@@ -284,6 +322,57 @@ protected:
         return match;
     }
 
+    // The start/stop buttons of a report, top to bottom, each at its place in the window.
+    static std::vector<Shown> buttonsInWindow(const std::vector<Shown>& report) {
+        std::vector<Shown> found;
+        std::optional<Rect> window;
+        for (const auto& shown : report) {
+            if (shown.className.find("WidgetWindow") != std::string::npos) window = shown.rect;
+            if (shown.className.find("ToggleButton") != std::string::npos) found.push_back(shown);
+        }
+        for (auto& shown : found) {
+            shown.rect.x -= window ? window->x : 0;
+            shown.rect.y -= window ? window->y : 0;
+        }
+        std::sort(found.begin(), found.end(), [](const Shown& a, const Shown& b) { return a.rect.y < b.rect.y; });
+        return found;
+    }
+
+    // Whether, by the reports so far, the button of `id` has certainly stood where the last one shows it,
+    // asking for the same (its accessible name says what a click does), for longer than the double-click
+    // interval: the widget takes no click before. The test's interval is the widget's: neither has a
+    // desktop setting that changes Qt's.
+    bool standsLongEnough(const std::vector<std::vector<Shown>>& all, const std::string& id) {
+        auto in = [&](const std::vector<Shown>& report) -> std::optional<Shown> {
+            for (const auto& button : buttonsInWindow(report))
+                if (button.objectName == id) return button;
+            return std::nullopt;
+        };
+        if (all.empty()) return false;
+        auto last = in(all.back());
+        if (!last) return false;
+        size_t since = all.size() - 1;
+        for (; since > 0; --since) {
+            auto before = in(all[since - 1]);
+            if (!before || before->rect.x != last->rect.x || before->rect.y != last->rect.y ||
+                before->accessibleName != last->accessibleName)
+                break;
+        }
+        // A report comes after the rows it shows were built, and the test reads it later still.
+        const auto interval = std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        return std::chrono::steady_clock::now() - seen[since] > interval;
+    }
+
+    // The button of the item's row once it takes a click, as the last report shows it.
+    std::optional<Shown> steadyButton(const WidgetItem& item) {
+        std::optional<Shown> button;
+        testing::XSession::eventually([&] {
+            auto all = reports();
+            return !all.empty() && (button = rowButton(all.back(), item)) && standsLongEnough(all, item.id);
+        });
+        return button;
+    }
+
     std::string logs() {
         readWidget();
         return "ruvo's log:\n" + testing::readFile(folder / "ruvo.log") + "\nwidget's output:\n" + output;
@@ -297,18 +386,19 @@ protected:
     std::string python3;
     uint16_t port = 0;
     bool isolated = false;
-    std::unique_ptr<testing::ChildProcess> server;
+    std::vector<std::unique_ptr<testing::ChildProcess>> servers;
     std::optional<std::string> restartedID;
     QProcess ruvo;
     QProcess widget;
     std::mutex mutex;
     std::string output;
+    std::vector<std::chrono::steady_clock::time_point> seen;
 };
 
 TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsItAgain) {
     port = testing::freePort();
     std::filesystem::create_directories(folder / "site");
-    ASSERT_NO_FATAL_FAILURE(startServerAndApplication());
+    ASSERT_NO_FATAL_FAILURE(startServersAndApplication({port}));
     std::optional<WidgetItem> item;
     ASSERT_TRUE(testing::eventually([&] { return (item = publishedItem()) && item->isRunning; }, 90s))
         << "the application did not publish the server; " << logs();
@@ -380,12 +470,14 @@ TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsI
     button->rect.x += offset.x();
     button->rect.y += offset.y();
 
+    ASSERT_TRUE(steadyButton(*item)) << "the button does not stand still; " << logs();
     size_t before = reports().size();
     ASSERT_TRUE(session->click(button->rect.centerX(), button->rect.centerY()));
     EXPECT_TRUE(waitForReport(
         before, [&](const auto& report) { return lineShows(report, *button, "Parando…"); }, 10s))
         << "no busy row right after the click; " << describe(reports().back());
-    ASSERT_TRUE(testing::eventually([&] { return !testing::accepts(port) && (!server || server->hasEnded()); }, 60s))
+    ASSERT_TRUE(testing::eventually(
+        [&] { return !testing::accepts(port) && (servers.empty() || servers[0]->hasEnded()); }, 60s))
         << "the server did not stop; " << logs();
     EXPECT_TRUE(waitForReport(before, [&](const auto& report) {
         auto again = rowButton(report, *item);
@@ -395,6 +487,8 @@ TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsI
     // Start again, from the same row.
     ASSERT_TRUE(waitForReport(reports().size() - 1,
                               [&](const auto& report) { return (button = rowButton(report, *item)).has_value(); }));
+    // It asks for the opposite now, and takes a click once it has done so for a moment.
+    ASSERT_TRUE(button = steadyButton(*item)) << "the button does not stand still; " << logs();
     restartedID = item->id;
     ASSERT_TRUE(session->click(button->rect.centerX(), button->rect.centerY()));
     EXPECT_TRUE(testing::eventually([&] { return testing::accepts(port); }, 60s))
@@ -405,6 +499,115 @@ TEST_F(WidgetDesktopTest, AClickOnTheServerRowsButtonStopsItAndASecondOneStartsI
             return published && published->isRunning;
         },
         60s));
+    EXPECT_EQ(widget.state(), QProcess::Running);
+    EXPECT_EQ(ruvo.state(), QProcess::Running);
+}
+
+// A click stops a server and the application publishes within a fraction of a second: the stopped row
+// leaves for the end, and the next row's enabled button comes under the pointer. The second click of a
+// double click, at every pace quicker than the desktop's double-click interval, must not reach it.
+TEST_F(WidgetDesktopTest, ADoubleClickOnAStopButtonStopsOneServer) {
+    if (!canIsolate())
+        GTEST_SKIP() << "the widget's rows must be this test's servers alone, and no PID namespace of its own can "
+                        "hide the others of this machine (unshare -p -f --mount-proc fails here)";
+    // Six servers: a medium widget shows four rows, and each of three rounds stops one.
+    std::vector<uint16_t> ports;
+    while (ports.size() < 6)
+        if (uint16_t each = testing::freePort(); std::find(ports.begin(), ports.end(), each) == ports.end())
+            ports.push_back(each);
+    std::filesystem::create_directories(folder / "site");
+    ASSERT_NO_FATAL_FAILURE(startServersAndApplication(ports));
+    std::map<std::string, uint16_t> portOf;
+    ASSERT_TRUE(testing::eventually(
+        [&] {
+            portOf.clear();
+            for (uint16_t each : ports)
+                if (auto item = publishedItem(each); item && item->isRunning) portOf[item->id] = each;
+            return portOf.size() == ports.size();
+        },
+        90s))
+        << "the application did not publish the servers; " << logs();
+    ASSERT_NO_FATAL_FAILURE(startWidget("medium", "double-click-test"));
+
+    const auto interval = std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    std::set<uint16_t> running(ports.begin(), ports.end());
+    std::map<std::string, std::string> asked;
+    QPoint shift(-40, 30);
+    for (int delay : {120, 250, 400}) {
+        SCOPED_TRACE(::testing::Message() << "clicks " << delay << " ms apart");
+        ASSERT_LT(std::chrono::milliseconds(delay), interval + std::chrono::milliseconds(1));
+        // The fourth row once the widget shows four running servers, none of them on its way.
+        auto ready = [&](const std::vector<Shown>& report) {
+            auto found = buttonsInWindow(report);
+            if (found.size() != 4) return false;
+            for (const auto& button : found) {
+                auto port = portOf.find(button.objectName);
+                if (port == portOf.end() || !running.contains(port->second)) return false;
+            }
+            auto onScreen = std::find_if(report.begin(), report.end(), [&](const Shown& shown) {
+                return shown.className == found[3].className && shown.objectName == found[3].objectName;
+            });
+            return !lineShows(report, *onScreen, "Parando…") && !lineShows(report, *onScreen, "Iniciando…");
+        };
+        std::optional<Shown> fourth;
+        ASSERT_TRUE(testing::XSession::eventually(
+            [&] {
+                auto all = reports();
+                if (all.empty() || !ready(all.back())) return false;
+                fourth = buttonsInWindow(all.back())[3];
+                return standsLongEnough(all, fourth->objectName);
+            },
+            60s))
+            << "the widget does not show four running servers; " << logs();
+        const uint16_t stopping = portOf.at(fourth->objectName);
+
+        // The double click, and then a drag of the window: once the drag has moved it, the widget has
+        // handled both clicks.
+        std::optional<Rect> window = session->window(widget.processId(), "Ruvo");
+        ASSERT_TRUE(window);
+        QPoint at(window->x + fourth->rect.centerX(), window->y + fourth->rect.centerY());
+        QPoint grip(window->x + window->width / 2, window->y + 4);
+        QPoint half = grip + shift / 2, end = grip + shift;
+        QString actions = QStringLiteral("mousemove %1 %2 click --repeat 2 --delay %3 1 "
+                                         "mousemove %4 %5 mousedown 1 sleep 0.1 mousemove %6 %7 sleep 0.1 "
+                                         "mousemove %8 %9 sleep 0.1 mouseup 1")
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(delay)
+                              .arg(grip.x())
+                              .arg(grip.y())
+                              .arg(half.x())
+                              .arg(half.y())
+                              .arg(end.x())
+                              .arg(end.y());
+        ASSERT_TRUE(session->run("xdotool", actions.split(' ')));
+        std::string configuration = folder / "config/Ruvo/widgets/double-click-test.json";
+        const RuvoWidgetConfiguration::Place moved{window->x + shift.x(), window->y + shift.y()};
+        ASSERT_TRUE(testing::XSession::eventually([&] {
+            return RuvoWidgetConfiguration::load(configuration).place == moved;
+        })) << "the drag after the clicks did not move the widget; "
+            << logs();
+        shift = -shift;
+
+        ASSERT_TRUE(testing::eventually([&] { return !testing::accepts(stopping); }, 60s))
+            << "the clicked server did not stop; " << logs();
+        running.erase(stopping);
+        asked[fourth->objectName] = "stop";
+        std::map<std::string, std::string> recorded;
+        for (const auto& [id, command] :
+             SharedStore(container).pendingCommands(WidgetSnapshot::empty(), Date::now(), 24 * 3600))
+            recorded[id] = WidgetCommand::rawValue(command.action);
+        EXPECT_EQ(recorded, asked) << "the second click asked for more";
+        for (uint16_t each : running) EXPECT_TRUE(testing::accepts(each)) << "port " << each;
+        ASSERT_TRUE(testing::eventually(
+            [&] {
+                auto item = publishedItem(stopping);
+                return item && !item->isRunning;
+            },
+            60s))
+            << "the stop was not published; " << logs();
+        if (HasFailure()) break;
+    }
     EXPECT_EQ(widget.state(), QProcess::Running);
     EXPECT_EQ(ruvo.state(), QProcess::Running);
 }

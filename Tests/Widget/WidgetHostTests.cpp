@@ -85,8 +85,39 @@ TEST_F(WidgetHostTest, AsksForANewTimelineAtTheReloadDateAndRedrawsOnceAMinuteMe
 
     clock->advanceTo(start.adding(1800));
     EXPECT_EQ(host.reloadCount(), 2);
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.size(), 1u) << "the same entry is not shown again";
+    EXPECT_EQ(host.currentEntry().date, start.adding(1800));
+    EXPECT_EQ(redraws.back(), start.adding(1800));
     EXPECT_EQ(host.timeline().reloadAfter, start.adding(3600));
+}
+
+TEST_F(WidgetHostTest, AReloadThatFindsWhatIsShownShowsNothingAgain) {
+    store.writeSnapshot(published(start.adding(-30)));
+    store.touchHeartbeat(start.adding(-10));
+    host.start(false);
+    ASSERT_EQ(shown.size(), 1u);
+    const size_t redrawn = redraws.size();
+
+    // The application beats on and publishes nothing: each look at the heartbeat finds the same entry.
+    for (double beat = 20; beat <= 200; beat += 30) {
+        store.touchHeartbeat(start.adding(beat));
+        clock->advanceTo(start.adding(beat));
+    }
+    EXPECT_GE(host.reloadCount(), 3);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_GE(redraws.size(), redrawn + 3) << "the time shown still moves on";
+
+    // What changes is shown: a new snapshot, a busy row, the application gone quiet.
+    store.writeSnapshot(published(start.adding(199), false));
+    host.reload();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.back().snapshot, published(start.adding(199), false));
+    host.toggle("a", true);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.back().pending, (std::map<std::string, Action>{{"a", Action::start}}));
+    clock->advanceTo(clock->now().adding(300));
+    EXPECT_EQ(shown.back().appStatus, Status::notRunning);
+    EXPECT_TRUE(shown.back().pending.empty());
 }
 
 TEST_F(WidgetHostTest, AsksAgainWhenTheHeartbeatItReadTurnsNinetySecondsOld) {

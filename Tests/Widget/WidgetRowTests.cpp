@@ -7,11 +7,18 @@
 #include "Widget/WidgetRowState.h"
 #include "Widget/WidgetText.h"
 
+#include "Support/InterFont.h"
 #include "Support/QtApplication.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ruvo {
 namespace {
@@ -206,6 +213,93 @@ TEST_F(WidgetRows, SessionRowLines) {
     EXPECT_EQ(working.symbol().style().colour, SessionRow::tint());
     ASSERT_TRUE(working.symbol().style().shadow);
     EXPECT_NEAR(working.symbol().style().shadow->alphaF(), 0.5, 0.01);
+}
+
+// The columns from the first to the last that hold ink, on a transparent image.
+int inkWidth(const QImage& image) {
+    int first = image.width(), last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return last < first ? 0 : last - first + 1;
+}
+
+// All the ink, in fully covered pixels.
+double inkAmount(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y)) / 255.0;
+    return sum;
+}
+
+// A line of the widget's text as a display of twice the density shows it, as the renders are drawn.
+QImage drawnTwice(const QString& line, double size, QFont::Weight weight, const QFont& font) {
+    WidgetText text(line, size, weight, Qt::white);
+    text.setFont(font);
+    text.resize(text.sizeHint() + QSize(8, 0));
+    QImage image(text.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    text.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+TEST_F(WidgetRows, TextsAreDrawnAtTheirSizeFractionIncluded) {
+    if (!testing::loadInterFont()) GTEST_SKIP() << "the Inter font is missing (install fonts-inter)";
+    struct Case {
+        const char* text;
+        double size;
+        QFont::Weight weight;
+    };
+    const Case cases[] = {
+        {"Refatorar o parser de portas", 11.5, QFont::Medium},
+        {"ruvo-widget · trabalhando", 9.5, QFont::Normal},
+        {"Refatorar o parser de portas", 12, QFont::Medium},
+        {"Ruvo está fechado", 10, QFont::Normal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.text << " at " << c.size);
+        const QString line = QString::fromUtf8(c.text);
+        QFont inter("Inter");
+        inter.setWeight(c.weight);
+        inter.setPixelSize(13);
+        // Inter's own advances at the size asked for.
+        QRawFont raw = QRawFont::fromFont(inter);
+        ASSERT_TRUE(raw.isValid());
+        raw.setPixelSize(c.size);
+        double advance = 0;
+        for (QPointF step : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(line))) advance += step.x();
+        WidgetText text(line, c.size, c.weight, Qt::white);
+        text.setFont(inter);
+        EXPECT_NEAR(text.sizeHint().width(), advance, 1.0);
+
+        // Its ink spans what Inter at twice the size, a whole number of pixels, covers.
+        QImage drawn = drawnTwice(line, c.size, c.weight, inter);
+        QImage reference(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        {
+            QPainter painter(&reference);
+            QFont twice = inter;
+            twice.setPixelSize(int(c.size * 2));
+            painter.setFont(twice);
+            painter.setPen(Qt::white);
+            painter.drawText(QRectF(reference.rect()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        }
+        ASSERT_GT(inkWidth(reference), 0);
+        EXPECT_NEAR(inkWidth(drawn), inkWidth(reference), 2);
+
+        // And its strokes weigh what those of the whole sizes around it do: between the two.
+        if (c.size != std::floor(c.size)) {
+            double below = inkAmount(drawnTwice(line, std::floor(c.size), c.weight, inter));
+            double above = inkAmount(drawnTwice(line, std::ceil(c.size), c.weight, inter));
+            double amount = inkAmount(drawn);
+            EXPECT_GT(amount, below);
+            EXPECT_LT(amount, above);
+        }
+    }
 }
 
 TEST(WidgetGlyph, SymbolsAndTints) {

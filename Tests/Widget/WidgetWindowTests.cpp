@@ -39,7 +39,7 @@ struct Content {
 
 class WidgetWindowTest : public ::testing::Test {
 protected:
-    std::unique_ptr<WidgetWindow> makeWindow(WidgetConfiguration configuration = {},
+    std::unique_ptr<WidgetWindow> makeWindow(RuvoWidgetConfiguration configuration = {},
                                              WidgetFamily family = WidgetFamily::extraLarge) {
         auto window = std::make_unique<WidgetWindow>(family, content.widget, path, configuration);
         window->show();
@@ -131,7 +131,7 @@ TEST_F(WidgetWindowTest, ADragMovesTheWindowFiresNoButtonAndSavesThePlaceOnce) {
     EXPECT_FALSE(window->isDragging());
     QPoint after = before + QPoint(120, 40);
     EXPECT_EQ(window->pos(), after);
-    WidgetConfiguration saved = WidgetConfiguration::load(path);
+    RuvoWidgetConfiguration saved = RuvoWidgetConfiguration::load(path);
     ASSERT_TRUE(saved.place);
     EXPECT_EQ(QPoint(saved.place->x, saved.place->y), after);
     EXPECT_EQ(saved.sortOrder, WidgetSortOrder::category);
@@ -142,7 +142,7 @@ TEST_F(WidgetWindowTest, ADragMovesTheWindowFiresNoButtonAndSavesThePlaceOnce) {
 }
 
 TEST_F(WidgetWindowTest, TheContextMenuChoosesTheSortOrderAndKeepsIt) {
-    auto window = makeWindow({WidgetSortOrder::category, WidgetConfiguration::Place{30, 40}});
+    auto window = makeWindow({WidgetSortOrder::category, RuvoWidgetConfiguration::Place{30, 40}});
     std::vector<WidgetSortOrder> announced;
     QObject::connect(window.get(), &WidgetWindow::sortOrderChanged,
                      [&](WidgetSortOrder order) { announced.push_back(order); });
@@ -161,8 +161,8 @@ TEST_F(WidgetWindowTest, TheContextMenuChoosesTheSortOrderAndKeepsIt) {
 
     orders[1]->trigger();
     EXPECT_EQ(announced, std::vector<WidgetSortOrder>{WidgetSortOrder::recent});
-    EXPECT_EQ(WidgetConfiguration::load(path),
-              (WidgetConfiguration{WidgetSortOrder::recent, WidgetConfiguration::Place{30, 40}}));
+    EXPECT_EQ(RuvoWidgetConfiguration::load(path),
+              (RuvoWidgetConfiguration{WidgetSortOrder::recent, RuvoWidgetConfiguration::Place{30, 40}}));
     // Choosing the order it has changes nothing.
     window->chooseSortOrder(WidgetSortOrder::recent);
     EXPECT_EQ(announced.size(), 1u);
@@ -196,12 +196,12 @@ TEST_F(WidgetWindowTest, ARightClickAnywhereOnTheContentOpensTheMenu) {
 }
 
 TEST_F(WidgetWindowTest, ComesBackAtItsPlaceWhileThatIsOnAScreen) {
-    auto window = makeWindow({WidgetSortOrder::category, WidgetConfiguration::Place{100, 50}}, WidgetFamily::small);
+    auto window = makeWindow({WidgetSortOrder::category, RuvoWidgetConfiguration::Place{100, 50}}, WidgetFamily::small);
     EXPECT_EQ(window->pos(), QPoint(100, 50));
 
     Content other;
     WidgetWindow lost(WidgetFamily::small, other.widget, path,
-                      {WidgetSortOrder::category, WidgetConfiguration::Place{-50000, 40000}});
+                      {WidgetSortOrder::category, RuvoWidgetConfiguration::Place{-50000, 40000}});
     QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(lost.geometry())) << "a place on no screen gives the default one";
 }

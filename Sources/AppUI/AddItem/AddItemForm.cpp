@@ -2,6 +2,7 @@
 
 #include "ProcessCore/Classification/LocalFileReader.h"
 #include "ProcessCore/Classification/ProjectLocator.h"
+#include "ProcessCore/Classification/ShellQuote.h"
 #include "ProcessCore/Providers/ManualItem.h"
 
 #include <QString>
@@ -137,8 +138,11 @@ std::vector<AddItemForm::ScriptCommand> AddItemForm::scriptCommands() {
     if (names.size() > scriptLimit) names.resize(scriptLimit);
 
     std::vector<ScriptCommand> commands;
-    for (const auto& entry : names)
-        commands.push_back({entry.name, manager == "npm" ? "npm run " + entry.name : manager + " " + entry.name});
+    for (const auto& entry : names) {
+        // The command runs through a shell: the name must stay one word and run nothing of its own.
+        std::string word = ShellQuote::quote(entry.name);
+        commands.push_back({entry.name, manager == "npm" ? "npm run " + word : manager + " " + word});
+    }
     return commands;
 }
 

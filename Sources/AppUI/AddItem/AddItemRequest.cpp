@@ -14,6 +14,7 @@ AddItemRequest AddItemRequest::take(AddItemForm& form, bool startNow) {
     request.command = AddItemForm::trimmed(form.command());
     request.directory = form.expandedDirectory();
     request.name = form.effectiveName();
+    if (std::string typed = AddItemForm::trimmed(form.name()); !typed.empty()) request.customName = std::move(typed);
     // The suggestion reads the command as typed, as the glyph and the picker do.
     request.category =
         form.category() ? *form.category() : ManualItem::suggestedCategory(form.command(), form.manifest().has_value());
@@ -26,8 +27,8 @@ AddItemRequest AddItemRequest::take(AddItemForm& form, bool startNow) {
 QCoro::Task<> AddItemRequest::perform(QPointer<AppModel> model, AddItemRequest request) {
     if (!model) co_return;
     try {
-        auto adding =
-            model->addManual(request.command, request.directory, request.name, request.category, request.startNow);
+        auto adding = model->addManual(request.command, request.directory, request.name, request.category,
+                                       request.startNow, request.customName);
         std::string id = co_await adding;
         // The start may have taken long: the model may be gone by now.
         if (model) request.fileInto(*model, id);

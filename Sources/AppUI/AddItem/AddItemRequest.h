@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <optional>
 #include <string>
 
 namespace ruvo {
@@ -18,6 +19,8 @@ struct AddItemRequest {
     std::string command;   // trimmed of spaces and tabs
     std::string directory; // trimmed, "~" expanded
     std::string name;      // the effective name
+    // The trimmed name typed, when one was: the user's own name for the item, kept over detection.
+    std::optional<std::string> customName;
     ProcessCategory category;
     bool startNow = false;
     AddItemForm::GroupChoice group = AddItemForm::GroupChoice::none();

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -44,7 +45,10 @@ void ChipButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF bounds = rect();
-    painter.fillPath(Look::continuousRoundedRect(bounds, bounds.height() / 2), fillColour());
+    // A capsule: ends of half the height, round all the way.
+    QPainterPath capsule;
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    painter.fillPath(capsule, fillColour());
     painter.setFont(titleFont());
     painter.setPen(titleColour());
     painter.drawText(bounds.adjusted(horizontalInset, 0, -horizontalInset, 0), Qt::AlignCenter, title_);

@@ -3,6 +3,8 @@
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/LookPalette.h"
+#include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/Relaunch.h"
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/MiniSwitch.h"
@@ -13,7 +15,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
+#include <string_view>
+#include <system_error>
 
 namespace ruvo {
 namespace {
@@ -34,7 +38,23 @@ constexpr int footerGap = 14;
 constexpr int rowPadding = 10;
 constexpr double calloutSize = 12;
 constexpr double bodySize = 13;
-constexpr double disabledOpacity = 0.45;
+
+// Why the login item could not be changed, in the interface's language: the system's own text would be
+// in the system's.
+std::string failureCause(const std::error_code& error, Language language) {
+    std::string_view key = "O arquivo de início automático não pôde ser alterado.";
+    if (error == std::errc::not_a_directory || error == std::errc::file_exists)
+        key = "Há um arquivo onde deveria estar uma pasta.";
+    else if (error == std::errc::is_a_directory)
+        key = "Há uma pasta onde deveria estar o arquivo de início automático.";
+    else if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        key = "Sem permissão para gravar na pasta de início automático.";
+    else if (error == std::errc::read_only_file_system)
+        key = "O disco é somente leitura.";
+    else if (error == std::errc::no_space_on_device || error == std::error_condition(EDQUOT, std::generic_category()))
+        key = "Não há espaço livre no disco.";
+    return Localization::text(key, language);
+}
 
 // One section of the grouped form: rounded, filled a little apart from the window, its rows divided
 // by hairlines.
@@ -101,8 +121,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QPalette colours = palette();
-        colours.setColor(QPalette::WindowText,
-                         secondary_ || !isEnabled() ? Look::secondary(palette()) : Look::primary(palette()));
+        QColor ink = !isEnabled() ? LookPalette::disabledText(palette())
+                     : secondary_ ? Look::secondary(palette())
+                                  : Look::primary(palette());
+        colours.setColor(QPalette::WindowText, ink);
         int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
         style()->drawItemText(&painter, contentsRect(), flags, colours, true, text(), QPalette::WindowText);
     }
@@ -188,8 +210,6 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
     desktopPanelSwitch_ = addSwitchRow(panel, "Mostrar janela do Ruvo");
     QHBoxLayout* modeRow = addRow(panel, "Janela", &windowModeLabel_);
     windowModePicker_ = addPicker(modeRow, "Janela");
-    windowModeFade_ = new QGraphicsOpacityEffect(windowModePicker_);
-    windowModePicker_->setGraphicsEffect(windowModeFade_);
     windowModePicker_->addItem(uiText("Como app", text_), QString::fromUtf8(rawValue(WindowMode::app)));
     windowModePicker_->addItem(uiText("Fixa na mesa", text_), QString::fromUtf8(rawValue(WindowMode::desktop)));
     form->addWidget(panel);
@@ -290,10 +310,14 @@ QSize SettingsView::sizeHint() const { return {formWidth, layout()->totalHeightF
 
 void SettingsView::setLaunchAtLogin(bool on) {
     auto result = on ? loginItem_.registerItem() : loginItem_.unregisterItem();
-    if (result)
+    if (result) {
         loginError_.reset();
-    else
-        loginError_ = Localization::format("Não foi possível alterar: %@", text_, {result.error()});
+    } else {
+        qCWarning(popoverLog).noquote() << "changing the login item failed:"
+                                        << QString::fromStdString(result.error().message());
+        loginError_ =
+            Localization::format("Não foi possível alterar: %@", text_, {failureCause(result.error(), text_)});
+    }
     LoginItem::Status status = loginItem_.status();
     launchAtLogin_ = status == LoginItem::Status::enabled;
     if (on && status == LoginItem::Status::requiresApproval) {
@@ -333,9 +357,8 @@ void SettingsView::showPreferences() {
     // Unset reads as "app"; a text that names no mode selects nothing.
     std::string mode = AppPreferences::desktopPanelMode(preferences_).value_or(std::string(rawValue(WindowMode::app)));
     windowModePicker_->setCurrentIndex(windowModePicker_->findData(QString::fromStdString(mode)));
+    // Disabled, the row's texts take the look's disabled colour from the application's palette.
     windowModePicker_->setEnabled(panel);
-    // Disabled, the row fades as a whole, whatever the palette does for disabled controls.
-    windowModeFade_->setOpacity(panel ? 1 : disabledOpacity);
     windowModeLabel_->setEnabled(panel);
     double grace = preferences_.number(std::string(ProcessTerminator::gracePeriodKey)).value_or(defaultGracePeriod);
     gracePeriodPicker_->setCurrentIndex(gracePeriodPicker_->findData(grace));

@@ -13,7 +13,6 @@
 #include <string>
 
 class QComboBox;
-class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace ruvo {
@@ -90,7 +89,6 @@ private:
     MiniSwitch* desktopPanelSwitch_;
     QLabel* windowModeLabel_;
     QComboBox* windowModePicker_;
-    QGraphicsOpacityEffect* windowModeFade_;
     QComboBox* languagePicker_;
     PushButton* restartButton_;
     HotKeyRecorder* hotKeyRecorder_;

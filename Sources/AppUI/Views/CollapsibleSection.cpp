@@ -4,6 +4,10 @@
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+
 namespace ruvo {
 
 CollapsibleSection::CollapsibleSection(ViewContext& outer, std::string id, QWidget* parent)
@@ -16,6 +20,7 @@ CollapsibleSection::CollapsibleSection(ViewContext& outer, std::string id, QWidg
 }
 
 CollapsibleSection::~CollapsibleSection() {
+    if (watchingMenus_) qApp->removeEventFilter(this);
     // The views inside hold the context, a member: they go first.
     while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
@@ -35,6 +40,14 @@ UnfoldingPanel* CollapsibleSection::setBody(QWidget* body) {
 void CollapsibleSection::setHovering(bool hovering) {
     if (hovering == hovering_ || !title_) return;
     hovering_ = hovering;
+    // Menus are watched only while the section is hovered: one of them may take the pointer away.
+    if (hovering != watchingMenus_) {
+        watchingMenus_ = hovering;
+        if (hovering)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
     bool animated = Transition::animates(this, context_.environment());
     title_->setHovering(hovering, animated);
     hoverChanged(animated);
@@ -56,6 +69,23 @@ void CollapsibleSection::enterEvent(QEnterEvent* event) {
 void CollapsibleSection::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setHovering(false);
+}
+
+bool CollapsibleSection::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && qobject_cast<QMenu*>(watched))
+        // Once the menu is off the screen, so that it is not what lies under the pointer.
+        QMetaObject::invokeMethod(this, &CollapsibleSection::recheckHover, Qt::QueuedConnection);
+    return false;
+}
+
+bool CollapsibleSection::isUnderPointer() const {
+    if (!isVisible()) return false;
+    QWidget* under = QApplication::widgetAt(QCursor::pos());
+    return under && (under == this || isAncestorOf(under));
+}
+
+void CollapsibleSection::recheckHover() {
+    if (hovering_ && !isUnderPointer()) setHovering(false);
 }
 
 void CollapsibleSection::applyCollapsed(bool animated) {

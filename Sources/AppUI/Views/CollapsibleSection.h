@@ -49,6 +49,7 @@ protected:
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ViewContext context_;
     AppModel& model_;
@@ -56,6 +57,11 @@ protected:
 
 private:
     void applyCollapsed(bool animated);
+    // Whether the pointer, where it really is now, lies over the section.
+    bool isUnderPointer() const;
+    // After a menu closed: while a menu holds the pointer the window system reports no leaving, so where the pointer
+    // went is asked.
+    void recheckHover();
 
     std::string id_;
     // Guarded: the pointer may enter the section while its destructor has already deleted the title.
@@ -63,6 +69,7 @@ private:
     UnfoldingPanel* bodyPanel_ = nullptr;
     bool hovering_ = false;
     bool collapsed_ = false;
+    bool watchingMenus_ = false;
 };
 
 } // namespace ruvo

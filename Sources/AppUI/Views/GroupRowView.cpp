@@ -12,6 +12,7 @@
 #include "AppUI/Views/Menu.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainText.h"
+#include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/Spinner.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
@@ -331,7 +332,7 @@ void GroupRowView::applyExpansion(bool animated) {
 }
 
 void GroupRowView::applyRenaming() {
-    bool renaming = model_.renamingID() == key();
+    bool renaming = model_.renamingID() == key() && RenameOrigin::of(model_).opensIn(context_, key());
     if (renaming && !nameField_) {
         Uuid groupID = row_.group.id;
         std::string groupKey = key();
@@ -387,7 +388,13 @@ QMenu* GroupRowView::makeMenu(QWidget* parent) {
     std::string groupKey = key();
     QAction* rename = menu->addAction(PlainText::menuTitle(uiText("Renomear…", language)));
     rename->setObjectName("rename");
-    MenuEntry::onChosen(rename, model, [model, groupKey] { model->setRenamingID(groupKey); });
+    QPointer<ViewContext> origin(&context_);
+    MenuEntry::onChosen(rename, model, [model, groupKey, origin] {
+        // The name opens for editing in this card's view alone.
+        std::optional<RenameOrigin::Claim> claim;
+        if (origin) claim.emplace(*origin);
+        model->setRenamingID(groupKey);
+    });
     QAction* remove = menu->addAction(PlainText::menuTitle(uiText("Excluir grupo", language)));
     remove->setObjectName("deleteGroup");
     Menu::setDestructive(remove);

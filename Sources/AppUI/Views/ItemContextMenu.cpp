@@ -2,7 +2,10 @@
 
 #include "AppUI/Support/MenuEntry.h"
 #include "AppUI/Views/PlainText.h"
+#include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -19,6 +22,15 @@ ItemContextMenu::ItemContextMenu(const AppModel::Row& row, ViewContext& context,
         action->setObjectName(name);
         MenuEntry::onChosen(action, target, [target, perform] { perform(*target); });
         return action;
+    };
+    // An edit of a name begun here opens in this menu's view alone.
+    QPointer<ViewContext> origin(&context);
+    auto claimed = [origin](auto perform) {
+        return [origin, perform](AppModel& m) {
+            if (!origin) return perform(m);
+            RenameOrigin::Claim claim(*origin);
+            perform(m);
+        };
     };
 
     // Run control.
@@ -47,7 +59,7 @@ ItemContextMenu::ItemContextMenu(const AppModel::Row& row, ViewContext& context,
             entry(this, "unpin", "Desafixar", [id](AppModel& m) { m.unpin(id); });
         else
             entry(this, "pin", "Fixar na lista", [id](AppModel& m) { m.pin(id); });
-        entry(this, "rename", "Renomear…", [id](AppModel& m) { m.setRenamingID(id); });
+        entry(this, "rename", "Renomear…", claimed([id](AppModel& m) { m.setRenamingID(id); }));
         QMenu* groups = addMenu(PlainText::menuTitle(Localization::text("Adicionar ao grupo", language)));
         groups->setObjectName("addToGroup");
         groups->menuAction()->setObjectName("addToGroup");
@@ -60,7 +72,7 @@ ItemContextMenu::ItemContextMenu(const AppModel::Row& row, ViewContext& context,
             MenuEntry::onChosen(action, target, [target, id, groupID] { target->add(id, groupID); });
         }
         if (!model.groups().empty()) groups->addSeparator();
-        entry(groups, "newGroup", "Novo grupo…", [id](AppModel& m) { m.createGroup(id); });
+        entry(groups, "newGroup", "Novo grupo…", claimed([id](AppModel& m) { m.createGroup(id); }));
     }
 
     // Removal.

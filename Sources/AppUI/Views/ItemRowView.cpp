@@ -18,6 +18,7 @@
 #include "AppUI/Views/LinkAnchorKey.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/Spinner.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
@@ -127,7 +128,11 @@ ItemRowView::ItemRowView(AppModel::Row row, ViewContext& context, QWidget* paren
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* dropTarget = new RowDropTarget(
         this, [this](const std::string& id) { return id != row_.item.id && RowDropTarget::isListed(model_, id); },
-        [this](const std::string& id) { model_.groupTogether(id, row_.item.id); });
+        [this](const std::string& id) {
+            // The new group's name opens for editing in the view it was dropped in.
+            RenameOrigin::Claim claim(context_);
+            model_.groupTogether(id, row_.item.id);
+        });
     connect(dropTarget, &RowDropTarget::targetedChanged, this, &ItemRowView::setDropTarget);
     LinkAnchorKey::publish(this, LinkAnchorKey::itemID(row_.item.id));
 
@@ -456,7 +461,7 @@ void ItemRowView::applyExpansion(bool animated) {
 }
 
 void ItemRowView::applyRenaming() {
-    bool renaming = isRenaming();
+    bool renaming = isRenaming() && RenameOrigin::of(model_).opensIn(context_, row_.item.id);
     if (renaming && !nameField_) {
         std::string id = row_.item.id;
         QPointer<AppModel> model(&model_);

@@ -5,6 +5,7 @@
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/PushButton.h"
+#include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
 #include "Drawing/Symbols.h"
 
@@ -108,7 +109,7 @@ private:
 };
 
 NewGroupCard::NewGroupCard(ViewContext& context, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), model_(context.model()), close_(std::move(close)) {
+    : QWidget(parent), context_(context), model_(context.model()), close_(std::move(close)) {
     setObjectName("newGroupCard");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Language language = model_.language();
@@ -177,9 +178,12 @@ void NewGroupCard::toggle(const std::string& id) {
 void NewGroupCard::create() {
     std::vector<std::string> members = selection_;
     if (members.empty()) return;
-    // Closing may delete the card: everything needed is copied first.
+    // Closing may delete the card: everything needed is copied first. The section's context outlives it.
+    ViewContext& context = context_;
     AppModel& model = model_;
     if (close_) close_();
+    // The new group's name opens for editing here, not in the other views of the model.
+    RenameOrigin::Claim claim(context);
     model.createGroupWithMembers(std::move(members));
 }
 

@@ -46,6 +46,7 @@ private:
     void applyRows();
     void applySelection();
 
+    ViewContext& context_;
     AppModel& model_;
     std::function<void()> close_;
     std::vector<std::string> selection_;

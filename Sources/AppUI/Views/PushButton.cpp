@@ -1,6 +1,7 @@
 #include "AppUI/Views/PushButton.h"
 
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/LookPalette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -50,7 +51,7 @@ QColor PushButton::fillColour() const {
 
 QColor PushButton::titleColour() const {
     if (showsAccent()) return Qt::white;
-    return isEnabled() ? Look::primary(palette()) : Look::tertiary(palette());
+    return isEnabled() ? Look::primary(palette()) : LookPalette::disabledText(palette());
 }
 
 QSize PushButton::sizeHint() const {

@@ -6,8 +6,8 @@ namespace ruvo {
 
 // A small push button of the project's own, in place of the style's bevelled one: its title (plain
 // text) on a rounded bezel in the palette's colours. The default button is filled with the accent
-// colour, with white text, while it is enabled; disabled, any button keeps a plain bezel and fades its
-// title. It takes no focus: the keys of the form it stands in act for it.
+// colour, with white text, while it is enabled; disabled, any button keeps a plain bezel and draws its
+// title in the look's disabled text colour. It takes no focus: the keys of the form it stands in act for it.
 class PushButton : public QPushButton {
     Q_OBJECT
 public:

@@ -41,6 +41,8 @@ public:
     explicit ViewContext(ViewContext* outer);
 
     AppModel& model() const { return model_; }
+    // The context of the outermost container: the popover's or the desktop panel's.
+    const ViewContext& root() const { return outer_ ? outer_->root() : *this; }
     LinkFocusState& linkFocus() { return *linkFocus_; }
     const LinkFocusState& linkFocus() const { return *linkFocus_; }
     ViewEnvironment& environment() { return environment_; }

@@ -37,6 +37,13 @@ std::span<const LocalizedText> settingsTexts() {
          "Parar envia um pedido de encerramento; o processo que não sair nesse tempo é forçado. Segurar Alt força na "
          "hora."},
         {"Não foi possível alterar: %@", "Could not change: %@"},
+        {"Há um arquivo onde deveria estar uma pasta.", "There is a file where a folder should be."},
+        {"Há uma pasta onde deveria estar o arquivo de início automático.",
+         "There is a folder where the autostart file should be."},
+        {"Sem permissão para gravar na pasta de início automático.", "No permission to write to the autostart folder."},
+        {"O disco é somente leitura.", "The disk is read-only."},
+        {"Não há espaço livre no disco.", "There is no free space on the disk."},
+        {"O arquivo de início automático não pôde ser alterado.", "The autostart file could not be changed."},
         {"Aprove o Ruvo em Ajustes do Sistema › Geral › Itens de Início.",
          "Approve Ruvo in the system's settings for programs started at login.",
          "Aprove o Ruvo nas configurações do sistema para programas abertos ao iniciar sessão."},

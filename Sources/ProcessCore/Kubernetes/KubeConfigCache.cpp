@@ -25,15 +25,6 @@ KubeConfig parseAndRelease(std::string bytes) {
 
 } // namespace
 
-bool KubeConfigCache::Stamp::operator==(const Stamp& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-}
-
-KubeConfigCache::Stamp KubeConfigCache::stampOf(const struct stat& info) {
-    return Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-}
-
 std::shared_ptr<const KubeConfig> KubeConfigCache::config(const std::vector<std::string>& paths) {
     std::vector<std::shared_ptr<const KubeConfig>> loaded;
     for (const auto& path : paths)
@@ -62,7 +53,7 @@ std::shared_ptr<const KubeConfig> KubeConfigCache::load(const std::string& path)
         refused_.erase(path);
         return nullptr;
     }
-    const Stamp stamp = stampOf(info);
+    const FileVersion stamp = FileVersion::of(info);
     auto it = entries_.find(path);
     if (it != entries_.end() && it->second.stamp == stamp) return it->second.config;
     if (S_ISREG(info.st_mode) && static_cast<uintmax_t>(info.st_size) > maximumFileSize) {
@@ -77,19 +68,19 @@ std::shared_ptr<const KubeConfig> KubeConfigCache::load(const std::string& path)
     if (::fstat(file->get(), &opened) != 0) return nullptr;
     auto bytes = readAtMost(file->get(), maximumFileSize);
     if (!bytes) {
-        if (bytes.error() == EFBIG) refuse(path, stampOf(opened));
+        if (bytes.error() == EFBIG) refuse(path, FileVersion::of(opened));
         return nullptr;
     }
     file->reset();
     auto config = KubeConfig::mergingShared({std::make_shared<const KubeConfig>(parseAndRelease(std::move(*bytes)))});
 
     if (it != entries_.end()) forgetMerges(it->second.config);
-    entries_.insert_or_assign(path, Entry{stampOf(opened), config});
+    entries_.insert_or_assign(path, Entry{FileVersion::of(opened), config});
     refused_.erase(path);
     return config;
 }
 
-void KubeConfigCache::refuse(const std::string& path, const Stamp& stamp) {
+void KubeConfigCache::refuse(const std::string& path, const FileVersion& stamp) {
     auto [it, added] = refused_.try_emplace(path, stamp);
     if (!added && it->second == stamp) return;
     it->second = stamp;

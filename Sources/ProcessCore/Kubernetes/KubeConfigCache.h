@@ -1,12 +1,9 @@
 #pragma once
 
+#include "Base/FileVersion.h"
 #include "ProcessCore/Kubernetes/KubeConfig.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,18 +27,8 @@ public:
     std::shared_ptr<const KubeConfig> config(const std::vector<std::string>& paths);
 
 private:
-    // One version of a file. A rewrite changes its date or size; another file put in its place, even
-    // one of the same date and size, has another inode.
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-
-        bool operator==(const Stamp& other) const;
-    };
     struct Entry {
-        Stamp stamp;
+        FileVersion stamp;
         std::shared_ptr<const KubeConfig> config; // repeated names already merged away
     };
     struct Merge {
@@ -49,18 +36,17 @@ private:
         std::shared_ptr<const KubeConfig> config;
     };
 
-    static Stamp stampOf(const struct stat& info);
     // One file through the cache; null when it cannot be read.
     std::shared_ptr<const KubeConfig> load(const std::string& path);
     // An oversized file: left unread, and said so once for each version of it.
-    void refuse(const std::string& path, const Stamp& stamp);
+    void refuse(const std::string& path, const FileVersion& stamp);
     // Drops the merges that hold a configuration the cache no longer has.
     void forgetMerges(const std::shared_ptr<const KubeConfig>& config);
 
     // Keyed by the path as it was asked for, not canonicalised.
     std::map<std::string, Entry> entries_;
     // The version of each oversized file last said to be so.
-    std::map<std::string, Stamp> refused_;
+    std::map<std::string, FileVersion> refused_;
     // The merged configurations of lists of several files, by the list.
     std::map<std::vector<std::string>, Merge> merges_;
 };

@@ -1,4 +1,5 @@
 #include "RenderHarness.h"
+#include "Snapshot.h"
 
 #include "AppUI/Views/Menu.h"
 #include "AppUI/Views/PushButton.h"
@@ -52,6 +53,42 @@ RUVO_RENDER(menuDestructiveEntry) {
 RUVO_RENDER(menuDestructiveEntryHighlighted) {
     return renders::State{"menu-destructive-entry-highlighted",
                           [](renders::Context&) { return destructiveMenu(true); }};
+}
+
+// The add-item form's buttons, enabled and then disabled as in an empty form.
+RUVO_RENDER(saveButtons) {
+    return renders::State{"push-buttons-save", [](renders::Context&) -> std::unique_ptr<QWidget> {
+                              auto view = std::make_unique<QWidget>();
+                              auto* grid = new QGridLayout(view.get());
+                              grid->setContentsMargins(0, 0, 0, 0);
+                              grid->setHorizontalSpacing(8);
+                              grid->setVerticalSpacing(8);
+                              for (int row = 0; row < 2; ++row) {
+                                  auto* save = new PushButton(QStringLiteral("Salvar"));
+                                  save->setDefault(true);
+                                  auto* start = new PushButton(QStringLiteral("Salvar e iniciar"));
+                                  save->setEnabled(row == 0);
+                                  start->setEnabled(row == 0);
+                                  grid->addWidget(save, row, 0);
+                                  grid->addWidget(start, row, 1);
+                              }
+                              return view;
+                          }};
+}
+
+// A menu window with disabled entries, a destructive one among them, as the tray's menu shows them.
+RUVO_RENDER(menuDisabledEntries) {
+    return renders::State{"menu-disabled-entries", [](renders::Context& context) {
+                              Menu menu;
+                              menu.addAction(QStringLiteral("Iniciar todos"));
+                              menu.addAction(QStringLiteral("Parar todos"))->setEnabled(false);
+                              QAction* force = menu.addAction(QStringLiteral("Forçar encerramento de tudo"));
+                              Menu::setDestructive(force);
+                              force->setEnabled(false);
+                              menu.addSeparator();
+                              menu.addAction(QStringLiteral("Ajustes…"));
+                              return renders::Snapshot::menu(menu, context.appearance);
+                          }};
 }
 
 } // namespace

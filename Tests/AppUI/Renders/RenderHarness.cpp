@@ -1,5 +1,7 @@
 #include "RenderHarness.h"
 
+#include "AppUI/Support/LookPalette.h"
+#include "Drawing/LookColours.h"
 #include "Support/InterFont.h"
 
 #include <QApplication>
@@ -15,7 +17,7 @@
 
 namespace ruvo::renders {
 
-QPalette palette(Appearance appearance) {
+QPalette desktopPalette(Appearance appearance) {
     QPalette p;
     bool dark = appearance == Appearance::dark;
     QColor window = dark ? QColor(0x2b, 0x2b, 0x2d) : QColor(0xee, 0xee, 0xef);
@@ -34,9 +36,16 @@ QPalette palette(Appearance appearance) {
         QColor placeholder = text;
         placeholder.setAlpha(128);
         p.setColor(group, QPalette::PlaceholderText, placeholder);
+        // The style etches disabled text with the light colour: a desktop's is a shade above the window's.
+        p.setColor(group, QPalette::Light, dark ? window.lighter(125) : QColor(Qt::white));
     }
+    // Greyed disabled text.
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, Look::withOpacity(text, 0.3));
     return p;
 }
+
+QPalette palette(Appearance appearance) { return LookPalette::application(desktopPalette(appearance)); }
 
 std::vector<State>& registry() {
     static std::vector<State> all;

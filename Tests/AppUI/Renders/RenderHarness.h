@@ -69,7 +69,10 @@ struct State {
     int margin = 8;
 };
 
-// The palettes renders are painted in.
+// The two looks as a desktop hands them to an application: greyed disabled text, and a light colour
+// a shade above the window's, which styles etch disabled text with.
+QPalette desktopPalette(Appearance appearance);
+// The palettes renders are painted in: the application's over the desktop's, as the program installs it.
 QPalette palette(Appearance appearance);
 
 bool registerState(State state);

@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace ruvo {
 namespace {
@@ -19,8 +18,10 @@ namespace {
 class RefusingLoginItem : public LoginItem {
 public:
     Status status() const override { return Status::notRegistered; }
-    std::expected<void, std::string> registerItem() override { return std::unexpected(std::strerror(ENOTDIR)); }
-    std::expected<void, std::string> unregisterItem() override { return {}; }
+    std::expected<void, std::error_code> registerItem() override {
+        return std::unexpected(std::make_error_code(std::errc::not_a_directory));
+    }
+    std::expected<void, std::error_code> unregisterItem() override { return {}; }
     void openSystemSettings() override {}
 };
 

@@ -1,7 +1,5 @@
 #include "Snapshot.h"
 
-#include "AppUI/Support/Look.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,18 +14,11 @@
 namespace ruvo::renders {
 namespace {
 
-// The appearance's palette as the desktop gives it to windows of their own: greyed disabled text, and
-// help texts on the base colour.
+// The appearance's palette as the application gives it to windows of their own, with help texts on the
+// base colour.
 QPalette windowPalette(Appearance appearance) {
     QPalette p = palette(appearance);
-    QColor greyed = Look::withOpacity(p.color(QPalette::Active, QPalette::Text), 0.3);
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, greyed);
-    // The style etches greyed text with the light colour: a desktop's is a shade above the window's.
-    QColor window = p.color(QPalette::Active, QPalette::Window);
-    QColor light = appearance == Appearance::dark ? window.lighter(125) : QColor(Qt::white);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Light, light);
         p.setColor(group, QPalette::ToolTipBase, p.color(group, QPalette::Base));
         p.setColor(group, QPalette::ToolTipText, p.color(QPalette::Active, QPalette::Text));
     }

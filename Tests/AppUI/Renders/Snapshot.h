@@ -14,8 +14,8 @@ class QMenu;
 namespace ruvo::renders {
 
 // A picture of what the desktop shows in a window of its own (a menu, a help text), standing in a
-// render where that window would stand over the view. Those windows take the desktop's palette, not
-// the view's: here the appearance's palette, with the greyed text a desktop gives disabled entries.
+// render where that window would stand over the view. Those windows take the application's palette,
+// not the view's: here the appearance's, as the program installs it over the desktop's.
 class Snapshot : public QWidget {
 public:
     explicit Snapshot(QImage image, QWidget* parent = nullptr);

@@ -1,12 +1,12 @@
 #include "ProcessCore/Kubernetes/KubeConfigCache.h"
 
 #include "Support/CoreLogCapture.h"
+#include "Support/MemoryLimit.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@ namespace {
 
 using Context = KubeConfig::Context;
 using std::nullopt;
+using testing::allowOnly;
 using testing::TemporaryFolder;
 
 // Gives the file a chosen modification date, so tests decide when it "changed".
@@ -216,32 +217,6 @@ TEST_F(KubeConfigCacheFiles, AFileAboveTheBoundIsLeftUnreadAndSaidSoOncePerVersi
     EXPECT_EQ(*cache.config({big}), KubeConfig{});
     EXPECT_EQ(*cache.config({big}), KubeConfig{});
     EXPECT_EQ(log.lines().size(), 2u);
-}
-
-#if !defined(__SANITIZE_ADDRESS__)
-// The address space the process has mapped, in bytes.
-size_t addressSpaceInUse() {
-    unsigned long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
-#endif
-
-// From now on the process may map at most `allowance` bytes more. Under AddressSanitizer, whose
-// own mappings come and go, there is no limit.
-bool allowOnly(size_t allowance) {
-#if defined(__SANITIZE_ADDRESS__)
-    (void)allowance;
-    return true;
-#else
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
-    limit.rlim_cur = addressSpaceInUse() + allowance;
-    return ::setrlimit(RLIMIT_AS, &limit) == 0;
-#endif
 }
 
 // Reads the file through a new cache in a child process: the first reading may map at most

@@ -1,4 +1,4 @@
-#include "Widget/WidgetConfiguration.h"
+#include "Widget/RuvoWidgetConfiguration.h"
 
 #include "Base/FileIO.h"
 #include "Platform/Paths.h"
@@ -24,12 +24,12 @@ std::optional<int> coordinate(const nlohmann::json& json, const char* name) {
 
 } // namespace
 
-std::string WidgetConfiguration::filePath(std::string_view instance) {
+std::string RuvoWidgetConfiguration::filePath(std::string_view instance) {
     return Paths::configHome() + "/Ruvo/widgets/" + std::string(instance) + ".json";
 }
 
-WidgetConfiguration WidgetConfiguration::fromJson(std::string_view text) {
-    WidgetConfiguration configuration;
+RuvoWidgetConfiguration RuvoWidgetConfiguration::fromJson(std::string_view text) {
+    RuvoWidgetConfiguration configuration;
     nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return configuration;
     if (auto order = json.find("sortOrder"); order != json.end() && order->is_string()) {
@@ -41,7 +41,7 @@ WidgetConfiguration WidgetConfiguration::fromJson(std::string_view text) {
     return configuration;
 }
 
-std::string WidgetConfiguration::json() const {
+std::string RuvoWidgetConfiguration::json() const {
     nlohmann::json json = nlohmann::json::object();
     json["sortOrder"] = std::string(WidgetSortOrders::rawValue(sortOrder));
     if (place) {
@@ -51,13 +51,13 @@ std::string WidgetConfiguration::json() const {
     return json.dump(2) + "\n";
 }
 
-WidgetConfiguration WidgetConfiguration::load(const std::string& path) {
+RuvoWidgetConfiguration RuvoWidgetConfiguration::load(const std::string& path) {
     auto text = readRegularFileUpTo(path, 64 * 1024);
     if (!text) return {};
     return fromJson(*text);
 }
 
-bool WidgetConfiguration::save(const std::string& path) const {
+bool RuvoWidgetConfiguration::save(const std::string& path) const {
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (!folder.empty() && !makeDirectories(folder, 0700)) return false;
     return writeFileAtomically(path, json(), 0600).has_value();

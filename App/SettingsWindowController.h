@@ -14,16 +14,16 @@ namespace ruvo {
 
 // The settings window: one titled window of fixed size around the settings form, made at the first
 // `show()` and kept for the life of the process; closing it only hides it.
-class SettingsWindow : public QObject {
+class SettingsWindowController : public QObject {
     Q_OBJECT
 public:
     using MakeView = std::function<std::unique_ptr<QWidget>()>;
 
-    SettingsWindow(MakeView makeView, Language language, QObject* parent = nullptr);
-    ~SettingsWindow() override;
+    SettingsWindowController(MakeView makeView, Language language, QObject* parent = nullptr);
+    ~SettingsWindowController() override;
 
     // Makes the window when needed, centres it on the screen under the pointer when it was hidden,
-    // shows it and brings it to the front.
+    // shows it (also when minimised), brings it to the front and makes it the active window.
     void show();
 
     // Absent until the first `show()`.
@@ -46,6 +46,7 @@ private:
     std::unique_ptr<QWidget> window_;
     QWidget* view_ = nullptr;
     bool showsInTaskbar_ = false;
+    bool activateWhenExposed_ = false;
 };
 
 } // namespace ruvo

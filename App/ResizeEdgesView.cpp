@@ -1,4 +1,4 @@
-#include "App/DesktopPanelEdges.h"
+#include "App/ResizeEdgesView.h"
 
 #include "App/DesktopPanel.h"
 
@@ -9,26 +9,26 @@ namespace ruvo {
 
 using DesktopPanelGeometry::Edges;
 
-DesktopPanelEdges::DesktopPanelEdges(DesktopPanel* panel) : QWidget(panel), panel_(panel) {
+ResizeEdgesView::ResizeEdgesView(DesktopPanel* panel) : QWidget(panel), panel_(panel) {
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-Qt::CursorShape DesktopPanelEdges::cursorFor(const Edges& edges) {
+Qt::CursorShape ResizeEdgesView::cursorFor(const Edges& edges) {
     if ((edges.left && edges.top) || (edges.right && edges.bottom)) return Qt::SizeFDiagCursor;
     if ((edges.left && edges.bottom) || (edges.right && edges.top)) return Qt::SizeBDiagCursor;
     if (edges.left || edges.right) return Qt::SizeHorCursor;
     return Qt::SizeVerCursor;
 }
 
-void DesktopPanelEdges::resizeEvent(QResizeEvent* event) {
+void ResizeEdgesView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Elsewhere the pointer reaches the content below.
     setMask(DesktopPanelGeometry::edgeRegion(size()));
     update();
 }
 
-void DesktopPanelEdges::paintEvent(QPaintEvent*) {
+void ResizeEdgesView::paintEvent(QPaintEvent*) {
     // Nearly invisible, but not fully transparent where a compositor makes clear pixels click-through.
     QPainter painter(this);
     const QColor fill(0, 0, 0, 1);
@@ -38,7 +38,7 @@ void DesktopPanelEdges::paintEvent(QPaintEvent*) {
         painter.fillRect(QRect(corner, QSize(square, square)), fill);
 }
 
-void DesktopPanelEdges::updateCursor(const QPointF& position) {
+void ResizeEdgesView::updateCursor(const QPointF& position) {
     Edges edges = DesktopPanelGeometry::edgesAt(position, QSizeF(size()));
     if (!edges.any()) {
         if (showingResizeCursor_) {
@@ -51,7 +51,7 @@ void DesktopPanelEdges::updateCursor(const QPointF& position) {
     showingResizeCursor_ = true;
 }
 
-void DesktopPanelEdges::mousePressEvent(QMouseEvent* event) {
+void ResizeEdgesView::mousePressEvent(QMouseEvent* event) {
     Edges edges = DesktopPanelGeometry::edgesAt(event->position(), QSizeF(size()));
     if (event->button() != Qt::LeftButton || !panel_ || !edges.any()) {
         event->ignore();
@@ -61,7 +61,7 @@ void DesktopPanelEdges::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void DesktopPanelEdges::mouseMoveEvent(QMouseEvent* event) {
+void ResizeEdgesView::mouseMoveEvent(QMouseEvent* event) {
     if (!drag_ || !panel_) {
         updateCursor(event->position());
         return;
@@ -73,7 +73,7 @@ void DesktopPanelEdges::mouseMoveEvent(QMouseEvent* event) {
     showingResizeCursor_ = true;
 }
 
-void DesktopPanelEdges::mouseReleaseEvent(QMouseEvent* event) {
+void ResizeEdgesView::mouseReleaseEvent(QMouseEvent* event) {
     if (!drag_ || event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -83,7 +83,7 @@ void DesktopPanelEdges::mouseReleaseEvent(QMouseEvent* event) {
     if (onResized_) onResized_();
 }
 
-void DesktopPanelEdges::leaveEvent(QEvent* event) {
+void ResizeEdgesView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     if (drag_ || !showingResizeCursor_) return;
     unsetCursor();

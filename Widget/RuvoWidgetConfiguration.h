@@ -10,7 +10,7 @@ namespace ruvo {
 
 // What one widget instance keeps of its own: its place on the screen and its sort order, in
 // $XDG_CONFIG_HOME/Ruvo/widgets/<instance>.json.
-struct WidgetConfiguration {
+struct RuvoWidgetConfiguration {
     struct Place {
         int x = 0;
         int y = 0;
@@ -24,14 +24,14 @@ struct WidgetConfiguration {
     static std::string filePath(std::string_view instance);
 
     // A missing or broken file, or a broken field, gives the default for what it cannot read.
-    static WidgetConfiguration load(const std::string& path);
+    static RuvoWidgetConfiguration load(const std::string& path);
     // Atomically, making the folders; false when it could not be written.
     bool save(const std::string& path) const;
 
     std::string json() const;
-    static WidgetConfiguration fromJson(std::string_view text);
+    static RuvoWidgetConfiguration fromJson(std::string_view text);
 
-    bool operator==(const WidgetConfiguration&) const = default;
+    bool operator==(const RuvoWidgetConfiguration&) const = default;
 };
 
 } // namespace ruvo

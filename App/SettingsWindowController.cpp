@@ -1,4 +1,4 @@
-#include "App/SettingsWindow.h"
+#include "App/SettingsWindowController.h"
 
 #include "AppUI/Support/UiText.h"
 #include "WindowSystem/WindowStates.h"
@@ -10,17 +10,19 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace ruvo {
 
-SettingsWindow::SettingsWindow(MakeView makeView, Language language, QObject* parent)
+SettingsWindowController::SettingsWindowController(MakeView makeView, Language language, QObject* parent)
     : QObject(parent), makeView_(std::move(makeView)), language_(language) {}
 
-SettingsWindow::~SettingsWindow() {
+SettingsWindowController::~SettingsWindowController() {
     if (view_) view_->removeEventFilter(this);
+    if (window_ && window_->windowHandle()) window_->windowHandle()->removeEventFilter(this);
 }
 
-void SettingsWindow::show() {
+void SettingsWindowController::show() {
     if (!window_) {
         window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                          Qt::WindowCloseButtonHint);
@@ -35,6 +37,7 @@ void SettingsWindow::show() {
         // The form grows when a line appears in it (the login error): the window follows, never cutting it.
         view_->installEventFilter(this);
         window_->winId();
+        window_->windowHandle()->installEventFilter(this);
         applyTaskbarState();
     }
     if (!window_->isVisible()) {
@@ -45,12 +48,21 @@ void SettingsWindow::show() {
             window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
         }
     }
+    // Minimised (the window manager may offer it although the window asks for no such control): shown
+    // again where it was.
+    if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // Qt asks as the application, which the window manager may refuse; asked as a pager would, it also
+    // raises the window and restores one it hid. A window not mapped yet is asked for once it is.
+    if (window_->windowHandle()->isExposed())
+        WindowStates::activate(window_->windowHandle(), 0);
+    else
+        activateWhenExposed_ = true;
 }
 
-QSize SettingsWindow::contentSize() const {
+QSize SettingsWindowController::contentSize() const {
     // Wrapped texts are as tall as the width they get, which the plain size hint does not ask; and
     // only once the style has given them their fonts.
     window_->ensurePolished();
@@ -60,18 +72,23 @@ QSize SettingsWindow::contentSize() const {
     return size;
 }
 
-void SettingsWindow::setShowsInTaskbar(bool shows) {
+void SettingsWindowController::setShowsInTaskbar(bool shows) {
     showsInTaskbar_ = shows;
     applyTaskbarState();
 }
 
-void SettingsWindow::applyTaskbarState() {
+void SettingsWindowController::applyTaskbarState() {
     if (!window_ || !window_->windowHandle()) return;
     WindowStates::set(window_->windowHandle(), {WindowStates::State::skipTaskbar, WindowStates::State::skipPager},
                       !showsInTaskbar_);
 }
 
-bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (window_ && watched == window_->windowHandle() && event->type() == QEvent::Expose && activateWhenExposed_ &&
+        window_->windowHandle()->isExposed()) {
+        activateWhenExposed_ = false;
+        WindowStates::activate(window_->windowHandle(), 0);
+    }
     if (watched == view_ && event->type() == QEvent::LayoutRequest && window_) {
         QSize wanted = contentSize();
         if (wanted.height() > window_->height()) window_->setFixedSize(window_->width(), wanted.height());

@@ -1,5 +1,5 @@
+#include "Widget/RuvoWidgetConfiguration.h"
 #include "Widget/WidgetCommandLine.h"
-#include "Widget/WidgetConfiguration.h"
 
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
@@ -14,7 +14,7 @@ namespace ruvo {
 namespace {
 
 namespace fs = std::filesystem;
-using Place = WidgetConfiguration::Place;
+using Place = RuvoWidgetConfiguration::Place;
 
 struct FileCase {
     const char* name;
@@ -40,30 +40,30 @@ const std::vector<FileCase> fileCases = {
     {"InvalidUtf8", "{\"sortOrder\": \"rec\xff\"}", WidgetSortOrder::category, std::nullopt},
 };
 
-class WidgetConfigurationFileTest : public ::testing::TestWithParam<FileCase> {};
+class RuvoWidgetConfigurationFileTest : public ::testing::TestWithParam<FileCase> {};
 
-TEST_P(WidgetConfigurationFileTest, ReadsWhatItCanAndDefaultsTheRest) {
+TEST_P(RuvoWidgetConfigurationFileTest, ReadsWhatItCanAndDefaultsTheRest) {
     const FileCase& c = GetParam();
     testing::TemporaryFolder folder("ruvo-widget-configuration");
     std::string path = folder / "widgets/medium.json";
     if (c.text) testing::writeFile(path, c.text);
-    WidgetConfiguration configuration = WidgetConfiguration::load(path);
+    RuvoWidgetConfiguration configuration = RuvoWidgetConfiguration::load(path);
     EXPECT_EQ(configuration.sortOrder, c.order);
     EXPECT_EQ(configuration.place, c.place);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WidgetConfigurationFileTest, ::testing::ValuesIn(fileCases),
+INSTANTIATE_TEST_SUITE_P(Cases, RuvoWidgetConfigurationFileTest, ::testing::ValuesIn(fileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WidgetConfigurationTest, LivesInTheConfigurationFolderAndIsWrittenPrivatelyAndReadBack) {
+TEST(RuvoWidgetConfigurationTest, LivesInTheConfigurationFolderAndIsWrittenPrivatelyAndReadBack) {
     testing::TemporaryFolder folder("ruvo-widget-configuration");
     testing::ScopedEnvironment environment("XDG_CONFIG_HOME", folder / "config");
-    std::string path = WidgetConfiguration::filePath("desk-1");
+    std::string path = RuvoWidgetConfiguration::filePath("desk-1");
     EXPECT_EQ(path, folder / "config/Ruvo/widgets/desk-1.json");
 
-    WidgetConfiguration configuration{WidgetSortOrder::recent, Place{-30, 700}};
+    RuvoWidgetConfiguration configuration{WidgetSortOrder::recent, Place{-30, 700}};
     ASSERT_TRUE(configuration.save(path));
-    EXPECT_EQ(WidgetConfiguration::load(path), configuration);
+    EXPECT_EQ(RuvoWidgetConfiguration::load(path), configuration);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -74,13 +74,13 @@ TEST(WidgetConfigurationTest, LivesInTheConfigurationFolderAndIsWrittenPrivately
 
     configuration.place.reset();
     ASSERT_TRUE(configuration.save(path));
-    EXPECT_EQ(WidgetConfiguration::load(path), configuration);
+    EXPECT_EQ(RuvoWidgetConfiguration::load(path), configuration);
 }
 
-TEST(WidgetConfigurationTest, AFolderThatCannotBeMadeIsAFailedSaveAndChangesNothing) {
+TEST(RuvoWidgetConfigurationTest, AFolderThatCannotBeMadeIsAFailedSaveAndChangesNothing) {
     testing::TemporaryFolder folder("ruvo-widget-configuration");
     testing::writeFile(folder / "config/Ruvo", "a file in the way");
-    WidgetConfiguration configuration{WidgetSortOrder::recent, std::nullopt};
+    RuvoWidgetConfiguration configuration{WidgetSortOrder::recent, std::nullopt};
     EXPECT_FALSE(configuration.save(folder / "config/Ruvo/widgets/x.json"));
     EXPECT_EQ(testing::readFile(folder / "config/Ruvo"), "a file in the way");
 }

@@ -15,10 +15,10 @@ class DesktopPanel;
 // Laid over the whole desktop panel: it takes the pointer only in the resize zones along the edges and in the
 // corners (its mask), shows the matching resize cursor there and resizes the window from the edge pressed, the
 // opposite edge staying, within the window's minimum and maximum size.
-class DesktopPanelEdges : public QWidget {
+class ResizeEdgesView : public QWidget {
     Q_OBJECT
 public:
-    explicit DesktopPanelEdges(DesktopPanel* panel);
+    explicit ResizeEdgesView(DesktopPanel* panel);
 
     // Called once after each resize drag, also when the size did not change.
     void setOnResized(std::function<void()> onResized) { onResized_ = std::move(onResized); }

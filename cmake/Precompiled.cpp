@@ -1,1 +1,0 @@
-// The one file of each precompiled-header target (cmake/Precompiled.cmake): the header is its product.
