@@ -284,6 +284,25 @@ TEST_F(GlyphRepaintTest, GlyphsInOnePhaseShareTheirFrames) {
     EXPECT_EQ(playFrames(11 * 1.8 + 0.4 * 1.8), 0u);
 }
 
+TEST_F(GlyphRepaintTest, RepaintsOnlyWhereItsFramesHaveInk) {
+    // A widget beneath a corner of the glyph's overflow, where no frame of a pulse has ink, is not painted again as
+    // the glyph moves.
+    ProcessGlyph* glyph = show(ProcessCategory::database);
+    QWidget* layer = glyph->layerView();
+    auto* beneath = new QWidget(layer->parentWidget());
+    beneath->setGeometry(QRect(layer->geometry().topLeft(), QSize(3, 3)));
+    beneath->show();
+    beneath->lower();
+    repaint();
+    PaintCount beneathPaints(beneath);
+    EXPECT_GE(paintsOver(glyph, 10, 1.0 / 15), 9);
+    EXPECT_EQ(beneathPaints.paints, 0);
+    // A paint of the whole glyph still reaches it.
+    layer->update();
+    repaint();
+    EXPECT_EQ(beneathPaints.paints, 1);
+}
+
 TEST_F(GlyphRepaintTest, PaintsNothingWhileScrolledOutOfSight) {
     auto* layout = new QVBoxLayout(&window);
     auto* scroller = new QScrollArea;

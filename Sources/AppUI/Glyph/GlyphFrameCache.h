@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <array>
@@ -30,6 +31,11 @@ public:
         bool operator==(const Key&) const = default;
     };
 
+    struct Frame {
+        QImage picture;
+        QRect inked; // the bounds of the picture's painted pixels, in points, rounded out; empty when none is
+    };
+
     static constexpr std::size_t defaultBudget = 6 * 1024 * 1024;
 
     explicit GlyphFrameCache(std::size_t budget = defaultBudget) : budget_(budget) {}
@@ -41,7 +47,8 @@ public:
 
     // The frame under `key`, painted by `paint` onto a clear picture of the key's size and density when it is not
     // kept.
-    const QImage& frame(const Key& key, const std::function<void(QImage&)>& paint);
+    const QImage& frame(const Key& key, const std::function<void(QImage&)>& paint) { return find(key, paint).picture; }
+    const Frame& find(const Key& key, const std::function<void(QImage&)>& paint);
 
     std::size_t count() const { return frames_.size(); }
     std::size_t bytes() const { return bytes_; }
@@ -55,7 +62,7 @@ private:
     };
     struct Entry {
         Key key;
-        QImage picture;
+        Frame frame;
     };
 
     std::size_t budget_;

@@ -6,7 +6,9 @@
 #include "Drawing/Symbols.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +90,20 @@ void GlyphLayerView::frame() {
     if (slot == lastSlot_) return;
     lastSlot_ = slot;
     // Scrolled or folded out of sight, nothing is painted: coming back into sight repaints it anyway.
-    if (isInsideWindow() && (!painted_ || *painted_ != presentationAt(t))) update();
+    if (!isInsideWindow()) return;
+    Presentation next = presentationAt(t);
+    if (painted_ && *painted_ == next) return;
+    if (!painted_ || !model_.configuration()) {
+        update();
+        return;
+    }
+    // Only where the shown frame or the next one has ink: everywhere else both are clear, and what lies
+    // beneath need not be painted again.
+    QRect changed = inked_ | frameAt(next, devicePixelRatioF(), devicePixelRatioF()).inked;
+    if (changed.isEmpty())
+        painted_ = next;
+    else
+        update(changed);
 }
 
 GlyphLayerView::Presentation GlyphLayerView::presentationAt(double t) const {
@@ -249,22 +264,30 @@ void GlyphLayerView::drawFrame(QPainter& painter, const Presentation& shown, dou
                      pixelRatio);
 }
 
-void GlyphLayerView::paintEvent(QPaintEvent*) {
+void GlyphLayerView::paintEvent(QPaintEvent* event) {
     model_.purge();
     Presentation shown = presentationAt(timeline_.frameTime());
     painted_ = shown;
+    QRect inked;
     if (model_.configuration()) {
         double pixelRatio = devicePixelRatioF();
         QPainter painter(this);
         // The frame is made at the density it is painted at, so that it lands pixel for pixel.
-        GlyphFrameCache::Key key{look(pixelRatio), size(), painter.deviceTransform().m11(), shown};
-        const QImage& frame = frames_.frame(key, [&](QImage& picture) {
-            QPainter framePainter(&picture);
-            drawFrame(framePainter, shown, pixelRatio);
-        });
-        painter.drawImage(QPointF(0, 0), frame);
+        const GlyphFrameCache::Frame& frame = frameAt(shown, pixelRatio, painter.deviceTransform().m11());
+        painter.drawImage(QPointF(0, 0), frame.picture);
+        inked = frame.inked;
     }
+    // Where this paint did not reach, the ink of earlier frames may still show.
+    inked_ = (QRegion(inked_) - event->region()).isEmpty() ? inked : inked_ | inked;
     updateFrameRequest();
+}
+
+const GlyphFrameCache::Frame& GlyphLayerView::frameAt(const Presentation& shown, double pixelRatio, double scale) {
+    GlyphFrameCache::Key key{look(pixelRatio), size(), scale, shown};
+    return frames_.find(key, [&](QImage& picture) {
+        QPainter framePainter(&picture);
+        drawFrame(framePainter, shown, pixelRatio);
+    });
 }
 
 void GlyphLayerView::showEvent(QShowEvent* event) {

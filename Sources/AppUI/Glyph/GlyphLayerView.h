@@ -56,6 +56,8 @@ private:
     const std::string& look(double pixelRatio);
     std::string makeLook(double pixelRatio) const;
     void drawFrame(QPainter& painter, const Presentation& shown, double pixelRatio);
+    // The finished frame of `shown`, its images made at `pixelRatio` and the frame at `scale` device pixels a point.
+    const GlyphFrameCache::Frame& frameAt(const Presentation& shown, double pixelRatio, double scale);
     QColor colour(const GlyphImage& image) const;
     const QImage& render(const GlyphImage& image, double pixelRatio);
     const QImage& glow(const GlyphImage& image, double pixelRatio);
@@ -69,6 +71,7 @@ private:
     int framesPerSecond_ = GlyphLayerModel::mostFramesPerSecond;
     double lastSlot_ = -1;                // the frame of this glyph's grid that the last tick fell in
     std::optional<Presentation> painted_; // what the last paint showed
+    QRect inked_;                         // where this view's pixels may not be clear on screen
     GlyphFrameCache& frames_;
     struct CachedLook {
         int generation; // of the images and colours
