@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the application benchmark: time to the tray icon, CPU over a minute with the popover closed and
 # open, resident memory after one and after ten minutes of polling; then with ten running items, CPU over
-# 20 s closed and open and resident memory over 30 minutes open (about 50 minutes in all).
+# a minute closed and open (open beside the floor program of ten small animations) and resident memory over
+# 30 minutes open (about 55 minutes in all).
 # Usage: bench/app-shell.sh [--short] [build-folder]   (--short: 10 s of CPU, memory at 20 s and 120 s, and
 # over 3 minutes with the items)
 set -euo pipefail

@@ -209,6 +209,42 @@ TEST_F(ProcessGlyphTest, MovingPhasesPaintDifferentFrames) {
     EXPECT_EQ(frame(), still);
 }
 
+TEST_F(ProcessGlyphTest, AChangeOfPaletteRedrawsAtOnce) {
+    // A stopped glyph is drawn in the palette's secondary text colour.
+    ProcessGlyph glyph(ProcessCategory::database, GlyphPhase::stopped(), 14, environment);
+    QPalette light(Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    QPalette dark(QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    auto frame = [&] {
+        QImage image(glyph.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        glyph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    // The mean lightness of the painted pixels.
+    auto inkedLightness = [](const QImage& image) {
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor colour = image.pixelColor(x, y); colour.alpha() > 0) {
+                    sum += colour.lightnessF();
+                    ++count;
+                }
+        return count > 0 ? sum / count : 0;
+    };
+    glyph.setPalette(light);
+    QImage first = frame();
+    glyph.setPalette(dark);
+    QImage darker = frame();
+    EXPECT_NE(darker, first);
+    EXPECT_GT(inkedLightness(darker), inkedLightness(first));
+    glyph.setPalette(light);
+    EXPECT_EQ(frame(), first);
+}
+
 TEST_F(ProcessGlyphTest, IsHiddenFromAssistiveTechnologies) {
     ProcessGlyph glyph(ProcessCategory::node, GlyphPhase::running(), 14, environment);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&glyph);

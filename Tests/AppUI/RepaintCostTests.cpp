@@ -1,5 +1,6 @@
 #include "ViewTestSupport.h"
 
+#include "AppUI/Glyph/GlyphFrameCache.h"
 #include "AppUI/Glyph/GlyphLayerModel.h"
 #include "AppUI/Glyph/GlyphLayerView.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,68 @@ TEST(AnimationTimeline, TicksAtTheHighestRateAskedForAndOnlyWhileAsked) {
     EXPECT_EQ(timeline.frameClientCount(), 0u);
 }
 
+TEST(AnimationTimeline, FramesShowTheInstantsOfTheTicksGrid) {
+    testing::application();
+    AnimationTimeline timeline;
+    QObject glyph;
+    // Not ticking: the clock.
+    double before = timeline.now();
+    double frame = timeline.frameTime();
+    EXPECT_GE(frame, before);
+    EXPECT_LE(frame, timeline.now());
+    // Ticking: the nearest instant of the grid of 15 a second from the clock's zero.
+    timeline.requestFrames(&glyph, 15);
+    before = timeline.now();
+    frame = timeline.frameTime();
+    EXPECT_NEAR(frame * 15, std::round(frame * 15), 1e-6);
+    EXPECT_GE(frame, before - 0.5 / 15 - 1e-9);
+    EXPECT_LE(frame, timeline.now() + 0.5 / 15 + 1e-9);
+    timeline.releaseFrames(&glyph);
+    // A manual timeline shows its own time.
+    std::unique_ptr<AnimationTimeline> manual(AnimationTimeline::manual(12.34));
+    manual->requestFrames(&glyph, 15);
+    EXPECT_EQ(manual->frameTime(), 12.34);
+}
+
+TEST(GlyphFrameCache, KeepsFramesByKeyWithinItsBudget) {
+    testing::application();
+    // Frames of 10 by 10 pixels, 400 bytes each: a budget of 1000 bytes keeps two.
+    GlyphFrameCache cache(1000);
+    int paints = 0;
+    auto paint = [&paints](QImage& picture) {
+        ++paints;
+        picture.fill(Qt::red);
+    };
+    auto key = [](int level) { return GlyphFrameCache::Key{"look", QSize(10, 10), 1, {level}}; };
+    cache.frame(key(1), paint);
+    cache.frame(key(2), paint);
+    EXPECT_EQ(cache.frame(key(1), paint).pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(paints, 2);
+    cache.frame(key(3), paint); // the least recently used goes
+    EXPECT_EQ(cache.count(), 2u);
+    EXPECT_EQ(cache.bytes(), 800u);
+    cache.frame(key(1), paint);
+    EXPECT_EQ(paints, 3);
+    cache.frame(key(2), paint);
+    EXPECT_EQ(paints, 4);
+    EXPECT_EQ(cache.painted(), 4u);
+
+    // A frame has the key's size at its density, clear where nothing was painted.
+    const QImage& picture = cache.frame(GlyphFrameCache::Key{"other", QSize(10, 6), 2, {}}, [](QImage&) {});
+    EXPECT_EQ(picture.size(), QSize(20, 12));
+    EXPECT_EQ(picture.devicePixelRatio(), 2);
+    EXPECT_EQ(qAlpha(picture.pixel(3, 3)), 0);
+
+    // The frames go with the last of the views that use them.
+    cache.enter();
+    cache.enter();
+    cache.leave();
+    EXPECT_GT(cache.count(), 0u);
+    cache.leave();
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.bytes(), 0u);
+}
+
 class GlyphRepaintTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::application(); }
@@ -98,8 +162,8 @@ protected:
 };
 
 TEST(GlyphFrameRate, FollowsWhatTheMotionNeeds) {
-    // Loops at the rate whose steepest step (ease-in-ease-out, about 1.72 times the linear slope) stays under a
-    // quarter point or 1/32 of opacity; waves and every other phase at the most.
+    // Loops at 15 frames a second when their steepest step there (ease-in-ease-out, about 1.72 times the linear
+    // slope) stays under a third of a point or 1/16 of opacity, else at 30; waves at 15; every other phase at 30.
     struct Case {
         ProcessCategory category;
         GlyphPhase phase;
@@ -107,11 +171,11 @@ TEST(GlyphFrameRate, FollowsWhatTheMotionNeeds) {
         int frames;
     };
     const Case cases[] = {
-        {ProcessCategory::docker, GlyphPhase::running(), true, 19},     // bob 1.5 points, 2.2 s
-        {ProcessCategory::database, GlyphPhase::running(), true, 21},   // pulse to 0.55, 2.4 s
-        {ProcessCategory::kubernetes, GlyphPhase::running(), true, 20}, // pulse to 0.5, 2.8 s
-        {claudeSessionCategory, GlyphPhase::running(), true, 30},       // pulse to 0.45, 1.6 s: 38 wanted
-        {ProcessCategory::server, GlyphPhase::running(), true, 30},     // waves
+        {ProcessCategory::docker, GlyphPhase::running(), true, 15},     // bob 1.5 points, 2.2 s: 14.1 wanted
+        {ProcessCategory::database, GlyphPhase::running(), true, 15},   // pulse to 0.55, 2.4 s: 10.3 wanted
+        {ProcessCategory::kubernetes, GlyphPhase::running(), true, 15}, // pulse to 0.5, 2.8 s: 9.9 wanted
+        {claudeSessionCategory, GlyphPhase::running(), true, 30},       // pulse to 0.45, 1.6 s: 19 wanted
+        {ProcessCategory::server, GlyphPhase::running(), true, 15},     // waves
         {ProcessCategory::node, GlyphPhase::running(), true, 30},       // still: only short motions
         {ProcessCategory::docker, GlyphPhase::starting(), true, 30},    // the blink
         {ProcessCategory::docker, GlyphPhase::stopping(Date{1}), true, 30},
@@ -134,22 +198,23 @@ TEST(GlyphFrameRate, FollowsWhatTheMotionNeeds) {
 TEST_F(GlyphRepaintTest, AsksTheTimelineForTheRateItsMotionNeeds) {
     ProcessGlyph* glyph = show(ProcessCategory::database);
     EXPECT_EQ(timeline->frameClientCount(), 1u);
-    EXPECT_EQ(glyph->layerView()->framesPerSecond(), 21);
-    EXPECT_EQ(timeline->framesPerSecond(), 21);
+    EXPECT_EQ(glyph->layerView()->framesPerSecond(), 15);
+    EXPECT_EQ(timeline->framesPerSecond(), 15);
     glyph->setPhase(GlyphPhase::starting());
     EXPECT_EQ(timeline->framesPerSecond(), GlyphLayerModel::mostFramesPerSecond);
 }
 
 TEST_F(GlyphRepaintTest, RepaintsOnlyWhileWhatItShowsChanges) {
     // Server glyphs light their waves in a 1.8-second cycle that all of them count from the clock's zero: both
-    // waves are dark over the last fifth of it; the second lights up a little before the middle.
+    // waves are dark over the last fifth of it; the second lights up a little before the middle. They move at 15
+    // frames a second.
     ProcessGlyph* glyph = show(ProcessCategory::server);
     timeline->setTime(10 * 1.8 + 0.82 * 1.8);
     repaint();
     EXPECT_EQ(paintsOver(glyph, 8, 0.03), 0) << "the dark end of the cycle";
     timeline->setTime(11 * 1.8 + 0.42 * 1.8);
     repaint();
-    EXPECT_EQ(paintsOver(glyph, 6, 0.035), 6) << "the second wave lighting up";
+    EXPECT_EQ(paintsOver(glyph, 6, 1.0 / 15), 6) << "the second wave lighting up";
 }
 
 TEST_F(GlyphRepaintTest, KeepsItsOwnRateUnderAFasterTick) {
@@ -158,10 +223,10 @@ TEST_F(GlyphRepaintTest, KeepsItsOwnRateUnderAFasterTick) {
         int tick;
         int rate;
     };
-    const Case cases[] = {{ProcessCategory::database, 60, 21},
-                          {ProcessCategory::database, 30, 21},
+    const Case cases[] = {{ProcessCategory::database, 60, 15},
+                          {ProcessCategory::database, 30, 15},
                           {claudeSessionCategory, 60, 30},
-                          {ProcessCategory::docker, 60, 19}};
+                          {ProcessCategory::docker, 60, 15}};
     for (const auto& c : cases) {
         ProcessGlyph* glyph = show(c.category);
         // One second of ticks; near the turns of a loop a frame may show no change, and is not painted.
@@ -170,6 +235,72 @@ TEST_F(GlyphRepaintTest, KeepsItsOwnRateUnderAFasterTick) {
         EXPECT_LE(paints, c.rate + 1) << c.category.rawValue << " " << c.tick;
         delete glyph;
     }
+}
+
+TEST_F(GlyphRepaintTest, GlyphsOfOneRateRepaintOnTheSameTicks) {
+    // Pulses and a bob at their own random points of their cycles, and waves: all at 15 frames a second on one grid
+    // of the clock, so that a tick of 60 a second finds something to paint at most 15 times a second.
+    std::vector<std::unique_ptr<PaintCount>> counts;
+    for (const auto& category : {ProcessCategory::database, ProcessCategory::kubernetes, ProcessCategory::server,
+                                 ProcessCategory::docker, ProcessCategory::database})
+        counts.push_back(std::make_unique<PaintCount>(show(category)->layerView()));
+    auto paints = [&] {
+        int sum = 0;
+        for (const auto& count : counts) sum += count->paints;
+        return sum;
+    };
+    timeline->setTime(100);
+    repaint();
+    int ticksThatPaint = 0;
+    for (int i = 0; i < 60; ++i) {
+        int before = paints();
+        timeline->advance(1.0 / 60);
+        repaint();
+        ticksThatPaint += paints() > before;
+    }
+    EXPECT_GE(ticksThatPaint, 14);
+    EXPECT_LE(ticksThatPaint, 16);
+}
+
+TEST_F(GlyphRepaintTest, GlyphsInOnePhaseShareTheirFrames) {
+    // Waves glyphs run in step: two of them paint one frame between them, and a cycle later the frames are kept.
+    const GlyphFrameCache& frames = GlyphFrameCache::shared();
+    ProcessGlyph* first = show(ProcessCategory::server);
+    ProcessGlyph* second = show(ProcessCategory::server);
+    auto playFrames = [&](double start) {
+        timeline->setTime(start);
+        repaint();
+        PaintCount firstPaints(first->layerView()), secondPaints(second->layerView());
+        std::size_t before = frames.painted();
+        for (int i = 0; i < 5; ++i) {
+            timeline->advance(1.0 / 15);
+            repaint();
+        }
+        EXPECT_EQ(firstPaints.paints, 5);
+        EXPECT_EQ(secondPaints.paints, 5);
+        return frames.painted() - before;
+    };
+    EXPECT_EQ(playFrames(10 * 1.8 + 0.4 * 1.8), 5u);
+    EXPECT_EQ(playFrames(11 * 1.8 + 0.4 * 1.8), 0u);
+}
+
+TEST_F(GlyphRepaintTest, RepaintsOnlyWhereItsFramesHaveInk) {
+    // A widget beneath a corner of the glyph's overflow, where no frame of a pulse has ink, is not painted again as
+    // the glyph moves.
+    ProcessGlyph* glyph = show(ProcessCategory::database);
+    QWidget* layer = glyph->layerView();
+    auto* beneath = new QWidget(layer->parentWidget());
+    beneath->setGeometry(QRect(layer->geometry().topLeft(), QSize(3, 3)));
+    beneath->show();
+    beneath->lower();
+    repaint();
+    PaintCount beneathPaints(beneath);
+    EXPECT_GE(paintsOver(glyph, 10, 1.0 / 15), 9);
+    EXPECT_EQ(beneathPaints.paints, 0);
+    // A paint of the whole glyph still reaches it.
+    layer->update();
+    repaint();
+    EXPECT_EQ(beneathPaints.paints, 1);
 }
 
 TEST_F(GlyphRepaintTest, PaintsNothingWhileScrolledOutOfSight) {
@@ -188,7 +319,7 @@ TEST_F(GlyphRepaintTest, PaintsNothingWhileScrolledOutOfSight) {
 
     scroller->verticalScrollBar()->setValue(450);
     repaint();
-    EXPECT_GE(paintsOver(glyph, 10, 0.05), 9);
+    EXPECT_GE(paintsOver(glyph, 10, 0.07), 9);
 }
 
 TEST_F(GlyphRepaintTest, AGlyphAtRestNeitherPaintsNorAsksForFrames) {

@@ -3,13 +3,16 @@
 // with it open (the model polls every 10 s closed, every 1.5 s open); and its resident memory after
 // the first minute and after ten minutes of polling with the popover open, where growth would show.
 // The same with ten running items (node scripts, databases, listening servers: real processes that the
-// item host starts, see ItemHost.cpp), whose glyphs move while the popover is open: CPU over 20 s and
-// resident memory over 30 minutes open. Where PID namespaces can be made, the application and its items run
-// in one of their own, so that it finds these ten items and nothing else that runs on the machine.
+// item host starts, see ItemHost.cpp), whose glyphs move while the popover is open: CPU over a minute and
+// resident memory over 30 minutes open. Open over the ten items, it is measured beside the floor for that
+// much motion in a Qt window: a bare Qt program with ten small looping animations (MotionFloor.cpp). Where PID
+// namespaces can be made, the application and its items run in one of their own, so that it finds these ten
+// items and nothing else that runs on the machine.
 // RUVO_BENCH_PROGRAM runs another build of the program (an earlier one, to compare).
 // The durations can be shortened for a quick look:
 //   RUVO_BENCH_CPU_SECONDS (60), RUVO_BENCH_RSS_FIRST_SECONDS (60), RUVO_BENCH_RSS_LAST_SECONDS (600),
-//   RUVO_BENCH_ITEMS_CPU_SECONDS (20), RUVO_BENCH_ITEMS_RSS_SECONDS (1800).
+//   RUVO_BENCH_ITEMS_CPU_SECONDS (60), RUVO_BENCH_ITEMS_RSS_SECONDS (1800).
+// RUVO_BENCH_FLOOR_FRAMES_PER_SECOND (15) sets the floor's rate (30, to compare with a build whose glyphs move at 30).
 #include "ProcessCore/System/ProcFS.h"
 
 #include "Support/TemporaryFolder.h"
@@ -250,31 +253,85 @@ void TimeToTrayIcon(benchmark::State& state) {
 }
 BENCHMARK(TimeToTrayIcon)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// CPU use over `seconds`, in percent of one core, of the whole process and of its main thread.
+struct CPUFigure {
+    double percent = 0;
+    double mainThreadPercent = 0;
+    double seconds = 0; // CPU seconds used
+    double elapsed = 0;
+};
+CPUFigure measureCPU(qint64 pid, double seconds) {
+    double before = cpuSeconds(pid);
+    double mainBefore = mainThreadCPUSeconds(pid);
+    auto start = Clock::now();
+    sleepFor(seconds);
+    CPUFigure figure;
+    figure.seconds = cpuSeconds(pid) - before;
+    double mainUsed = mainThreadCPUSeconds(pid) - mainBefore;
+    figure.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    figure.percent = 100 * figure.seconds / figure.elapsed;
+    figure.mainThreadPercent = 100 * mainUsed / figure.elapsed;
+    return figure;
+}
+
+// The floor for this much motion in a Qt window: the bare program of MotionFloor.cpp, ten rows of small
+// animations at the rate the glyphs of the ten items move at (15 frames a second, GlyphLayerModel), on the same
+// desktop, measured the same way; negative when it did not come up.
+double floorPercent(XSession& session, double seconds) {
+    QProcess floor;
+    QProcessEnvironment environment = session.environment();
+    floor.setProcessEnvironment(environment);
+    floor.setStandardOutputFile(QProcess::nullDevice());
+    floor.setStandardErrorFile(QProcess::nullDevice());
+    int rate = int(setting("RUVO_BENCH_FLOOR_FRAMES_PER_SECOND", 15));
+    floor.start(RUVO_MOTION_FLOOR, {QString::number(rate)});
+    if (!floor.waitForStarted(10000)) return -1;
+    qint64 pid = floor.processId();
+    bool shown = session.window(pid, "Ruvo motion floor").has_value() ||
+                 XSession::eventually([&] { return session.window(pid, "Ruvo motion floor").has_value(); });
+    double percent = -1;
+    if (shown) {
+        sleepFor(3); // past the start-up's own work
+        percent = measureCPU(pid, seconds).percent;
+    }
+    floor.terminate();
+    if (!floor.waitForFinished(10000)) {
+        floor.kill();
+        floor.waitForFinished(5000);
+    }
+    return percent;
+}
+
 // CPU use over the measuring time, in percent of one core (the whole process and its main thread), after a
-// settling pause.
-void CPUUse(benchmark::State& state, bool popoverOpen, RunningApp::Items items, double seconds) {
+// settling pause. With `besideFloor`, the floor program is measured as long right after the application ends.
+void CPUUse(benchmark::State& state, bool popoverOpen, RunningApp::Items items, double seconds,
+            bool besideFloor = false) {
     auto session = desktop(state);
     if (!session) return;
     for (auto _ : state) {
-        RunningApp app(*session, items);
-        if (app.waitForIcon() < 0 || (popoverOpen && !app.openPopover())) {
-            state.SkipWithError("the application did not come up");
+        CPUFigure figure;
+        {
+            RunningApp app(*session, items);
+            if (app.waitForIcon() < 0 || (popoverOpen && !app.openPopover())) {
+                state.SkipWithError("the application did not come up");
+                return;
+            }
+            // The first refreshes and the start-up's own work are not what is measured.
+            sleepFor(15);
+            figure = measureCPU(app.pid(), seconds);
+        }
+        state.SetIterationTime(figure.elapsed);
+        state.counters["cpu_percent_of_one_core"] = figure.percent;
+        state.counters["main_thread_percent_of_one_core"] = figure.mainThreadPercent;
+        state.counters["cpu_seconds"] = figure.seconds;
+        if (!besideFloor) continue;
+        double floor = floorPercent(*session, seconds);
+        if (floor <= 0) {
+            state.SkipWithError("the floor program did not come up");
             return;
         }
-        // The first refreshes and the start-up's own work are not what is measured.
-        sleepFor(15);
-        qint64 pid = app.pid();
-        double before = cpuSeconds(pid);
-        double mainBefore = mainThreadCPUSeconds(pid);
-        auto start = Clock::now();
-        sleepFor(seconds);
-        double used = cpuSeconds(pid) - before;
-        double mainUsed = mainThreadCPUSeconds(pid) - mainBefore;
-        double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(elapsed);
-        state.counters["cpu_percent_of_one_core"] = 100 * used / elapsed;
-        state.counters["main_thread_percent_of_one_core"] = 100 * mainUsed / elapsed;
-        state.counters["cpu_seconds"] = used;
+        state.counters["floor_percent_of_one_core"] = floor;
+        state.counters["times_the_floor"] = figure.percent / floor;
     }
 }
 void CPUWithPopoverClosed(benchmark::State& state) {
@@ -283,12 +340,13 @@ void CPUWithPopoverClosed(benchmark::State& state) {
 void CPUWithPopoverOpen(benchmark::State& state) {
     CPUUse(state, true, RunningApp::Items::none, setting("RUVO_BENCH_CPU_SECONDS", 60));
 }
-// Ten running items whose glyphs move while the popover shows them. Target: under 2 % of one core open.
 void CPUWithTenItemsClosed(benchmark::State& state) {
-    CPUUse(state, false, RunningApp::Items::ten, setting("RUVO_BENCH_ITEMS_CPU_SECONDS", 20));
+    CPUUse(state, false, RunningApp::Items::ten, setting("RUVO_BENCH_ITEMS_CPU_SECONDS", 60));
 }
+// Ten running items whose glyphs move while the popover shows them, beside the floor for that much motion.
+// Target: under 1.5 % of one core, and within 1.5 times the floor.
 void CPUWithTenItemsOpen(benchmark::State& state) {
-    CPUUse(state, true, RunningApp::Items::ten, setting("RUVO_BENCH_ITEMS_CPU_SECONDS", 20));
+    CPUUse(state, true, RunningApp::Items::ten, setting("RUVO_BENCH_ITEMS_CPU_SECONDS", 60), true);
 }
 BENCHMARK(CPUWithPopoverClosed)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(CPUWithPopoverOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

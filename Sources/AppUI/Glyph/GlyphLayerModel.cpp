@@ -19,9 +19,9 @@ constexpr TimingFunction settleTiming{0, 0, 0.2, 1};
 constexpr double settleDuration = 1.1;
 constexpr double waveSettleDuration = 0.66;
 
-// The largest steps between frames that pass for smooth motion on a glyph of row size.
-constexpr double liftStep = 0.25;
-constexpr double opacityStep = 1.0 / 32;
+// The largest steps between frames that pass for smooth motion of a whole glyph of row size.
+constexpr double liftStep = 1.0 / 3;
+constexpr double opacityStep = 1.0 / 16;
 
 // How much steeper than a linear one the ease-in-ease-out timing of the loops gets, at its steepest.
 double steepestEaseInEaseOut() {
@@ -56,12 +56,13 @@ int GlyphLayerModel::framesPerSecond(const GlyphConfiguration& configuration) {
     } else if (const auto* pulse = std::get_if<GlyphAnimation::Pulse>(&configuration.animation.motion)) {
         speed = (1 - pulse->minimumOpacity) / (pulse->period / 2);
         step = opacityStep;
+    } else if (isWaves(configuration.animation)) {
+        return fewestFramesPerSecond;
     } else {
         return mostFramesPerSecond;
     }
-    double needed = std::ceil(std::abs(speed) * steepestEaseInEaseOut() / step);
-    if (!std::isfinite(needed)) return mostFramesPerSecond;
-    return int(std::clamp(needed, double(fewestFramesPerSecond), double(mostFramesPerSecond)));
+    double needed = std::abs(speed) * steepestEaseInEaseOut() / step;
+    return needed <= fewestFramesPerSecond ? fewestFramesPerSecond : mostFramesPerSecond;
 }
 
 GlyphLayerModel::GlyphLayerModel(Clock clock, Random random) : clock_(std::move(clock)), random_(std::move(random)) {}

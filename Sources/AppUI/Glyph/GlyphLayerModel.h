@@ -41,11 +41,14 @@ public:
     static constexpr double shadowRadius = 2.5;
     static constexpr double runningShadowOpacity = 0.45;
 
+    // The two rates a glyph moves at, the slower half the faster, so that every glyph's frames fall on the
+    // ticks of the faster rate and glyphs of one rate repaint on the same ticks.
     static constexpr int mostFramesPerSecond = 30;
-    static constexpr int fewestFramesPerSecond = 10;
-    // Frames a second the configuration's motion needs: a running glyph's bob or pulse at the rate at which its
-    // steepest step stays under a quarter of a point or 1/32 of opacity; waves, which light up in a fraction of
-    // their period, and the short motions of the other phases (blink, settle, cross-fades) at the most.
+    static constexpr int fewestFramesPerSecond = 15;
+    // Frames a second the configuration's motion needs: a running glyph's bob or pulse at the slower rate when its
+    // steepest step there stays under a third of a point or 1/16 of opacity, else at the faster; waves at the slower
+    // (their quickest rise, about 0.3 s, in four steps of a quarter); the short motions of the other phases (blink,
+    // settle, cross-fades) at the faster.
     static int framesPerSecond(const GlyphConfiguration& configuration);
 
     GlyphLayerModel(Clock clock, Random random);

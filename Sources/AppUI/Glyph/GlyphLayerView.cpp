@@ -6,7 +6,9 @@
 #include "Drawing/Symbols.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -19,22 +21,33 @@ namespace {
 // changes of the screen's pixel ratio.
 constexpr std::size_t cacheLimit = 12;
 
+// The steps of a presentation, too small to see apart and few enough that glyphs of one look, each at its own point
+// of its cycle, come back to the same few dozen frames: opacities in 64ths, the lift in 16ths of a point.
+constexpr double levels = 64;
+constexpr double liftSteps = 16;
+
+double fraction(int level) { return level / levels; }
+
 } // namespace
 
 GlyphLayerView::GlyphLayerView(AnimationTimeline& timeline, QWidget* parent)
     : QWidget(parent), timeline_(timeline),
-      model_([&timeline] { return timeline.now(); }, [&timeline] { return timeline.random(); }) {
+      model_([&timeline] { return timeline.now(); }, [&timeline] { return timeline.random(); }),
+      frames_(GlyphFrameCache::shared()) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    frames_.enter();
 }
 
 GlyphLayerView::~GlyphLayerView() {
     if (wantsFrames_) timeline_.releaseFrames(this);
+    frames_.leave();
 }
 
 void GlyphLayerView::setConfiguration(const Configuration& configuration) {
     auto changes = model_.apply(configuration);
     if (!changes.applied) return;
+    ++lookGeneration_;
     if (changes.redrawn) {
         images_.clear();
         glows_.clear();
@@ -52,7 +65,7 @@ void GlyphLayerView::updateFrameRequest() {
     if (wants) {
         if (!wantsFrames_) {
             frameConnection_ = connect(&timeline_, &AnimationTimeline::frame, this, &GlyphLayerView::frame);
-            nextFrameAt_ = 0;
+            lastSlot_ = -1;
         }
         wantsFrames_ = true;
         timeline_.requestFrames(this, framesPerSecond_);
@@ -64,30 +77,40 @@ void GlyphLayerView::updateFrameRequest() {
 }
 
 void GlyphLayerView::frame() {
-    bool changed = !painted_ || *painted_ != presentationAt(model_.now());
+    double t = timeline_.frameTime();
     if (!model_.isAnimating()) {
         // Come to rest: one last paint where that differs, and no more frames.
-        if (changed) update();
+        if (!painted_ || *painted_ != presentationAt(t)) update();
         updateFrameRequest();
         return;
     }
-    // Faster ticks, asked for by other views, are not followed: frames are due on a grid of this glyph's own rate
-    // (a little early still counts, as ticks come in whole milliseconds).
-    double t = model_.now();
-    double interval = 1.0 / framesPerSecond_;
-    if (t < nextFrameAt_ - 0.004) return;
-    nextFrameAt_ = std::max(nextFrameAt_ + interval, t - interval / 2);
+    // Frames are due on this glyph's own grid of the clock, so that glyphs of one rate repaint on the same ticks;
+    // faster ticks, asked for by other views, are not followed.
+    double slot = std::floor(t * framesPerSecond_ + 1e-6);
+    if (slot == lastSlot_) return;
+    lastSlot_ = slot;
     // Scrolled or folded out of sight, nothing is painted: coming back into sight repaints it anyway.
-    if (changed && isInsideWindow()) update();
+    if (!isInsideWindow()) return;
+    Presentation next = presentationAt(t);
+    if (painted_ && *painted_ == next) return;
+    if (!painted_ || !model_.configuration()) {
+        update();
+        return;
+    }
+    // Only where the shown frame or the next one has ink: everywhere else both are clear, and what lies
+    // beneath need not be painted again.
+    QRect changed = inked_ | frameAt(next, devicePixelRatioF(), devicePixelRatioF()).inked;
+    if (changed.isEmpty())
+        painted_ = next;
+    else
+        update(changed);
 }
 
 GlyphLayerView::Presentation GlyphLayerView::presentationAt(double t) const {
-    // Opacities in steps of one 8-bit level, the lift in sixteenths of a point (an eighth of a pixel at twice the
-    // pixel density).
-    auto level = [](double value) { return int(std::lround(value * 255)); };
+    auto level = [](double value) { return int(std::lround(value * levels)); };
     const AnimationLayer& container = model_.container();
     return {level(container.presentation(LayerProperty::opacity, t)),
-            int(std::lround(container.presentation(LayerProperty::translationY, t) * 16)),
+            int(std::lround(container.presentation(LayerProperty::translationY, t) * liftSteps)),
             level(container.presentation(LayerProperty::shadowOpacity, t)),
             level(model_.symbolLayer().presentation(LayerProperty::opacity, t)),
             level(model_.symbolLayer().presentation(LayerProperty::contents, t)),
@@ -174,46 +197,97 @@ void GlyphLayerView::drawContents(QPainter& painter, const GlyphLayerContents& c
     painter.restore();
 }
 
-void GlyphLayerView::paintEvent(QPaintEvent*) {
-    model_.purge();
-    const auto& configuration = model_.configuration();
-    double t = model_.now();
-    painted_ = presentationAt(t);
-    if (configuration) {
-        double pixelRatio = devicePixelRatioF();
-        const AnimationLayer& container = model_.container();
-        double opacity = container.presentation(LayerProperty::opacity, t);
-        double lift = container.presentation(LayerProperty::translationY, t);
-        double shadow = container.presentation(LayerProperty::shadowOpacity, t);
+const std::string& GlyphLayerView::look(double pixelRatio) {
+    std::array<bool, 3> fading{model_.symbolContents().previous.has_value(),
+                               model_.waveContents(0).previous.has_value(),
+                               model_.waveContents(1).previous.has_value()};
+    if (!look_ || look_->generation != lookGeneration_ || look_->pixelRatio != pixelRatio || look_->fading != fading)
+        look_ = CachedLook{lookGeneration_, pixelRatio, fading, makeLook(pixelRatio)};
+    return look_->key;
+}
 
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
-        painter.translate(0, -lift); // the lift is upwards
-
-        QPointF centre = QRectF(rect()).center();
-        auto drawGlow = [&](const GlyphLayerContents& contents, double layerOpacity) {
-            double strength = shadow * layerOpacity;
-            if (strength <= 0.001 || !contents.current) return;
-            const QImage& image = glow(*contents.current, pixelRatio);
-            if (image.isNull()) return;
-            QSizeF side = image.deviceIndependentSize();
-            painter.save();
-            painter.setOpacity(painter.opacity() * strength);
-            painter.drawImage(QPointF(centre.x() - side.width() / 2, centre.y() - side.height() / 2), image);
-            painter.restore();
-        };
-        drawGlow(model_.symbolContents(), model_.symbolLayer().presentation(LayerProperty::opacity, t));
-        for (int i = 0; i < 2; ++i)
-            drawGlow(model_.waveContents(i), model_.waveLayer(i).presentation(LayerProperty::opacity, t));
-
-        drawContents(painter, model_.symbolContents(), model_.symbolLayer().presentation(LayerProperty::contents, t),
-                     model_.symbolLayer().presentation(LayerProperty::opacity, t), pixelRatio);
-        for (int i = 0; i < 2; ++i)
-            drawContents(painter, model_.waveContents(i), model_.waveLayer(i).presentation(LayerProperty::contents, t),
-                         model_.waveLayer(i).presentation(LayerProperty::opacity, t), pixelRatio);
+std::string GlyphLayerView::makeLook(double pixelRatio) const {
+    std::string key;
+    auto number = [&key](double value) {
+        key += std::to_string(value);
+        key += ',';
+    };
+    auto add = [&](const std::optional<GlyphImage>& image) {
+        if (!image) {
+            key += "-;";
+            return;
+        }
+        key += image->symbol;
+        key += ',';
+        number(image->size);
+        number(image->variableValue.value_or(-1));
+        number(image->wavesOnly);
+        number(colour(*image).rgba());
+        number(Look::tint(image->tint, palette()).rgba()); // the glow's
+        key += ';';
+    };
+    for (const GlyphLayerContents* contents :
+         {&model_.symbolContents(), &model_.waveContents(0), &model_.waveContents(1)}) {
+        add(contents->current);
+        add(contents->previous);
     }
+    number(pixelRatio);
+    return key;
+}
+
+void GlyphLayerView::drawFrame(QPainter& painter, const Presentation& shown, double pixelRatio) {
+    double opacity = fraction(shown[0]);
+    double lift = shown[1] / liftSteps;
+    double shadow = fraction(shown[2]);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(std::clamp(opacity, 0.0, 1.0));
+    painter.translate(0, -lift); // the lift is upwards
+
+    QPointF centre = QRectF(rect()).center();
+    auto drawGlow = [&](const GlyphLayerContents& contents, double layerOpacity) {
+        double strength = shadow * layerOpacity;
+        if (strength <= 0.001 || !contents.current) return;
+        const QImage& image = glow(*contents.current, pixelRatio);
+        if (image.isNull()) return;
+        QSizeF side = image.deviceIndependentSize();
+        painter.save();
+        painter.setOpacity(painter.opacity() * strength);
+        painter.drawImage(QPointF(centre.x() - side.width() / 2, centre.y() - side.height() / 2), image);
+        painter.restore();
+    };
+    drawGlow(model_.symbolContents(), fraction(shown[3]));
+    for (int i = 0; i < 2; ++i) drawGlow(model_.waveContents(i), fraction(shown[5 + 2 * i]));
+
+    drawContents(painter, model_.symbolContents(), fraction(shown[4]), fraction(shown[3]), pixelRatio);
+    for (int i = 0; i < 2; ++i)
+        drawContents(painter, model_.waveContents(i), fraction(shown[6 + 2 * i]), fraction(shown[5 + 2 * i]),
+                     pixelRatio);
+}
+
+void GlyphLayerView::paintEvent(QPaintEvent* event) {
+    model_.purge();
+    Presentation shown = presentationAt(timeline_.frameTime());
+    painted_ = shown;
+    QRect inked;
+    if (model_.configuration()) {
+        double pixelRatio = devicePixelRatioF();
+        QPainter painter(this);
+        // The frame is made at the density it is painted at, so that it lands pixel for pixel.
+        const GlyphFrameCache::Frame& frame = frameAt(shown, pixelRatio, painter.deviceTransform().m11());
+        painter.drawImage(QPointF(0, 0), frame.picture);
+        inked = frame.inked;
+    }
+    // Where this paint did not reach, the ink of earlier frames may still show.
+    inked_ = (QRegion(inked_) - event->region()).isEmpty() ? inked : inked_ | inked;
     updateFrameRequest();
+}
+
+const GlyphFrameCache::Frame& GlyphLayerView::frameAt(const Presentation& shown, double pixelRatio, double scale) {
+    GlyphFrameCache::Key key{look(pixelRatio), size(), scale, shown};
+    return frames_.find(key, [&](QImage& picture) {
+        QPainter framePainter(&picture);
+        drawFrame(framePainter, shown, pixelRatio);
+    });
 }
 
 void GlyphLayerView::showEvent(QShowEvent* event) {
@@ -230,6 +304,7 @@ void GlyphLayerView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         // Light and dark: the images are made again at once, without a cross-fade.
         model_.renderContents(false);
+        ++lookGeneration_;
         images_.clear();
         glows_.clear();
         update();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/Glyph/GlyphConfiguration.h"
+#include "AppUI/Glyph/GlyphFrameCache.h"
 #include "AppUI/Glyph/GlyphLayerModel.h"
 
 #include <QImage>
@@ -9,17 +10,19 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ruvo {
 
 class AnimationTimeline;
 
-// Paints one glyph from its layer model at the timeline's time: the glow, the symbol and the two
+// Paints one glyph from its layer model at the timeline's frame time: the glow, the symbol and the two
 // wave layers, moved and faded as the model's animations say. It asks the timeline for frames only
 // while it is visible and something moves, at the rate its motion needs (GlyphLayerModel), keeps to
-// that rate when the tick runs faster for other views, and repaints on a frame only when what it shows
-// has changed and some of it is inside its window.
+// that rate's grid of the timeline's clock when the tick runs faster for other views, and repaints on a
+// frame only when what it shows has changed and some of it is inside its window. Each paint copies a
+// finished frame that glyphs of the same look and phase share (GlyphFrameCache).
 class GlyphLayerView : public QWidget {
     Q_OBJECT
 public:
@@ -41,13 +44,20 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // What a paint at `time` shows, in steps too small to see apart.
-    using Presentation = std::array<int, 9>;
+    // What a paint at `time` shows, in steps too small to see apart: the container's opacity, lift and glow, and
+    // the opacity and cross-fade of each of the three layers.
+    using Presentation = GlyphFrameCache::Phase;
 
     void updateFrameRequest();
     void frame();
     Presentation presentationAt(double time) const;
     bool isInsideWindow() const;
+    // Everything but the phase that a frame depends on, made again only when some of it changed.
+    const std::string& look(double pixelRatio);
+    std::string makeLook(double pixelRatio) const;
+    void drawFrame(QPainter& painter, const Presentation& shown, double pixelRatio);
+    // The finished frame of `shown`, its images made at `pixelRatio` and the frame at `scale` device pixels a point.
+    const GlyphFrameCache::Frame& frameAt(const Presentation& shown, double pixelRatio, double scale);
     QColor colour(const GlyphImage& image) const;
     const QImage& render(const GlyphImage& image, double pixelRatio);
     const QImage& glow(const GlyphImage& image, double pixelRatio);
@@ -59,8 +69,18 @@ private:
     bool wantsFrames_ = false;
     QMetaObject::Connection frameConnection_;
     int framesPerSecond_ = GlyphLayerModel::mostFramesPerSecond;
-    double nextFrameAt_ = 0;
+    double lastSlot_ = -1;                // the frame of this glyph's grid that the last tick fell in
     std::optional<Presentation> painted_; // what the last paint showed
+    QRect inked_;                         // where this view's pixels may not be clear on screen
+    GlyphFrameCache& frames_;
+    struct CachedLook {
+        int generation; // of the images and colours
+        double pixelRatio;
+        std::array<bool, 3> fading; // whether each layer cross-fades
+        std::string key;
+    };
+    std::optional<CachedLook> look_;
+    int lookGeneration_ = 0;
 
     // The images of this glyph's layers and their glows, made once: few, and dropped whenever the images change.
     struct CachedImage {

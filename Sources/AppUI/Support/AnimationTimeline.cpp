@@ -37,7 +37,8 @@ AnimationTimeline::AnimationTimeline(QObject* parent) : AnimationTimeline(false,
 AnimationTimeline::AnimationTimeline(bool manual, double start, unsigned seed, QObject* parent)
     : QObject(parent), manual_(manual), manualTime_(start), generator_(seed) {
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &AnimationTimeline::frame);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &AnimationTimeline::tick);
 }
 
 AnimationTimeline* AnimationTimeline::manual(double start, unsigned seed, QObject* parent) {
@@ -45,6 +46,11 @@ AnimationTimeline* AnimationTimeline::manual(double start, unsigned seed, QObjec
 }
 
 double AnimationTimeline::now() const { return manual_ ? manualTime_ : steadySeconds(); }
+
+double AnimationTimeline::frameTime() const {
+    if (manual_ || tickRate_ == 0) return now();
+    return std::round(now() * tickRate_) / tickRate_;
+}
 
 double AnimationTimeline::random() { return std::uniform_real_distribution<double>(0.0, 1.0)(generator_); }
 
@@ -69,14 +75,26 @@ int AnimationTimeline::framesPerSecond() const {
 void AnimationTimeline::updateTimer() {
     if (manual_) return;
     int rate = framesPerSecond();
+    if (rate == tickRate_ && (rate == 0 || timer_.isActive())) return;
+    tickRate_ = rate;
     if (rate == 0) {
         timer_.stop();
         return;
     }
-    // 60 frames a second tick every 16 ms, as before; slower rates round to whole milliseconds.
-    int interval = 1000 / rate;
-    if (timer_.interval() != interval) timer_.setInterval(interval);
-    if (!timer_.isActive()) timer_.start();
+    scheduleTick();
+}
+
+void AnimationTimeline::scheduleTick() {
+    double now = steadySeconds();
+    // The instant after the one a tick that just came stands for (ticks come up to a quarter interval late).
+    double next = (std::floor(now * tickRate_ + 0.25) + 1) / tickRate_;
+    timer_.start(std::max(1, int(std::ceil((next - now) * 1000))));
+}
+
+void AnimationTimeline::tick() {
+    emit frame();
+    // The clients may have changed the rate meanwhile, and armed the timer again.
+    if (tickRate_ > 0 && !timer_.isActive()) scheduleTick();
 }
 
 void AnimationTimeline::setTime(double seconds) {

@@ -12,8 +12,10 @@ namespace ruvo {
 // The time base of the animations the views model themselves (the glyphs): a monotonic clock in
 // seconds, a source of random cycle offsets, and one frame tick shared by every animating view.
 // The tick runs only while some view has asked for frames, so nothing polls while every
-// animating view is hidden or at rest, and only as often as the fastest of them needs. Tests and
-// renders use a manual timeline and move its time themselves.
+// animating view is hidden or at rest, and only as often as the fastest of them needs. Ticks fall on a
+// grid counted from the clock's zero, so views that move at a rate dividing the tick's repaint on the same
+// ticks, and views that move alike show alike frames. Tests and renders use a manual timeline and move
+// its time themselves.
 class AnimationTimeline : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,9 @@ public:
     static AnimationTimeline* manual(double start = 0, unsigned seed = 1, QObject* parent = nullptr);
 
     double now() const;
+    // The time a frame shows: while the tick runs, the instant of the grid that the tick being delivered
+    // stands for (a tick comes a little after it); otherwise, and on a manual timeline, `now()`.
+    double frameTime() const;
     double random();
 
     // A view asks for frames while it animates, at the rate its motion needs, and stops asking when it
@@ -53,11 +58,15 @@ signals:
 private:
     AnimationTimeline(bool manual, double start, unsigned seed, QObject* parent);
     void updateTimer();
+    // Arms the timer for the next instant of the grid.
+    void scheduleTick();
+    void tick();
 
     bool manual_;
     double manualTime_;
     std::mt19937 generator_;
     std::map<const QObject*, int> clients_; // with the rate each asked for
+    int tickRate_ = 0;                      // the rate the timer is armed for, 0 while stopped
     QTimer timer_;
 };
 
