@@ -163,7 +163,7 @@ protected:
 
 TEST(GlyphFrameRate, FollowsWhatTheMotionNeeds) {
     // Loops at 15 frames a second when their steepest step there (ease-in-ease-out, about 1.72 times the linear
-    // slope) stays under a third of a point or 1/16 of opacity, else at 30; waves at 15; every other phase at 30.
+    // slope) stays under a third of a point or 1/16 of opacity, else at 30; waves and every other phase at 30.
     struct Case {
         ProcessCategory category;
         GlyphPhase phase;
@@ -175,7 +175,7 @@ TEST(GlyphFrameRate, FollowsWhatTheMotionNeeds) {
         {ProcessCategory::database, GlyphPhase::running(), true, 15},   // pulse to 0.55, 2.4 s: 10.3 wanted
         {ProcessCategory::kubernetes, GlyphPhase::running(), true, 15}, // pulse to 0.5, 2.8 s: 9.9 wanted
         {claudeSessionCategory, GlyphPhase::running(), true, 30},       // pulse to 0.45, 1.6 s: 19 wanted
-        {ProcessCategory::server, GlyphPhase::running(), true, 15},     // waves
+        {ProcessCategory::server, GlyphPhase::running(), true, 30},     // waves
         {ProcessCategory::node, GlyphPhase::running(), true, 30},       // still: only short motions
         {ProcessCategory::docker, GlyphPhase::starting(), true, 30},    // the blink
         {ProcessCategory::docker, GlyphPhase::stopping(Date{1}), true, 30},
@@ -206,7 +206,7 @@ TEST_F(GlyphRepaintTest, AsksTheTimelineForTheRateItsMotionNeeds) {
 
 TEST_F(GlyphRepaintTest, RepaintsOnlyWhileWhatItShowsChanges) {
     // Server glyphs light their waves in a 1.8-second cycle that all of them count from the clock's zero: both
-    // waves are dark over the last fifth of it; the second lights up a little before the middle. They move at 15
+    // waves are dark over the last fifth of it; the second lights up a little before the middle. They move at 30
     // frames a second.
     ProcessGlyph* glyph = show(ProcessCategory::server);
     timeline->setTime(10 * 1.8 + 0.82 * 1.8);
@@ -214,7 +214,7 @@ TEST_F(GlyphRepaintTest, RepaintsOnlyWhileWhatItShowsChanges) {
     EXPECT_EQ(paintsOver(glyph, 8, 0.03), 0) << "the dark end of the cycle";
     timeline->setTime(11 * 1.8 + 0.42 * 1.8);
     repaint();
-    EXPECT_EQ(paintsOver(glyph, 6, 1.0 / 15), 6) << "the second wave lighting up";
+    EXPECT_EQ(paintsOver(glyph, 6, 1.0 / 30), 6) << "the second wave lighting up";
 }
 
 TEST_F(GlyphRepaintTest, KeepsItsOwnRateUnderAFasterTick) {
@@ -238,11 +238,11 @@ TEST_F(GlyphRepaintTest, KeepsItsOwnRateUnderAFasterTick) {
 }
 
 TEST_F(GlyphRepaintTest, GlyphsOfOneRateRepaintOnTheSameTicks) {
-    // Pulses and a bob at their own random points of their cycles, and waves: all at 15 frames a second on one grid
-    // of the clock, so that a tick of 60 a second finds something to paint at most 15 times a second.
+    // Pulses and a bob at their own random points of their cycles: all at 15 frames a second on one grid of the
+    // clock, so that a tick of 60 a second finds something to paint at most 15 times a second.
     std::vector<std::unique_ptr<PaintCount>> counts;
-    for (const auto& category : {ProcessCategory::database, ProcessCategory::kubernetes, ProcessCategory::server,
-                                 ProcessCategory::docker, ProcessCategory::database})
+    for (const auto& category :
+         {ProcessCategory::database, ProcessCategory::kubernetes, ProcessCategory::docker, ProcessCategory::database})
         counts.push_back(std::make_unique<PaintCount>(show(category)->layerView()));
     auto paints = [&] {
         int sum = 0;

@@ -56,8 +56,6 @@ int GlyphLayerModel::framesPerSecond(const GlyphConfiguration& configuration) {
     } else if (const auto* pulse = std::get_if<GlyphAnimation::Pulse>(&configuration.animation.motion)) {
         speed = (1 - pulse->minimumOpacity) / (pulse->period / 2);
         step = opacityStep;
-    } else if (isWaves(configuration.animation)) {
-        return fewestFramesPerSecond;
     } else {
         return mostFramesPerSecond;
     }

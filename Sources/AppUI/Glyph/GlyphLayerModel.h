@@ -46,9 +46,9 @@ public:
     static constexpr int mostFramesPerSecond = 30;
     static constexpr int fewestFramesPerSecond = 15;
     // Frames a second the configuration's motion needs: a running glyph's bob or pulse at the slower rate when its
-    // steepest step there stays under a third of a point or 1/16 of opacity, else at the faster; waves at the slower
-    // (their quickest rise, about 0.3 s, in four steps of a quarter); the short motions of the other phases (blink,
-    // settle, cross-fades) at the faster.
+    // steepest step there stays under a third of a point or 1/16 of opacity, else at the faster; waves, which light up
+    // in a fraction of their period, and the short motions of the other phases (blink, settle, cross-fades) at the
+    // faster.
     static int framesPerSecond(const GlyphConfiguration& configuration);
 
     GlyphLayerModel(Clock clock, Random random);
