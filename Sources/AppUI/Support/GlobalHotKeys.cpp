@@ -3,6 +3,7 @@
 #include "AppUI/Support/PopoverLog.h"
 
 #include <QKeySequence>
+#include <QPointer>
 
 #include <exception>
 
@@ -30,10 +31,17 @@ bool GlobalHotKeys::isModifierOnly(int key) {
 GlobalHotKeys::GlobalHotKeys(Preferences preferences, std::unique_ptr<KeyGrabber> grabber, QObject* parent)
     : QObject(parent), preferences_(std::move(preferences)), grabber_(std::move(grabber)) {
     if (grabber_) connect(grabber_.get(), &KeyGrabber::released, this, &GlobalHotKeys::released);
-    // Observers may be called on the thread that wrote; the work is done on this object's thread.
-    observer_ = preferences_.addObserver([this](const std::string& key) {
+    // Observers may be called on the thread that wrote, and by a notification that began before this object went;
+    // the work is done on this object's thread while it exists.
+    QPointer<GlobalHotKeys> self(this);
+    observer_ = preferences_.addObserver([self](const std::string& key) {
+        if (!self) return;
         QMetaObject::invokeMethod(
-            this, [this, key] { preferenceChanged(key); }, Qt::AutoConnection);
+            self.data(),
+            [self, key] {
+                if (self) self->preferenceChanged(key);
+            },
+            Qt::AutoConnection);
     });
 }
 
@@ -95,11 +103,7 @@ void GlobalHotKeys::apply(Registration& registration) {
                                                                                    : "is not on the keyboard");
         }
     }
-    if (status != registration.status) {
-        registration.status = status;
-        emit statusChanged(
-            QString::fromUtf8(registration.name.name.data(), static_cast<qsizetype>(registration.name.name.size())));
-    }
+    registration.status = status;
 }
 
 void GlobalHotKeys::preferenceChanged(const std::string& key) {
