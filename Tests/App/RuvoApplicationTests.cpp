@@ -61,7 +61,7 @@ TEST(RuvoApplicationTest, AnExceptionThrownInASlotIsLoggedAndTheApplicationKeeps
     // And afterwards too.
     bool after = false;
     QTimer::singleShot(0, &receiver, [&] { after = true; });
-    EXPECT_TRUE(testing::processEventsUntil([&] { return after; }));
+    EXPECT_TRUE(testing::runUntil([&] { return after; }));
 }
 
 } // namespace

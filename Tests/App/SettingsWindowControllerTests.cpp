@@ -100,7 +100,7 @@ TEST_F(SettingsWindowControllerTest, TheWindowGrowsWithALineTheFormGainsButKeeps
     window.view()->setLayout(layout);
     layout->addWidget(line);
     window.view()->setFixedHeight(before.height() + 40);
-    EXPECT_TRUE(testing::processEventsUntil([&] { return shown->height() == before.height() + 40; }));
+    EXPECT_TRUE(testing::runUntil([&] { return shown->height() == before.height() + 40; }));
     EXPECT_EQ(shown->width(), before.width());
     EXPECT_EQ(shown->minimumSize(), shown->maximumSize());
 }
@@ -113,7 +113,7 @@ TEST_F(SettingsWindowControllerTest, CtrlCommaFromAnyWindowOfTheApplication) {
     other.show();
     field->setFocus();
     QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_TRUE(testing::processEventsUntil([&] { return opened == 1; }));
+    EXPECT_TRUE(testing::runUntil([&] { return opened == 1; }));
     EXPECT_EQ(field->text(), "") << "the key went to the settings, not into the field";
     QTest::keyClick(field, Qt::Key_Comma);
     QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier);
@@ -145,12 +145,12 @@ TEST_F(SettingsShellTest, TheTaskbarIconPreferenceIsAppliedAfterStartUpAndOnEver
     launch();
     QSignalSpy changes(delegate.get(), &AppDelegate::showsDockIconChanged);
     EXPECT_FALSE(delegate->showsDockIcon()) << "applied once start-up has returned";
-    ASSERT_TRUE(testing::processEventsUntil([&] { return delegate->showsDockIcon(); }));
+    ASSERT_TRUE(testing::runUntil([&] { return delegate->showsDockIcon(); }));
     EXPECT_TRUE(delegate->settingsWindow().showsInTaskbar());
     EXPECT_EQ(changes.count(), 1);
 
     Preferences(preferencesPath()).set("showDockIcon", false);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !delegate->showsDockIcon(); }));
+    ASSERT_TRUE(testing::runUntil([&] { return !delegate->showsDockIcon(); }));
     EXPECT_FALSE(delegate->settingsWindow().showsInTaskbar());
     EXPECT_EQ(changes.count(), 2);
 }
@@ -162,7 +162,7 @@ TEST_F(SettingsShellTest, CtrlCommaInThePopoverOpensTheSettingsForm) {
     ASSERT_NE(content, nullptr);
     content->activateWindow();
     QTest::keyClick(content, Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(testing::processEventsUntil(
+    ASSERT_TRUE(testing::runUntil(
         [&] { return delegate->settingsWindow().window() && delegate->settingsWindow().window()->isVisible(); }));
     EXPECT_NE(dynamic_cast<SettingsView*>(delegate->settingsWindow().view()), nullptr);
 }
