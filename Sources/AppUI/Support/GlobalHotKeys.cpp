@@ -1,9 +1,9 @@
 #include "AppUI/Support/GlobalHotKeys.h"
 
+#include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/PopoverLog.h"
 
 #include <QKeySequence>
-#include <QPointer>
 
 #include <exception>
 
@@ -31,18 +31,8 @@ bool GlobalHotKeys::isModifierOnly(int key) {
 GlobalHotKeys::GlobalHotKeys(Preferences preferences, std::unique_ptr<KeyGrabber> grabber, QObject* parent)
     : QObject(parent), preferences_(std::move(preferences)), grabber_(std::move(grabber)) {
     if (grabber_) connect(grabber_.get(), &KeyGrabber::released, this, &GlobalHotKeys::released);
-    // Observers may be called on the thread that wrote, and by a notification that began before this object went;
-    // the work is done on this object's thread while it exists.
-    QPointer<GlobalHotKeys> self(this);
-    observer_ = preferences_.addObserver([self](const std::string& key) {
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, key] {
-                if (self) self->preferenceChanged(key);
-            },
-            Qt::AutoConnection);
-    });
+    // The work is done on this object's thread, and not once it is gone.
+    observer_ = observePreferences(preferences_, this, [this](const std::string& key) { preferenceChanged(key); });
 }
 
 GlobalHotKeys::~GlobalHotKeys() { preferences_.removeObserver(observer_); }
