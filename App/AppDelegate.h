@@ -54,8 +54,9 @@ struct AppDelegateOptions {
     std::shared_ptr<LoginItem> loginItem;
 };
 
-// Owns everything the shell shows and the one model of the process: the status item with its
-// icon and menu, the popover window and its content, the widget bridge. Main thread only.
+// Owns everything the shell shows and the one model of the process: the status item with its icon and menu and
+// the quick actions, the popover window and its content, the add-item panel and its hot key, the settings window,
+// the desktop panel and the widget bridge. Main thread only.
 class AppDelegate : public QObject {
     Q_OBJECT
 
@@ -110,7 +111,6 @@ public:
     // "showDockIcon" as last applied: windows that stand for the application show in the taskbar and
     // pager while it is on, and the tray icon's menu carries the quick actions.
     bool showsDockIcon() const { return showsDockIcon_; }
-    QMenu* statusItemMenu() const { return menu_.get(); }
     // The entries of the tray icon's menu now, with Alt held or not.
     std::vector<QuickActionMenu::Entry> statusItemMenuEntries(bool altDown) const;
     void performQuickAction(const QuickActionMenu::Entry& entry);

@@ -68,7 +68,6 @@ public:
     bool isAnimatingLayout() const { return animatingLayout_; }
     // The shade last asked of the glass: darker when true.
     bool isShaded() const { return shaded_; }
-    bool isFollowingDesktop() const { return rootWatch_ != nullptr; }
 
 signals:
     void shadeChanged(bool shaded);

@@ -41,3 +41,12 @@ function(ruvo_test_starts test)
     set_property(TARGET ${test} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
   endforeach()
 endfunction()
+
+# ruvo_probe(name SOURCES ... DEPS ...)
+# A program that tests start and drive through its standard input and output (Tests/Support/ProbeInput.h).
+function(ruvo_probe name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ruvo_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)
+endfunction()

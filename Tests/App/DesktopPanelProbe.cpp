@@ -23,18 +23,17 @@
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/ViewContext.h"
+#include "Support/ProbeInput.h"
 #include "WindowSystem/WindowStates.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -134,46 +133,33 @@ int main(int argc, char** argv) {
         if (panel->isVisible()) say("window " + std::to_string(WindowStates::nativeId(panel->windowHandle())));
     };
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[256];
-        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n <= 0) {
-            QApplication::quit();
-            return;
-        }
-        pending.append(chunk, size_t(n));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            std::string command = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (command == "show") {
-                controller.show();
-                reportWindow();
-            } else if (command == "hide") {
-                controller.hide();
-            } else if (command == "bring") {
-                controller.bringForward();
-            } else if (command.starts_with("mode ")) {
-                preferences.set("desktopPanelMode", command.substr(5));
-            } else if (command == "toggle") {
-                if (toggle) toggle();
-            } else if (command == "where") {
-                if (realView && controller.panel()) {
-                    auto* view = controller.panel()->findChild<DesktopPanelView*>();
-                    auto* line = controller.panel()->findChild<ItemRowView*>();
-                    // Zeros for what is not shown yet.
-                    say("header " + (view ? place(view->title()) : std::string("0 0 0 0")));
-                    say("button " + (line ? place(line->switchControl()) : std::string("0 0 0 0")));
-                    say("row " + (line ? place(line) : std::string("0 0 0 0")));
-                }
-                if (button) say("button " + place(button));
-                if (row) say("row " + place(row));
-            } else if (command == "ping") {
-                say("pong");
-            } else if (command == "quit") {
-                QApplication::quit();
+    testing::ProbeInput input([&](const std::string& command) {
+        if (command == "show") {
+            controller.show();
+            reportWindow();
+        } else if (command == "hide") {
+            controller.hide();
+        } else if (command == "bring") {
+            controller.bringForward();
+        } else if (command.starts_with("mode ")) {
+            preferences.set("desktopPanelMode", command.substr(5));
+        } else if (command == "toggle") {
+            if (toggle) toggle();
+        } else if (command == "where") {
+            if (realView && controller.panel()) {
+                auto* view = controller.panel()->findChild<DesktopPanelView*>();
+                auto* line = controller.panel()->findChild<ItemRowView*>();
+                // Zeros for what is not shown yet.
+                say("header " + (view ? place(view->title()) : std::string("0 0 0 0")));
+                say("button " + (line ? place(line->switchControl()) : std::string("0 0 0 0")));
+                say("row " + (line ? place(line) : std::string("0 0 0 0")));
             }
+            if (button) say("button " + place(button));
+            if (row) say("row " + place(row));
+        } else if (command == "ping") {
+            say("pong");
+        } else if (command == "quit") {
+            QApplication::quit();
         }
     });
     return QApplication::exec();

@@ -1,5 +1,4 @@
-// The program's application and its exception barrier at event dispatch. Every test of this program
-// runs on it, as the program does.
+// The program's application and its exception barrier at event dispatch.
 #include "App/RuvoApplication.h"
 
 #include "AppModel/ModelTestSupport.h"
@@ -16,14 +15,6 @@
 
 namespace ruvo {
 namespace {
-
-// Made before any test, so that the fixtures, which take whatever application exists, find it.
-class ProgramApplication : public ::testing::Environment {
-public:
-    void SetUp() override { testing::qtApplication<RuvoApplication>("ruvo-app-tests"); }
-};
-
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new ProgramApplication);
 
 constexpr const char* category = "com.kesp.ruvo.popover";
 
@@ -61,7 +52,7 @@ TEST(RuvoApplicationTest, AnExceptionThrownInASlotIsLoggedAndTheApplicationKeeps
     // And afterwards too.
     bool after = false;
     QTimer::singleShot(0, &receiver, [&] { after = true; });
-    EXPECT_TRUE(testing::processEventsUntil([&] { return after; }));
+    EXPECT_TRUE(testing::runUntil([&] { return after; }));
 }
 
 } // namespace

@@ -32,19 +32,18 @@
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/ProcessSectionView.h"
+#include "Support/ProbeInput.h"
 #include "WindowSystem/WindowStates.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -144,77 +143,64 @@ int main(int argc, char** argv) {
     auto panel = [&]() -> QWidget* { return delegate.desktopPanel().panel(); };
     auto view = [&](const std::string& name) { return name == "popover" ? popover() : panel(); };
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[256];
-        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n <= 0) {
-            QApplication::quit();
-            return;
-        }
-        pending.append(chunk, size_t(n));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            std::string command = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            std::istringstream words(command);
-            std::string verb;
-            words >> verb;
-            if (verb == "ping") {
-                say("pong");
-            } else if (verb == "popover") {
-                delegate.showPopover();
-            } else if (verb == "windows") {
-                say("windows " + windowOf(popover()) + " " + windowOf(panel()));
-            } else if (verb == "where") {
-                std::string in, name;
-                words >> in;
-                // The rest of the line: a menu entry's key may hold spaces.
-                std::getline(words >> std::ws, name);
-                if (in == "menu") {
-                    say(menuEntry(name));
-                } else {
-                    QWidget* widget = find(view(in), name);
-                    say("at " + name + " " + (widget ? place(widget) : std::string("none")));
-                }
-            } else if (verb == "menu") {
-                say(menuEntries());
-            } else if (verb == "fields") {
-                auto count = [](QWidget* window) {
-                    if (!window || !window->isVisible()) return 0;
-                    int shown = 0;
-                    for (auto* field : window->findChildren<InlineNameField*>()) shown += field->isVisible();
-                    return shown;
-                };
-                say("fields " + std::to_string(count(popover())) + " " + std::to_string(count(panel())));
-            } else if (verb == "focus") {
-                QWidget* active = QApplication::activeWindow();
-                std::string where = !active               ? "none"
-                                    : active == popover() ? "popover"
-                                    : active == panel()   ? "panel"
-                                                          : "other";
-                QWidget* focused = QApplication::focusWidget();
-                say("focus " + where + " " + (focused ? focused->objectName().toStdString() : std::string("-")));
-            } else if (verb == "sections") {
-                if (QWidget* window = popover(); window && window->isVisible())
-                    for (auto* section : window->findChildren<ProcessSectionView*>()) {
-                        bool buttons = section->startButton()->isVisible() || section->stopButton()->isVisible();
-                        say("section " + section->section().id() + " " + (section->isHovering() ? "1" : "0") + " " +
-                            (buttons ? "1" : "0"));
-                    }
-                say("sections end");
-            } else if (verb == "running") {
-                say("running " + std::to_string(delegate.model().runningCount()));
-            } else if (verb == "groups") {
-                std::string line = "groups ";
-                bool first = true;
-                for (const auto& group : delegate.model().groups()) {
-                    if (!first) line += "|";
-                    line += group.group.name;
-                    first = false;
-                }
-                say(line);
+    testing::ProbeInput input([&](const std::string& command) {
+        std::istringstream words(command);
+        std::string verb;
+        words >> verb;
+        if (verb == "ping") {
+            say("pong");
+        } else if (verb == "popover") {
+            delegate.showPopover();
+        } else if (verb == "windows") {
+            say("windows " + windowOf(popover()) + " " + windowOf(panel()));
+        } else if (verb == "where") {
+            std::string in, name;
+            words >> in;
+            // The rest of the line: a menu entry's key may hold spaces.
+            std::getline(words >> std::ws, name);
+            if (in == "menu") {
+                say(menuEntry(name));
+            } else {
+                QWidget* widget = find(view(in), name);
+                say("at " + name + " " + (widget ? place(widget) : std::string("none")));
             }
+        } else if (verb == "menu") {
+            say(menuEntries());
+        } else if (verb == "fields") {
+            auto count = [](QWidget* window) {
+                if (!window || !window->isVisible()) return 0;
+                int shown = 0;
+                for (auto* field : window->findChildren<InlineNameField*>()) shown += field->isVisible();
+                return shown;
+            };
+            say("fields " + std::to_string(count(popover())) + " " + std::to_string(count(panel())));
+        } else if (verb == "focus") {
+            QWidget* active = QApplication::activeWindow();
+            std::string where = !active               ? "none"
+                                : active == popover() ? "popover"
+                                : active == panel()   ? "panel"
+                                                      : "other";
+            QWidget* focused = QApplication::focusWidget();
+            say("focus " + where + " " + (focused ? focused->objectName().toStdString() : std::string("-")));
+        } else if (verb == "sections") {
+            if (QWidget* window = popover(); window && window->isVisible())
+                for (auto* section : window->findChildren<ProcessSectionView*>()) {
+                    bool buttons = section->startButton()->isVisible() || section->stopButton()->isVisible();
+                    say("section " + section->section().id() + " " + (section->isHovering() ? "1" : "0") + " " +
+                        (buttons ? "1" : "0"));
+                }
+            say("sections end");
+        } else if (verb == "running") {
+            say("running " + std::to_string(delegate.model().runningCount()));
+        } else if (verb == "groups") {
+            std::string line = "groups ";
+            bool first = true;
+            for (const auto& group : delegate.model().groups()) {
+                if (!first) line += "|";
+                line += group.group.name;
+                first = false;
+            }
+            say(line);
         }
     });
     say("ready");

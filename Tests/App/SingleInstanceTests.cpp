@@ -12,9 +12,6 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/UnixSockets.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -285,20 +282,6 @@ bool outOfDescriptors(int open) {
     return probe < 0 && errno == EMFILE;
 }
 
-// Runs the event loop as the application does, not in polling steps, until `done` holds (looked at every 10 ms)
-// or `limit` has passed; whether it held.
-bool runEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    look.start(10);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
 std::chrono::duration<double> threadTime() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -373,7 +356,7 @@ TEST_P(DescriptorExhaustionTest, AcceptingPausesWithoutSpinningAndAHandOverGetsT
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(secondStart.send("go"));
     if (c.silentOnesHangUp) silent.clear();
-    EXPECT_TRUE(runEventLoopUntil([&] { return secondStart.hasEnded(); }, 20000ms));
+    EXPECT_TRUE(testing::runUntil([&] { return secondStart.hasEnded(); }, 20000ms));
     std::chrono::duration<double> busy = threadTime() - startTime;
     std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
 

@@ -54,7 +54,7 @@ TEST_F(StatusItemGeometryTest, TheLatestRequestRunsOnceWhenTheTrayShowsTheIcon) 
     EXPECT_EQ(calls + earlier, 0);
 
     embedded->show();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return calls > 0; }));
+    ASSERT_TRUE(testing::runUntil([&] { return calls > 0; }));
     EXPECT_FALSE(geometry.isPending());
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
@@ -68,7 +68,7 @@ TEST_F(StatusItemGeometryTest, ATrayThatDoesNotShowTheIconInTimeIsNoLongerWaited
     makeEmbeddedWindow();
     StatusItemGeometry geometry(icon, 1ms);
     geometry.whenSettled(count);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return calls > 0; }));
+    ASSERT_TRUE(testing::runUntil([&] { return calls > 0; }));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(geometry.isPending());
     // Its place is still unknown.

@@ -6,6 +6,7 @@
 #include "AppModel/ScriptedRegistry.h"
 #include "AppModel/TestItems.h"
 #include "AppModel/VirtualClock.h"
+#include "Support/EventLoop.h"
 #include "Support/Files.h"
 #include "Support/ScopedEnvironment.h"
 #include "Support/TemporaryFolder.h"
@@ -39,21 +40,6 @@ struct AppModelProbe {
 };
 
 namespace testing {
-
-// Runs the event loop until `done` holds or `limit` has passed; true when it held. Between rounds it
-// waits a millisecond for the workers.
-template <typename Condition>
-bool runUntil(Condition&& done, std::chrono::duration<double> limit = std::chrono::seconds(10)) {
-    coreApplication();
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 // Runs the event loop until the task has ended.
 inline bool finish(QCoro::Task<> task) {

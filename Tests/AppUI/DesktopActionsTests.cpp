@@ -388,7 +388,7 @@ TEST_F(DesktopActionsTest, RevealAsksTheFileManagerOnTheSessionBusOrElseOpensThe
     auto reveal = [&](const std::string& path) {
         std::optional<bool> shown;
         DesktopActions::reveal(path, [&](bool answer) { shown = answer; });
-        EXPECT_TRUE(testing::processEventsUntil([&] { return shown.has_value(); }));
+        EXPECT_TRUE(testing::runUntil([&] { return shown.has_value(); }));
         return shown.value_or(false);
     };
 
@@ -398,7 +398,7 @@ TEST_F(DesktopActionsTest, RevealAsksTheFileManagerOnTheSessionBusOrElseOpensThe
     fs::remove_all(tmp_ / "records");
     tmp_.makeFolder("records");
     DesktopActions::open(QUrl::fromLocalFile(QString::fromStdString(folder + "/not-yet.log")));
-    EXPECT_TRUE(testing::processEventsUntil([&] { return !records().empty(); }));
+    EXPECT_TRUE(testing::runUntil([&] { return !records().empty(); }));
     EXPECT_EQ(onlyRecord().arguments, std::vector<std::string>{folder});
 
     // A file manager on the bus shows the folder; the handler is not asked.

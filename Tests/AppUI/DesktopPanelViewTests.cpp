@@ -529,7 +529,7 @@ TEST_F(DesktopPanelViewTest, UndoBarComesWithTheNoticeAndGoesWithIt) {
     EXPECT_EQ(view->undoBar()->message(), "2 parados");
     EXPECT_TRUE(view->undoBar()->isVisible());
     model->dismissUndo();
-    EXPECT_TRUE(processEventsUntil([&] { return view->undoBar() == nullptr; }));
+    EXPECT_TRUE(runUntil([&] { return view->undoBar() == nullptr; }));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // Usage: ruvo_hot_key_probe <preferences file>
 
 #include "AppUI/AddItem/AddItemShortcut.h"
-#include "ProbeInput.h"
+#include "Support/ProbeInput.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>

@@ -87,6 +87,20 @@ TEST_F(HotKeyTest, SettingStoresThePortableTextAndTellsObservers) {
     EXPECT_EQ(other.binding(AddItemShortcut::name), std::nullopt);
 }
 
+TEST_F(HotKeyTest, GoneDuringANotificationHearsNothingMore) {
+    // An observer told of a write before the hot keys removes them; their own observer, already called for, must
+    // not reach them. Observers are told in the order they were added.
+    std::unique_ptr<GlobalHotKeys> doomed;
+    const int remover = preferences_.addObserver([&](const std::string&) { doomed.reset(); });
+    doomed = std::make_unique<GlobalHotKeys>(preferences_, nullptr);
+    GlobalHotKeys witness(preferences_, nullptr);
+    QSignalSpy heard(&witness, &GlobalHotKeys::bindingChanged);
+    ASSERT_TRUE(preferences_.set("addItem", "Ctrl+Shift+A"));
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(heard.count(), 1);
+    preferences_.removeObserver(remover);
+}
+
 class HotKeyRecorderTest : public HotKeyTest {
 protected:
     HotKeyRecorderTest() {

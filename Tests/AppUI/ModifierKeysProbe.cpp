@@ -2,14 +2,13 @@
 // "start", "stop", "window" (show a window of its own); reports on standard output:
 // "started <down> <other-applications>", "stopped", "window <id>", and "option <down>" on every change.
 #include "AppUI/Support/ModifierKeys.h"
+#include "Support/ProbeInput.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -29,30 +28,17 @@ int main(int argc, char** argv) {
     window.setWindowTitle("ruvo-modifier-probe");
     window.resize(200, 100);
 
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[256];
-        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n <= 0) {
-            QApplication::quit();
-            return;
-        }
-        pending.append(chunk, std::size_t(n));
-        for (auto newline = pending.find('\n'); newline != std::string::npos; newline = pending.find('\n')) {
-            std::string command = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            if (command == "start") {
-                keys.start();
-                report(std::string("started ") + (keys.isOptionDown() ? "1" : "0") + " " +
-                       (keys.watchesOtherApplications() ? "1" : "0"));
-            } else if (command == "stop") {
-                keys.stop();
-                report("stopped");
-            } else if (command == "window") {
-                window.show();
-                report("window " + std::to_string(window.winId()));
-            }
+    ruvo::testing::ProbeInput input([&](const std::string& command) {
+        if (command == "start") {
+            keys.start();
+            report(std::string("started ") + (keys.isOptionDown() ? "1" : "0") + " " +
+                   (keys.watchesOtherApplications() ? "1" : "0"));
+        } else if (command == "stop") {
+            keys.stop();
+            report("stopped");
+        } else if (command == "window") {
+            window.show();
+            report("window " + std::to_string(window.winId()));
         }
     });
     report("ready");

@@ -118,7 +118,7 @@ TEST_F(OverlayScrollersTest, TheOverlayStyleComesBackWithinOneTurn) {
     column.area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     std::unique_ptr<QStyle> style(QStyleFactory::create("Fusion"));
     column.area.setStyle(style.get()); // the style changes under the open column
-    EXPECT_TRUE(testing::processEventsUntil([&] { return OverlayScrollerView::isOverlayStyle(&column.area); }));
+    EXPECT_TRUE(testing::runUntil([&] { return OverlayScrollerView::isOverlayStyle(&column.area); }));
     EXPECT_EQ(column.scrollers(), 2);
     column.area.setStyle(nullptr);
 }
@@ -141,7 +141,7 @@ TEST_F(OverlayScrollersTest, ContentMovedToAnotherAreaConfiguresThatOne) {
     second.resize(300, 300);
     second.show();
     second.setWidget(first.area.takeWidget());
-    EXPECT_TRUE(testing::processEventsUntil([&] { return anchor->scrollArea() == &second; }, 500));
+    EXPECT_TRUE(testing::runUntil([&] { return anchor->scrollArea() == &second; }, std::chrono::milliseconds(500)));
     EXPECT_TRUE(OverlayScrollerView::isOverlayStyle(&second));
     delete second.takeWidget();
 }

@@ -126,7 +126,7 @@ TEST(SizedScrollColumnTest, FollowsItsContentAsItChanges) {
 
     column.verticalScrollBar()->setValue(100);
     for (int i = 0; i < 4; ++i) blocks[i]->hide();
-    EXPECT_TRUE(processEventsUntil([&] { return column.height() == 200; }));
+    EXPECT_TRUE(runUntil([&] { return column.height() == 200; }));
     EXPECT_FALSE(column.isScrollEnabled());
     EXPECT_EQ(column.verticalScrollBar()->value(), 0);
 }
@@ -376,11 +376,11 @@ TEST_F(PopoverParts, UndoBarShowsTheNoticeAndItsCloseButtonStartsNothing) {
     ASSERT_NE(popover.undoBar(), nullptr);
     EXPECT_EQ(popover.undoBar()->message(), "2 parados");
     EXPECT_EQ(popover.undoReveal(), 1);
-    EXPECT_TRUE(processEventsUntil([&] { return popover.height() > heightBefore; }));
+    EXPECT_TRUE(runUntil([&] { return popover.height() > heightBefore; }));
 
     QTest::mouseClick(popover.undoBar()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(model->undoNotice());
-    EXPECT_TRUE(processEventsUntil([&] { return popover.undoBar() == nullptr; }));
+    EXPECT_TRUE(runUntil([&] { return popover.undoBar() == nullptr; }));
     EXPECT_TRUE(registry->started().empty());
 }
 

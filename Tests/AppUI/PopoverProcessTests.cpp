@@ -445,7 +445,7 @@ TEST_F(PopoverWithProcesses, ProcessColumnFollowsItsContentUpToItsLimit) {
     ASSERT_TRUE(refreshUntil([&] { return rowsIn("server") == 2; }));
     PopoverView& view = makePopover();
     SizedScrollColumn* column = view.processColumn();
-    ASSERT_TRUE(processEventsUntil([&] { return column->height() == int(std::ceil(column->contentHeight())); }));
+    ASSERT_TRUE(runUntil([&] { return column->height() == int(std::ceil(column->contentHeight())); }));
     EXPECT_LT(column->height(), SizedScrollColumn::maximumHeight);
     EXPECT_GT(column->height(), 60);
     EXPECT_FALSE(column->isScrollEnabled());
@@ -454,14 +454,14 @@ TEST_F(PopoverWithProcesses, ProcessColumnFollowsItsContentUpToItsLimit) {
     // More rows than fit: the column stops at its limit and scrolls.
     ASSERT_TRUE(startServers(10));
     ASSERT_TRUE(refreshUntil([&] { return rowsIn("server") == 12; }));
-    ASSERT_TRUE(processEventsUntil([&] { return column->height() == SizedScrollColumn::maximumHeight; }));
+    ASSERT_TRUE(runUntil([&] { return column->height() == SizedScrollColumn::maximumHeight; }));
     EXPECT_GT(column->contentHeight(), SizedScrollColumn::maximumHeight);
     EXPECT_TRUE(column->isScrollEnabled());
-    EXPECT_TRUE(processEventsUntil([&] { return view.height() > SizedScrollColumn::maximumHeight; }));
+    EXPECT_TRUE(runUntil([&] { return view.height() > SizedScrollColumn::maximumHeight; }));
 
     // Collapsed, the section is a title line: the column shrinks to it and stops scrolling.
     QTest::mouseClick(view.sectionView("server")->title(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return column->height() < fewRows; }));
+    ASSERT_TRUE(runUntil([&] { return column->height() < fewRows; }));
     EXPECT_EQ(column->height(), int(std::ceil(column->contentHeight())));
     EXPECT_FALSE(column->isScrollEnabled());
 }

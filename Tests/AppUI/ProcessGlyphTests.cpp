@@ -187,7 +187,7 @@ TEST_F(ProcessGlyphTest, AsksForFramesOnlyWhileShownAndMoving) {
     glyph->setPhase(GlyphPhase::stopping(Date{1}));
     EXPECT_EQ(timeline->frameClientCount(), 1u); // settling
     timeline->advance(1.2);                      // the next frame paints the glyph at rest
-    EXPECT_TRUE(testing::processEventsUntil([&] { return timeline->frameClientCount() == 0; }));
+    EXPECT_TRUE(testing::runUntil([&] { return timeline->frameClientCount() == 0; }));
     glyph->setPhase(GlyphPhase::stopped());
     EXPECT_EQ(timeline->frameClientCount(), 0u);
 }

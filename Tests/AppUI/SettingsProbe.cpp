@@ -15,7 +15,7 @@
 #include "AppUI/Views/PushButton.h"
 #include "Base/UniqueFd.h"
 #include "Platform/LoginItemAutostart.h"
-#include "ProbeInput.h"
+#include "Support/ProbeInput.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -247,7 +247,7 @@ TEST_F(SettingsViewTest, ChangesMadeElsewhereShowAtOnce) {
     preferences.set("showDesktopPanel", true);
     preferences.set("desktopPanelMode", "desktop");
     preferences.set("stopGracePeriod", 10.0);
-    EXPECT_TRUE(testing::processEventsUntil([&] {
+    EXPECT_TRUE(testing::runUntil([&] {
         return view->dockIconSwitch()->isOn() && view->desktopPanelSwitch()->isOn() &&
                view->windowModePicker()->currentText() == "Fixa na mesa" &&
                view->gracePeriodPicker()->currentText() == "10 s";

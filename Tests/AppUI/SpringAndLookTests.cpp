@@ -146,7 +146,7 @@ TEST(AnimationTimeline, AfterRunsOnceWhenItsTimeHasPassedUnlessCancelled) {
     bool late = false;
     double start = steady.now();
     steady.after(0.03, context.get(), [&] { late = steady.now() - start >= 0.029; });
-    EXPECT_TRUE(testing::processEventsUntil([&] { return late; }));
+    EXPECT_TRUE(testing::runUntil([&] { return late; }));
 }
 
 TEST(Look, ColoursFollowThePalette) {

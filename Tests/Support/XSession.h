@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/Eventually.h"
 #include "Support/XServer.h"
 
 #include <QProcess>
@@ -17,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -76,7 +76,7 @@ public:
         session->root_ = xcb_setup_roots_iterator(xcb_get_setup(session->connection_)).data->root;
 
         session->start("openbox", {}, base);
-        if (!eventually(
+        if (!testing::eventually(
                 [&] {
                     return !session->cardinals(session->root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
                 },
@@ -103,7 +103,8 @@ public:
               {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height", "24",
                "--SetDockType", "true", "--SetPartialStrut", "true"},
               environment_);
-        if (eventually([&] { return selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, deadline)) return true;
+        if (testing::eventually([&] { return selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, deadline))
+            return true;
         reason = "trayer did not start";
         return false;
     }
@@ -179,8 +180,8 @@ public:
         while (std::chrono::steady_clock::now() < deadline) {
             xcb_map_window(connection_, window);
             xcb_flush(connection_);
-            if (eventually([&] { return isManaged(window); },
-                           std::chrono::steady_clock::now() + std::chrono::seconds(1)))
+            if (testing::eventually([&] { return isManaged(window); },
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(1)))
                 return window;
             xcb_unmap_window(connection_, window);
         }
@@ -238,18 +239,10 @@ public:
                process.exitCode() == 0;
     }
 
-    // Polls until the condition holds or the time is over.
-    template <typename Condition>
-    static bool eventually(Condition&& condition, std::chrono::steady_clock::time_point deadline) {
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
+    // `testing::eventually` with a desktop's patience: on a loaded machine a window manager may take long to answer.
     template <typename Condition>
     static bool eventually(Condition&& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
-        return eventually(std::forward<Condition>(condition), std::chrono::steady_clock::now() + limit);
+        return testing::eventually(std::forward<Condition>(condition), limit);
     }
 
 private:

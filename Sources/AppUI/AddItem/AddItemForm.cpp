@@ -114,7 +114,6 @@ std::optional<ProjectManifest> AddItemForm::manifest() {
     if (auto bytes = files_->contents(folder + "/package.json"))
         found = ProjectLocator::parse(*bytes, ProjectManifest::Kind::node, folder);
     manifestCache_ = CachedManifest{folder, found};
-    emit manifestCached();
     return found;
 }
 

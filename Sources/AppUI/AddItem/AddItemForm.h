@@ -94,7 +94,6 @@ public:
 
 signals:
     void changed();
-    void manifestCached();
 
 private:
     struct CachedManifest {

@@ -50,10 +50,6 @@ public:
     // As tall as the form is at its width, its texts wrapped there.
     QSize sizeHint() const override;
 
-    bool launchAtLogin() const { return launchAtLogin_; }
-    const std::optional<std::string>& loginError() const { return loginError_; }
-    AppLanguage language() const { return language_; }
-
     MiniSwitch* loginSwitch() const { return loginSwitch_; }
     QLabel* loginErrorLine() const { return loginErrorLine_; }
     MiniSwitch* dockIconSwitch() const { return dockIconSwitch_; }

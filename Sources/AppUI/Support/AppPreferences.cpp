@@ -34,21 +34,26 @@ WindowMode currentWindowMode(const Preferences& preferences) {
     return AppPreferences::desktopPanelMode(preferences) == "desktop" ? WindowMode::desktop : WindowMode::app;
 }
 
+int observePreferences(Preferences& preferences, QObject* receiver, std::function<void(const std::string&)> changed,
+                       Qt::ConnectionType connection) {
+    QPointer<QObject> self(receiver);
+    return preferences.addObserver([self, changed = std::move(changed), connection](const std::string& key) {
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, changed, key] {
+                if (self) changed(key);
+            },
+            connection);
+    });
+}
+
 ObservedPreferences::ObservedPreferences(Preferences preferences, QObject* parent)
     : QObject(parent), preferences_(std::move(preferences)), showDockIcon_(AppPreferences::showDockIcon(preferences_)),
       showDesktopPanel_(AppPreferences::showDesktopPanel(preferences_)),
       desktopPanelMode_(AppPreferences::desktopPanelMode(preferences_)) {
     // Observers may be called on the writer's thread; the values are read again on this object's.
-    QPointer<ObservedPreferences> self(this);
-    observer_ = preferences_.addObserver([self](const std::string& key) {
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, key] {
-                if (self) self->keyChanged(key);
-            },
-            Qt::AutoConnection);
-    });
+    observer_ = observePreferences(preferences_, this, [this](const std::string& key) { keyChanged(key); });
 }
 
 ObservedPreferences::~ObservedPreferences() { preferences_.removeObserver(observer_); }

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ std::string_view rawValue(WindowMode mode);
 std::optional<WindowMode> windowModeFromRaw(std::string_view raw);
 // `desktop` exactly when "desktopPanelMode" holds "desktop"; `app` otherwise.
 WindowMode currentWindowMode(const Preferences& preferences);
+
+// Observes `preferences` for `receiver`: each change calls `changed` with its key on the receiver's thread, and only
+// while the receiver exists (observers may be called on the writer's thread, or by a notification that began before
+// the receiver went). The token is for Preferences::removeObserver.
+int observePreferences(Preferences& preferences, QObject* receiver, std::function<void(const std::string&)> changed,
+                       Qt::ConnectionType connection = Qt::AutoConnection);
 
 // The three preferences as observable properties, so the application shell can follow them; each
 // signal fires when a write in this process changes the value it reads.

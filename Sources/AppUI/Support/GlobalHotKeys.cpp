@@ -1,5 +1,6 @@
 #include "AppUI/Support/GlobalHotKeys.h"
 
+#include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/PopoverLog.h"
 
 #include <QKeySequence>
@@ -30,11 +31,8 @@ bool GlobalHotKeys::isModifierOnly(int key) {
 GlobalHotKeys::GlobalHotKeys(Preferences preferences, std::unique_ptr<KeyGrabber> grabber, QObject* parent)
     : QObject(parent), preferences_(std::move(preferences)), grabber_(std::move(grabber)) {
     if (grabber_) connect(grabber_.get(), &KeyGrabber::released, this, &GlobalHotKeys::released);
-    // Observers may be called on the thread that wrote; the work is done on this object's thread.
-    observer_ = preferences_.addObserver([this](const std::string& key) {
-        QMetaObject::invokeMethod(
-            this, [this, key] { preferenceChanged(key); }, Qt::AutoConnection);
-    });
+    // The work is done on this object's thread, and not once it is gone.
+    observer_ = observePreferences(preferences_, this, [this](const std::string& key) { preferenceChanged(key); });
 }
 
 GlobalHotKeys::~GlobalHotKeys() { preferences_.removeObserver(observer_); }
@@ -95,11 +93,7 @@ void GlobalHotKeys::apply(Registration& registration) {
                                                                                    : "is not on the keyboard");
         }
     }
-    if (status != registration.status) {
-        registration.status = status;
-        emit statusChanged(
-            QString::fromUtf8(registration.name.name.data(), static_cast<qsizetype>(registration.name.name.size())));
-    }
+    registration.status = status;
 }
 
 void GlobalHotKeys::preferenceChanged(const std::string& key) {

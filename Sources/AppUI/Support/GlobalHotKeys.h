@@ -64,7 +64,6 @@ public:
 signals:
     // The stored binding of `name` changed.
     void bindingChanged(const QString& name);
-    void statusChanged(const QString& name);
 
 private:
     struct Registration {

@@ -25,14 +25,9 @@ public:
     bool isCollapsed() const { return collapsed_; }
     // Moves the chevron and the summary with the toggle's spring unless told otherwise.
     void setCollapsed(bool collapsed, bool animated = true);
-    bool isHovering() const { return hovering_; }
     // The chevron of an open section fades with the hover's ease-out.
     void setHovering(bool hovering, bool animated = true);
 
-    // What is drawn now.
-    double chevronAngle() const { return chevronAngle_.value(); }
-    double chevronOpacity() const { return chevronOpacity_.value(); }
-    double summaryOpacity() const { return summaryOpacity_.value(); }
     bool showsSummary() const { return collapsed_ || summaryOpacity_.value() > 0; }
 
     QSize sizeHint() const override;

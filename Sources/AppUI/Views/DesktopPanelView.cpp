@@ -351,7 +351,6 @@ void DesktopPanelView::setWide(bool wide) {
         layoutFade_.setEndValue(1);
         layoutFade_.start();
     }
-    emit isWideChanged(wide);
 }
 
 void DesktopPanelView::placeParts() {

@@ -70,7 +70,6 @@ public:
     bool fitsWide() const { return fitsWide_; }
     const std::optional<bool>& pendingWide() const { return pendingWide_; }
     bool isLinkMarginOpen() const { return isLinkMarginOpen_; }
-    bool isOverLinkMargin() const { return isOverLinkMargin_; }
     bool showsLinks() const;
     // The margin's width on screen now, during its motion too.
     int linkMarginWidth() const;
@@ -110,11 +109,7 @@ public:
     std::vector<ClaudeSessionRowView*> sessionRows() const;
     // The link lines of the layout shown.
     LinkConnectors* linkConnectors() const;
-    UndoStrip* undoStrip() const { return undoStrip_; }
     UndoBar* undoBar() const;
-
-signals:
-    void isWideChanged(bool wide);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -43,12 +43,6 @@ LinkConnectors::LinkConnectors(ViewContext& context, Layout layout, QWidget* con
     connect(&model_, &AppModel::claudeSessionsChanged, this, qOverload<>(&QWidget::update));
 }
 
-void LinkConnectors::setLinkLayout(Layout layout) {
-    if (layout == layout_) return;
-    layout_ = layout;
-    update();
-}
-
 std::vector<LinkConnectors::Link> LinkConnectors::currentLinks() const {
     const auto& focus = linkFocus_.focus();
     if (!focus) return {};

@@ -27,8 +27,6 @@ public:
     // The model and the link focus are the context's; the fade runs on its timeline.
     LinkConnectors(ViewContext& context, Layout layout, QWidget* container);
 
-    Layout linkLayout() const { return layout_; }
-    void setLinkLayout(Layout layout);
     // The links of the current focus and anchors.
     std::vector<Link> currentLinks() const;
     // The links of a focus: the rows and the session through the model's link queries, their rectangles from the

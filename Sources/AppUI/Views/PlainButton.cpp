@@ -44,12 +44,6 @@ void PlainButton::setTone(Tone tone) {
     update();
 }
 
-void PlainButton::setTextFont(const QFont& font) {
-    font_ = font;
-    updateGeometry();
-    update();
-}
-
 void PlainButton::setLinkStyle(bool link) {
     setTone(link ? Tone::accent : Tone::primary);
     if (link)

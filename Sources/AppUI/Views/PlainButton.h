@@ -26,8 +26,6 @@ public:
     void setTitle(const QString& title);
     QString title() const { return title_; }
     void setTone(Tone tone);
-    Tone tone() const { return tone_; }
-    void setTextFont(const QFont& font);
     QFont textFont() const { return font_; }
     // A link: accent colour and the pointing hand.
     void setLinkStyle(bool link);

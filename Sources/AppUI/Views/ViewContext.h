@@ -18,7 +18,7 @@ namespace ruvo {
 
 class AnimationTimeline;
 
-// What every view of one container (the popover, later the desktop panel) is built with: the model, the
+// What every view of one container (the popover, the desktop panel) is built with: the model, the
 // container's link focus, its environment (the views' clock and the values that change while a view lives), the
 // wall clock, where the Claude session actions go and the home folder. The container owns it; it outlives the views
 // it is handed to. A container inside another (a section inside the popover) has a context inside the outer one's:

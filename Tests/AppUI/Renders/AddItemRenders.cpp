@@ -57,7 +57,7 @@ public:
         model_ = std::make_unique<AppModel>(registry_, store_, Preferences(home.filePath("prefs.json").toStdString()),
                                             options);
         auto refreshed = model_->refresh();
-        testing::processEventsUntil([&] { return refreshed.isReady(); }, 10000);
+        testing::runUntil([&] { return refreshed.isReady(); });
 
         form_ = std::make_unique<AddItemForm>(home.path().toStdString());
         form_->setCommand(entries.command);

@@ -74,7 +74,7 @@ public:
             std::make_unique<AppModel>(registry_, std::make_shared<Store>(std::nullopt),
                                        Preferences(preferences_.filePath("preferences.json").toStdString()), options);
         auto refresh = model_->refresh();
-        testing::processEventsUntil([&] { return refresh.isReady(); });
+        testing::runUntil([&] { return refresh.isReady(); });
         ClaudeSessionContent::Actions nothing{[](int32_t) {},
                                               [](const std::string&, const std::string&, const std::string&) {},
                                               [](const std::string&) {}};

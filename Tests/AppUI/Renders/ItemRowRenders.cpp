@@ -37,7 +37,7 @@ namespace {
 constexpr int rowWidth = 348; // the process column's 360 points less its padding
 
 void finish(QCoro::Task<> task) {
-    testing::processEventsUntil([&] { return task.isReady(); });
+    testing::runUntil([&] { return task.isReady(); });
 }
 
 // A running item of the category, started `age` seconds before `now`.
@@ -154,7 +154,7 @@ public:
     }
     void expand(const std::string& id) {
         atOnce([&] { model->setExpandedID(id); });
-        testing::processEventsUntil([&] { return model->usage().has_value(); });
+        testing::runUntil([&] { return model->usage().has_value(); });
     }
 
     static constexpr const char* sessionID = "9b1f0c2e-5d3a-4f7e-9a61-2c0d8e4b7a13";

@@ -179,7 +179,7 @@ RUVO_RENDER(popoverCrowded) {
     state.prepare = [](QWidget& view, renders::Context&) {
         auto& scene = static_cast<PopoverScene&>(view);
         auto stop = scene.model().stopAll(ProcessCategory{"server"}, false);
-        testing::processEventsUntil([&] { return stop.isReady(); }, 10000);
+        testing::runUntil([&] { return stop.isReady(); });
         scene.popover().processColumn()->verticalScrollBar()->setValue(120);
         view.adjustSize();
     };

@@ -76,8 +76,8 @@ SceneModel::SceneModel(const Scene& scene) {
     model_->setIsPresented(true);
     model_->start();
     auto refreshed = model_->refresh();
-    testing::processEventsUntil([&] { return refreshed.isReady(); }, 10000);
-    if (scene.plan) testing::processEventsUntil([&] { return model_->claudePlan().has_value(); }, 10000);
+    testing::runUntil([&] { return refreshed.isReady(); });
+    if (scene.plan) testing::runUntil([&] { return model_->claudePlan().has_value(); });
 }
 
 Scene typicalDay() {
