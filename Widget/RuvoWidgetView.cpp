@@ -132,7 +132,11 @@ void RuvoWidgetView::rebuild() {
                 symbols[key] = symbol->style();
         for (auto* button : content_->findChildren<ToggleButton*>()) buttons[button->id()] = button->symbol();
     }
-    delete content_;
+    if (content_) {
+        // Out of the view at once, deleted later: the pressed button whose release led here may be inside.
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
     content_ = new QWidget(this);
     content_->setGeometry(rect().adjusted(contentMargin, contentMargin, -contentMargin, -contentMargin));
     auto* stack = new QVBoxLayout(content_);
