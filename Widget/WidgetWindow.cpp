@@ -1,8 +1,8 @@
 #include "Widget/WidgetWindow.h"
 
+#include "DesktopKit/Translucency.h"
 #include "Widget/WidgetProgramLog.h"
 #include "WindowSystem/WindowStates.h"
-#include "WindowSystem/X11Display.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -34,8 +34,7 @@ WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* content, std::string co
     setWindowTitle(QStringLiteral("Ruvo"));
     QSize size = WidgetFamilies::size(family).toSize();
     setFixedSize(size);
-    translucent_ = X11Display::hasCompositor();
-    if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
+    translucent_ = Translucency::request(*this);
     if (content_) {
         content_->setParent(this);
         content_->setGeometry(0, 0, size.width(), size.height());

@@ -3,9 +3,9 @@
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/UiText.h"
 #include "Drawing/Format.h"
 #include "ProcessCore/Model/PathTail.h"
 
