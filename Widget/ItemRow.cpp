@@ -1,7 +1,7 @@
 #include "Widget/ItemRow.h"
 
+#include "Base/Format.h"
 #include "DesktopKit/UiText.h"
-#include "Drawing/Format.h"
 #include "Widget/ToggleButton.h"
 #include "Widget/WidgetGlyph.h"
 #include "Widget/WidgetLook.h"

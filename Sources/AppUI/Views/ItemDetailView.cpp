@@ -5,8 +5,8 @@
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/ViewContext.h"
+#include "Base/Format.h"
 #include "DesktopKit/UiText.h"
-#include "Drawing/Format.h"
 #include "ProcessCore/Model/PathTail.h"
 
 #include <QClipboard>

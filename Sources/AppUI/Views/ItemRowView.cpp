@@ -22,8 +22,8 @@
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 #include "AppUI/Views/ViewContext.h"
+#include "Base/Format.h"
 #include "DesktopKit/UiText.h"
-#include "Drawing/Format.h"
 
 #include <QAbstractButton>
 #include <QApplication>
