@@ -2,6 +2,7 @@
 
 #include "AppModel/AppModel.h"
 #include "AppUI/AddItem/AddItemView.h"
+#include "DesktopKit/Translucency.h"
 #include "WindowSystem/WindowStates.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ public:
     std::function<void()> resignedKey;
 
     Panel() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-        setAttribute(Qt::WA_TranslucentBackground);
+        Translucency::request(*this);
         setObjectName("addItemPanel");
         setWindowTitle("Ruvo");
     }

@@ -12,9 +12,9 @@
 #include "AppUI/Support/GlobalHotKeys.h"
 #include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Support/PopoverLog.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PopoverView.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/UiText.h"
 #include "Platform/LoginItemAutostart.h"
 #include "WindowSystem/KeyGrabber.h"
 

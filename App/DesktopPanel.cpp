@@ -8,7 +8,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 namespace ruvo {
 namespace {
@@ -19,7 +18,8 @@ constexpr size_t positionsKept = 4096;
 
 } // namespace
 
-DesktopPanel::DesktopPanel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+DesktopPanel::DesktopPanel(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), drag_(DesktopPanelGeometry::moveThreshold) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMinimumSize(int(DesktopPanelGeometry::minimumWidth), int(DesktopPanelGeometry::minimumHeight));
     qApp->installEventFilter(this);
@@ -70,7 +70,8 @@ void DesktopPanel::resizeEvent(QResizeEvent* event) {
 
 void DesktopPanel::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (!isVisible() || moving_ || std::find(ownPositions_.begin(), ownPositions_.end(), pos()) != ownPositions_.end())
+    if (!isVisible() || drag_.isDragging() ||
+        std::find(ownPositions_.begin(), ownPositions_.end(), pos()) != ownPositions_.end())
         return;
     frame_.moveTopLeft(pos());
     emit movedByWindowManager();
@@ -109,33 +110,33 @@ bool DesktopPanel::eventFilter(QObject* watched, QEvent* event) {
         bool allowed = !allowsMove_ || allowsMove_();
         if (qobject_cast<ResizeEdgesView*>(widget) || !allowed) {
             press_.reset();
+            drag_.cancel();
             return false;
         }
         press_ = Press{mouse->globalPosition(), frame_, mouse->timestamp(), widget};
+        drag_.press(mouse->globalPosition());
         return false;
     }
 
     if (type == QEvent::MouseMove) {
-        if (moving_ && move_) {
-            setFrame(move_->frame.translated(mouse->globalPosition() - move_->global));
+        if (drag_.isDragging() && move_) {
+            setFrame(move_->frame.translated(*drag_.move(mouse->globalPosition())));
             return true;
         }
         if (!press_ || !(mouse->buttons() & Qt::LeftButton)) return false;
-        QPointF distance = mouse->globalPosition() - press_->global;
-        if (std::hypot(distance.x(), distance.y()) <= DesktopPanelGeometry::moveThreshold) return false;
+        std::optional<QPointF> distance = drag_.move(mouse->globalPosition());
+        if (!distance) return false;
         move_ = std::exchange(press_, std::nullopt);
-        moving_ = true;
         ownPositions_.clear();
         letGo(move_->receiver, QEvent::MouseMove);
-        setFrame(move_->frame.translated(distance));
+        setFrame(move_->frame.translated(*distance));
         return true;
     }
 
     // The button went up.
     if (mouse->button() != Qt::LeftButton) return false;
     press_.reset();
-    if (!moving_) return false;
-    moving_ = false;
+    if (!drag_.release()) return false;
     if (move_) letGo(move_->receiver, QEvent::MouseButtonRelease);
     move_.reset();
     emit moveEnded();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesktopKit/WindowDrag.h"
+
 #include <QEvent>
 #include <QPointer>
 #include <QRectF>
@@ -38,7 +40,7 @@ public:
     QRectF frame() const { return frame_; }
     void setFrame(const QRectF& frame);
 
-    bool isMoving() const { return moving_; }
+    bool isMoving() const { return drag_.isDragging(); }
 
 signals:
     // A move of the window's own drag has ended.
@@ -70,9 +72,9 @@ private:
     QPointer<QWidget> host_;
     QPointer<ResizeEdgesView> edges_;
     QRectF frame_;
+    WindowDrag drag_;
     std::optional<Press> press_;
     std::optional<Press> move_;
-    bool moving_ = false;
     bool synthesizing_ = false;
     // Where this window put itself since its last drag began: the window manager reports them late.
     std::vector<QPoint> ownPositions_;

@@ -5,9 +5,9 @@
 #include "AppModel/AppModel.h"
 #include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/Translucency.h"
 #include "WindowSystem/DesktopPanelRootWatch.h"
 #include "WindowSystem/WindowStates.h"
-#include "WindowSystem/X11Display.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -77,8 +77,7 @@ void DesktopPanelController::makePanel() {
     auto* panel = new DesktopPanel();
     panel->setWindowTitle(QStringLiteral("Ruvo"));
     panel->setObjectName(QStringLiteral("desktopPanel"));
-    const bool translucent = X11Display::hasCompositor();
-    if (translucent) panel->setAttribute(Qt::WA_TranslucentBackground);
+    const bool translucent = Translucency::request(*panel);
     panel_ = panel;
 
     QPointer<DesktopPanelController> self(this);

@@ -1,6 +1,6 @@
 #include "App/SettingsWindowController.h"
 
-#include "AppUI/Support/UiText.h"
+#include "DesktopKit/UiText.h"
 #include "WindowSystem/WindowStates.h"
 
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "Widget/GroupRow.h"
 
+#include "DesktopKit/UiText.h"
 #include "Drawing/LookColours.h"
 #include "Widget/ToggleButton.h"
-#include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
 #include "Widget/WidgetMotion.h"
 #include "Widget/WidgetRowLayout.h"
@@ -44,16 +44,16 @@ GroupRow::GroupRow(WidgetGroup group, std::optional<WidgetCommand::Action> pendi
 QString GroupRow::detail(const WidgetGroup& group, std::optional<WidgetCommand::Action> pending, Language language) {
     using Transition = WidgetItem::Transition;
     using Action = WidgetCommand::Action;
-    if (group.transition == Transition::stopping) return WidgetLocalization::text("Parando…", language);
-    if (group.transition == Transition::starting) return WidgetLocalization::text("Iniciando…", language);
-    if (pending == Action::stop) return WidgetLocalization::text("Parando…", language);
-    if (pending == Action::start) return WidgetLocalization::text("Iniciando…", language);
+    if (group.transition == Transition::stopping) return uiText("Parando…", language);
+    if (group.transition == Transition::starting) return uiText("Iniciando…", language);
+    if (pending == Action::stop) return uiText("Parando…", language);
+    if (pending == Action::start) return uiText("Iniciando…", language);
     if (group.runningCount == 0) {
-        return WidgetLocalization::format("Grupo · %lld itens", language, {std::to_string(group.memberCount)});
+        return uiFormat("Grupo · %lld itens", language, {std::to_string(group.memberCount)});
     }
-    if (group.runningCount == group.memberCount) return WidgetLocalization::text("Grupo · tudo rodando", language);
-    return WidgetLocalization::format("Grupo · %lld de %lld", language,
-                                      {std::to_string(group.runningCount), std::to_string(group.memberCount)});
+    if (group.runningCount == group.memberCount) return uiText("Grupo · tudo rodando", language);
+    return uiFormat("Grupo · %lld de %lld", language,
+                    {std::to_string(group.runningCount), std::to_string(group.memberCount)});
 }
 
 bool GroupRow::isLit(const WidgetGroup& group, std::optional<WidgetCommand::Action> pending) {

@@ -1,9 +1,9 @@
 #include "Widget/ItemRow.h"
 
-#include "Drawing/Format.h"
+#include "Base/Format.h"
+#include "DesktopKit/UiText.h"
 #include "Widget/ToggleButton.h"
 #include "Widget/WidgetGlyph.h"
-#include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
 #include "Widget/WidgetMotion.h"
 #include "Widget/WidgetRowLayout.h"
@@ -35,11 +35,11 @@ QString ItemRow::detail(const WidgetItem& item, std::optional<WidgetCommand::Act
                         Language language) {
     using Transition = WidgetItem::Transition;
     using Action = WidgetCommand::Action;
-    if (item.transition == Transition::starting) return WidgetLocalization::text("Iniciando…", language);
-    if (item.transition == Transition::stopping) return WidgetLocalization::text("Parando…", language);
-    if (pending == Action::stop) return WidgetLocalization::text("Parando…", language);
-    if (pending == Action::start) return WidgetLocalization::text("Iniciando…", language);
-    if (!item.isRunning) return WidgetLocalization::text("Parado", language);
+    if (item.transition == Transition::starting) return uiText("Iniciando…", language);
+    if (item.transition == Transition::stopping) return uiText("Parando…", language);
+    if (pending == Action::stop) return uiText("Parando…", language);
+    if (pending == Action::start) return uiText("Iniciando…", language);
+    if (!item.isRunning) return uiText("Parado", language);
     QString port = item.port ? QStringLiteral(":%1").arg(*item.port) : QString();
     auto uptime = Format::uptime(item.startedAt, now, language);
     if (!uptime) return port;

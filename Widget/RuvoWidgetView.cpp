@@ -1,5 +1,7 @@
 #include "Widget/RuvoWidgetView.h"
 
+#include "DesktopKit/ColumnDivider.h"
+#include "DesktopKit/UiText.h"
 #include "Widget/GroupRow.h"
 #include "Widget/ItemRow.h"
 #include "Widget/RuvoMarkView.h"
@@ -27,21 +29,13 @@
 namespace ruvo {
 namespace {
 
-// A thin line between columns.
-class Divider : public QWidget {
-public:
-    Divider() {
-        setFixedWidth(1);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.15f));
-    }
-};
+// A thin white line between columns, whatever the palette.
+QWidget* divider() {
+    auto* line = new ColumnDivider(0.15);
+    line->setColour(Qt::white);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return line;
+}
 
 QVBoxLayout* column(int spacing) {
     auto* stack = new QVBoxLayout;
@@ -132,7 +126,11 @@ void RuvoWidgetView::rebuild() {
                 symbols[key] = symbol->style();
         for (auto* button : content_->findChildren<ToggleButton*>()) buttons[button->id()] = button->symbol();
     }
-    delete content_;
+    if (content_) {
+        // Out of the view at once, deleted later: the pressed button whose release led here may be inside.
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
     content_ = new QWidget(this);
     content_->setGeometry(rect().adjusted(contentMargin, contentMargin, -contentMargin, -contentMargin));
     auto* stack = new QVBoxLayout(content_);
@@ -195,13 +193,11 @@ void RuvoWidgetView::fillMessage(QBoxLayout& stack, const char* title, const cha
     auto* mark = new RuvoMarkView(false, WidgetLook::tertiary(), language_);
     mark->setFixedSize(22, 22);
     stack.addWidget(mark, 0, Qt::AlignHCenter);
-    auto* titleText =
-        new WidgetText(WidgetLocalization::text(title, language_), 12, QFont::Medium, WidgetLook::primary());
+    auto* titleText = new WidgetText(uiText(title, language_), 12, QFont::Medium, WidgetLook::primary());
     titleText->setAlignment(Qt::AlignCenter);
     stack.addWidget(titleText);
     if (subtitle) {
-        auto* subtitleText =
-            new WidgetText(WidgetLocalization::text(subtitle, language_), 10, QFont::Normal, WidgetLook::secondary());
+        auto* subtitleText = new WidgetText(uiText(subtitle, language_), 10, QFont::Normal, WidgetLook::secondary());
         subtitleText->setAlignment(Qt::AlignCenter);
         stack.addWidget(subtitleText);
     }
@@ -217,14 +213,13 @@ QWidget* RuvoWidgetView::header() {
     auto* mark = new RuvoMarkView(running > 0, WidgetLook::primary(), language_);
     mark->setFixedSize(12, 12);
     stack->addWidget(mark, 0, Qt::AlignVCenter);
-    stack->addWidget(
-        new WidgetText(WidgetLocalization::text("Ruvo", language_), 11, QFont::DemiBold, WidgetLook::primary()), 0,
-        Qt::AlignVCenter);
+    stack->addWidget(new WidgetText(uiText("Ruvo", language_), 11, QFont::DemiBold, WidgetLook::primary()), 0,
+                     Qt::AlignVCenter);
     // Qt puts no spacing beside a spacer: the stack's own on both sides of the least 4.
     stack->addSpacing(5 + 4 + 5);
     stack->addStretch(1);
-    QString count = running == 1 ? WidgetLocalization::text("1 rodando", language_)
-                                 : WidgetLocalization::format("%lld rodando", language_, {std::to_string(running)});
+    QString count =
+        running == 1 ? uiText("1 rodando", language_) : uiFormat("%lld rodando", language_, {std::to_string(running)});
     auto* countText = new WidgetText(count, 10, QFont::Normal, WidgetLook::secondary());
     countText->setProperty(WidgetMotion::keyProperty, QStringLiteral("count"));
     countText->setObjectName(QStringLiteral("runningCount"));
@@ -234,8 +229,7 @@ QWidget* RuvoWidgetView::header() {
 }
 
 QWidget* RuvoWidgetView::section(const char* title) {
-    auto* text =
-        new WidgetText(WidgetLocalization::text(title, language_), 9.5, QFont::DemiBold, WidgetLook::tertiary());
+    auto* text = new WidgetText(uiText(title, language_), 9.5, QFont::DemiBold, WidgetLook::tertiary());
     // The padding above.
     auto* holder = new QWidget;
     auto* stack = new QVBoxLayout(holder);
@@ -281,7 +275,7 @@ void RuvoWidgetView::fillMedium(QBoxLayout& stack, const WidgetLayout& layout) {
     rows->addStretch(1);
     columns->addLayout(rows, 1);
     if (!layout.sessions.empty()) {
-        columns->addWidget(new Divider);
+        columns->addWidget(divider());
         auto* sessions = new QWidget;
         sessions->setFixedWidth(112);
         auto* sessionStack = column(7);
@@ -330,7 +324,7 @@ void RuvoWidgetView::fillExtraLarge(QBoxLayout& stack, const WidgetLayout& layou
         }
         leftStack->addStretch(1);
         columns->addWidget(left, 0);
-        columns->addWidget(new Divider);
+        columns->addWidget(divider());
     }
     if (!layout.items.empty()) {
         auto* right = column(6);

@@ -1,7 +1,7 @@
 #include "Widget/SessionRow.h"
 
+#include "DesktopKit/UiText.h"
 #include "Drawing/LookColours.h"
-#include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
 #include "Widget/WidgetMotion.h"
 #include "Widget/WidgetSymbol.h"
@@ -58,9 +58,9 @@ SessionRow::SessionRow(WidgetSession session, bool compact, Language language, Q
 
 QString SessionRow::status(WidgetSession::State state, Language language) {
     switch (state) {
-    case WidgetSession::State::working: return WidgetLocalization::text("trabalhando", language);
-    case WidgetSession::State::needsApproval: return WidgetLocalization::text("precisa de aprovação", language);
-    case WidgetSession::State::waitingForInput: return WidgetLocalization::text("aguardando você", language);
+    case WidgetSession::State::working: return uiText("trabalhando", language);
+    case WidgetSession::State::needsApproval: return uiText("precisa de aprovação", language);
+    case WidgetSession::State::waitingForInput: return uiText("aguardando você", language);
     }
     return {};
 }

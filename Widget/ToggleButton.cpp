@@ -1,8 +1,8 @@
 #include "Widget/ToggleButton.h"
 
+#include "DesktopKit/UiText.h"
 #include "Drawing/LookColours.h"
 #include "Drawing/Symbols.h"
-#include "Widget/WidgetLocalization.h"
 #include "Widget/WidgetLook.h"
 #include "Widget/WidgetMotion.h"
 
@@ -18,7 +18,7 @@ ToggleButton::ToggleButton(QString id, bool isRunning, bool appearsRunning, bool
     setFixedSize(side, side);
     setEnabled(!busy);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(WidgetLocalization::text(isRunning ? "Parar" : "Iniciar", language));
+    setAccessibleName(uiText(isRunning ? "Parar" : "Iniciar", language));
 }
 
 const char* ToggleButton::symbol() const { return appearsRunning_ ? "stop.fill" : "play.fill"; }

@@ -12,16 +12,4 @@ Language widgetLanguage(const WidgetSnapshot& snapshot) {
     return Localization::systemLanguage();
 }
 
-namespace WidgetLocalization {
-
-QString text(std::string_view key, Language language) {
-    return QString::fromStdString(Localization::text(key, language));
-}
-
-QString format(std::string_view key, Language language, const std::vector<std::string>& arguments) {
-    return QString::fromStdString(Localization::format(key, language, arguments));
-}
-
-} // namespace WidgetLocalization
-
 } // namespace ruvo

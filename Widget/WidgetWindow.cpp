@@ -1,8 +1,8 @@
 #include "Widget/WidgetWindow.h"
 
+#include "DesktopKit/Translucency.h"
 #include "Widget/WidgetProgramLog.h"
 #include "WindowSystem/WindowStates.h"
-#include "WindowSystem/X11Display.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <optional>
 #include <string>
 
 namespace ruvo {
@@ -27,12 +28,13 @@ const QPointF nowhere(-100000, -100000);
 WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* content, std::string configurationPath,
                            RuvoWidgetConfiguration configuration, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), family_(family), content_(content),
-      configurationPath_(std::move(configurationPath)), configuration_(std::move(configuration)) {
+      configurationPath_(std::move(configurationPath)), configuration_(std::move(configuration)),
+      // Qt's drag distance: a press that moves a whole point less is a tap.
+      drag_(QApplication::startDragDistance() - 1) {
     setWindowTitle(QStringLiteral("Ruvo"));
     QSize size = WidgetFamilies::size(family).toSize();
     setFixedSize(size);
-    translucent_ = X11Display::hasCompositor();
-    if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
+    translucent_ = Translucency::request(*this);
     if (content_) {
         content_->setParent(this);
         content_->setGeometry(0, 0, size.width(), size.height());
@@ -122,25 +124,19 @@ bool WidgetWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton) {
-            pressed_ = true;
-            dragging_ = false;
-            pressGlobal_ = mouse->globalPosition();
+            drag_.press(mouse->globalPosition());
             pressWindowPosition_ = pos();
         }
         return false;
     case QEvent::MouseMove: {
-        if (!pressed_ || !(mouse->buttons() & Qt::LeftButton)) return false;
-        QPointF moved = mouse->globalPosition() - pressGlobal_;
-        if (!dragging_ && moved.manhattanLength() >= QApplication::startDragDistance()) dragging_ = true;
-        if (!dragging_) return false;
-        move(pressWindowPosition_ + moved.toPoint());
+        if (!(mouse->buttons() & Qt::LeftButton)) return false;
+        std::optional<QPointF> moved = drag_.move(mouse->globalPosition());
+        if (!moved) return false;
+        move(pressWindowPosition_ + moved->toPoint());
         return true;
     }
     case QEvent::MouseButtonRelease: {
-        if (mouse->button() != Qt::LeftButton || !pressed_) return false;
-        pressed_ = false;
-        if (!dragging_) return false;
-        dragging_ = false;
+        if (mouse->button() != Qt::LeftButton || !drag_.release()) return false;
         savePlace();
         // The pressed control still hears of the release, but outside itself: no click.
         QMouseEvent outside(QEvent::MouseButtonRelease, nowhere, nowhere, Qt::LeftButton, Qt::NoButton,

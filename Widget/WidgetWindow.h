@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Localization.h"
+#include "DesktopKit/WindowDrag.h"
 #include "Widget/RuvoWidgetConfiguration.h"
 #include "Widget/WidgetFamily.h"
 #include "Widget/WidgetSortOrder.h"
@@ -18,9 +19,9 @@ namespace ruvo {
 
 // The widget on the desktop: a frameless window of the family's size, kept below other windows on
 // every desktop and out of the taskbar and pager, moved by dragging anywhere on it. A press that moves
-// less than the drag distance is a tap for the content; once it has turned into a drag, its release
-// reaches the content outside every control, so a drag never fires a button or a link. Remembers its
-// place (once per drag) and sort order in the instance's configuration file.
+// less than the drag distance, in a straight line, is a tap for the content; once it has turned into a drag, its
+// release reaches the content outside every control, so a drag never fires a button or a link. Remembers its place
+// (once per drag) and sort order in the instance's configuration file.
 class WidgetWindow : public QWidget {
     Q_OBJECT
 
@@ -35,7 +36,7 @@ public:
     const RuvoWidgetConfiguration& configuration() const { return configuration_; }
     // The language of the context menu.
     void setLanguage(Language language) { language_ = language; }
-    bool isDragging() const { return dragging_; }
+    bool isDragging() const { return drag_.isDragging(); }
     // Whether the corners are rounded (a compositor gives translucency).
     bool isTranslucent() const { return translucent_; }
 
@@ -62,9 +63,7 @@ private:
     RuvoWidgetConfiguration configuration_;
     Language language_ = Language::portuguese;
     bool translucent_ = false;
-    bool pressed_ = false;
-    bool dragging_ = false;
-    QPointF pressGlobal_;
+    WindowDrag drag_;
     QPoint pressWindowPosition_;
 };
 

@@ -171,11 +171,13 @@ TEST_F(DesktopWidgetTest, TheMemoryOfALargeSnapshotIsHandedBackOnceItIsDropped) 
         store.writeSnapshot(large);
         shown.host().reload();
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (shown.view().entry().snapshot.items.size() != large.items.size()) return "the large snapshot was not shown";
         const long held = testing::anonymousKiB();
         store.writeSnapshot(published(start.adding(-10)));
         shown.host().reload();
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const long after = testing::anonymousKiB();
         // A few pages of heap and stack may hold what came to live meanwhile; the snapshot costs megabytes.
         if (held - before < 4096) return "the snapshot cost too little to tell: " + std::to_string(held - before);

@@ -12,8 +12,10 @@
 #include "Support/QtApplication.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,44 @@ TEST_F(RuvoWidgetViewTest, AClickOnARowsButtonAsksForTheOppositeState) {
     ASSERT_EQ(links.size(), 1);
     EXPECT_EQ(links[0][0].toUrl().toEncoded().toStdString(), "ruvo://session/key%201");
     EXPECT_EQ(toggles.size(), 3);
+}
+
+// The host answers a button with a new entry at once, inside the button's release, and the rows are made
+// again; the pressed button lives until its release is over. The click comes through the window.
+TEST_F(RuvoWidgetViewTest, APressedButtonOutlivesTheRowsItsReleaseReplaces) {
+    WidgetSnapshot snapshot = WidgetSnapshot::empty();
+    snapshot.items = {{"web", "web", "node", true}};
+    auto view = shown(WidgetFamily::large, entry(AppStatus::running, snapshot));
+    steadyNow += ButtonPlaces::interval();
+    Entry stopping = entry(AppStatus::running, snapshot);
+    stopping.pending["web"] = WidgetCommand::Action::stop;
+    QObject::connect(view.get(), &RuvoWidgetView::toggleRequested, view.get(),
+                     [&](const QString&, bool) { view->setEntry(stopping); });
+    ASSERT_EQ(itemButtons(*view).size(), 1u);
+    QPointer<ToggleButton> pressed = itemButtons(*view).front();
+    ASSERT_TRUE(view->windowHandle());
+
+    bool clicking = true;
+    bool deletedWhileClicking = false;
+    QObject watch;
+    QObject::connect(pressed, &QObject::destroyed, &watch, [&] { deletedWhileClicking = clicking; });
+    // As the window system delivers them, each at once; QTest's click would run the posted events after it.
+    const QPointF at = inView(*view, *pressed).center();
+    const QPointF global = view->windowHandle()->mapToGlobal(at);
+    qt_handleMouseEvent(view->windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
+                        2'000'000'000);
+    qt_handleMouseEvent(view->windowHandle(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                        2'000'000'010);
+    clicking = false;
+
+    EXPECT_TRUE(texts(*view).contains("Parando…")) << "the new entry is not shown";
+    EXPECT_FALSE(deletedWhileClicking) << "the pressed button was deleted inside its own release";
+    ASSERT_TRUE(pressed);
+    ASSERT_EQ(itemButtons(*view).size(), 1u);
+    EXPECT_NE(itemButtons(*view).front(), pressed.data());
+    EXPECT_FALSE(pressed->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(pressed);
 }
 
 TEST_F(RuvoWidgetViewTest, AButtonTakesClicksOnlyOnceItHasStoodInItsPlaceForTheDoubleClickInterval) {

@@ -1,3 +1,4 @@
+#include "DesktopKit/UiText.h"
 #include "Widget/WidgetLocalization.h"
 
 #include "Support/ScopedEnvironment.h"
@@ -36,10 +37,10 @@ TEST(WidgetLocalization, ShowsThePublishedLanguageElseTheSystems) {
 }
 
 TEST(WidgetLocalization, LooksTextsUpWithTheKeyAsFallback) {
-    EXPECT_EQ(WidgetLocalization::text("Ruvo está fechado", Language::english), "Ruvo is closed");
-    EXPECT_EQ(WidgetLocalization::text("Ruvo está fechado", Language::portuguese), "Ruvo está fechado");
-    EXPECT_EQ(WidgetLocalization::text("Sem tradução aqui", Language::english), "Sem tradução aqui");
-    EXPECT_EQ(WidgetLocalization::format("Grupo · %lld de %lld", Language::english, {"2", "4"}), "Group · 2 of 4");
+    EXPECT_EQ(uiText("Ruvo está fechado", Language::english), "Ruvo is closed");
+    EXPECT_EQ(uiText("Ruvo está fechado", Language::portuguese), "Ruvo está fechado");
+    EXPECT_EQ(uiText("Sem tradução aqui", Language::english), "Sem tradução aqui");
+    EXPECT_EQ(uiFormat("Grupo · %lld de %lld", Language::english, {"2", "4"}), "Group · 2 of 4");
     // Every key of the widget's configuration has its English.
     for (const char* key :
          {"O que está rodando na sua máquina, com iniciar e parar.", "Ordem", "Ordenar por", "Tipo de processo",

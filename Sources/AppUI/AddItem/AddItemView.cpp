@@ -7,10 +7,10 @@
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PushButton.h"
 #include "AppUI/Views/SymbolLabel.h"
+#include "DesktopKit/UiText.h"
 #include "ProcessCore/Providers/ManualItem.h"
 
 #include <QApplication>

@@ -7,9 +7,9 @@
 #include "AppUI/Support/LookPalette.h"
 #include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/Relaunch.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
+#include "DesktopKit/UiText.h"
 #include "Drawing/LookColours.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 

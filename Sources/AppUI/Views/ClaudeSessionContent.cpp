@@ -2,7 +2,7 @@
 
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Views/LinkLegend.h"
-#include "Drawing/Format.h"
+#include "Base/Format.h"
 #include "ProcessCore/Model/PathTail.h"
 #include "WindowSystem/WindowActivation.h"
 

@@ -4,7 +4,7 @@
 #include "AppUI/Glyph/GlyphPhase.h"
 #include "AppUI/Support/Look.h"
 #include "Base/Date.h"
-#include "Drawing/DisplayLocale.h"
+#include "Base/DisplayLocale.h"
 #include "ProcessCore/Claude/ClaudeSession.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Views/ColumnDivider.h"
+#include "DesktopKit/ColumnDivider.h"
 #include "Drawing/Symbols.h"
 
 #include <QAbstractButton>

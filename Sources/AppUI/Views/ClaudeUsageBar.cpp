@@ -3,7 +3,7 @@
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
-#include "Drawing/Format.h"
+#include "Base/Format.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -2,8 +2,8 @@
 
 #include "Base/Calendar.h"
 #include "Base/Date.h"
+#include "Base/DisplayLocale.h"
 #include "Base/Localization.h"
-#include "Drawing/DisplayLocale.h"
 #include "ProcessCore/Claude/ClaudePlanUsage.h"
 #include "ProcessCore/Claude/ClaudeTokenLedger.h"
 

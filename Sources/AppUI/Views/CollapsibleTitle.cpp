@@ -2,9 +2,9 @@
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Support/ViewEnvironment.h"
 #include "AppUI/Views/Transition.h"
+#include "DesktopKit/UiText.h"
 #include "Drawing/Symbols.h"
 
 #include <QFontMetricsF>

@@ -4,11 +4,9 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/ClaudeSessionLists.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
-#include "AppUI/Views/ColumnDivider.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/Menu.h"
@@ -21,6 +19,8 @@
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UndoStrip.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/ColumnDivider.h"
+#include "DesktopKit/UiText.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

@@ -3,10 +3,10 @@
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/UiText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

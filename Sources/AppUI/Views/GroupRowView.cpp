@@ -7,7 +7,6 @@
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/Menu.h"
 #include "AppUI/Views/MiniSwitch.h"
@@ -17,6 +16,7 @@
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/UiText.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

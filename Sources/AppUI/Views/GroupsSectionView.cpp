@@ -1,7 +1,6 @@
 #include "AppUI/Views/GroupsSectionView.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/GroupRowView.h"
 #include "AppUI/Views/NewGroupCard.h"
@@ -11,6 +10,7 @@
 #include "AppUI/Views/SectionHeader.h"
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "DesktopKit/UiText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/UiText.h"
+#include "DesktopKit/UiText.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

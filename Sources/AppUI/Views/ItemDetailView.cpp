@@ -3,10 +3,10 @@
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/ViewContext.h"
-#include "Drawing/Format.h"
+#include "Base/Format.h"
+#include "DesktopKit/UiText.h"
 #include "ProcessCore/Model/PathTail.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
-#include "Drawing/DisplayLocale.h"
+#include "Base/DisplayLocale.h"
 #include "ProcessCore/Model/ResourceUsage.h"
 
 #include <QWidget>

@@ -8,7 +8,6 @@
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
 #include "AppUI/Support/TextLine.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/ErrorLine.h"
@@ -23,7 +22,8 @@
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 #include "AppUI/Views/ViewContext.h"
-#include "Drawing/Format.h"
+#include "Base/Format.h"
+#include "DesktopKit/UiText.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "AppUI/Views/LinkLegend.h"
-#include "AppUI/Support/UiText.h"
+#include "DesktopKit/UiText.h"
 
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"

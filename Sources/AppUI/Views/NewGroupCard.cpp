@@ -2,11 +2,11 @@
 
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/PushButton.h"
 #include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/UiText.h"
 #include "Drawing/Symbols.h"
 
 #include <QAbstractButton>

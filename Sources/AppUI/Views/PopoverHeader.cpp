@@ -1,5 +1,5 @@
 #include "AppUI/Views/PopoverHeader.h"
-#include "AppUI/Support/UiText.h"
+#include "DesktopKit/UiText.h"
 
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/Look.h"

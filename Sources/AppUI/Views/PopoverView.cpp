@@ -1,12 +1,11 @@
 #include "AppUI/Views/PopoverView.h"
-#include "AppUI/Support/UiText.h"
+#include "DesktopKit/UiText.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/TextLine.h"
 #include "AppUI/Views/ClaudeSessionLists.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
-#include "AppUI/Views/ColumnDivider.h"
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/PlainLabel.h"
@@ -17,6 +16,7 @@
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UndoBar.h"
 #include "AppUI/Views/UndoStrip.h"
+#include "DesktopKit/ColumnDivider.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

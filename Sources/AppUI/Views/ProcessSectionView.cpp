@@ -2,13 +2,13 @@
 
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/CollapsibleTitle.h"
 #include "AppUI/Views/ItemRowList.h"
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SectionHeader.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "DesktopKit/UiText.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

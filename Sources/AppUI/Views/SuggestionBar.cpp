@@ -2,10 +2,10 @@
 
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/UiText.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

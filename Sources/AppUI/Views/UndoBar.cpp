@@ -1,11 +1,11 @@
 #include "AppUI/Views/UndoBar.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/UiText.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/UiText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

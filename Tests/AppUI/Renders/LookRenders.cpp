@@ -5,7 +5,7 @@
 #include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/TextLine.h"
-#include "Drawing/Format.h"
+#include "Base/Format.h"
 #include "Drawing/Symbols.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Drawing/Format.h"
+#include "Base/Format.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>

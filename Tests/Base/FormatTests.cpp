@@ -1,4 +1,4 @@
-#include "Drawing/Format.h"
+#include "Base/Format.h"
 
 #include "Support/ScopedEnvironment.h"
 

@@ -2,7 +2,7 @@
 
 #include "Base/Calendar.h"
 #include "Base/Date.h"
-#include "Drawing/DisplayLocale.h"
+#include "Base/DisplayLocale.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "AppUI/Views/ColumnDivider.h"
+#include "DesktopKit/ColumnDivider.h"
 
-#include "AppUI/Support/Look.h"
+#include "Drawing/LookColours.h"
 
 #include <QPainter>
 
@@ -12,9 +12,14 @@ ColumnDivider::ColumnDivider(double opacity, QWidget* parent) : QWidget(parent),
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 }
 
+void ColumnDivider::setColour(QColor colour) {
+    colour_ = colour;
+    update();
+}
+
 void ColumnDivider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Look::withOpacity(Look::primary(palette()), opacity_));
+    painter.fillRect(rect(), Look::withOpacity(colour_.value_or(Look::primary(palette())), opacity_));
 }
 
 } // namespace ruvo

@@ -1,4 +1,4 @@
-#include "Drawing/DisplayLocale.h"
+#include "Base/DisplayLocale.h"
 
 #include <cstdlib>
 #include <string_view>
