@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
-#include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Views/PopoverHeader.h"
 #include "AppUI/Views/SuggestionBar.h"
@@ -26,6 +25,7 @@ class ClaudeUsageBar;
 class LinkConnectors;
 class SectionTitle;
 class GroupsSectionView;
+class ProcessColumn;
 class ProcessSectionView;
 class SizedScrollColumn;
 class UndoStrip;
@@ -57,7 +57,7 @@ public:
     SizedScrollColumn* processColumn() const { return processScroll_; }
     SizedScrollColumn* sessionColumn() const { return sessionScroll_; }
     QWidget* emptyState() const { return emptyState_; }
-    GroupsSectionView* groupsSection() const { return groups_; }
+    GroupsSectionView* groupsSection() const;
     SuggestionBar* suggestionBar() const { return suggestion_; }
     // The sections in the order shown.
     std::vector<ProcessSectionView*> sectionViews() const;
@@ -83,8 +83,6 @@ private:
     void buildProcessColumn();
     void buildSessionColumn();
     void applyPresented();
-    void applySections();
-    void applyGroupsSection();
     void applyColumns();
     void applySessions();
     void applyUsage();
@@ -99,14 +97,9 @@ private:
     PopoverHeader* header_;
     QWidget* processColumn_;
     SizedScrollColumn* processScroll_;
-    QWidget* processList_;
-    QVBoxLayout* processListLayout_;
-    QWidget* sectionsBox_;
-    QVBoxLayout* sectionsLayout_;
+    ProcessColumn* processList_;
     QWidget* suggestionSlot_;
     QPointer<SuggestionBar> suggestion_;
-    GroupsSectionView* groups_;
-    KeyedWidgets<std::string, ProcessSectionView> sections_;
     QWidget* emptyState_;
     QWidget* divider_;
     SizedScrollColumn* sessionScroll_;
