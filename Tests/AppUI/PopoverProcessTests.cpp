@@ -331,7 +331,7 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
     PopoverView& view = makePopover(PopoverView::Actions{[&] { ++added; }, [] { return std::string("Ctrl+Alt+P"); },
                                                          [&] { ++settings; }, [&] { ++quits; }});
     PopoverHeader* header = view.header();
-    header->refreshMenu();
+    header->applyMenu();
     std::vector<std::string> entries;
     for (QAction* action : header->menu()->actions())
         entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
@@ -363,7 +363,7 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
 
     dock->trigger();
     EXPECT_EQ(Preferences(preferencesPath()).boolean("showDockIcon"), true);
-    header->refreshMenu();
+    header->applyMenu();
     EXPECT_TRUE(dock->isChecked());
     header->action("Adicionar item…  %@")->trigger();
     header->action("Ajustes…")->trigger();
@@ -382,7 +382,7 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
                      PopoverView::Actions{[] {}, [] { return std::string("Ctrl+&"); }, {}, {}});
     EXPECT_EQ(bare.header()->action("Ajustes…"), nullptr);
     EXPECT_EQ(bare.header()->action("Sair do Ruvo"), nullptr);
-    bare.header()->refreshMenu();
+    bare.header()->applyMenu();
     EXPECT_EQ(bare.header()->action("Adicionar item…  %@")->text(), "Adicionar item…  Ctrl+&&");
 }
 

@@ -71,10 +71,10 @@ AddItemView::AddItemView(AddItemForm& form, AppModel& model, const ViewEnvironme
     column->addWidget(makeGroupRow());
     column->addWidget(makeFooter());
 
-    connect(&form_, &AddItemForm::changed, this, &AddItemView::refresh);
-    connect(&model_, &AppModel::groupsChanged, this, &AddItemView::refreshGroups);
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &AddItemView::refreshSuggestions);
-    refresh();
+    connect(&form_, &AddItemForm::changed, this, &AddItemView::apply);
+    connect(&model_, &AppModel::groupsChanged, this, &AddItemView::applyGroups);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &AddItemView::applySuggestions);
+    apply();
 }
 
 AddItemView::~AddItemView() {
@@ -220,9 +220,9 @@ std::optional<AddItemView::Field> AddItemView::focus() const {
     return std::nullopt;
 }
 
-void AddItemView::refresh() {
-    if (refreshing_) return;
-    refreshing_ = true;
+void AddItemView::apply() {
+    if (applying_) return;
+    applying_ = true;
     auto follow = [](QLineEdit* field, const std::string& value) {
         // Only a change from outside the field is written back, so the cursor stays where the user typed.
         if (field->text().toStdString() != value) field->setText(text(value));
@@ -245,13 +245,13 @@ void AddItemView::refresh() {
 
     save_->setEnabled(canSave);
     saveAndStart_->setEnabled(canSave);
-    refreshScripts();
-    refreshGroups();
-    refreshSuggestions();
-    refreshing_ = false;
+    applyScripts();
+    applyGroups();
+    applySuggestions();
+    applying_ = false;
 }
 
-void AddItemView::refreshScripts() {
+void AddItemView::applyScripts() {
     auto scripts = form_.scriptCommands();
     if (scripts != shownScripts_) {
         for (auto* chip : chips_) delete chip;
@@ -271,7 +271,7 @@ void AddItemView::refreshScripts() {
     scriptsRow_->setVisible(!chips_.empty());
 }
 
-void AddItemView::refreshGroups() {
+void AddItemView::applyGroups() {
     std::vector<std::pair<Uuid, std::string>> groups;
     for (const auto& row : model_.groups()) groups.emplace_back(row.group.id, row.group.name);
     if (groups != shownGroups_ || groupPicker_->count() == 0) {
@@ -302,7 +302,7 @@ void AddItemView::refreshGroups() {
     newGroupName_->setVisible(form_.group().kind() == AddItemForm::GroupChoice::Kind::newGroup);
 }
 
-void AddItemView::refreshSuggestions() {
+void AddItemView::applySuggestions() {
     std::vector<std::string> suggestions;
     if (focus() == Field::directory) suggestions = form_.directorySuggestions(model_.recentDirectories());
     if (suggestions != shownSuggestions_) {

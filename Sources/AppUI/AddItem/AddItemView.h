@@ -90,10 +90,10 @@ private:
     QLineEdit* makeField(const QString& placeholder, double textSize, bool framed);
 
     // Brings every part in line with the form and the model.
-    void refresh();
-    void refreshSuggestions();
-    void refreshScripts();
-    void refreshGroups();
+    void apply();
+    void applySuggestions();
+    void applyScripts();
+    void applyGroups();
     // Handles Return (Ctrl+Return starts) and Escape; true when the key was one of them.
     bool handleKey(QKeyEvent* event);
     void save(bool startNow);
@@ -126,7 +126,7 @@ private:
     PushButton* saveAndStart_ = nullptr;
     QPointer<QFileDialog> chooser_;
     QMetaObject::Connection focusWatch_;
-    bool refreshing_ = false;
+    bool applying_ = false;
 };
 
 } // namespace ruvo

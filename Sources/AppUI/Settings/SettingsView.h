@@ -69,8 +69,8 @@ private:
     void readLoginStatus();
     void chooseLanguage(AppLanguage language);
     void preferenceChanged(const std::string& key);
-    void showPreferences();
-    void showLogin();
+    void applyPreferences();
+    void applyLogin();
 
     Language text_;
     Preferences preferences_;

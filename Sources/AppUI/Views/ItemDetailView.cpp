@@ -277,7 +277,7 @@ void ItemDetailView::setRow(const AppModel::Row& row, const std::optional<Resour
     rebuild();
 }
 
-void ItemDetailView::refreshTime() {
+void ItemDetailView::applyTime() {
     if (built_ && !updateValues()) rebuild();
 }
 

@@ -40,7 +40,7 @@ public:
     // Shows this row with its resource usage; rebuilt only when they differ from the shown ones.
     void setRow(const AppModel::Row& row, const std::optional<ResourceUsage>& usage);
     // Shows the facts again as of the wall clock now (the uptime moves on).
-    void refreshTime();
+    void applyTime();
 
     // What the panel shows, as pure functions of its inputs.
     static std::vector<Fact> facts(const AppModel::Row& row, const std::optional<ResourceUsage>& usage, Date now,

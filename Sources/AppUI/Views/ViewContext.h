@@ -18,12 +18,16 @@ namespace ruvo {
 
 class AnimationTimeline;
 
-// What every view of one container (the popover, later the desktop panel) is built with: the model, the
-// container's link focus, its environment (the views' clock and the values that change while a view lives), the
-// wall clock, where the Claude session actions go and the home folder. The container owns it; it outlives the views
-// it is handed to. A container inside another (a section inside the popover) has a context inside the outer one's:
-// the same model, focus, clocks and actions, and an environment of its own inside the outer environment, so that
-// the nearest container decides.
+// What every view of one container (the popover, the desktop panel) is built with: the model, the container's link
+// focus, its environment (the views' clock and the values that change while a view lives), the wall clock, where the
+// Claude session actions go and the home folder. The container owns it; it outlives the views it is handed to. A
+// container inside another (a section inside the popover) has a context inside the outer one's: the same model,
+// focus, clocks and actions, and an environment of its own inside the outer environment, so that the nearest
+// container decides.
+//
+// Every view redraws from state one way: a member named `apply…` reads what the view shows (the model, a form, the
+// preferences, the clock) and brings its widgets in line with it; the view calls it once when built and again on
+// each change it hears of. Lists inside are kept by key through `KeyedWidgets`.
 class ViewContext : public QObject {
     Q_OBJECT
 public:
