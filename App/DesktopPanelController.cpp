@@ -30,10 +30,10 @@ std::unique_ptr<QWidget> defaultContent(ViewContext& context, std::function<void
 
 } // namespace
 
-DesktopPanelController::DesktopPanelController(AppModel& model, Preferences preferences, AnimationTimeline& timeline,
-                                               std::function<void()> onOpenSettings, DesktopPanelOptions options,
-                                               QObject* parent)
-    : QObject(parent), model_(&model), preferences_(preferences), timeline_(timeline),
+DesktopPanelController::DesktopPanelController(AppModel& model, Preferences preferences,
+                                               const ViewEnvironment& environment, std::function<void()> onOpenSettings,
+                                               DesktopPanelOptions options, QObject* parent)
+    : QObject(parent), model_(&model), preferences_(preferences), environment_(environment),
       onOpenSettings_(std::move(onOpenSettings)), options_(std::move(options)), observed_(std::move(preferences)) {
     if (!options_.makeContent) options_.makeContent = defaultContent;
     QPointer<DesktopPanelController> self(this);
@@ -71,8 +71,7 @@ bool DesktopPanelController::rendersRenaming() const {
 }
 
 void DesktopPanelController::makePanel() {
-    context_ = std::make_unique<ViewContext>(*model_, timeline_);
-    if (options_.prepareContext) options_.prepareContext(*context_);
+    context_ = std::make_unique<ViewContext>(*model_, environment_);
 
     auto* panel = new DesktopPanel();
     panel->setWindowTitle(QStringLiteral("Ruvo"));

@@ -35,12 +35,11 @@ protected:
     DesktopPanelControllerTest() { makeModel(); }
 
     DesktopPanelController& controller(bool reduceMotion = true, AnimationTimeline* on = nullptr) {
-        DesktopPanelOptions options;
-        options.prepareContext = [reduceMotion](ViewContext& context) {
-            context.environment().setReduceMotion(reduceMotion);
-        };
-        made = std::make_unique<DesktopPanelController>(
-            *model, preferences, on ? *on : timeline, [] {}, std::move(options));
+        made.reset();
+        root = std::make_unique<ViewEnvironment>(on ? *on : timeline);
+        // The desktop's reduced motion, as the shell's root environment carries it.
+        root->setReduceMotion(reduceMotion);
+        made = std::make_unique<DesktopPanelController>(*model, preferences, *root, [] {});
         QObject::connect(made.get(), &DesktopPanelController::frameSaved, [this] { ++saves; });
         return *made;
     }
@@ -52,6 +51,7 @@ protected:
 
     Preferences preferences{preferencesPath()};
     AnimationTimeline timeline;
+    std::unique_ptr<ViewEnvironment> root;
     std::unique_ptr<DesktopPanelController> made;
     int saves = 0;
 };

@@ -39,7 +39,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     AddItemView& open() {
-        view = std::make_unique<AddItemView>(*form, *model, viewContext().environment(), [this] { ++closed; });
+        view = std::make_unique<AddItemView>(viewContext(), *form, [this] { ++closed; });
         view->show();
         view->activateWindow();
         QCoreApplication::processEvents();

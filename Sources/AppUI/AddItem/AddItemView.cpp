@@ -11,6 +11,7 @@
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PushButton.h"
 #include "AppUI/Views/SymbolLabel.h"
+#include "AppUI/Views/ViewContext.h"
 #include "ProcessCore/Providers/ManualItem.h"
 
 #include <QApplication>
@@ -50,9 +51,8 @@ const std::vector<ProcessCategory>& AddItemView::categories() {
     return offered;
 }
 
-AddItemView::AddItemView(AddItemForm& form, AppModel& model, const ViewEnvironment& environment,
-                         std::function<void()> close, QWidget* parent)
-    : QWidget(parent), form_(form), model_(model), environment_(environment), close_(std::move(close)) {
+AddItemView::AddItemView(ViewContext& context, AddItemForm& form, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), context_(context), form_(form), model_(context.model()), close_(std::move(close)) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -101,7 +101,7 @@ QLineEdit* AddItemView::makeField(const QString& placeholder, double textSize, b
 QWidget* AddItemView::makeCommandRow() {
     auto* row = new QWidget(this);
     auto* stack = stackIn(row, 10);
-    glyph_ = new ProcessGlyph(ProcessCategory::node, GlyphPhase::stopped(), 18, environment_, row);
+    glyph_ = new ProcessGlyph(ProcessCategory::node, GlyphPhase::stopped(), 18, context_.environment(), row);
     stack->addWidget(glyph_, 0, Qt::AlignVCenter);
     command_ = makeField(uiText("Comando (npm run dev, python -m http.server …)", model_.language()), 19, false);
     command_->setParent(row);

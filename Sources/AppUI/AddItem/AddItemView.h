@@ -26,7 +26,7 @@ class ProcessGlyph;
 class PushButton;
 class SymbolLabel;
 class TextLine;
-class ViewEnvironment;
+class ViewContext;
 
 // The content of the add-item panel: the command with its glyph, the folder with its suggestions
 // and chooser, the scripts of the folder's package manifest, the name and category, the group, and
@@ -44,9 +44,8 @@ public:
     // The categories the picker offers, in order.
     static const std::vector<ProcessCategory>& categories();
 
-    // `close` hides the panel. The form, the model and the environment outlive the view.
-    AddItemView(AddItemForm& form, AppModel& model, const ViewEnvironment& environment, std::function<void()> close,
-                QWidget* parent = nullptr);
+    // `close` hides the panel. The context (the model, the environment) and the form outlive the view.
+    AddItemView(ViewContext& context, AddItemForm& form, std::function<void()> close, QWidget* parent = nullptr);
     ~AddItemView() override;
 
     // The form's category when one was picked, else the one the command suggests.
@@ -98,9 +97,9 @@ private:
     bool handleKey(QKeyEvent* event);
     void save(bool startNow);
 
+    ViewContext& context_;
     AddItemForm& form_;
     AppModel& model_;
-    const ViewEnvironment& environment_;
     std::function<void()> close_;
 
     ProcessGlyph* glyph_ = nullptr;

@@ -10,6 +10,7 @@
 #include "AppUI/Support/UiText.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
+#include "AppUI/Views/ViewContext.h"
 #include "Drawing/LookColours.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 
@@ -148,10 +149,10 @@ QComboBox* picker() {
 
 } // namespace
 
-SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Services services, QWidget* parent)
-    : QWidget(parent), text_(language), preferences_(std::move(services.preferences)), loginItem_(services.loginItem),
-      languageAtLaunch_(services.languageAtLaunch), relaunch_(std::move(services.relaunch)),
-      language_(AppLanguageSetting(preferences_).selected()) {
+SettingsView::SettingsView(ViewContext& context, Services services, QWidget* parent)
+    : QWidget(parent), text_(context.model().language()), preferences_(std::move(services.preferences)),
+      loginItem_(services.loginItem), languageAtLaunch_(services.languageAtLaunch),
+      relaunch_(std::move(services.relaunch)), language_(AppLanguageSetting(preferences_).selected()) {
     setObjectName("settings");
     if (!relaunch_) relaunch_ = [] { Relaunch::relaunch(); };
     setFixedWidth(formWidth);
@@ -188,7 +189,7 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
     };
     auto addSwitchRow = [&](FormSection* section, std::string_view key) {
         QHBoxLayout* row = addRow(section, key);
-        auto* control = new MiniSwitch(timeline);
+        auto* control = new MiniSwitch(context.timeline());
         control->setAccessibleName(uiText(key, text_));
         row->addWidget(control, 0, Qt::AlignVCenter);
         return control;

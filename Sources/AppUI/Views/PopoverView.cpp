@@ -26,9 +26,8 @@
 #include <cmath>
 
 namespace ruvo {
-PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
-                         QWidget* parent)
-    : QWidget(parent), model_(model), context_(model, timeline) {
+PopoverView::PopoverView(ViewContext& context, Preferences preferences, Actions actions, QWidget* parent)
+    : QWidget(parent), context_(context), model_(context.model()) {
     setObjectName("popover");
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -94,7 +93,7 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
 
 PopoverView::~PopoverView() {
     keys_.stop();
-    // The views inside hold the context, a member: they go first.
+    // The views inside go first: they hold the context, which may be this view's child too.
     while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 

@@ -32,9 +32,9 @@ class UndoStrip;
 
 // The whole content of the popover: the header with its menu; the process column (groups and category
 // sections, or the empty state) and, while Claude Code sessions exist, the session column beside it;
-// the undo bar after a bulk stop. It owns the context its views are built with (their link focus and
-// environment) and the Alt monitor, which sets the environment's forcing; it runs the monitor only while
-// the model says the popover is presented, and pauses glyph motion while it is not.
+// the undo bar after a bulk stop. Its views are built with its context (their link focus and environment),
+// which outlives them. It owns the Alt monitor, which sets the environment's forcing; it runs the monitor only
+// while the model says the popover is presented, and pauses glyph motion while it is not.
 class PopoverView : public QWidget {
     Q_OBJECT
 public:
@@ -43,8 +43,7 @@ public:
     static constexpr int processColumnWidth = 360;
     static constexpr int sessionColumnWidth = 300;
 
-    PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions = {},
-                QWidget* parent = nullptr);
+    PopoverView(ViewContext& context, Preferences preferences, Actions actions = {}, QWidget* parent = nullptr);
     ~PopoverView() override;
 
     AppModel& model() const { return model_; }
@@ -88,9 +87,8 @@ private:
     void applyUsage();
     void applySuggestion();
 
+    ViewContext& context_;
     AppModel& model_;
-    // Outlives the views inside: they go before the members (see the destructor).
-    ViewContext context_;
     ModifierKeys keys_;
     bool shownOnce_ = false;
 
