@@ -66,6 +66,7 @@ AddItemView::AddItemView(ViewContext& context, AddItemForm& form, std::function<
     scriptsLayout_ = stackIn(scriptsRow_, 6);
     scriptsLayout_->addWidget(caption(uiText("Scripts", model_.language()), scriptsRow_));
     scriptsLayout_->addStretch(1);
+    chips_ = KeyedWidgets<std::string, ChipButton>(scriptsLayout_, 1);
     column->addWidget(scriptsRow_);
     column->addWidget(makeNameRow());
     column->addWidget(makeGroupRow());
@@ -138,6 +139,7 @@ QWidget* AddItemView::makeFolderBlock() {
     suggestionLayout_ = new QVBoxLayout(suggestionList_);
     suggestionLayout_->setContentsMargins(26, 0, 0, 0);
     suggestionLayout_->setSpacing(1);
+    suggestionButtons_ = KeyedWidgets<std::string, PlainButton>(suggestionLayout_);
     suggestionList_->hide();
     stack->addWidget(suggestionList_);
     return block;
@@ -252,23 +254,29 @@ void AddItemView::apply() {
 }
 
 void AddItemView::applyScripts() {
-    auto scripts = form_.scriptCommands();
-    if (scripts != shownScripts_) {
-        for (auto* chip : chips_) delete chip;
-        chips_.clear();
-        shownScripts_ = scripts;
-        for (const auto& script : scripts) {
+    chips_.reconcile(
+        form_.scriptCommands(), [](const AddItemForm::ScriptCommand& script) { return script.script; },
+        [this](const AddItemForm::ScriptCommand& script) {
             auto* chip = new ChipButton(text(script.script), scriptsRow_);
-            const std::string command = script.command;
-            connect(chip, &ChipButton::clicked, this, [this, command] { form_.setCommand(command); });
-            // Before the trailing stretch.
-            scriptsLayout_->insertWidget(scriptsLayout_->count() - 1, chip);
-            chips_.push_back(chip);
-        }
-    }
-    for (size_t index = 0; index < chips_.size(); ++index)
-        chips_[index]->setSelected(form_.command() == shownScripts_[index].command);
+            connect(chip, &ChipButton::clicked, this, [this, name = script.script] {
+                // The command the script has now.
+                for (const auto& script : form_.scriptCommands())
+                    if (script.script == name) form_.setCommand(script.command);
+            });
+            chip->setSelected(form_.command() == script.command);
+            return chip;
+        },
+        [this](ChipButton& chip, const AddItemForm::ScriptCommand& script) {
+            chip.setSelected(form_.command() == script.command);
+        });
     scriptsRow_->setVisible(!chips_.empty());
+}
+
+std::vector<ChipButton*> AddItemView::chips() const {
+    std::vector<ChipButton*> shown;
+    for (int i = 0; i < scriptsLayout_->count(); ++i)
+        if (auto* chip = qobject_cast<ChipButton*>(scriptsLayout_->itemAt(i)->widget())) shown.push_back(chip);
+    return shown;
 }
 
 void AddItemView::applyGroups() {
@@ -305,11 +313,9 @@ void AddItemView::applyGroups() {
 void AddItemView::applySuggestions() {
     std::vector<std::string> suggestions;
     if (focus() == Field::directory) suggestions = form_.directorySuggestions(model_.recentDirectories());
-    if (suggestions != shownSuggestions_) {
-        for (auto* button : suggestionButtons_) delete button;
-        suggestionButtons_.clear();
-        shownSuggestions_ = suggestions;
-        for (const auto& path : suggestions) {
+    suggestionButtons_.reconcile(
+        suggestions, [](const std::string& path) { return path; },
+        [this](const std::string& path) {
             const std::string abbreviated = AddItemForm::abbreviateHome(path, form_.home());
             auto* button =
                 new PlainButton(text(abbreviated), Look::font(*this, 12), TextLine::Tone::secondary, suggestionList_);
@@ -318,11 +324,17 @@ void AddItemView::applySuggestions() {
             button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             button->setFixedHeight(button->sizeHint().height() + 4);
             connect(button, &PlainButton::clicked, this, [this, abbreviated] { form_.setDirectory(abbreviated); });
-            suggestionLayout_->addWidget(button);
-            suggestionButtons_.push_back(button);
-        }
-    }
+            return button;
+        },
+        [](PlainButton&, const std::string&) {});
     suggestionList_->setVisible(!suggestionButtons_.empty());
+}
+
+std::vector<PlainButton*> AddItemView::suggestionButtons() const {
+    std::vector<PlainButton*> shown;
+    for (int i = 0; i < suggestionLayout_->count(); ++i)
+        if (auto* button = qobject_cast<PlainButton*>(suggestionLayout_->itemAt(i)->widget())) shown.push_back(button);
+    return shown;
 }
 
 void AddItemView::chooseFolder() {

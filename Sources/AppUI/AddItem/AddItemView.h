@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/AddItem/AddItemForm.h"
+#include "AppUI/Support/KeyedWidgets.h"
 #include "ProcessCore/Model/ProcessCategory.h"
 
 #include <QFileDialog>
@@ -69,9 +70,9 @@ public:
     ProcessGlyph* glyph() const { return glyph_; }
     SymbolLabel* folderSymbol() const { return folderSymbol_; }
     QWidget* scriptsRow() const { return scriptsRow_; }
-    std::vector<ChipButton*> chips() const { return chips_; }
+    std::vector<ChipButton*> chips() const;
     QWidget* suggestionList() const { return suggestionList_; }
-    std::vector<PlainButton*> suggestionButtons() const { return suggestionButtons_; }
+    std::vector<PlainButton*> suggestionButtons() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,12 +110,12 @@ private:
     PlainButton* choose_ = nullptr;
     QWidget* suggestionList_ = nullptr;
     QVBoxLayout* suggestionLayout_ = nullptr;
-    std::vector<PlainButton*> suggestionButtons_;
-    std::vector<std::string> shownSuggestions_;
+    // By path.
+    KeyedWidgets<std::string, PlainButton> suggestionButtons_;
     QWidget* scriptsRow_ = nullptr;
     QHBoxLayout* scriptsLayout_ = nullptr;
-    std::vector<ChipButton*> chips_;
-    std::vector<AddItemForm::ScriptCommand> shownScripts_;
+    // By script name, after the caption.
+    KeyedWidgets<std::string, ChipButton> chips_;
     QLineEdit* name_ = nullptr;
     QComboBox* categoryPicker_ = nullptr;
     QComboBox* groupPicker_ = nullptr;
