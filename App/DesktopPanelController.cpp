@@ -3,6 +3,7 @@
 #include "App/DesktopPanel.h"
 #include "App/ResizeEdgesView.h"
 #include "AppModel/AppModel.h"
+#include "AppUI/Support/TimelineAnimation.h"
 #include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
 #include "WindowSystem/DesktopPanelRootWatch.h"
@@ -11,7 +12,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QVariantAnimation>
 #include <QWindow>
 
 #include <cmath>
@@ -314,22 +314,21 @@ void DesktopPanelController::toggleLayout() {
         finish();
         return;
     }
-    auto* animation = new QVariantAnimation(panel_);
-    animation->setStartValue(frame);
-    animation->setEndValue(toggle.frame);
-    animation->setDuration(layoutDuration);
-    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    // On the views' timeline, as the view's own fade is. The one before, stopped, goes now: none of its signals runs.
+    layoutAnimation_ =
+        std::make_unique<TimelineAnimation>(environment_.timeline(), QEasingCurve::InOutCubic, layoutDuration);
+    layoutAnimation_->setStartValue(0);
+    layoutAnimation_->setEndValue(1);
     QPointer<DesktopPanel> panel = panel_;
-    connect(animation, &QVariantAnimation::valueChanged, animation, [panel](const QVariant& value) {
-        if (panel) panel->setFrame(value.toRectF());
+    const QRectF from = frame, to = toggle.frame;
+    connect(layoutAnimation_.get(), &TimelineAnimation::valueChanged, this, [panel, from, to](double progress) {
+        if (!panel) return;
+        panel->setFrame(QRectF(from.x() + (to.x() - from.x()) * progress, from.y() + (to.y() - from.y()) * progress,
+                               from.width() + (to.width() - from.width()) * progress,
+                               from.height() + (to.height() - from.height()) * progress));
     });
-    connect(animation, &QVariantAnimation::finished, this, [self, animation, finish] {
-        // A newer change replaced this one.
-        if (!self || self->layoutAnimation_ != animation) return;
-        finish();
-    });
-    layoutAnimation_ = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    connect(layoutAnimation_.get(), &TimelineAnimation::finished, this, finish);
+    layoutAnimation_->start();
 }
 
 void DesktopPanelController::saveFrame() {

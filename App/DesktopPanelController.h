@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-class QVariantAnimation;
 class QWidget;
 
 namespace ruvo {
@@ -21,6 +20,7 @@ namespace ruvo {
 class AppModel;
 class DesktopPanelGlass;
 class DesktopPanelRootWatch;
+class TimelineAnimation;
 class ViewContext;
 class ViewEnvironment;
 
@@ -100,7 +100,7 @@ private:
     QPointer<DesktopPanelGlass> glass_;
     std::unique_ptr<QObject> screenWatch_;
     std::unique_ptr<DesktopPanelRootWatch> rootWatch_;
-    QPointer<QVariantAnimation> layoutAnimation_;
+    std::unique_ptr<TimelineAnimation> layoutAnimation_;
     QSizeF maximumSize_;
     bool animatingLayout_ = false;
     bool raised_ = false;

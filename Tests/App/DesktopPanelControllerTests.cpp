@@ -141,6 +141,29 @@ TEST_F(DesktopPanelControllerTest, AnimatedLayoutChangePinsTheViewAndSavesWhenIt
     EXPECT_FALSE(glass->isHoldingContentWidth());
 }
 
+TEST_F(DesktopPanelControllerTest, TheLayoutChangeMovesTheFrameOnTheViewsTimeline) {
+    std::unique_ptr<AnimationTimeline> manual{AnimationTimeline::manual(0)};
+    auto& panels = controller(false, manual.get());
+    panels.show();
+    const QRectF narrow = panels.panel()->frame();
+    const double wideWidth = G::maximumSize(visible()).width();
+
+    panels.toggleLayout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panels.panel()->frame(), narrow) << "nothing moves before the timeline does";
+    manual->advance(DesktopPanelController::layoutDuration / 2000.0);
+    EXPECT_GT(panels.panel()->frame().width(), narrow.width());
+    EXPECT_LT(panels.panel()->frame().width(), wideWidth);
+    EXPECT_TRUE(panels.isAnimatingLayout());
+    manual->advance(DesktopPanelController::layoutDuration / 1000.0);
+    EXPECT_FALSE(panels.isAnimatingLayout());
+    EXPECT_EQ(panels.panel()->frame().width(), wideWidth);
+    EXPECT_EQ(panels.panel()->frame().right(), narrow.right());
+    EXPECT_EQ(saves, 1);
+    // Before its timeline.
+    made.reset();
+}
+
 TEST_F(DesktopPanelControllerTest, TheGlassShadesWithTheFocusInAppModeOnTheViewsTimeline) {
     std::unique_ptr<AnimationTimeline> manual{AnimationTimeline::manual(0)};
     preferences.set("desktopPanelMode", "app");
