@@ -51,8 +51,8 @@ QPointF AddItemPanelController::placement(const QRectF& available, double panelW
     return QPointF(available.center().x() - panelWidth / 2, available.top() + topFraction * available.height());
 }
 
-AddItemPanelController::AddItemPanelController(AppModel& model, AnimationTimeline& timeline, QObject* parent)
-    : QObject(parent), model_(model), environment_(timeline), form_(model.homeDirectory()) {}
+AddItemPanelController::AddItemPanelController(AppModel& model, const ViewEnvironment& environment, QObject* parent)
+    : QObject(parent), context_(model, environment), form_(model.homeDirectory()) {}
 
 AddItemPanelController::~AddItemPanelController() = default;
 
@@ -67,7 +67,7 @@ void AddItemPanelController::makePanel() {
     // The window takes the form's size, which follows the rows shown.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     QPointer<AddItemPanelController> self(this);
-    view_ = new AddItemView(form_, model_, environment_, [self] {
+    view_ = new AddItemView(context_, form_, [self] {
         if (self) self->hide();
     });
     layout->addWidget(view_);

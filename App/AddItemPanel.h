@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppUI/AddItem/AddItemForm.h"
-#include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include <QObject>
 #include <QPointF>
@@ -16,8 +16,8 @@ class QWidget;
 namespace ruvo {
 
 class AddItemView;
-class AnimationTimeline;
 class AppModel;
+class ViewEnvironment;
 
 // The floating panel of the add-item form: a frameless, translucent tool window over every other,
 // on every desktop and never in the taskbar or pager. It is shown near the top of the screen under
@@ -34,8 +34,8 @@ public:
     // across it, the top edge 22 % of its height down.
     static QPointF placement(const QRectF& available, double panelWidth);
 
-    // The model and the timeline outlive the controller.
-    AddItemPanelController(AppModel& model, AnimationTimeline& timeline, QObject* parent = nullptr);
+    // The model and the environment (the shell's root) outlive the controller.
+    AddItemPanelController(AppModel& model, const ViewEnvironment& environment, QObject* parent = nullptr);
     ~AddItemPanelController() override;
 
     // Builds the panel on first use, places it on the screen under the pointer and gives it the
@@ -46,8 +46,6 @@ public:
     bool isVisible() const;
 
     AddItemForm& form() { return form_; }
-    // The panel's views take their motion from it.
-    ViewEnvironment& environment() { return environment_; }
     // Absent until the first `show()`.
     QWidget* panel() const;
     AddItemView* view() const { return view_; }
@@ -62,8 +60,8 @@ private:
     void panelMoved();
     void panelResignedKey();
 
-    AppModel& model_;
-    ViewEnvironment environment_;
+    // The panel's views are built with it.
+    ViewContext context_;
     AddItemForm form_;
     std::unique_ptr<Panel> panel_;
     AddItemView* view_ = nullptr;

@@ -41,11 +41,12 @@ long milliseconds(SteadyClock::duration duration) {
 
 AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preferences, AppDelegateOptions options,
                          QObject* parent)
-    : QObject(parent), model_(std::move(model)), preferences_(std::move(preferences)),
+    : QObject(parent), model_(std::move(model)), environment_(timeline_), preferences_(std::move(preferences)),
       widgetStore_(std::move(options.widgetStore)), bridgeOptions_(std::move(options.bridge)),
       clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
       makeContent_(std::move(options.makeContent)), trayAvailable_(std::move(options.trayAvailable)),
       loginItem_(std::move(options.loginItem)), languageAtLaunch_(AppLanguageSetting(preferences_).selected()) {
+    desktopMotion_.apply(environment_);
     if (!bridgeOptions_.clock) bridgeOptions_.clock = clock_;
     if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     if (!makeContent_)
@@ -61,8 +62,10 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
                 showSettingsWindow();
             };
             popover.onQuit = std::move(actions.quit);
-            auto view = std::make_unique<PopoverView>(model, preferences_, timeline_, std::move(popover));
-            desktopMotion_.apply(view->environment());
+            auto context = std::make_unique<ViewContext>(model, environment_);
+            auto view = std::make_unique<PopoverView>(*context, preferences_, std::move(popover));
+            // The view owns its context; it deletes the views inside before its children.
+            context.release()->setParent(view.get());
             return view;
         };
 
@@ -72,7 +75,8 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
     settings_ = std::make_unique<SettingsWindowController>(
         [this]() -> std::unique_ptr<QWidget> {
             SettingsView::Services services{preferences_, *loginItem_, hotKeys(), languageAtLaunch_, {}};
-            return std::make_unique<SettingsView>(timeline_, model_->language(), std::move(services));
+            if (!settingsContext_) settingsContext_ = std::make_unique<ViewContext>(*model_, environment_);
+            return std::make_unique<SettingsView>(*settingsContext_, std::move(services));
         },
         model_->language());
     observedPreferences_ = std::make_unique<ObservedPreferences>(preferences_);
@@ -299,16 +303,9 @@ QCoro::Task<> AppDelegate::releaseContent(QPointer<AppDelegate> delegate, std::s
 DesktopPanelController& AppDelegate::desktopPanel() {
     if (!desktopPanel_) {
         QPointer<AppDelegate> self(this);
-        DesktopPanelOptions options;
-        options.prepareContext = [self](ViewContext& context) {
-            if (self) self->desktopMotion_.apply(context.environment());
-        };
-        desktopPanel_ = std::make_unique<DesktopPanelController>(
-            *model_, preferences_, timeline_,
-            [self] {
-                if (self) self->showSettingsWindow();
-            },
-            std::move(options));
+        desktopPanel_ = std::make_unique<DesktopPanelController>(*model_, preferences_, environment_, [self] {
+            if (self) self->showSettingsWindow();
+        });
     }
     return *desktopPanel_;
 }
@@ -362,10 +359,7 @@ void AppDelegate::toggleAddItemPanel() {
 void AppDelegate::showAddItemPanel() { showAddItemPanel(0); }
 
 void AppDelegate::showAddItemPanel(uint32_t eventTime) {
-    if (!addPanel_) {
-        addPanel_ = std::make_unique<AddItemPanelController>(*model_, timeline_);
-        desktopMotion_.apply(addPanel_->environment());
-    }
+    if (!addPanel_) addPanel_ = std::make_unique<AddItemPanelController>(*model_, environment_);
     addPanel_->show(eventTime);
 }
 

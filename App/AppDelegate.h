@@ -12,6 +12,7 @@
 #include "AppUI/Support/AppLanguage.h"
 #include "AppUI/Support/DesktopMotion.h"
 #include "AppUI/Support/GlobalHotKeys.h"
+#include "AppUI/Support/ViewEnvironment.h"
 #include "Platform/Preferences.h"
 #include "WindowSystem/HotKeyEventTime.h"
 
@@ -35,6 +36,7 @@ class ObservedPreferences;
 class SettingsShortcut;
 class SettingsWindowController;
 class StatusItemGeometry;
+class ViewContext;
 
 // What the popover's content may ask of the shell.
 struct PopoverActions {
@@ -142,10 +144,11 @@ private:
     void showAddItemPanel(uint32_t eventTime);
 
     std::unique_ptr<AppModel> model_;
-    // The popover view's animations run on it; it outlives every content built.
+    // The views' animations run on it; it outlives every content built.
     AnimationTimeline timeline_;
-    // Every content built takes the desktop's reduce motion.
     DesktopMotion desktopMotion_;
+    // The root of every view's environment: it carries the desktop's reduce motion to every container.
+    ViewEnvironment environment_;
     const Preferences preferences_;
     std::unique_ptr<WidgetBridge> bridge_;
     std::optional<SharedStore> widgetStore_;
@@ -173,6 +176,8 @@ private:
     // The settings window and the taskbar icon preference; after the hot keys its recorder uses.
     std::shared_ptr<LoginItem> loginItem_;
     std::unique_ptr<SettingsWindowController> settings_;
+    // The settings view's context, made with the view.
+    std::unique_ptr<ViewContext> settingsContext_;
     std::unique_ptr<SettingsShortcut> settingsShortcut_;
     std::unique_ptr<ObservedPreferences> observedPreferences_;
     AppLanguage languageAtLaunch_;

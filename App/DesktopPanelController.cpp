@@ -3,6 +3,7 @@
 #include "App/DesktopPanel.h"
 #include "App/ResizeEdgesView.h"
 #include "AppModel/AppModel.h"
+#include "AppUI/Support/TimelineAnimation.h"
 #include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
 #include "DesktopKit/Translucency.h"
@@ -11,7 +12,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QVariantAnimation>
 #include <QWindow>
 
 #include <cmath>
@@ -30,10 +30,10 @@ std::unique_ptr<QWidget> defaultContent(ViewContext& context, std::function<void
 
 } // namespace
 
-DesktopPanelController::DesktopPanelController(AppModel& model, Preferences preferences, AnimationTimeline& timeline,
-                                               std::function<void()> onOpenSettings, DesktopPanelOptions options,
-                                               QObject* parent)
-    : QObject(parent), model_(&model), preferences_(preferences), timeline_(timeline),
+DesktopPanelController::DesktopPanelController(AppModel& model, Preferences preferences,
+                                               const ViewEnvironment& environment, std::function<void()> onOpenSettings,
+                                               DesktopPanelOptions options, QObject* parent)
+    : QObject(parent), model_(&model), preferences_(preferences), environment_(environment),
       onOpenSettings_(std::move(onOpenSettings)), options_(std::move(options)), observed_(std::move(preferences)) {
     if (!options_.makeContent) options_.makeContent = defaultContent;
     QPointer<DesktopPanelController> self(this);
@@ -71,8 +71,7 @@ bool DesktopPanelController::rendersRenaming() const {
 }
 
 void DesktopPanelController::makePanel() {
-    context_ = std::make_unique<ViewContext>(*model_, timeline_);
-    if (options_.prepareContext) options_.prepareContext(*context_);
+    context_ = std::make_unique<ViewContext>(*model_, environment_);
 
     auto* panel = new DesktopPanel();
     panel->setWindowTitle(QStringLiteral("Ruvo"));
@@ -314,22 +313,21 @@ void DesktopPanelController::toggleLayout() {
         finish();
         return;
     }
-    auto* animation = new QVariantAnimation(panel_);
-    animation->setStartValue(frame);
-    animation->setEndValue(toggle.frame);
-    animation->setDuration(layoutDuration);
-    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    // On the views' timeline, as the view's own fade is. The one before, stopped, goes now: none of its signals runs.
+    layoutAnimation_ =
+        std::make_unique<TimelineAnimation>(environment_.timeline(), QEasingCurve::InOutCubic, layoutDuration);
+    layoutAnimation_->setStartValue(0);
+    layoutAnimation_->setEndValue(1);
     QPointer<DesktopPanel> panel = panel_;
-    connect(animation, &QVariantAnimation::valueChanged, animation, [panel](const QVariant& value) {
-        if (panel) panel->setFrame(value.toRectF());
+    const QRectF from = frame, to = toggle.frame;
+    connect(layoutAnimation_.get(), &TimelineAnimation::valueChanged, this, [panel, from, to](double progress) {
+        if (!panel) return;
+        panel->setFrame(QRectF(from.x() + (to.x() - from.x()) * progress, from.y() + (to.y() - from.y()) * progress,
+                               from.width() + (to.width() - from.width()) * progress,
+                               from.height() + (to.height() - from.height()) * progress));
     });
-    connect(animation, &QVariantAnimation::finished, this, [self, animation, finish] {
-        // A newer change replaced this one.
-        if (!self || self->layoutAnimation_ != animation) return;
-        finish();
-    });
-    layoutAnimation_ = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    connect(layoutAnimation_.get(), &TimelineAnimation::finished, this, finish);
+    layoutAnimation_->start();
 }
 
 void DesktopPanelController::saveFrame() {

@@ -13,24 +13,22 @@
 #include <optional>
 #include <vector>
 
-class QVariantAnimation;
 class QWidget;
 
 namespace ruvo {
 
-class AnimationTimeline;
 class AppModel;
 class DesktopPanelGlass;
 class DesktopPanelRootWatch;
+class TimelineAnimation;
 class ViewContext;
+class ViewEnvironment;
 
 struct DesktopPanelOptions {
     using ContentFactory = std::function<std::unique_ptr<QWidget>(
         ViewContext& context, std::function<void()> onToggleLayout, std::function<void()> onOpenSettings)>;
     // Builds the view inside the glass; the desktop panel view by default.
     ContentFactory makeContent;
-    // Called with every context built, before its view (the desktop's reduce motion, for one).
-    std::function<void(ViewContext&)> prepareContext;
     // Whether the window appears in taskbars and pagers in app mode; "showDockIcon" when empty.
     std::function<bool()> showDockIcon;
 };
@@ -47,7 +45,8 @@ public:
     static constexpr const char* narrowWidthKey = "desktopPanelNarrowWidth";
     static constexpr int layoutDuration = 250; // milliseconds
 
-    DesktopPanelController(AppModel& model, Preferences preferences, AnimationTimeline& timeline,
+    // Every view is built inside `environment`, the shell's root, which outlives the controller.
+    DesktopPanelController(AppModel& model, Preferences preferences, const ViewEnvironment& environment,
                            std::function<void()> onOpenSettings, DesktopPanelOptions options = {},
                            QObject* parent = nullptr);
     ~DesktopPanelController() override;
@@ -91,7 +90,7 @@ private:
 
     QPointer<AppModel> model_;
     Preferences preferences_;
-    AnimationTimeline& timeline_;
+    const ViewEnvironment& environment_;
     std::function<void()> onOpenSettings_;
     DesktopPanelOptions options_;
     ObservedPreferences observed_;
@@ -100,7 +99,7 @@ private:
     QPointer<DesktopPanelGlass> glass_;
     std::unique_ptr<QObject> screenWatch_;
     std::unique_ptr<DesktopPanelRootWatch> rootWatch_;
-    QPointer<QVariantAnimation> layoutAnimation_;
+    std::unique_ptr<TimelineAnimation> layoutAnimation_;
     QSizeF maximumSize_;
     bool animatingLayout_ = false;
     bool raised_ = false;

@@ -6,6 +6,7 @@
 #include "AppUI/AddItem/AddItemView.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/PlainButton.h"
+#include "AppUI/Views/ViewContext.h"
 
 #include "AppModel/ModelTestSupport.h"
 #include "AppUI/QtApplication.h"
@@ -117,9 +118,9 @@ protected:
     QPoint chooseButtonOffset() {
         makeModel();
         std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(0));
-        ViewEnvironment viewEnvironment(*timeline);
+        ViewContext context(*model, *timeline);
         AddItemForm form(folder.path());
-        AddItemView view(form, *model, viewEnvironment, {});
+        AddItemView view(context, form, {});
         view.show();
         QCoreApplication::processEvents();
         PlainButton* button = view.chooseButton();

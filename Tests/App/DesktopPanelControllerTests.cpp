@@ -35,12 +35,11 @@ protected:
     DesktopPanelControllerTest() { makeModel(); }
 
     DesktopPanelController& controller(bool reduceMotion = true, AnimationTimeline* on = nullptr) {
-        DesktopPanelOptions options;
-        options.prepareContext = [reduceMotion](ViewContext& context) {
-            context.environment().setReduceMotion(reduceMotion);
-        };
-        made = std::make_unique<DesktopPanelController>(
-            *model, preferences, on ? *on : timeline, [] {}, std::move(options));
+        made.reset();
+        root = std::make_unique<ViewEnvironment>(on ? *on : timeline);
+        // The desktop's reduced motion, as the shell's root environment carries it.
+        root->setReduceMotion(reduceMotion);
+        made = std::make_unique<DesktopPanelController>(*model, preferences, *root, [] {});
         QObject::connect(made.get(), &DesktopPanelController::frameSaved, [this] { ++saves; });
         return *made;
     }
@@ -52,6 +51,7 @@ protected:
 
     Preferences preferences{preferencesPath()};
     AnimationTimeline timeline;
+    std::unique_ptr<ViewEnvironment> root;
     std::unique_ptr<DesktopPanelController> made;
     int saves = 0;
 };
@@ -139,6 +139,29 @@ TEST_F(DesktopPanelControllerTest, AnimatedLayoutChangePinsTheViewAndSavesWhenIt
     EXPECT_EQ(panels.panel()->frame().right(), narrow.right());
     EXPECT_EQ(host->geometry(), panels.panel()->rect()) << "the view fills the window again";
     EXPECT_FALSE(glass->isHoldingContentWidth());
+}
+
+TEST_F(DesktopPanelControllerTest, TheLayoutChangeMovesTheFrameOnTheViewsTimeline) {
+    std::unique_ptr<AnimationTimeline> manual{AnimationTimeline::manual(0)};
+    auto& panels = controller(false, manual.get());
+    panels.show();
+    const QRectF narrow = panels.panel()->frame();
+    const double wideWidth = G::maximumSize(visible()).width();
+
+    panels.toggleLayout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panels.panel()->frame(), narrow) << "nothing moves before the timeline does";
+    manual->advance(DesktopPanelController::layoutDuration / 2000.0);
+    EXPECT_GT(panels.panel()->frame().width(), narrow.width());
+    EXPECT_LT(panels.panel()->frame().width(), wideWidth);
+    EXPECT_TRUE(panels.isAnimatingLayout());
+    manual->advance(DesktopPanelController::layoutDuration / 1000.0);
+    EXPECT_FALSE(panels.isAnimatingLayout());
+    EXPECT_EQ(panels.panel()->frame().width(), wideWidth);
+    EXPECT_EQ(panels.panel()->frame().right(), narrow.right());
+    EXPECT_EQ(saves, 1);
+    // Before its timeline.
+    made.reset();
 }
 
 TEST_F(DesktopPanelControllerTest, TheGlassShadesWithTheFocusInAppModeOnTheViewsTimeline) {

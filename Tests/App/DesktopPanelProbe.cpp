@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
             toggle = std::move(onToggleLayout);
             return content;
         };
+    ViewEnvironment environment(timeline);
     DesktopPanelController controller(
-        model, preferences, timeline, [] {}, std::move(options));
+        model, preferences, environment, [] {}, std::move(options));
     QObject::connect(&controller, &DesktopPanelController::shadeChanged,
                      [](bool shaded) { say(shaded ? "shade 1" : "shade 0"); });
     preferences.addObserver([&preferences](const std::string& key) {

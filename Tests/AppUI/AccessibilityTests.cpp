@@ -60,13 +60,15 @@ protected:
     PopoverView& makePopover() {
         makeModel();
         refresh();
-        popover = std::make_unique<PopoverView>(*model, Preferences(preferencesPath()), *timeline);
+        context = std::make_unique<ViewContext>(*model, *timeline);
+        popover = std::make_unique<PopoverView>(*context, Preferences(preferencesPath()));
         popover->environment().setReduceMotion(true);
         popover->show();
         return *popover;
     }
 
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(0)};
+    std::unique_ptr<ViewContext> context;
     std::unique_ptr<PopoverView> popover;
 };
 

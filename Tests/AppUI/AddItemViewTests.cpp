@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     AddItemView& open() {
-        view = std::make_unique<AddItemView>(*form, *model, viewContext().environment(), [this] { ++closed; });
+        view = std::make_unique<AddItemView>(viewContext(), *form, [this] { ++closed; });
         view->show();
         view->activateWindow();
         QCoreApplication::processEvents();
@@ -167,9 +168,15 @@ TEST_F(AddItemViewTest, SuggestionsShowOnlyWhileTheFolderFieldHasTheFocus) {
     auto buttons = shown.suggestionButtons();
     auto web = std::find_if(buttons.begin(), buttons.end(), [](PlainButton* b) { return b->title() == "~/web"; });
     ASSERT_NE(web, buttons.end());
+    QPointer<PlainButton> clicked(*web);
     QTest::mouseClick(*web, Qt::LeftButton);
     EXPECT_EQ(shown.directoryField()->text(), "~/web");
     for (auto* button : shown.suggestionButtons()) EXPECT_NE(button->title(), "~/web");
+    // The button outlives its own click, out of sight; it goes once the event is over.
+    ASSERT_FALSE(clicked.isNull());
+    EXPECT_FALSE(clicked->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
 
     // Nothing to offer: no list.
     shown.directoryField()->clear();

@@ -256,7 +256,8 @@ TEST_F(PopoverParts, TheSummaryCountsWhenTheRunningCountChangesAndOnlyThen) {
     registry->setItems({makeItem("a")});
     makeModel();
     refresh();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
     TextLine* summary = popover.header()->summaryLine();
     EXPECT_EQ(summary->text(), "1 rodando");
@@ -289,7 +290,8 @@ TEST_F(PopoverParts, NewGroupCardKeysAndCancelForgetTheSelection) {
     registry->setItems({makeItem("a"), makeItem("b")});
     makeModel();
     refresh();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.environment().setReduceMotion(true);
     popover.show();
     QApplication::setActiveWindow(&popover);
@@ -319,7 +321,8 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
     registry->setItems({makeItem("a"), makeItem("b")});
     makeModel();
     refresh();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
     ProcessSectionView* section = popover.sectionView("server");
     ASSERT_NE(section, nullptr);
@@ -366,7 +369,8 @@ TEST_F(PopoverParts, UndoBarShowsTheNoticeAndItsCloseButtonStartsNothing) {
     registry->setItems({makeItem("a"), makeItem("b", ProcessCategory::node)});
     makeModel();
     refresh();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.environment().setReduceMotion(true);
     popover.show();
     EXPECT_EQ(popover.undoBar(), nullptr);
@@ -407,7 +411,8 @@ TEST_F(PopoverParts, EachSectionIsAContainerWhoseForcingReachesItsButtonsAndRows
     registry->setItems({makeItem("a"), makeItem("db", ProcessCategory::database)});
     makeModel();
     refresh();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
     ProcessSectionView* servers = popover.sectionView("server");
     ProcessSectionView* databases = popover.sectionView("database");
@@ -429,7 +434,8 @@ TEST_F(PopoverParts, EachSectionIsAContainerWhoseForcingReachesItsButtonsAndRows
 
 TEST_F(PopoverParts, PresentingRunsTheAltMonitorAndGlyphMotion) {
     makeModel();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
     EXPECT_FALSE(popover.keys().isWatching());
     EXPECT_TRUE(popover.environment().glyphMotionPaused());
@@ -451,7 +457,8 @@ TEST_F(PopoverParts, ShowsTheGroupsSectionFromTheSecondRowOrTheFirstGroup) {
     registry->setItems({makeItem("a")});
     makeModel();
     refresh();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
     EXPECT_FALSE(popover.groupsSection()->isVisible());
     EXPECT_FALSE(popover.sessionColumn()->isVisible());
@@ -475,7 +482,8 @@ TEST_F(PopoverParts, EmptyStateBesideTheSessionsAndSessionCaptions) {
     registry->setSnapshot(RegistrySnapshot{{}, {}, {ended}, {}, 0, {}, {}});
     makeModel();
     refresh();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
     EXPECT_TRUE(popover.emptyState()->isVisible());
     EXPECT_FALSE(popover.processColumn()->isVisible());
@@ -506,7 +514,8 @@ TEST_F(PopoverParts, ASessionRowLitByAProcessGoesDarkWhenAnotherSessionClaimsThe
     registry->setSnapshot(RegistrySnapshot{{web}, {}, {outer}, {}, 0, {}, {}});
     makeModel();
     refresh();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.linkFocus().setFocus(AppModel::LinkFocus::item(web.id));
     EXPECT_TRUE(popover.sessionRow("s1")->isLinkLit());
 
@@ -526,7 +535,8 @@ TEST_F(PopoverParts, ASessionThatEndsKeepsItsRowWithItsDetailsUnfolded) {
     registry->setSnapshot(RegistrySnapshot{{}, {}, {working, other}, {}, 0, {}, {}});
     makeModel();
     refresh();
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
     ClaudeSessionRowView* row = popover.sessionRow("s1");
     ASSERT_NE(row, nullptr);
@@ -591,7 +601,8 @@ TEST_F(PopoverWithPlan, UsageBarAndSessionRowsStandInTheSessionColumnOnly) {
     makeModel();
     model->start();
     ASSERT_TRUE(runUntil([&] { return model->claudePlan().has_value() && !model->sections().empty(); }));
-    PopoverView popover(*model, Preferences(preferencesPath()), *timeline);
+    ViewContext views(*model, *timeline);
+    PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
     // No session: no column, and no usage bar although the plan is known.
     EXPECT_FALSE(popover.sessionColumn()->isVisible());

@@ -77,7 +77,8 @@ protected:
     }
 
     PopoverView& makePopover(PopoverView::Actions actions = {}) {
-        popover = std::make_unique<PopoverView>(*model, Preferences(preferencesPath()), *timeline, std::move(actions));
+        context = std::make_unique<ViewContext>(*model, *timeline);
+        popover = std::make_unique<PopoverView>(*context, Preferences(preferencesPath()), std::move(actions));
         popover->environment().setReduceMotion(true);
         popover->show();
         QApplication::setActiveWindow(popover.get());
@@ -149,6 +150,7 @@ protected:
     std::shared_ptr<ProcessRegistry> processRegistry;
     std::shared_ptr<ModelRegistry> live;
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(0)};
+    std::unique_ptr<ViewContext> context;
     std::unique_ptr<PopoverView> popover;
 };
 
@@ -331,7 +333,7 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
     PopoverView& view = makePopover(PopoverView::Actions{[&] { ++added; }, [] { return std::string("Ctrl+Alt+P"); },
                                                          [&] { ++settings; }, [&] { ++quits; }});
     PopoverHeader* header = view.header();
-    header->refreshMenu();
+    header->applyMenu();
     std::vector<std::string> entries;
     for (QAction* action : header->menu()->actions())
         entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
@@ -363,7 +365,7 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
 
     dock->trigger();
     EXPECT_EQ(Preferences(preferencesPath()).boolean("showDockIcon"), true);
-    header->refreshMenu();
+    header->applyMenu();
     EXPECT_TRUE(dock->isChecked());
     header->action("Adicionar item…  %@")->trigger();
     header->action("Ajustes…")->trigger();
@@ -378,11 +380,12 @@ TEST_F(PopoverWithProcesses, HeaderMenuEntriesFollowTheModelAndActOnEverything) 
     EXPECT_EQ(header->summaryText(), "1 rodando");
 
     // Without the windows behind them, the entries that open them are left out; "&" is plain text.
-    PopoverView bare(*model, Preferences(preferencesPath()), *timeline,
+    ViewContext bareContext(*model, *timeline);
+    PopoverView bare(bareContext, Preferences(preferencesPath()),
                      PopoverView::Actions{[] {}, [] { return std::string("Ctrl+&"); }, {}, {}});
     EXPECT_EQ(bare.header()->action("Ajustes…"), nullptr);
     EXPECT_EQ(bare.header()->action("Sair do Ruvo"), nullptr);
-    bare.header()->refreshMenu();
+    bare.header()->applyMenu();
     EXPECT_EQ(bare.header()->action("Adicionar item…  %@")->text(), "Adicionar item…  Ctrl+&&");
 }
 

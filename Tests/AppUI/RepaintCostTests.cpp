@@ -400,14 +400,19 @@ TEST_F(DetailRepaintTest, ANewSampleSetsTheChangedValuesInPlace) {
                   (std::vector<std::string>{"/tmp/api", "4242", std::to_string(step.port), step.shown}));
     }
 
-    // Another set of facts (no folder without a launch command) makes the panel again.
+    // Another set of facts (no folder without a launch command): the fact that left goes once the change is over,
+    // the others keep their widgets.
+    QPointer<QWidget> pid = panel.findChild<TextLine*>("value2");
+    ASSERT_NE(pid, nullptr);
     auto bare = api;
     bare.launch.reset();
     auto row = *rowOf(api.id);
     row.item = bare;
     panel.setRow(row, ResourceUsage{0.1, 90 * mebibyte});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(allAlive(widgets));
     EXPECT_EQ(valuesOf(panel, 4), (std::vector<std::string>{"4242", "5173", "0,1% · 90 MB"}));
+    EXPECT_EQ(panel.findChild<TextLine*>("value1"), pid.data());
 }
 
 } // namespace

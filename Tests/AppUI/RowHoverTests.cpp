@@ -36,7 +36,8 @@ protected:
         auto* box = new QVBoxLayout(window.get());
         box->setContentsMargins(0, 0, 0, 0);
         box->setSizeConstraint(QLayout::SetFixedSize);
-        popover = new PopoverView(*model, Preferences(preferencesPath()), *timeline);
+        context = std::make_unique<ViewContext>(*model, *timeline);
+        popover = new PopoverView(*context, Preferences(preferencesPath()));
         box->addWidget(popover);
         present();
     }
@@ -81,6 +82,7 @@ protected:
 
     DetectedItem web, api;
     Uuid groupID;
+    std::unique_ptr<ViewContext> context;
     std::unique_ptr<QWidget> window;
     PopoverView* popover = nullptr;
 };

@@ -8,11 +8,13 @@
 //     shown. Reports on standard output "description <binding>" at start and on every change, "recording"
 //     and "fired"; reads "record" (the recorder starts recording) and "ping" (answers "pong").
 #include "AppUI/AddItem/AddItemShortcut.h"
+#include "AppUI/BareModel.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
+#include "AppUI/Views/ViewContext.h"
 #include "Base/UniqueFd.h"
 #include "Platform/LoginItemAutostart.h"
 #include "Support/ProbeInput.h"
@@ -45,7 +47,9 @@ int relaunch(int argc, char** argv, const char* log) {
     GlobalHotKeys hotKeys(preferences, nullptr);
     LoginItemAutostart login(QCoreApplication::applicationFilePath().toStdString());
     AnimationTimeline timeline;
-    SettingsView view(timeline, interfaceLanguage(atLaunch), {preferences, login, hotKeys, atLaunch, {}});
+    auto model = testing::bareModel(preferences, interfaceLanguage(atLaunch));
+    ViewContext context(*model, timeline);
+    SettingsView view(context, {preferences, login, hotKeys, atLaunch, {}});
     view.show();
 
     bool first = false;
@@ -74,7 +78,9 @@ int hotKey(int argc, char** argv) {
     AddItemShortcut::registerAction(hotKeys, [] { say("fired"); });
     LoginItemAutostart login(QCoreApplication::applicationFilePath().toStdString());
     AnimationTimeline timeline;
-    SettingsView view(timeline, Language::portuguese, {preferences, login, hotKeys, AppLanguage::automatic, {}});
+    auto model = testing::bareModel(preferences, Language::portuguese);
+    ViewContext context(*model, timeline);
+    SettingsView view(context, {preferences, login, hotKeys, AppLanguage::automatic, {}});
     view.show();
     auto report = [&] { say("description " + AddItemShortcut::description(hotKeys)); };
     QObject::connect(&hotKeys, &GlobalHotKeys::bindingChanged, report);

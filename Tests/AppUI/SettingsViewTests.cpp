@@ -3,12 +3,14 @@
 #include "AppUI/Settings/SettingsView.h"
 
 #include "AppUI/AddItem/AddItemShortcut.h"
+#include "AppUI/BareModel.h"
 #include "AppUI/QtApplication.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
+#include "AppUI/Views/ViewContext.h"
 #include "Platform/LoginItemAutostart.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 #include "Support/Files.h"
@@ -62,7 +64,9 @@ protected:
     std::unique_ptr<SettingsView> makeView(LoginItem& login, AppLanguage atLaunch = AppLanguage::automatic,
                                            Language language = Language::portuguese) {
         SettingsView::Services services{preferences, login, hotKeys, atLaunch, [this] { ++relaunches; }};
-        auto view = std::make_unique<SettingsView>(*timeline, language, std::move(services));
+        models.push_back(testing::bareModel(Preferences(folder / "model.json"), language));
+        contexts.push_back(std::make_unique<ViewContext>(*models.back(), *timeline));
+        auto view = std::make_unique<SettingsView>(*contexts.back(), std::move(services));
         view->show();
         return view;
     }
@@ -79,6 +83,9 @@ protected:
     Preferences preferences{folder / "preferences.json"};
     GlobalHotKeys hotKeys{preferences, nullptr};
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual()};
+    // The forms' contexts, over models of their language; they outlive the forms.
+    std::vector<std::unique_ptr<AppModel>> models;
+    std::vector<std::unique_ptr<ViewContext>> contexts;
     LoginItemAutostart autostart{"/opt/ruvo/bin/ruvo", [this] { return std::string(folder / "config"); }};
     int relaunches = 0;
 };

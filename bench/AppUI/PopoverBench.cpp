@@ -169,7 +169,8 @@ void BM_OpenPopoverFirstPaint(benchmark::State& state) {
         QElapsedTimer wall;
         wall.start();
         double cpu = threadCPUMilliseconds();
-        auto view = std::make_unique<PopoverView>(*f.model, f.preferences(), *f.timeline);
+        auto context = std::make_unique<ViewContext>(*f.model, *f.timeline);
+        auto view = std::make_unique<PopoverView>(*context, f.preferences());
         PaintWatch watch(view.get());
         view->show();
         if (!untilPainted(watch)) state.SkipWithError("the popover was never painted");
@@ -194,7 +195,8 @@ BENCHMARK(BM_OpenPopoverFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2
 // The view made once; each opening shows it again after it was hidden.
 void BM_ReopenPopoverFirstPaint(benchmark::State& state) {
     Fixture& f = fixture();
-    PopoverView view(*f.model, f.preferences(), *f.timeline);
+    ViewContext context(*f.model, *f.timeline);
+    PopoverView view(context, f.preferences());
     view.show();
     QCoreApplication::processEvents();
     double cpuSum = 0;
@@ -220,7 +222,8 @@ BENCHMARK(BM_ReopenPopoverFirstPaint)->Unit(benchmark::kMillisecond)->Iterations
 void BM_RefreshWhileOpen(benchmark::State& state) {
     Fixture& f = fixture();
     f.model->setIsPresented(true);
-    PopoverView view(*f.model, f.preferences(), *f.timeline);
+    ViewContext context(*f.model, *f.timeline);
+    PopoverView view(context, f.preferences());
     view.show();
     QCoreApplication::processEvents();
     double cpuSum = 0, cpuLongest = 0;
@@ -244,7 +247,8 @@ BENCHMARK(BM_RefreshWhileOpen)->Unit(benchmark::kMillisecond)->Iterations(30)->U
 void BM_RefreshWhileOpenWithChanges(benchmark::State& state) {
     Fixture& f = fixture();
     f.model->setIsPresented(true);
-    PopoverView view(*f.model, f.preferences(), *f.timeline);
+    ViewContext context(*f.model, *f.timeline);
+    PopoverView view(context, f.preferences());
     view.show();
     QCoreApplication::processEvents();
     std::string first = f.model->rows().front().id();
@@ -280,7 +284,8 @@ void BM_OpenPopoverThirtyMinutesSimulated(benchmark::State& state) {
     f.model->setIsPresented(true);
     // The node section folded, so that the pulsing databases' rows are in sight.
     f.model->setCollapsedSections({"node"});
-    auto view = std::make_unique<PopoverView>(*f.model, f.preferences(), *timeline);
+    ViewContext context(*f.model, *timeline);
+    auto view = std::make_unique<PopoverView>(context, f.preferences());
     view->show();
     f.model->setExpandedID(f.model->rows().back().id());
     f.refreshOnce();

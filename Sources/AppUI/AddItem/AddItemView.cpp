@@ -10,6 +10,7 @@
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PushButton.h"
 #include "AppUI/Views/SymbolLabel.h"
+#include "AppUI/Views/ViewContext.h"
 #include "DesktopKit/UiText.h"
 #include "ProcessCore/Providers/ManualItem.h"
 
@@ -50,9 +51,8 @@ const std::vector<ProcessCategory>& AddItemView::categories() {
     return offered;
 }
 
-AddItemView::AddItemView(AddItemForm& form, AppModel& model, const ViewEnvironment& environment,
-                         std::function<void()> close, QWidget* parent)
-    : QWidget(parent), form_(form), model_(model), environment_(environment), close_(std::move(close)) {
+AddItemView::AddItemView(ViewContext& context, AddItemForm& form, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), context_(context), form_(form), model_(context.model()), close_(std::move(close)) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -66,15 +66,16 @@ AddItemView::AddItemView(AddItemForm& form, AppModel& model, const ViewEnvironme
     scriptsLayout_ = stackIn(scriptsRow_, 6);
     scriptsLayout_->addWidget(caption(uiText("Scripts", model_.language()), scriptsRow_));
     scriptsLayout_->addStretch(1);
+    chips_ = KeyedWidgets<std::string, ChipButton>(scriptsLayout_, 1);
     column->addWidget(scriptsRow_);
     column->addWidget(makeNameRow());
     column->addWidget(makeGroupRow());
     column->addWidget(makeFooter());
 
-    connect(&form_, &AddItemForm::changed, this, &AddItemView::refresh);
-    connect(&model_, &AppModel::groupsChanged, this, &AddItemView::refreshGroups);
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &AddItemView::refreshSuggestions);
-    refresh();
+    connect(&form_, &AddItemForm::changed, this, &AddItemView::apply);
+    connect(&model_, &AppModel::groupsChanged, this, &AddItemView::applyGroups);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &AddItemView::applySuggestions);
+    apply();
 }
 
 AddItemView::~AddItemView() {
@@ -101,7 +102,7 @@ QLineEdit* AddItemView::makeField(const QString& placeholder, double textSize, b
 QWidget* AddItemView::makeCommandRow() {
     auto* row = new QWidget(this);
     auto* stack = stackIn(row, 10);
-    glyph_ = new ProcessGlyph(ProcessCategory::node, GlyphPhase::stopped(), 18, environment_, row);
+    glyph_ = new ProcessGlyph(ProcessCategory::node, GlyphPhase::stopped(), 18, context_.environment(), row);
     stack->addWidget(glyph_, 0, Qt::AlignVCenter);
     command_ = makeField(uiText("Comando (npm run dev, python -m http.server …)", model_.language()), 19, false);
     command_->setParent(row);
@@ -138,6 +139,7 @@ QWidget* AddItemView::makeFolderBlock() {
     suggestionLayout_ = new QVBoxLayout(suggestionList_);
     suggestionLayout_->setContentsMargins(26, 0, 0, 0);
     suggestionLayout_->setSpacing(1);
+    suggestionButtons_ = KeyedWidgets<std::string, PlainButton>(suggestionLayout_);
     suggestionList_->hide();
     stack->addWidget(suggestionList_);
     return block;
@@ -220,9 +222,9 @@ std::optional<AddItemView::Field> AddItemView::focus() const {
     return std::nullopt;
 }
 
-void AddItemView::refresh() {
-    if (refreshing_) return;
-    refreshing_ = true;
+void AddItemView::apply() {
+    if (applying_) return;
+    applying_ = true;
     auto follow = [](QLineEdit* field, const std::string& value) {
         // Only a change from outside the field is written back, so the cursor stays where the user typed.
         if (field->text().toStdString() != value) field->setText(text(value));
@@ -245,33 +247,39 @@ void AddItemView::refresh() {
 
     save_->setEnabled(canSave);
     saveAndStart_->setEnabled(canSave);
-    refreshScripts();
-    refreshGroups();
-    refreshSuggestions();
-    refreshing_ = false;
+    applyScripts();
+    applyGroups();
+    applySuggestions();
+    applying_ = false;
 }
 
-void AddItemView::refreshScripts() {
-    auto scripts = form_.scriptCommands();
-    if (scripts != shownScripts_) {
-        for (auto* chip : chips_) delete chip;
-        chips_.clear();
-        shownScripts_ = scripts;
-        for (const auto& script : scripts) {
+void AddItemView::applyScripts() {
+    chips_.reconcile(
+        form_.scriptCommands(), [](const AddItemForm::ScriptCommand& script) { return script.script; },
+        [this](const AddItemForm::ScriptCommand& script) {
             auto* chip = new ChipButton(text(script.script), scriptsRow_);
-            const std::string command = script.command;
-            connect(chip, &ChipButton::clicked, this, [this, command] { form_.setCommand(command); });
-            // Before the trailing stretch.
-            scriptsLayout_->insertWidget(scriptsLayout_->count() - 1, chip);
-            chips_.push_back(chip);
-        }
-    }
-    for (size_t index = 0; index < chips_.size(); ++index)
-        chips_[index]->setSelected(form_.command() == shownScripts_[index].command);
+            connect(chip, &ChipButton::clicked, this, [this, name = script.script] {
+                // The command the script has now.
+                for (const auto& script : form_.scriptCommands())
+                    if (script.script == name) form_.setCommand(script.command);
+            });
+            chip->setSelected(form_.command() == script.command);
+            return chip;
+        },
+        [this](ChipButton& chip, const AddItemForm::ScriptCommand& script) {
+            chip.setSelected(form_.command() == script.command);
+        });
     scriptsRow_->setVisible(!chips_.empty());
 }
 
-void AddItemView::refreshGroups() {
+std::vector<ChipButton*> AddItemView::chips() const {
+    std::vector<ChipButton*> shown;
+    for (int i = 0; i < scriptsLayout_->count(); ++i)
+        if (auto* chip = qobject_cast<ChipButton*>(scriptsLayout_->itemAt(i)->widget())) shown.push_back(chip);
+    return shown;
+}
+
+void AddItemView::applyGroups() {
     std::vector<std::pair<Uuid, std::string>> groups;
     for (const auto& row : model_.groups()) groups.emplace_back(row.group.id, row.group.name);
     if (groups != shownGroups_ || groupPicker_->count() == 0) {
@@ -302,14 +310,12 @@ void AddItemView::refreshGroups() {
     newGroupName_->setVisible(form_.group().kind() == AddItemForm::GroupChoice::Kind::newGroup);
 }
 
-void AddItemView::refreshSuggestions() {
+void AddItemView::applySuggestions() {
     std::vector<std::string> suggestions;
     if (focus() == Field::directory) suggestions = form_.directorySuggestions(model_.recentDirectories());
-    if (suggestions != shownSuggestions_) {
-        for (auto* button : suggestionButtons_) delete button;
-        suggestionButtons_.clear();
-        shownSuggestions_ = suggestions;
-        for (const auto& path : suggestions) {
+    suggestionButtons_.reconcile(
+        suggestions, [](const std::string& path) { return path; },
+        [this](const std::string& path) {
             const std::string abbreviated = AddItemForm::abbreviateHome(path, form_.home());
             auto* button =
                 new PlainButton(text(abbreviated), Look::font(*this, 12), TextLine::Tone::secondary, suggestionList_);
@@ -318,11 +324,17 @@ void AddItemView::refreshSuggestions() {
             button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             button->setFixedHeight(button->sizeHint().height() + 4);
             connect(button, &PlainButton::clicked, this, [this, abbreviated] { form_.setDirectory(abbreviated); });
-            suggestionLayout_->addWidget(button);
-            suggestionButtons_.push_back(button);
-        }
-    }
+            return button;
+        },
+        [](PlainButton&, const std::string&) {});
     suggestionList_->setVisible(!suggestionButtons_.empty());
+}
+
+std::vector<PlainButton*> AddItemView::suggestionButtons() const {
+    std::vector<PlainButton*> shown;
+    for (int i = 0; i < suggestionLayout_->count(); ++i)
+        if (auto* button = qobject_cast<PlainButton*>(suggestionLayout_->itemAt(i)->widget())) shown.push_back(button);
+    return shown;
 }
 
 void AddItemView::chooseFolder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/AddItem/AddItemForm.h"
+#include "AppUI/Support/KeyedWidgets.h"
 #include "ProcessCore/Model/ProcessCategory.h"
 
 #include <QFileDialog>
@@ -26,7 +27,7 @@ class ProcessGlyph;
 class PushButton;
 class SymbolLabel;
 class TextLine;
-class ViewEnvironment;
+class ViewContext;
 
 // The content of the add-item panel: the command with its glyph, the folder with its suggestions
 // and chooser, the scripts of the folder's package manifest, the name and category, the group, and
@@ -44,9 +45,8 @@ public:
     // The categories the picker offers, in order.
     static const std::vector<ProcessCategory>& categories();
 
-    // `close` hides the panel. The form, the model and the environment outlive the view.
-    AddItemView(AddItemForm& form, AppModel& model, const ViewEnvironment& environment, std::function<void()> close,
-                QWidget* parent = nullptr);
+    // `close` hides the panel. The context (the model, the environment) and the form outlive the view.
+    AddItemView(ViewContext& context, AddItemForm& form, std::function<void()> close, QWidget* parent = nullptr);
     ~AddItemView() override;
 
     // The form's category when one was picked, else the one the command suggests.
@@ -70,9 +70,9 @@ public:
     ProcessGlyph* glyph() const { return glyph_; }
     SymbolLabel* folderSymbol() const { return folderSymbol_; }
     QWidget* scriptsRow() const { return scriptsRow_; }
-    std::vector<ChipButton*> chips() const { return chips_; }
+    std::vector<ChipButton*> chips() const;
     QWidget* suggestionList() const { return suggestionList_; }
-    std::vector<PlainButton*> suggestionButtons() const { return suggestionButtons_; }
+    std::vector<PlainButton*> suggestionButtons() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,17 +90,17 @@ private:
     QLineEdit* makeField(const QString& placeholder, double textSize, bool framed);
 
     // Brings every part in line with the form and the model.
-    void refresh();
-    void refreshSuggestions();
-    void refreshScripts();
-    void refreshGroups();
+    void apply();
+    void applySuggestions();
+    void applyScripts();
+    void applyGroups();
     // Handles Return (Ctrl+Return starts) and Escape; true when the key was one of them.
     bool handleKey(QKeyEvent* event);
     void save(bool startNow);
 
+    ViewContext& context_;
     AddItemForm& form_;
     AppModel& model_;
-    const ViewEnvironment& environment_;
     std::function<void()> close_;
 
     ProcessGlyph* glyph_ = nullptr;
@@ -110,12 +110,12 @@ private:
     PlainButton* choose_ = nullptr;
     QWidget* suggestionList_ = nullptr;
     QVBoxLayout* suggestionLayout_ = nullptr;
-    std::vector<PlainButton*> suggestionButtons_;
-    std::vector<std::string> shownSuggestions_;
+    // By path.
+    KeyedWidgets<std::string, PlainButton> suggestionButtons_;
     QWidget* scriptsRow_ = nullptr;
     QHBoxLayout* scriptsLayout_ = nullptr;
-    std::vector<ChipButton*> chips_;
-    std::vector<AddItemForm::ScriptCommand> shownScripts_;
+    // By script name, after the caption.
+    KeyedWidgets<std::string, ChipButton> chips_;
     QLineEdit* name_ = nullptr;
     QComboBox* categoryPicker_ = nullptr;
     QComboBox* groupPicker_ = nullptr;
@@ -126,7 +126,7 @@ private:
     PushButton* saveAndStart_ = nullptr;
     QPointer<QFileDialog> chooser_;
     QMetaObject::Connection focusWatch_;
-    bool refreshing_ = false;
+    bool applying_ = false;
 };
 
 } // namespace ruvo

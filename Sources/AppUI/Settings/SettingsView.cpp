@@ -9,6 +9,7 @@
 #include "AppUI/Support/Relaunch.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
+#include "AppUI/Views/ViewContext.h"
 #include "DesktopKit/UiText.h"
 #include "Drawing/LookColours.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
@@ -148,10 +149,10 @@ QComboBox* picker() {
 
 } // namespace
 
-SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Services services, QWidget* parent)
-    : QWidget(parent), text_(language), preferences_(std::move(services.preferences)), loginItem_(services.loginItem),
-      languageAtLaunch_(services.languageAtLaunch), relaunch_(std::move(services.relaunch)),
-      language_(AppLanguageSetting(preferences_).selected()) {
+SettingsView::SettingsView(ViewContext& context, Services services, QWidget* parent)
+    : QWidget(parent), text_(context.model().language()), preferences_(std::move(services.preferences)),
+      loginItem_(services.loginItem), languageAtLaunch_(services.languageAtLaunch),
+      relaunch_(std::move(services.relaunch)), language_(AppLanguageSetting(preferences_).selected()) {
     setObjectName("settings");
     if (!relaunch_) relaunch_ = [] { Relaunch::relaunch(); };
     setFixedWidth(formWidth);
@@ -188,7 +189,7 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
     };
     auto addSwitchRow = [&](FormSection* section, std::string_view key) {
         QHBoxLayout* row = addRow(section, key);
-        auto* control = new MiniSwitch(timeline);
+        auto* control = new MiniSwitch(context.timeline());
         control->setAccessibleName(uiText(key, text_));
         row->addWidget(control, 0, Qt::AlignVCenter);
         return control;
@@ -260,17 +261,17 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
     connect(loginSwitch_, &QAbstractButton::clicked, this, [this] { setLaunchAtLogin(!launchAtLogin_); });
     connect(dockIconSwitch_, &QAbstractButton::clicked, this, [this] {
         preferences_.set(std::string(AppPreferences::showDockIconKey), !AppPreferences::showDockIcon(preferences_));
-        showPreferences();
+        applyPreferences();
     });
     connect(desktopPanelSwitch_, &QAbstractButton::clicked, this, [this] {
         preferences_.set(std::string(AppPreferences::showDesktopPanelKey),
                          !AppPreferences::showDesktopPanel(preferences_));
-        showPreferences();
+        applyPreferences();
     });
     connect(windowModePicker_, &QComboBox::activated, this, [this](int index) {
         preferences_.set(std::string(AppPreferences::windowModeKey),
                          windowModePicker_->itemData(index).toString().toStdString());
-        showPreferences();
+        applyPreferences();
     });
     connect(languagePicker_, &QComboBox::activated, this,
             [this](int index) { chooseLanguage(allAppLanguages.at(size_t(index))); });
@@ -300,8 +301,8 @@ SettingsView::SettingsView(AnimationTimeline& timeline, Language language, Servi
     languagePicker_->setCurrentIndex(
         int(std::find(allAppLanguages.begin(), allAppLanguages.end(), language_) - allAppLanguages.begin()));
     restartButton_->setVisible(language_ != languageAtLaunch_);
-    showLogin();
-    showPreferences();
+    applyLogin();
+    applyPreferences();
 }
 
 SettingsView::~SettingsView() { preferences_.removeObserver(observer_); }
@@ -324,12 +325,12 @@ void SettingsView::setLaunchAtLogin(bool on) {
         loginError_ = Localization::text("Aprove o Ruvo em Ajustes do Sistema › Geral › Itens de Início.", text_);
         loginItem_.openSystemSettings();
     }
-    showLogin();
+    applyLogin();
 }
 
 void SettingsView::readLoginStatus() {
     launchAtLogin_ = loginItem_.status() == LoginItem::Status::enabled;
-    showLogin();
+    applyLogin();
 }
 
 void SettingsView::chooseLanguage(AppLanguage language) {
@@ -341,16 +342,16 @@ void SettingsView::chooseLanguage(AppLanguage language) {
 void SettingsView::preferenceChanged(const std::string& key) {
     if (key == AppPreferences::showDockIconKey || key == AppPreferences::showDesktopPanelKey ||
         key == AppPreferences::windowModeKey || key == ProcessTerminator::gracePeriodKey)
-        showPreferences();
+        applyPreferences();
 }
 
-void SettingsView::showLogin() {
+void SettingsView::applyLogin() {
     loginSwitch_->setOn(launchAtLogin_);
     loginErrorLine_->setText(QString::fromStdString(loginError_.value_or(std::string())));
     loginErrorLine_->setVisible(loginError_.has_value());
 }
 
-void SettingsView::showPreferences() {
+void SettingsView::applyPreferences() {
     dockIconSwitch_->setOn(AppPreferences::showDockIcon(preferences_));
     bool panel = AppPreferences::showDesktopPanel(preferences_);
     desktopPanelSwitch_->setOn(panel);

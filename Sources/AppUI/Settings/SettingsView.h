@@ -17,11 +17,11 @@ class QLabel;
 
 namespace ruvo {
 
-class AnimationTimeline;
 class GlobalHotKeys;
 class HotKeyRecorder;
 class MiniSwitch;
 class PushButton;
+class ViewContext;
 
 // The settings form: the login item, the taskbar icon, the desktop panel and its mode, the interface
 // language with a restart, the add-item hot key and the grace period of a polite stop. Each change
@@ -43,8 +43,8 @@ public:
         std::function<void()> relaunch;
     };
 
-    // Texts in `language`; the switches move on `timeline`.
-    SettingsView(AnimationTimeline& timeline, Language language, Services services, QWidget* parent = nullptr);
+    // Texts in the model's language; the switches move on the context's timeline. The context outlives the view.
+    SettingsView(ViewContext& context, Services services, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     // As tall as the form is at its width, its texts wrapped there.
@@ -65,8 +65,8 @@ private:
     void readLoginStatus();
     void chooseLanguage(AppLanguage language);
     void preferenceChanged(const std::string& key);
-    void showPreferences();
-    void showLogin();
+    void applyPreferences();
+    void applyLogin();
 
     Language text_;
     Preferences preferences_;

@@ -38,9 +38,9 @@ HotKeyRecorder::HotKeyRecorder(GlobalHotKeys& hotKeys, const HotKeyName& name, Q
         hotKeys_.setBinding(name_, std::nullopt);
     });
     connect(&hotKeys_, &GlobalHotKeys::bindingChanged, this, [this](const QString& changed) {
-        if (changed.toStdString() == name_.name) refresh();
+        if (changed.toStdString() == name_.name) apply();
     });
-    refresh();
+    apply();
 }
 
 void HotKeyRecorder::startRecording() {
@@ -49,14 +49,14 @@ void HotKeyRecorder::startRecording() {
     setFocus(Qt::MouseFocusReason);
     // While recording, the combination reaches this control instead of firing the hot key.
     if (hotKeys_.isAvailable()) grabKeyboard();
-    refresh();
+    apply();
 }
 
 void HotKeyRecorder::stopRecording() {
     if (!recording_) return;
     recording_ = false;
     if (hotKeys_.isAvailable()) releaseKeyboard();
-    refresh();
+    apply();
 }
 
 bool HotKeyRecorder::event(QEvent* event) {
@@ -97,7 +97,7 @@ void HotKeyRecorder::record(const QKeyEvent& event) {
     hotKeys_.setBinding(name_, QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
 }
 
-void HotKeyRecorder::refresh() {
+void HotKeyRecorder::apply() {
     const auto binding = hotKeys_.binding(name_);
     QString text = QStringLiteral("\u2014");
     if (recording_)

@@ -31,7 +31,7 @@ protected:
 
 private:
     void record(const QKeyEvent& event);
-    void refresh();
+    void apply();
 
     // Before the child widgets: making them sends events that event() reads it for.
     bool recording_ = false;

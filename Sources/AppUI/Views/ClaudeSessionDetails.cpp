@@ -211,16 +211,16 @@ TextLine* text(const std::string& value, TextLine::Tone tone, const QString& nam
 ClaudeSessionDetails::ClaudeSessionDetails(ClaudeSession session, ViewContext& context, QWidget* parent)
     : QWidget(parent), session_(std::move(session)), context_(context) {
     layout_ = Look::stack(this, 0);
-    refresh();
+    apply();
 }
 
 void ClaudeSessionDetails::setSession(ClaudeSession session) {
     if (session == session_) return;
     session_ = std::move(session);
-    refresh();
+    apply();
 }
 
-void ClaudeSessionDetails::refresh() {
+void ClaudeSessionDetails::apply() {
     Language language = context_.model().language();
     auto links = context_.model().links(session_);
     auto facts = ClaudeSessionContent::facts(session_, links, context_.now(), language,

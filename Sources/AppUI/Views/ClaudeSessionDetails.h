@@ -26,7 +26,7 @@ public:
     void setSession(ClaudeSession session);
     // Looks at the session, the model's links and the clock again: new texts go into the widgets shown, which are
     // rebuilt only when the facts, linked names, action or subagents shown change.
-    void refresh();
+    void apply();
 
     const ClaudeSessionContent::Facts& facts() const { return facts_; }
     const std::optional<ClaudeSessionContent::Action>& action() const { return action_; }

@@ -186,10 +186,10 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ViewContext& c
     });
     column->addWidget(detailsPanel_);
 
-    connect(&context_.model(), &AppModel::expandedIDChanged, this, &ClaudeSessionRowView::refresh);
-    connect(&context_.model(), &AppModel::sectionsChanged, this, &ClaudeSessionRowView::refresh);
-    connect(&context_.linkFocus(), &LinkFocusState::focusChanged, this, &ClaudeSessionRowView::refresh);
-    refresh();
+    connect(&context_.model(), &AppModel::expandedIDChanged, this, &ClaudeSessionRowView::apply);
+    connect(&context_.model(), &AppModel::sectionsChanged, this, &ClaudeSessionRowView::apply);
+    connect(&context_.linkFocus(), &LinkFocusState::focusChanged, this, &ClaudeSessionRowView::apply);
+    apply();
 }
 
 ClaudeSessionRowView::~ClaudeSessionRowView() {
@@ -199,7 +199,7 @@ ClaudeSessionRowView::~ClaudeSessionRowView() {
 void ClaudeSessionRowView::setSession(ClaudeSession session) {
     bool activityMoved = session.lastActivity != session_.lastActivity;
     session_ = std::move(session);
-    refresh();
+    apply();
     if (activityMoved) followActivity();
 }
 
@@ -215,17 +215,17 @@ void ClaudeSessionRowView::followActivity() {
     activityWait_.reset();
     if (!isVisible() || !session_.lastActivity) return;
     activityWait_ = std::make_shared<Cancellation>();
-    refreshLater(QPointer<ClaudeSessionRowView>(this), activityWait_, context_.model().clock(),
-                 nextElapsedChange(*session_.lastActivity, context_.now()));
+    applyLater(QPointer<ClaudeSessionRowView>(this), activityWait_, context_.model().clock(),
+               nextElapsedChange(*session_.lastActivity, context_.now()));
 }
 
-QCoro::Task<> ClaudeSessionRowView::refreshLater(QPointer<ClaudeSessionRowView> row,
-                                                 std::shared_ptr<Cancellation> cancellation,
-                                                 std::shared_ptr<ModelClock> clock, double seconds) {
+QCoro::Task<> ClaudeSessionRowView::applyLater(QPointer<ClaudeSessionRowView> row,
+                                               std::shared_ptr<Cancellation> cancellation,
+                                               std::shared_ptr<ModelClock> clock, double seconds) {
     auto pause = clock->pause(seconds, cancellation);
     co_await pause;
     if (cancellation->isCancelled() || !row) co_return;
-    row->refresh();
+    row->apply();
     row->followActivity();
 }
 
@@ -237,7 +237,7 @@ Look::RowFill ClaudeSessionRowView::rowFill() const {
     return ClaudeSessionContent::rowFill(isLinkLit_, isExpanded(), isHovering_);
 }
 
-void ClaudeSessionRowView::refresh() {
+void ClaudeSessionRowView::apply() {
     Language language = context_.model().language();
     std::string key = sessionKey();
     LinkAnchorKey::publish(this, LinkAnchorKey::sessionID(key));
@@ -277,7 +277,7 @@ void ClaudeSessionRowView::applyExpansion(bool expanded) {
         detailsPanel_->setContent(details_, QMargins(38, 0, 10, 10));
     } else if (details_) {
         if (details_->session() == session_)
-            details_->refresh();
+            details_->apply();
         else
             details_->setSession(session_);
     }
@@ -318,7 +318,7 @@ void ClaudeSessionRowView::leaveEvent(QEvent* event) {
 void ClaudeSessionRowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Shown again, the time since the last activity is brought up to date and follows the clock.
-    refresh();
+    apply();
     followActivity();
 }
 

@@ -30,7 +30,7 @@ public:
 
     const ClaudeSession& session() const { return session_; }
     // The session's value after the model's sessions changed (the list reconciles rows by id and hands every row its
-    // value then); refreshes even when equal, as another session may now claim the rows that light this one.
+    // value then); applies it even when equal, as another session may now claim the rows that light this one.
     void setSession(ClaudeSession session);
 
     std::string sessionKey() const { return AppModel::key(session_); }
@@ -47,7 +47,7 @@ public:
     ClaudeSessionDetails* details() const { return details_; }
 
     // Looks at the session, the model and the link focus again.
-    void refresh();
+    void apply();
     // Seconds from `now` until the elapsed time since `since` shows another text: the next whole minute, hour
     // or day of it, as the text counts.
     static double nextElapsedChange(Date since, Date now);
@@ -68,8 +68,8 @@ private:
     void applyExpansion(bool expanded);
     // While the row is shown, the time since the last activity follows the wall clock; otherwise nothing waits.
     void followActivity();
-    static QCoro::Task<> refreshLater(QPointer<ClaudeSessionRowView> row, std::shared_ptr<Cancellation> cancellation,
-                                      std::shared_ptr<ModelClock> clock, double seconds);
+    static QCoro::Task<> applyLater(QPointer<ClaudeSessionRowView> row, std::shared_ptr<Cancellation> cancellation,
+                                    std::shared_ptr<ModelClock> clock, double seconds);
 
     ClaudeSession session_;
     ViewContext& context_;

@@ -14,6 +14,7 @@
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/PlainText.h"
 #include "AppUI/Views/PopoverHeader.h"
+#include "AppUI/Views/ProcessColumn.h"
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/SectionTitle.h"
 #include "AppUI/Views/Transition.h"
@@ -98,7 +99,6 @@ DesktopPanelView::DesktopPanelView(ViewContext& context, std::function<void()> o
             [this](bool down) { context_.environment().setForcing(down); });
     connect(&model_, &AppModel::sectionsChanged, this, [this] {
         applySummary();
-        applySections();
         applyVisibility();
         followLinks();
     });
@@ -130,7 +130,6 @@ DesktopPanelView::DesktopPanelView(ViewContext& context, std::function<void()> o
     context_.environment().setGlyphMotionPaused(true);
     usageBar_->setUsage(model_.claudePlan(), model_.claudeTokens());
     applySummary();
-    applySections();
     applySessions();
     placeParts();
     applyHeader();
@@ -192,15 +191,8 @@ void DesktopPanelView::buildParts() {
 
     sessions_ = std::make_unique<ClaudeSessionLists>(context_);
 
-    processes_ = new QWidget;
+    processes_ = new ProcessColumn(context_, 12);
     processes_->setObjectName("processes");
-    auto* stack = Look::stack(processes_, 12);
-    groups_ = new GroupsSectionView(context_);
-    stack->addWidget(groups_);
-    sectionsBox_ = new QWidget;
-    sectionsLayout_ = Look::stack(sectionsBox_, 12);
-    sections_ = KeyedWidgets<std::string, ProcessSectionView>(sectionsLayout_);
-    stack->addWidget(sectionsBox_);
     emptyState_ = new QWidget;
     emptyState_->setObjectName("emptyState");
     auto* empty = Look::stack(emptyState_, 0);
@@ -209,7 +201,7 @@ void DesktopPanelView::buildParts() {
     text->setText(uiText("Nada rodando por aqui", language));
     text->setLineAlignment(Qt::AlignHCenter);
     empty->addWidget(text, 0, Qt::AlignHCenter);
-    stack->addWidget(emptyState_);
+    processes_->stack()->addWidget(emptyState_);
 }
 
 void DesktopPanelView::buildNarrow() {
@@ -286,12 +278,11 @@ bool DesktopPanelView::showsLinks() const { return showsLinks(context_.linkFocus
 
 int DesktopPanelView::linkMarginWidth() const { return linkMargin_->width(); }
 
-std::vector<ProcessSectionView*> DesktopPanelView::sectionViews() const {
-    std::vector<ProcessSectionView*> views;
-    for (int i = 0; i < sectionsLayout_->count(); ++i)
-        if (auto* view = qobject_cast<ProcessSectionView*>(sectionsLayout_->itemAt(i)->widget())) views.push_back(view);
-    return views;
-}
+std::vector<ProcessSectionView*> DesktopPanelView::sectionViews() const { return processes_->sectionViews(); }
+
+QWidget* DesktopPanelView::processes() const { return processes_; }
+
+GroupsSectionView* DesktopPanelView::groupsSection() const { return processes_->groupsSection(); }
 
 QWidget* DesktopPanelView::activeSessions() const { return sessions_->activeBox(); }
 
@@ -384,28 +375,16 @@ void DesktopPanelView::applySummary() {
     summary_->setText(summary(running, model_.language()), counts);
 }
 
-void DesktopPanelView::applySections() {
-    sections_.reconcile(
-        model_.sections(), [](const AppModel::Section& section) { return section.id(); },
-        [this](const AppModel::Section& section) { return new ProcessSectionView(section, context_); },
-        [](ProcessSectionView& view, const AppModel::Section& section) { view.setSection(section); });
-}
-
 void DesktopPanelView::applySessions() { sessions_->apply(model_.claudeSessions(), recentSessionLimit); }
 
 void DesktopPanelView::applyVisibility() {
     const auto& sessions = model_.claudeSessions();
-    std::size_t rows = 0;
-    for (const auto& section : model_.sections()) rows += section.rows.size();
     bool hasGroups = !model_.groups().empty();
     usageBar_->setVisible(ClaudeUsageBar::isShown(model_.claudePlan(), model_.claudeTokens()));
     // Moved into the other layout, the lists show again as they did.
     sessions_->activeBox()->setVisible(sessions_->hasActive());
     sessions_->recentBox()->setVisible(sessions_->hasRecent());
     processes_->setVisible(true);
-    // The groups section, with its new-group button, as soon as there are two rows to group.
-    groups_->setVisible(hasGroups || rows > 1);
-    sectionsBox_->setVisible(!model_.sections().empty());
     emptyState_->setVisible(model_.sections().empty() && !hasGroups);
     // The Claude column only while there is a session.
     divider_->setVisible(!sessions.empty());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
-#include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Support/TimelineAnimation.h"
 
@@ -26,6 +25,7 @@ class GroupsSectionView;
 class LinkConnectors;
 class PlainButton;
 class PlainLabel;
+class ProcessColumn;
 class ProcessSectionView;
 class SectionTitle;
 class TextLine;
@@ -98,11 +98,11 @@ public:
     QWidget* divider() const { return divider_; }
     QWidget* linkMargin() const { return linkMargin_; }
     // The parts both layouts place.
-    QWidget* processes() const { return processes_; }
+    QWidget* processes() const;
     QWidget* activeSessions() const;
     QWidget* recentSessions() const;
     ClaudeUsageBar* usageBar() const { return usageBar_; }
-    GroupsSectionView* groupsSection() const { return groups_; }
+    GroupsSectionView* groupsSection() const;
     QWidget* emptyState() const { return emptyState_; }
     std::vector<ProcessSectionView*> sectionViews() const;
     // The session rows in the order shown, active ones first.
@@ -126,7 +126,6 @@ private:
     void placeParts();
     void applyHeader();
     void applySummary();
-    void applySections();
     void applySessions();
     void applyVisibility();
     void setHovering(bool hovering);
@@ -169,11 +168,7 @@ private:
 
     ClaudeUsageBar* usageBar_;
     std::unique_ptr<ClaudeSessionLists> sessions_;
-    QWidget* processes_;
-    GroupsSectionView* groups_;
-    QWidget* sectionsBox_;
-    QVBoxLayout* sectionsLayout_;
-    KeyedWidgets<std::string, ProcessSectionView> sections_;
+    ProcessColumn* processes_;
     QWidget* emptyState_;
     UndoStrip* undoStrip_;
 

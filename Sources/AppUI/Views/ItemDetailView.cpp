@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,6 +52,15 @@ public:
     }
 
     QString text() const { return text_; }
+    // Another command: what was selected in the old one goes with it.
+    void setText(const QString& text) {
+        if (text == text_) return;
+        text_ = text;
+        anchor_ = cursor_ = 0;
+        selecting_ = false;
+        updateGeometry();
+        update();
+    }
     QString selectedText() const {
         auto [from, to] = std::minmax(anchor_, cursor_);
         return text_.mid(from, to - from);
@@ -251,19 +259,61 @@ private:
 
 } // namespace
 
+// One fact: its label, right-aligned in the labels' column, and its value beside it.
+class ItemDetailView::FactRow : public QWidget {
+public:
+    FactRow(const Fact& fact, const std::string& usageLabel, QWidget* owner) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        label = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
+        label->setText(fact.label);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(label, 0, Qt::AlignTop);
+        if (fact.kind == Fact::Kind::command) {
+            auto* command = new CommandText(QString::fromStdString(fact.value));
+            QFont mono = Look::font(*owner, 10.5);
+            mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+            mono.setStyleHint(QFont::Monospace);
+            command->setFont(mono);
+            value = command;
+        } else {
+            auto* text = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+            text->setText(fact.value);
+            if (fact.kind == Fact::Kind::folder) text->setElideMode(Qt::ElideLeft);
+            // The usage changes with every sample: its digits keep one width so that the line stays put.
+            if (fact.label == usageLabel) text->setTabularDigits(true);
+            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            value = text;
+        }
+        row->addWidget(value, 1, Qt::AlignTop);
+    }
+
+    void setValue(const Fact& fact) {
+        if (auto* command = dynamic_cast<CommandText*>(value))
+            command->setText(QString::fromStdString(fact.value));
+        else
+            static_cast<TextLine*>(value)->setText(fact.value);
+    }
+
+    TextLine* label;
+    QWidget* value;
+};
+
 ItemDetailView::ItemDetailView(ViewContext& context, QWidget* parent)
     : QWidget(parent), context_(context), model_(context.model()) {
     setObjectName("itemDetail");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    grid_ = new QGridLayout;
-    grid_->setHorizontalSpacing(10);
-    grid_->setVerticalSpacing(3);
-    grid_->setColumnStretch(1, 1);
-    column->addLayout(grid_);
+    factsLayout_ = new QVBoxLayout;
+    factsLayout_->setSpacing(3);
+    factRows_ = KeyedWidgets<std::string, FactRow>(factsLayout_);
+    column->addLayout(factsLayout_);
     buttonLine_ = new QHBoxLayout;
     buttonLine_->setSpacing(12);
+    buttonViews_ = KeyedWidgets<Button, PlainButton>(buttonLine_);
+    buttonLine_->addStretch(1);
     column->addLayout(buttonLine_);
 }
 
@@ -271,32 +321,12 @@ void ItemDetailView::setRow(const AppModel::Row& row, const std::optional<Resour
     if (built_ && row == row_ && usage == usage_) return;
     row_ = row;
     usage_ = usage;
-    // A new sample changes values only: set in place, the panel is neither made nor measured again.
-    if (built_ && updateValues()) return;
     built_ = true;
-    rebuild();
+    apply();
 }
 
-void ItemDetailView::refreshTime() {
-    if (built_ && !updateValues()) rebuild();
-}
-
-bool ItemDetailView::updateValues() {
-    auto shown =
-        facts(row_, usage_, context_.now(), context_.homeDirectory(), DisplayLocale::current(model_.language()));
-    if (shown.size() != shownFacts_.size() || buttons(row_) != shownButtons_) return false;
-    for (std::size_t line = 0; line < shown.size(); ++line) {
-        const Fact& now = shown[line];
-        const Fact& before = shownFacts_[line];
-        if (now.label != before.label || now.kind != before.kind) return false;
-        if (now.value == before.value) continue;
-        QLayoutItem* cell = grid_->itemAtPosition(int(line), 1);
-        auto* text = cell ? qobject_cast<TextLine*>(cell->widget()) : nullptr;
-        if (!text || now.kind == Fact::Kind::command) return false;
-        text->setText(now.value);
-        shownFacts_[line].value = now.value;
-    }
-    return true;
+void ItemDetailView::applyTime() {
+    if (built_) apply();
 }
 
 std::string ItemDetailView::commandText(const DetectedItem& item) {
@@ -367,69 +397,55 @@ void ItemDetailView::perform(Button button) {
     }
 }
 
-void ItemDetailView::rebuild() {
+void ItemDetailView::apply() {
     const Language language = model_.language();
     const auto shown = facts(row_, usage_, context_.now(), context_.homeDirectory(), DisplayLocale::current(language));
-    // The same command keeps its text, and so what the user has selected in it, across new samples.
-    auto* kept = static_cast<CommandText*>(command_);
-    if (kept && kept->text() != QString::fromStdString(shown.front().value)) kept = nullptr;
-    for (auto* layout : {static_cast<QLayout*>(grid_), static_cast<QLayout*>(buttonLine_)}) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (item->widget() != kept) delete item->widget();
-            delete item;
-        }
-    }
-    command_ = kept;
-    shownFacts_ = shown;
-    shownButtons_ = buttons(row_);
-    QFont detail = Look::font(font(), Look::TextStyle::detail);
     const std::string usageLabel = Localization::text("CPU · Mem", language);
-    int line = 0;
-    for (const auto& fact : shown) {
-        auto* label = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
-        label->setText(fact.label);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid_->addWidget(label, line, 0, Qt::AlignRight | Qt::AlignTop);
-        QWidget* value = nullptr;
-        if (fact.kind == Fact::Kind::command) {
-            if (!command_) {
-                command_ = new CommandText(QString::fromStdString(fact.value));
-                QFont mono = Look::font(*this, 10.5);
-                mono.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-                mono.setStyleHint(QFont::Monospace);
-                command_->setFont(mono);
-            }
-            value = command_;
-        } else {
-            auto* text = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
-            text->setText(fact.value);
-            if (fact.kind == Fact::Kind::folder) text->setElideMode(Qt::ElideLeft);
-            // The usage changes with every sample: its digits keep one width so that the line stays put.
-            if (fact.label == usageLabel) text->setTabularDigits(true);
-            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            value = text;
-        }
-        value->setObjectName(QString::fromStdString("value" + std::to_string(line)));
-        grid_->addWidget(value, line, 1, Qt::AlignTop);
-        ++line;
+    // A new sample changes values only: set in place, the panel is neither made nor measured again.
+    bool changed = false;
+    factRows_.reconcile(
+        shown, [](const Fact& fact) { return fact.label; },
+        [&](const Fact& fact) {
+            changed = true;
+            return new FactRow(fact, usageLabel, this);
+        },
+        [](FactRow& row, const Fact& fact) { row.setValue(fact); });
+    changed = changed || factsLayout_->count() != int(shownFacts_.size());
+    shownFacts_ = shown;
+    int labelWidth = 0;
+    for (int line = 0; line < factsLayout_->count(); ++line) {
+        auto* row = static_cast<FactRow*>(factsLayout_->itemAt(line)->widget());
+        row->value->setObjectName(QString::fromStdString("value" + std::to_string(line)));
+        labelWidth = std::max(labelWidth, row->label->sizeHint().width());
     }
+    // The labels make one column as wide as the widest.
+    for (int line = 0; line < factsLayout_->count(); ++line)
+        static_cast<FactRow*>(factsLayout_->itemAt(line)->widget())->label->setFixedWidth(labelWidth);
 
-    for (Button button : buttons(row_)) {
-        struct ButtonLook {
-            const char* name;
-            std::string_view title;
-            const char* symbol;
-        };
-        static constexpr ButtonLook looks[] = {
-            {"terminal", "Terminal", "terminal"}, {"browser", "Navegador", "safari"}, {"copy", "Copiar", "doc.on.doc"}};
-        const ButtonLook& look = looks[int(button)];
-        auto* action = new PlainButton(uiText(look.title, language), detail, PlainButton::Tone::secondary);
-        action->setObjectName(look.name);
-        action->setSymbol(look.symbol);
-        connect(action, &QAbstractButton::clicked, this, [this, button] { perform(button); });
-        buttonLine_->addWidget(action);
-    }
-    buttonLine_->addStretch(1);
+    QFont detail = Look::font(font(), Look::TextStyle::detail);
+    auto shownButtons = buttons(row_);
+    changed = changed || shownButtons != shownButtons_;
+    shownButtons_ = shownButtons;
+    buttonViews_.reconcile(
+        shownButtons, [](Button button) { return button; },
+        [&](Button button) {
+            struct ButtonLook {
+                const char* name;
+                std::string_view title;
+                const char* symbol;
+            };
+            static constexpr ButtonLook looks[] = {{"terminal", "Terminal", "terminal"},
+                                                   {"browser", "Navegador", "safari"},
+                                                   {"copy", "Copiar", "doc.on.doc"}};
+            const ButtonLook& look = looks[int(button)];
+            auto* action = new PlainButton(uiText(look.title, language), detail, PlainButton::Tone::secondary);
+            action->setObjectName(look.name);
+            action->setSymbol(look.symbol);
+            connect(action, &QAbstractButton::clicked, this, [this, button] { perform(button); });
+            return action;
+        },
+        [](PlainButton&, Button) {});
+    if (!changed) return;
     // Filling the inner layouts leaves the outer one's measure stale until it is asked again.
     layout()->invalidate();
     updateGeometry();

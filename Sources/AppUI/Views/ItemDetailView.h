@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
+#include "AppUI/Support/KeyedWidgets.h"
 #include "Base/DisplayLocale.h"
 #include "ProcessCore/Model/ResourceUsage.h"
 
@@ -10,11 +11,12 @@
 #include <string>
 #include <vector>
 
-class QGridLayout;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace ruvo {
 
+class PlainButton;
 class ViewContext;
 // The panel under an expanded item row: facts about the item (command, folder, process id, ports,
 // uptime, CPU and memory) and buttons that open a terminal in its folder, open its port in the
@@ -40,7 +42,7 @@ public:
     // Shows this row with its resource usage; rebuilt only when they differ from the shown ones.
     void setRow(const AppModel::Row& row, const std::optional<ResourceUsage>& usage);
     // Shows the facts again as of the wall clock now (the uptime moves on).
-    void refreshTime();
+    void applyTime();
 
     // What the panel shows, as pure functions of its inputs.
     static std::vector<Fact> facts(const AppModel::Row& row, const std::optional<ResourceUsage>& usage, Date now,
@@ -54,9 +56,11 @@ public:
     void perform(Button button);
 
 private:
-    void rebuild();
-    // Sets the values of the facts shown when only values changed; false when the panel must be made again.
-    bool updateValues();
+    class FactRow;
+
+    // Brings the facts and buttons in line with the row, its usage and the clock: kept by label and by button,
+    // their values set in place.
+    void apply();
 
     ViewContext& context_;
     AppModel& model_;
@@ -65,10 +69,10 @@ private:
     bool built_ = false;
     std::vector<Fact> shownFacts_;
     std::vector<Button> shownButtons_;
-    QGridLayout* grid_;
+    QVBoxLayout* factsLayout_;
+    KeyedWidgets<std::string, FactRow> factRows_;
     QHBoxLayout* buttonLine_;
-    // The selectable command, kept while the command stays the same.
-    QWidget* command_ = nullptr;
+    KeyedWidgets<Button, PlainButton> buttonViews_;
 };
 
 } // namespace ruvo

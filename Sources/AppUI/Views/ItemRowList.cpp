@@ -30,7 +30,7 @@ int ItemRowList::setRows(const std::vector<AppModel::Row>& rows) {
             if (view.setRow(row))
                 ++touched;
             else
-                view.refreshTime();
+                view.applyTime();
         });
     // Shown now: the layout alone would show them only on the next turn of the event loop.
     for (ItemRowView* view : made) view->show();

@@ -305,7 +305,7 @@ bool ItemRowView::setRow(AppModel::Row row) {
     return true;
 }
 
-bool ItemRowView::refreshTime() {
+bool ItemRowView::applyTime() {
     QString before = detail_->text();
     applyDetail();
     return detail_->text() != before;
@@ -332,8 +332,8 @@ QCoro::Task<> ItemRowView::showUptimeLater(QPointer<ItemRowView> row, std::share
     auto pause = clock->pause(seconds, cancellation);
     co_await pause;
     if (cancellation->isCancelled() || !row) co_return;
-    row->refreshTime();
-    if (row->detailView_ && row->isExpanded()) row->detailView_->refreshTime();
+    row->applyTime();
+    if (row->detailView_ && row->isExpanded()) row->detailView_->applyTime();
     row->followUptime();
 }
 
@@ -689,7 +689,7 @@ void ItemRowView::changeEvent(QEvent* event) {
 bool ItemRowView::event(QEvent* event) {
     if (event->type() == QEvent::Show) {
         // Shown again, the uptime is brought up to date and follows the clock.
-        refreshTime();
+        applyTime();
         followUptime();
     } else if (event->type() == QEvent::Hide) {
         // Hidden (the popover closed, the section folded), the row is no longer under the pointer and its uptime

@@ -50,7 +50,7 @@ public:
     // Shows a new value of the row, touching only the parts it changes; false when it is the same.
     bool setRow(AppModel::Row row);
     // Brings the uptime in the detail line up to the wall clock; true when its text changed.
-    bool refreshTime();
+    bool applyTime();
     // Seconds from `now` until the uptime counted from `since` shows another text: the next whole minute of the
     // start, or the next whole hour once it counts days.
     static double nextUptimeChange(Date since, Date now);

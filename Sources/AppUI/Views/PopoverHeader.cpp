@@ -95,15 +95,15 @@ PopoverHeader::PopoverHeader(ViewContext& context, Preferences preferences, Acti
     for (QAction* entry : {settings_, quit_})
         if (entry) addAction(entry);
 
-    connect(menu_, &QMenu::aboutToShow, this, &PopoverHeader::refreshMenu);
+    connect(menu_, &QMenu::aboutToShow, this, &PopoverHeader::applyMenu);
     connect(menuButton_, &QAbstractButton::clicked, this, &PopoverHeader::showMenu);
     connect(&model_, &AppModel::sectionsChanged, this, [this] {
         applySummary();
-        refreshMenu();
+        applyMenu();
     });
     connect(&model_, &AppModel::claudeSessionsChanged, this, &PopoverHeader::applySummary);
     applySummary();
-    refreshMenu();
+    applyMenu();
 }
 
 void PopoverHeader::alignTexts() {
@@ -156,7 +156,7 @@ QAction* PopoverHeader::action(const std::string& key) const {
     return nullptr;
 }
 
-void PopoverHeader::refreshMenu() {
+void PopoverHeader::applyMenu() {
     if (addItem_) {
         std::string shortcut = actions_.addItemShortcut ? actions_.addItemShortcut() : std::string();
         addItem_->setText(

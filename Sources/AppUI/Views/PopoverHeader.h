@@ -47,7 +47,7 @@ public:
     QAction* action(const std::string& key) const;
     // Recomputes the entries' states from the model and the preferences (done before the menu opens
     // and whenever the rows change).
-    void refreshMenu();
+    void applyMenu();
     void showMenu();
 
 protected:

@@ -9,6 +9,7 @@
 #include "AppUI/Views/GroupsSectionView.h"
 #include "AppUI/Views/LinkConnectors.h"
 #include "AppUI/Views/PlainLabel.h"
+#include "AppUI/Views/ProcessColumn.h"
 #include "AppUI/Views/ProcessSectionView.h"
 #include "AppUI/Views/SectionTitle.h"
 #include "AppUI/Views/SizedScrollColumn.h"
@@ -25,9 +26,8 @@
 #include <cmath>
 
 namespace ruvo {
-PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions,
-                         QWidget* parent)
-    : QWidget(parent), model_(model), context_(model, timeline) {
+PopoverView::PopoverView(ViewContext& context, Preferences preferences, Actions actions, QWidget* parent)
+    : QWidget(parent), context_(context), model_(context.model()) {
     setObjectName("popover");
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -71,15 +71,8 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
     connect(&keys_, &ModifierKeys::isOptionDownChanged, this,
             [this](bool down) { context_.environment().setForcing(down); });
     connect(&model_, &AppModel::isPresentedChanged, this, &PopoverView::applyPresented);
-    connect(&model_, &AppModel::sectionsChanged, this, [this] {
-        applySections();
-        applyGroupsSection();
-        applyColumns();
-    });
-    connect(&model_, &AppModel::groupsChanged, this, [this] {
-        applyGroupsSection();
-        applyColumns();
-    });
+    connect(&model_, &AppModel::sectionsChanged, this, &PopoverView::applyColumns);
+    connect(&model_, &AppModel::groupsChanged, this, &PopoverView::applyColumns);
     connect(&model_, &AppModel::claudeSessionsChanged, this, [this] {
         applySessions();
         applyColumns();
@@ -90,8 +83,6 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
 
     context_.environment().setGlyphMotionPaused(!model_.isPresented());
     applySuggestion();
-    applySections();
-    applyGroupsSection();
     applySessions();
     applyUsage();
     applyColumns();
@@ -102,7 +93,7 @@ PopoverView::PopoverView(AppModel& model, Preferences preferences, AnimationTime
 
 PopoverView::~PopoverView() {
     keys_.stop();
-    // The views inside hold the context, a member: they go first.
+    // The views inside go first: they hold the context, which may be this view's child too.
     while (auto* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
 }
 
@@ -111,26 +102,16 @@ void PopoverView::buildProcessColumn() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    processList_ = new QWidget;
+    processList_ = new ProcessColumn(context_, 10);
     processList_->setObjectName("processList");
-    processListLayout_ = new QVBoxLayout(processList_);
-    processListLayout_->setContentsMargins(6, 0, 6, 8);
-    processListLayout_->setSpacing(10);
+    processList_->stack()->setContentsMargins(6, 0, 6, 8);
     // The suggestion bar stands here, 2 in from either side, while there is a suggestion.
     suggestionSlot_ = new QWidget;
     suggestionSlot_->setObjectName("suggestionSlot");
     auto* suggestionRow = new QHBoxLayout(suggestionSlot_);
     suggestionRow->setContentsMargins(2, 0, 2, 0);
     suggestionSlot_->hide();
-    processListLayout_->addWidget(suggestionSlot_);
-    groups_ = new GroupsSectionView(context_);
-    processListLayout_->addWidget(groups_);
-    sectionsBox_ = new QWidget;
-    sectionsLayout_ = new QVBoxLayout(sectionsBox_);
-    sectionsLayout_->setContentsMargins(0, 0, 0, 0);
-    sectionsLayout_->setSpacing(10);
-    sections_ = KeyedWidgets<std::string, ProcessSectionView>(sectionsLayout_);
-    processListLayout_->addWidget(sectionsBox_);
+    processList_->stack()->insertWidget(0, suggestionSlot_);
     processScroll_ = new SizedScrollColumn(processList_, context_.timeline());
     processScroll_->setObjectName("processScroll");
     column->addWidget(processScroll_);
@@ -170,14 +151,11 @@ void PopoverView::buildSessionColumn() {
     sessionScroll_->setFixedWidth(sessionColumnWidth);
 }
 
-std::vector<ProcessSectionView*> PopoverView::sectionViews() const {
-    std::vector<ProcessSectionView*> views;
-    for (int i = 0; i < sectionsLayout_->count(); ++i)
-        if (auto* view = qobject_cast<ProcessSectionView*>(sectionsLayout_->itemAt(i)->widget())) views.push_back(view);
-    return views;
-}
+std::vector<ProcessSectionView*> PopoverView::sectionViews() const { return processList_->sectionViews(); }
 
-ProcessSectionView* PopoverView::sectionView(const std::string& id) const { return sections_.find(id); }
+ProcessSectionView* PopoverView::sectionView(const std::string& id) const { return processList_->sectionView(id); }
+
+GroupsSectionView* PopoverView::groupsSection() const { return processList_->groupsSection(); }
 
 void PopoverView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -203,14 +181,6 @@ void PopoverView::applyPresented() {
     context_.environment().setGlyphMotionPaused(!presented);
 }
 
-void PopoverView::applySections() {
-    sections_.reconcile(
-        model_.sections(), [](const AppModel::Section& section) { return section.id(); },
-        [this](const AppModel::Section& section) { return new ProcessSectionView(section, context_); },
-        [](ProcessSectionView& view, const AppModel::Section& section) { view.setSection(section); });
-    sectionsBox_->setVisible(!sections_.empty());
-}
-
 void PopoverView::applySuggestion() {
     const auto& suggestion = model_.suggestion();
     if (suggestion) {
@@ -231,13 +201,6 @@ void PopoverView::applySuggestion() {
             }
         });
     }
-}
-
-void PopoverView::applyGroupsSection() {
-    // With no group, the section shows only once there are two rows to drag one onto the other.
-    std::size_t rows = 0;
-    for (const auto& section : model_.sections()) rows += section.rows.size();
-    groups_->setVisible(!model_.groups().empty() || rows >= 2);
 }
 
 void PopoverView::applyColumns() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
-#include "AppUI/Support/KeyedWidgets.h"
 #include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Views/PopoverHeader.h"
 #include "AppUI/Views/SuggestionBar.h"
@@ -26,15 +25,16 @@ class ClaudeUsageBar;
 class LinkConnectors;
 class SectionTitle;
 class GroupsSectionView;
+class ProcessColumn;
 class ProcessSectionView;
 class SizedScrollColumn;
 class UndoStrip;
 
 // The whole content of the popover: the header with its menu; the process column (groups and category
 // sections, or the empty state) and, while Claude Code sessions exist, the session column beside it;
-// the undo bar after a bulk stop. It owns the context its views are built with (their link focus and
-// environment) and the Alt monitor, which sets the environment's forcing; it runs the monitor only while
-// the model says the popover is presented, and pauses glyph motion while it is not.
+// the undo bar after a bulk stop. Its views are built with its context (their link focus and environment),
+// which outlives them. It owns the Alt monitor, which sets the environment's forcing; it runs the monitor only
+// while the model says the popover is presented, and pauses glyph motion while it is not.
 class PopoverView : public QWidget {
     Q_OBJECT
 public:
@@ -43,8 +43,7 @@ public:
     static constexpr int processColumnWidth = 360;
     static constexpr int sessionColumnWidth = 300;
 
-    PopoverView(AppModel& model, Preferences preferences, AnimationTimeline& timeline, Actions actions = {},
-                QWidget* parent = nullptr);
+    PopoverView(ViewContext& context, Preferences preferences, Actions actions = {}, QWidget* parent = nullptr);
     ~PopoverView() override;
 
     AppModel& model() const { return model_; }
@@ -57,7 +56,7 @@ public:
     SizedScrollColumn* processColumn() const { return processScroll_; }
     SizedScrollColumn* sessionColumn() const { return sessionScroll_; }
     QWidget* emptyState() const { return emptyState_; }
-    GroupsSectionView* groupsSection() const { return groups_; }
+    GroupsSectionView* groupsSection() const;
     SuggestionBar* suggestionBar() const { return suggestion_; }
     // The sections in the order shown.
     std::vector<ProcessSectionView*> sectionViews() const;
@@ -83,30 +82,22 @@ private:
     void buildProcessColumn();
     void buildSessionColumn();
     void applyPresented();
-    void applySections();
-    void applyGroupsSection();
     void applyColumns();
     void applySessions();
     void applyUsage();
     void applySuggestion();
 
+    ViewContext& context_;
     AppModel& model_;
-    // Outlives the views inside: they go before the members (see the destructor).
-    ViewContext context_;
     ModifierKeys keys_;
     bool shownOnce_ = false;
 
     PopoverHeader* header_;
     QWidget* processColumn_;
     SizedScrollColumn* processScroll_;
-    QWidget* processList_;
-    QVBoxLayout* processListLayout_;
-    QWidget* sectionsBox_;
-    QVBoxLayout* sectionsLayout_;
+    ProcessColumn* processList_;
     QWidget* suggestionSlot_;
     QPointer<SuggestionBar> suggestion_;
-    GroupsSectionView* groups_;
-    KeyedWidgets<std::string, ProcessSectionView> sections_;
     QWidget* emptyState_;
     QWidget* divider_;
     SizedScrollColumn* sessionScroll_;

@@ -10,8 +10,22 @@ ViewContext::ViewContext(AppModel& model, AnimationTimeline& timeline, Options o
     : model_(model), ownFocus_(std::make_unique<LinkFocusState>()), linkFocus_(ownFocus_.get()), environment_(timeline),
       clock_(std::move(options.clock)), sessionActions_(std::move(options.sessionActions)),
       homeDirectory_(options.homeDirectory ? std::move(*options.homeDirectory) : model.homeDirectory()) {
+    start();
+}
+
+ViewContext::ViewContext(AppModel& model, const ViewEnvironment& environment)
+    : ViewContext(model, environment, Options{}) {}
+
+ViewContext::ViewContext(AppModel& model, const ViewEnvironment& environment, Options options)
+    : model_(model), ownFocus_(std::make_unique<LinkFocusState>()), linkFocus_(ownFocus_.get()),
+      environment_(&environment), clock_(std::move(options.clock)), sessionActions_(std::move(options.sessionActions)),
+      homeDirectory_(options.homeDirectory ? std::move(*options.homeDirectory) : model.homeDirectory()) {
+    start();
+}
+
+void ViewContext::start() {
     if (!clock_) {
-        QPointer<AppModel> guarded(&model);
+        QPointer<AppModel> guarded(&model_);
         clock_ = [guarded] { return guarded ? guarded->clock()->now() : Date::now(); };
     }
     // Made before any view, so the memo is forgotten before the rows hear of the change.

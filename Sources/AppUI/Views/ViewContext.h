@@ -18,12 +18,17 @@ namespace ruvo {
 
 class AnimationTimeline;
 
-// What every view of one container (the popover, the desktop panel) is built with: the model, the
-// container's link focus, its environment (the views' clock and the values that change while a view lives), the
-// wall clock, where the Claude session actions go and the home folder. The container owns it; it outlives the views
-// it is handed to. A container inside another (a section inside the popover) has a context inside the outer one's:
-// the same model, focus, clocks and actions, and an environment of its own inside the outer environment, so that
-// the nearest container decides.
+// What every view of one container (the popover, the desktop panel, the add-item panel, the settings window) is built
+// with: the model, the container's link focus, its environment (the views' clock and the values that change while a
+// view lives), the wall clock, where the Claude session actions go and the home folder. Each top-level view takes
+// one; its owner makes it inside the shell's root environment, which carries what the desktop decides for every
+// container (reduced motion), and it outlives the views it is handed to. A container inside another (a section
+// inside the popover) has a context inside the outer one's: the same model, focus, clocks and actions, and an
+// environment of its own inside the outer environment, so that the nearest container decides.
+//
+// Every view redraws from state one way: a member named `apply…` reads what the view shows (the model, a form, the
+// preferences, the clock) and brings its widgets in line with it; the view calls it once when built and again on
+// each change it hears of. Lists inside are kept by key through `KeyedWidgets`.
 class ViewContext : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +42,9 @@ public:
 
     ViewContext(AppModel& model, AnimationTimeline& timeline);
     ViewContext(AppModel& model, AnimationTimeline& timeline, Options options);
+    // With an environment inside `environment` (the shell's root), which outlives this context.
+    ViewContext(AppModel& model, const ViewEnvironment& environment);
+    ViewContext(AppModel& model, const ViewEnvironment& environment, Options options);
     // Inside `outer`, which must not be null and outlives this one.
     explicit ViewContext(ViewContext* outer);
 
@@ -58,6 +66,8 @@ public:
     const AppModel::Highlight& highlighted(const std::optional<AppModel::LinkFocus>& focus) const;
 
 private:
+    void start();
+
     AppModel& model_;
     ViewContext* outer_ = nullptr;
     // The outermost context's own; the inner ones share it.

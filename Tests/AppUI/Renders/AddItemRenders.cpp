@@ -5,6 +5,7 @@
 #include "AppModel/VirtualClock.h"
 #include "AppUI/AddItem/AddItemView.h"
 #include "AppUI/QtApplication.h"
+#include "AppUI/Views/ViewContext.h"
 #include "Persistence/Store.h"
 
 #include <QApplication>
@@ -69,7 +70,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        view_ = new AddItemView(*form_, *model_, context.environment, [] {});
+        views_ = std::make_unique<ViewContext>(*model_, context.environment);
+        view_ = new AddItemView(*views_, *form_, [] {});
         layout->addWidget(view_);
         directoryFocused_ = entries.directoryFocused;
     }
@@ -94,6 +96,7 @@ private:
     std::shared_ptr<ScriptedRegistry> registry_ = std::make_shared<ScriptedRegistry>();
     std::shared_ptr<Store> store_ = std::make_shared<Store>(std::nullopt);
     std::unique_ptr<AppModel> model_;
+    std::unique_ptr<ViewContext> views_;
     std::unique_ptr<AddItemForm> form_;
     AddItemView* view_ = nullptr;
     bool directoryFocused_ = false;

@@ -44,7 +44,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         auto shortcut = scene.addItemShortcut;
-        popover_ = new PopoverView(scene_.model(), scene_.preferences(), context.timeline,
+        views_ = std::make_unique<ViewContext>(scene_.model(), context.timeline);
+        popover_ = new PopoverView(*views_, scene_.preferences(),
                                    PopoverView::Actions{[] {}, [shortcut] { return shortcut; }, [] {}, [] {}});
         layout->addWidget(popover_);
     }
@@ -55,6 +56,7 @@ public:
 
 private:
     SceneModel scene_;
+    std::unique_ptr<ViewContext> views_;
     PopoverView* popover_ = nullptr;
 };
 

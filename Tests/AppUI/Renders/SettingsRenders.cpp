@@ -1,8 +1,10 @@
 #include "RenderHarness.h"
 
+#include "AppUI/BareModel.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/GlobalHotKeys.h"
 #include "AppUI/Views/MiniSwitch.h"
+#include "AppUI/Views/ViewContext.h"
 #include "Platform/LoginItem.h"
 
 #include <QComboBox>
@@ -34,7 +36,9 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         AppLanguage atLaunch = language == Language::english ? AppLanguage::english : AppLanguage::portuguese;
         preferences_.set("AppleLanguages", nlohmann::json::array({std::string(rawValue(atLaunch))}));
-        view_ = new SettingsView(context.timeline, language, {preferences_, login_, hotKeys_, atLaunch, [] {}});
+        model_ = testing::bareModel(Preferences(folder_.filePath("model.json").toStdString()), language);
+        views_ = std::make_unique<ViewContext>(*model_, context.timeline);
+        view_ = new SettingsView(*views_, {preferences_, login_, hotKeys_, atLaunch, [] {}});
         layout->addWidget(view_);
         if (!changed) return;
         // The switch refused, the other language chosen; the panel stays off, so "Janela" is disabled.
@@ -44,11 +48,15 @@ public:
         emit view_->languagePicker()->activated(other);
     }
 
+    ~SettingsScene() override { delete view_; }
+
 private:
     QTemporaryDir folder_;
     Preferences preferences_;
     GlobalHotKeys hotKeys_;
     RefusingLoginItem login_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<ViewContext> views_;
     SettingsView* view_;
 };
 
