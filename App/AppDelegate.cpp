@@ -45,7 +45,8 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
       widgetStore_(std::move(options.widgetStore)), bridgeOptions_(std::move(options.bridge)),
       clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
       makeContent_(std::move(options.makeContent)), trayAvailable_(std::move(options.trayAvailable)),
-      loginItem_(std::move(options.loginItem)), languageAtLaunch_(AppLanguageSetting(preferences_).selected()) {
+      loginItem_(std::move(options.loginItem)),
+      languageAtLaunch_(AppLanguageSetting(preferences_.preferences()).selected()) {
     desktopMotion_.apply(environment_);
     if (!bridgeOptions_.clock) bridgeOptions_.clock = clock_;
     if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
@@ -63,7 +64,7 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
             };
             popover.onQuit = std::move(actions.quit);
             auto context = std::make_unique<ViewContext>(model, environment_);
-            auto view = std::make_unique<PopoverView>(*context, preferences_, std::move(popover));
+            auto view = std::make_unique<PopoverView>(*context, preferences_.preferences(), std::move(popover));
             // The view owns its context; it deletes the views inside before its children.
             context.release()->setParent(view.get());
             return view;
@@ -79,7 +80,6 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
             return std::make_unique<SettingsView>(*settingsContext_, std::move(services));
         },
         model_->language());
-    observedPreferences_ = std::make_unique<ObservedPreferences>(preferences_);
 }
 
 AppDelegate::~AppDelegate() {
@@ -121,15 +121,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (self) self->modelChanged(rows);
     });
 
-    // The taskbar icon preference is applied after start-up has returned, and again on each
-    // change; before the desktop panel's.
     settingsShortcut_ = std::make_unique<SettingsShortcut>([this] { showSettingsWindow(); });
-    connect(observedPreferences_.get(), &ObservedPreferences::showDockIconChanged, this,
-            &AppDelegate::applyDockPreference, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        this, [this] { applyDockPreference(observedPreferences_->showDockIcon()); }, Qt::QueuedConnection);
-
-    followDesktopPanelPreference();
+    followPreferences();
 
     bridge().start();
     model_->start();
@@ -310,22 +303,30 @@ DesktopPanelController& AppDelegate::desktopPanel() {
     return *desktopPanel_;
 }
 
-void AppDelegate::followDesktopPanelPreference() {
-    desktopPanelPreference_ = std::make_unique<ObservedPreferences>(preferences_);
-    QPointer<AppDelegate> self(this);
-    auto apply = [self](bool show) {
-        if (!self) return;
-        // A panel already shown stays as it is: a raise that turned the preference on is not undone.
-        if (!show)
-            self->desktopPanel().hide();
-        else if (!self->desktopPanel().panel())
-            self->desktopPanel().show();
+void AppDelegate::followPreferences() {
+    // Each value, the first included, in a task of its own after the current one; the taskbar icon's before the
+    // desktop panel's.
+    auto later = [this](std::function<void()> apply) {
+        QMetaObject::invokeMethod(this, std::move(apply), Qt::QueuedConnection);
     };
-    // Each value, the first included, in a task of its own after the current one.
-    connect(desktopPanelPreference_.get(), &ObservedPreferences::showDesktopPanelChanged, this, apply,
-            Qt::QueuedConnection);
-    QMetaObject::invokeMethod(
-        this, [apply, show = desktopPanelPreference_->showDesktopPanel()] { apply(show); }, Qt::QueuedConnection);
+    connect(&preferences_, &ObservedPreferences::changed, this, [this, later](const std::string& key) {
+        if (key == AppPreferences::showDockIconKey)
+            later([this, show = preferences_.showDockIcon()] { applyDockPreference(show); });
+        else if (key == AppPreferences::showDesktopPanelKey)
+            later([this, show = preferences_.showDesktopPanel()] { applyDesktopPanelPreference(show); });
+    });
+    later([this, show = preferences_.showDockIcon()] { applyDockPreference(show); });
+    // Read again: another program may have written it since this object was made.
+    later([this, show = AppPreferences::showDesktopPanel(preferences_.preferences())] {
+        applyDesktopPanelPreference(show);
+    });
+}
+
+void AppDelegate::applyDesktopPanelPreference(bool show) {
+    if (!show)
+        desktopPanel().hide();
+    else if (!desktopPanel().panel())
+        desktopPanel().show();
 }
 
 void AppDelegate::reopen() { desktopPanel().bringForward(); }

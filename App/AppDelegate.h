@@ -10,6 +10,7 @@
 #include "AppModel/ModelClock.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/AppLanguage.h"
+#include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/DesktopMotion.h"
 #include "AppUI/Support/GlobalHotKeys.h"
 #include "AppUI/Support/ViewEnvironment.h"
@@ -32,7 +33,6 @@ namespace ruvo {
 
 class LoginItem;
 class ModifierKeys;
-class ObservedPreferences;
 class SettingsShortcut;
 class SettingsWindowController;
 class StatusItemGeometry;
@@ -121,7 +121,11 @@ signals:
     void showsDockIconChanged(bool shows);
 
 private:
+    // Follows "showDockIcon" and "showDesktopPanel" from now on, each value in a task of its own after the current one.
+    void followPreferences();
     void applyDockPreference(bool show);
+    // A panel already shown stays as it is: a raise that turned the preference on is not undone.
+    void applyDesktopPanelPreference(bool show);
     void fillStatusItemMenu();
 
     void makeStatusItem();
@@ -149,7 +153,8 @@ private:
     DesktopMotion desktopMotion_;
     // The root of every view's environment: it carries the desktop's reduce motion to every container.
     ViewEnvironment environment_;
-    const Preferences preferences_;
+    // The one bridge from the preferences to those who follow them; before all of them, so that it goes last.
+    ObservedPreferences preferences_;
     std::unique_ptr<WidgetBridge> bridge_;
     std::optional<SharedStore> widgetStore_;
     WidgetBridgeOptions bridgeOptions_;
@@ -179,12 +184,9 @@ private:
     // The settings view's context, made with the view.
     std::unique_ptr<ViewContext> settingsContext_;
     std::unique_ptr<SettingsShortcut> settingsShortcut_;
-    std::unique_ptr<ObservedPreferences> observedPreferences_;
     AppLanguage languageAtLaunch_;
     bool showsDockIcon_ = false;
-    // The desktop panel and the preference that shows it; last, so that they go first.
-    void followDesktopPanelPreference();
-    std::unique_ptr<ObservedPreferences> desktopPanelPreference_;
+    // The desktop panel; last, so that it goes first.
     std::unique_ptr<DesktopPanelController> desktopPanel_;
 };
 

@@ -30,26 +30,24 @@ std::unique_ptr<QWidget> defaultContent(ViewContext& context, std::function<void
 
 } // namespace
 
-DesktopPanelController::DesktopPanelController(AppModel& model, Preferences preferences,
+DesktopPanelController::DesktopPanelController(AppModel& model, ObservedPreferences& preferences,
                                                const ViewEnvironment& environment, std::function<void()> onOpenSettings,
                                                DesktopPanelOptions options, QObject* parent)
-    : QObject(parent), model_(&model), preferences_(preferences), environment_(environment),
-      onOpenSettings_(std::move(onOpenSettings)), options_(std::move(options)), observed_(std::move(preferences)) {
+    : QObject(parent), model_(&model), observed_(preferences), preferences_(preferences.preferences()),
+      environment_(environment), onOpenSettings_(std::move(onOpenSettings)), options_(std::move(options)) {
     if (!options_.makeContent) options_.makeContent = defaultContent;
     QPointer<DesktopPanelController> self(this);
     // New values only; each applied in a task of its own.
     connect(
-        &observed_, &ObservedPreferences::desktopPanelModeChanged, this,
-        [self] {
+        &observed_, &ObservedPreferences::changed, this,
+        [self](const std::string& key) {
             if (!self || !self->panel_) return;
-            self->lower();
-            self->applyMode();
-        },
-        Qt::QueuedConnection);
-    connect(
-        &observed_, &ObservedPreferences::showDockIconChanged, this,
-        [self] {
-            if (self && self->panel_ && self->mode() == WindowMode::app) self->applyMode();
+            if (key == AppPreferences::windowModeKey) {
+                self->lower();
+                self->applyMode();
+            } else if (key == AppPreferences::showDockIconKey && self->mode() == WindowMode::app) {
+                self->applyMode();
+            }
         },
         Qt::QueuedConnection);
     connect(model_.data(), &AppModel::renamingIDChanged, this, [self] {

@@ -45,8 +45,9 @@ public:
     static constexpr const char* narrowWidthKey = "desktopPanelNarrowWidth";
     static constexpr int layoutDuration = 250; // milliseconds
 
-    // Every view is built inside `environment`, the shell's root, which outlives the controller.
-    DesktopPanelController(AppModel& model, Preferences preferences, const ViewEnvironment& environment,
+    // Every view is built inside `environment`, the shell's root; it and `preferences`, the shell's, outlive the
+    // controller.
+    DesktopPanelController(AppModel& model, ObservedPreferences& preferences, const ViewEnvironment& environment,
                            std::function<void()> onOpenSettings, DesktopPanelOptions options = {},
                            QObject* parent = nullptr);
     ~DesktopPanelController() override;
@@ -89,11 +90,11 @@ private:
     void followScreens();
 
     QPointer<AppModel> model_;
-    Preferences preferences_;
+    ObservedPreferences& observed_;
+    Preferences& preferences_;
     const ViewEnvironment& environment_;
     std::function<void()> onOpenSettings_;
     DesktopPanelOptions options_;
-    ObservedPreferences observed_;
     std::unique_ptr<ViewContext> context_;
     QPointer<DesktopPanel> panel_;
     QPointer<DesktopPanelGlass> glass_;

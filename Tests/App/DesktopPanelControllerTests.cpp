@@ -39,7 +39,7 @@ protected:
         root = std::make_unique<ViewEnvironment>(on ? *on : timeline);
         // The desktop's reduced motion, as the shell's root environment carries it.
         root->setReduceMotion(reduceMotion);
-        made = std::make_unique<DesktopPanelController>(*model, preferences, *root, [] {});
+        made = std::make_unique<DesktopPanelController>(*model, observed, *root, [] {});
         QObject::connect(made.get(), &DesktopPanelController::frameSaved, [this] { ++saves; });
         return *made;
     }
@@ -50,6 +50,7 @@ protected:
     }
 
     Preferences preferences{preferencesPath()};
+    ObservedPreferences observed{preferences};
     AnimationTimeline timeline;
     std::unique_ptr<ViewEnvironment> root;
     std::unique_ptr<DesktopPanelController> made;

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Preferences preferences(argv[1]);
+    ObservedPreferences observed(preferences);
     auto writer = std::make_shared<BackgroundWriter>();
     auto store = std::make_shared<Store>(argv[2], BackgroundWriter::executor(writer));
     auto registry = std::make_shared<testing::ScriptedRegistry>();
@@ -115,10 +116,10 @@ int main(int argc, char** argv) {
         };
     ViewEnvironment environment(timeline);
     DesktopPanelController controller(
-        model, preferences, environment, [] {}, std::move(options));
+        model, observed, environment, [] {}, std::move(options));
     QObject::connect(&controller, &DesktopPanelController::shadeChanged,
                      [](bool shaded) { say(shaded ? "shade 1" : "shade 0"); });
-    preferences.addObserver([&preferences](const std::string& key) {
+    QObject::connect(&observed, &ObservedPreferences::changed, [&preferences](const std::string& key) {
         if (key != DesktopPanelController::frameKey) return;
         auto text = preferences.string(key);
         say("saved " + text.value_or(""));

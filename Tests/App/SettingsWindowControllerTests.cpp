@@ -114,7 +114,7 @@ TEST_F(SettingsWindowControllerTest, ARecorderThatIsRecordingTakesCtrlCommaAsIts
     int opened = 0;
     SettingsShortcut shortcut([&] { ++opened; });
     testing::TemporaryFolder folder("ruvo-settings-key");
-    Preferences preferences(folder / "preferences.json");
+    ObservedPreferences preferences{Preferences(folder / "preferences.json")};
     GlobalHotKeys hotKeys(preferences, nullptr);
     HotKeyRecorder recorder(hotKeys, AddItemShortcut::name);
     recorder.show();

@@ -6,6 +6,7 @@
 // Usage: ruvo_hot_key_probe <preferences file>
 
 #include "AppUI/AddItem/AddItemShortcut.h"
+#include "AppUI/Support/AppPreferences.h"
 #include "Support/ProbeInput.h"
 
 #include <QAbstractNativeEventFilter>
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication application(argc, argv);
-    GlobalHotKeys hotKeys(Preferences(argv[1]), KeyGrabber::forApplication());
+    ObservedPreferences preferences{Preferences(argv[1])};
+    GlobalHotKeys hotKeys(preferences, KeyGrabber::forApplication());
     PressReporter presses;
     application.installNativeEventFilter(&presses);
 

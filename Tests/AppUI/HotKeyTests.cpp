@@ -2,6 +2,7 @@
 // recorder control. Grabs on a real X server are in HotKeyX11Tests.cpp.
 
 #include "AppUI/AddItem/AddItemShortcut.h"
+#include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 
 #include "QtApplication.h"
@@ -28,7 +29,8 @@ protected:
 
     TemporaryFolder tmp_{"ruvo-hotkey"};
     Preferences preferences_{tmp_ / "preferences.json"};
-    GlobalHotKeys hotKeys_{preferences_, KeyGrabber::forApplication()};
+    ObservedPreferences observed_{preferences_};
+    GlobalHotKeys hotKeys_{observed_, KeyGrabber::forApplication()};
 };
 
 const QKeyCombination ctrlShiftA(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_A);
@@ -83,22 +85,22 @@ TEST_F(HotKeyTest, SettingStoresThePortableTextAndTellsObservers) {
     ASSERT_EQ(changed.count(), 2);
     EXPECT_EQ(changed.at(0).at(0).toString(), "addItem");
     // Another reader of the same preferences sees the cleared binding.
-    GlobalHotKeys other(Preferences(preferences_.path()), nullptr);
+    ObservedPreferences otherPreferences{Preferences(preferences_.path())};
+    GlobalHotKeys other(otherPreferences, nullptr);
     EXPECT_EQ(other.binding(AddItemShortcut::name), std::nullopt);
 }
 
 TEST_F(HotKeyTest, GoneDuringANotificationHearsNothingMore) {
-    // An observer told of a write before the hot keys removes them; their own observer, already called for, must
-    // not reach them. Observers are told in the order they were added.
+    // A listener told of a change before the hot keys removes them; they must not be told after it.
     std::unique_ptr<GlobalHotKeys> doomed;
-    const int remover = preferences_.addObserver([&](const std::string&) { doomed.reset(); });
-    doomed = std::make_unique<GlobalHotKeys>(preferences_, nullptr);
-    GlobalHotKeys witness(preferences_, nullptr);
+    QObject remover;
+    QObject::connect(&observed_, &ObservedPreferences::changed, &remover, [&] { doomed.reset(); });
+    doomed = std::make_unique<GlobalHotKeys>(observed_, nullptr);
+    GlobalHotKeys witness(observed_, nullptr);
     QSignalSpy heard(&witness, &GlobalHotKeys::bindingChanged);
     ASSERT_TRUE(preferences_.set("addItem", "Ctrl+Shift+A"));
     EXPECT_EQ(doomed, nullptr);
     EXPECT_EQ(heard.count(), 1);
-    preferences_.removeObserver(remover);
 }
 
 class HotKeyRecorderTest : public HotKeyTest {

@@ -6,8 +6,14 @@
 #include "Support/TemporaryFolder.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -57,24 +63,56 @@ TEST_F(PreferencesTest, SwitchesAreFalseUnlessTheyHoldTrue) {
     EXPECT_EQ(AppPreferences::desktopPanelMode(preferences), std::nullopt);
 }
 
-TEST_F(PreferencesTest, ObservedPreferencesSignalOnlyRealChanges) {
+std::vector<std::string> keysTold(const QSignalSpy& spy) {
+    std::vector<std::string> keys;
+    for (const auto& arguments : spy) keys.push_back(arguments.at(0).value<std::string>());
+    return keys;
+}
+
+TEST_F(PreferencesTest, ObservedPreferencesTellEveryKeyAndTheSwitchesOnlyWhenTheirValueChanges) {
     testing::application();
     ObservedPreferences observed(preferences);
-    QSignalSpy dock(&observed, &ObservedPreferences::showDockIconChanged);
-    QSignalSpy panel(&observed, &ObservedPreferences::showDesktopPanelChanged);
-    QSignalSpy mode(&observed, &ObservedPreferences::desktopPanelModeChanged);
+    QSignalSpy changed(&observed, &ObservedPreferences::changed);
     Preferences writer(preferences.path()); // the settings form's own handle on the same file
     writer.set("showDockIcon", true);
     writer.set("showDockIcon", true);
     writer.set("showDockIcon", "not a Boolean"); // reads as false
+    writer.set("showDockIcon", "nor this");      // still false
     writer.set("desktopPanelMode", "desktop");
     writer.set("unrelated", 1);
-    ASSERT_EQ(dock.count(), 2);
-    EXPECT_TRUE(dock.at(0).at(0).toBool());
-    EXPECT_FALSE(dock.at(1).at(0).toBool());
-    EXPECT_EQ(panel.count(), 0);
-    EXPECT_EQ(mode.count(), 1);
+    writer.set("unrelated", 2);
+    EXPECT_EQ(keysTold(changed),
+              (std::vector<std::string>{"showDockIcon", "showDockIcon", "desktopPanelMode", "unrelated", "unrelated"}));
+    EXPECT_FALSE(observed.showDockIcon());
+    EXPECT_FALSE(observed.showDesktopPanel());
     EXPECT_EQ(observed.desktopPanelMode(), "desktop");
+}
+
+TEST_F(PreferencesTest, AWriteOnAnotherThreadIsToldOnTheObserversThread) {
+    testing::application();
+    ObservedPreferences observed(preferences);
+    std::vector<QThread*> toldOn;
+    QObject::connect(&observed, &ObservedPreferences::changed, [&] { toldOn.push_back(QThread::currentThread()); });
+    std::thread([path = preferences.path()] { Preferences(path).set("showDesktopPanel", true); }).join();
+    EXPECT_TRUE(toldOn.empty()) << "not on the writer's thread";
+    ASSERT_TRUE(testing::runUntil([&] { return !toldOn.empty(); }));
+    EXPECT_EQ(toldOn, std::vector<QThread*>{QThread::currentThread()});
+    EXPECT_TRUE(observed.showDesktopPanel());
+}
+
+TEST_F(PreferencesTest, AnObservedPreferencesGoneDuringANotificationHearsNothingMore) {
+    // An observer told of a write before this object's own removes it; its observer, already called for, must not
+    // reach it. Observers are told in the order they were added.
+    testing::application();
+    std::unique_ptr<ObservedPreferences> doomed;
+    const int remover = preferences.addObserver([&](const std::string&) { doomed.reset(); });
+    doomed = std::make_unique<ObservedPreferences>(preferences);
+    ObservedPreferences witness(preferences);
+    QSignalSpy heard(&witness, &ObservedPreferences::changed);
+    ASSERT_TRUE(preferences.set("addItem", "Ctrl+Shift+A"));
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(heard.count(), 1);
+    preferences.removeObserver(remover);
 }
 
 TEST(AppLanguage, RawValuesConvertExactly) {

@@ -11,6 +11,7 @@
 #include "AppUI/BareModel.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AnimationTimeline.h"
+#include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PushButton.h"
@@ -44,12 +45,13 @@ int relaunch(int argc, char** argv, const char* log) {
     Preferences preferences = Preferences::standard();
     AppLanguageSetting setting(preferences);
     AppLanguage atLaunch = setting.atLaunch();
-    GlobalHotKeys hotKeys(preferences, nullptr);
+    ObservedPreferences observed(preferences);
+    GlobalHotKeys hotKeys(observed, nullptr);
     LoginItemAutostart login(QCoreApplication::applicationFilePath().toStdString());
     AnimationTimeline timeline;
     auto model = testing::bareModel(preferences, interfaceLanguage(atLaunch));
     ViewContext context(*model, timeline);
-    SettingsView view(context, {preferences, login, hotKeys, atLaunch, {}});
+    SettingsView view(context, {observed, login, hotKeys, atLaunch, {}});
     view.show();
 
     bool first = false;
@@ -74,13 +76,14 @@ int relaunch(int argc, char** argv, const char* log) {
 int hotKey(int argc, char** argv) {
     QApplication application(argc, argv);
     Preferences preferences(argv[2]);
-    GlobalHotKeys hotKeys(preferences, KeyGrabber::forApplication());
+    ObservedPreferences observed(preferences);
+    GlobalHotKeys hotKeys(observed, KeyGrabber::forApplication());
     AddItemShortcut::registerAction(hotKeys, [] { say("fired"); });
     LoginItemAutostart login(QCoreApplication::applicationFilePath().toStdString());
     AnimationTimeline timeline;
     auto model = testing::bareModel(preferences, Language::portuguese);
     ViewContext context(*model, timeline);
-    SettingsView view(context, {preferences, login, hotKeys, AppLanguage::automatic, {}});
+    SettingsView view(context, {observed, login, hotKeys, AppLanguage::automatic, {}});
     view.show();
     auto report = [&] { say("description " + AddItemShortcut::description(hotKeys)); };
     QObject::connect(&hotKeys, &GlobalHotKeys::bindingChanged, report);

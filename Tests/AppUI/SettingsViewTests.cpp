@@ -63,7 +63,7 @@ protected:
 
     std::unique_ptr<SettingsView> makeView(LoginItem& login, AppLanguage atLaunch = AppLanguage::automatic,
                                            Language language = Language::portuguese) {
-        SettingsView::Services services{preferences, login, hotKeys, atLaunch, [this] { ++relaunches; }};
+        SettingsView::Services services{observed, login, hotKeys, atLaunch, [this] { ++relaunches; }};
         models.push_back(testing::bareModel(Preferences(folder / "model.json"), language));
         contexts.push_back(std::make_unique<ViewContext>(*models.back(), *timeline));
         auto view = std::make_unique<SettingsView>(*contexts.back(), std::move(services));
@@ -81,7 +81,8 @@ protected:
 
     testing::TemporaryFolder folder{"ruvo-settings"};
     Preferences preferences{folder / "preferences.json"};
-    GlobalHotKeys hotKeys{preferences, nullptr};
+    ObservedPreferences observed{preferences};
+    GlobalHotKeys hotKeys{observed, nullptr};
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual()};
     // The forms' contexts, over models of their language; they outlive the forms.
     std::vector<std::unique_ptr<AppModel>> models;

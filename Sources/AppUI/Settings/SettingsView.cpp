@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -150,9 +149,10 @@ QComboBox* picker() {
 } // namespace
 
 SettingsView::SettingsView(ViewContext& context, Services services, QWidget* parent)
-    : QWidget(parent), text_(context.model().language()), preferences_(std::move(services.preferences)),
-      loginItem_(services.loginItem), languageAtLaunch_(services.languageAtLaunch),
-      relaunch_(std::move(services.relaunch)), language_(AppLanguageSetting(preferences_).selected()) {
+    : QWidget(parent), text_(context.model().language()), observed_(services.preferences),
+      preferences_(observed_.preferences()), loginItem_(services.loginItem),
+      languageAtLaunch_(services.languageAtLaunch), relaunch_(std::move(services.relaunch)),
+      language_(AppLanguageSetting(preferences_).selected()) {
     setObjectName("settings");
     if (!relaunch_) relaunch_ = [] { Relaunch::relaunch(); };
     setFixedWidth(formWidth);
@@ -281,17 +281,8 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
                          gracePeriodPicker_->itemData(index).toDouble());
     });
 
-    // Observers may hear a change in the middle of another's work: it is shown on the next turn.
-    QPointer<SettingsView> self(this);
-    observer_ = preferences_.addObserver([self](const std::string& key) {
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, key] {
-                if (self) self->preferenceChanged(key);
-            },
-            Qt::QueuedConnection);
-    });
+    // A change may be told in the middle of another's work: it is shown on the next turn.
+    connect(&observed_, &ObservedPreferences::changed, this, &SettingsView::preferenceChanged, Qt::QueuedConnection);
     // An approval given elsewhere shows when the user comes back.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) readLoginStatus();
@@ -305,7 +296,7 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
     applyPreferences();
 }
 
-SettingsView::~SettingsView() { preferences_.removeObserver(observer_); }
+SettingsView::~SettingsView() = default;
 
 QSize SettingsView::sizeHint() const { return {formWidth, layout()->totalHeightForWidth(formWidth)}; }
 

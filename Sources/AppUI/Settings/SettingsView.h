@@ -20,6 +20,7 @@ namespace ruvo {
 class GlobalHotKeys;
 class HotKeyRecorder;
 class MiniSwitch;
+class ObservedPreferences;
 class PushButton;
 class ViewContext;
 
@@ -34,7 +35,8 @@ public:
     static constexpr double defaultGracePeriod = 5;
 
     struct Services {
-        Preferences preferences;
+        // The shell's; outlive the view.
+        ObservedPreferences& preferences;
         LoginItem& loginItem;
         GlobalHotKeys& hotKeys;
         // The language this process shows; a different choice offers the restart.
@@ -69,11 +71,11 @@ private:
     void applyLogin();
 
     Language text_;
-    Preferences preferences_;
+    ObservedPreferences& observed_;
+    Preferences& preferences_;
     LoginItem& loginItem_;
     AppLanguage languageAtLaunch_;
     std::function<void()> relaunch_;
-    int observer_ = 0;
 
     bool launchAtLogin_ = false;
     std::optional<std::string> loginError_;

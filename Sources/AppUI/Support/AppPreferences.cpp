@@ -34,26 +34,19 @@ WindowMode currentWindowMode(const Preferences& preferences) {
     return AppPreferences::desktopPanelMode(preferences) == "desktop" ? WindowMode::desktop : WindowMode::app;
 }
 
-int observePreferences(Preferences& preferences, QObject* receiver, std::function<void(const std::string&)> changed,
-                       Qt::ConnectionType connection) {
-    QPointer<QObject> self(receiver);
-    return preferences.addObserver([self, changed = std::move(changed), connection](const std::string& key) {
-        if (!self) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, changed, key] {
-                if (self) changed(key);
-            },
-            connection);
-    });
-}
-
 ObservedPreferences::ObservedPreferences(Preferences preferences, QObject* parent)
     : QObject(parent), preferences_(std::move(preferences)), showDockIcon_(AppPreferences::showDockIcon(preferences_)),
       showDesktopPanel_(AppPreferences::showDesktopPanel(preferences_)),
       desktopPanelMode_(AppPreferences::desktopPanelMode(preferences_)) {
-    // Observers may be called on the writer's thread; the values are read again on this object's.
-    observer_ = observePreferences(preferences_, this, [this](const std::string& key) { keyChanged(key); });
+    // Observers may be called on the writer's thread, or by a notification that began before this object went; the
+    // values are read again on this object's thread, while it exists.
+    QPointer<ObservedPreferences> self(this);
+    observer_ = preferences_.addObserver([self](const std::string& key) {
+        if (!self) return;
+        QMetaObject::invokeMethod(self.data(), [self, key] {
+            if (self) self->keyChanged(key);
+        });
+    });
 }
 
 ObservedPreferences::~ObservedPreferences() { preferences_.removeObserver(observer_); }
@@ -65,23 +58,18 @@ std::optional<std::string> ObservedPreferences::desktopPanelMode() const { retur
 void ObservedPreferences::keyChanged(const std::string& key) {
     if (key == AppPreferences::showDockIconKey) {
         bool value = AppPreferences::showDockIcon(preferences_);
-        if (value != showDockIcon_) {
-            showDockIcon_ = value;
-            emit showDockIconChanged(value);
-        }
+        if (value == showDockIcon_) return;
+        showDockIcon_ = value;
     } else if (key == AppPreferences::showDesktopPanelKey) {
         bool value = AppPreferences::showDesktopPanel(preferences_);
-        if (value != showDesktopPanel_) {
-            showDesktopPanel_ = value;
-            emit showDesktopPanelChanged(value);
-        }
+        if (value == showDesktopPanel_) return;
+        showDesktopPanel_ = value;
     } else if (key == AppPreferences::windowModeKey) {
         auto value = AppPreferences::desktopPanelMode(preferences_);
-        if (value != desktopPanelMode_) {
-            desktopPanelMode_ = value;
-            emit desktopPanelModeChanged();
-        }
+        if (value == desktopPanelMode_) return;
+        desktopPanelMode_ = std::move(value);
     }
+    emit changed(key);
 }
 
 } // namespace ruvo

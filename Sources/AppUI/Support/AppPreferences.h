@@ -5,7 +5,6 @@
 #include <QObject>
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,30 +37,27 @@ std::optional<WindowMode> windowModeFromRaw(std::string_view raw);
 // `desktop` exactly when "desktopPanelMode" holds "desktop"; `app` otherwise.
 WindowMode currentWindowMode(const Preferences& preferences);
 
-// Observes `preferences` for `receiver`: each change calls `changed` with its key on the receiver's thread, and only
-// while the receiver exists (observers may be called on the writer's thread, or by a notification that began before
-// the receiver went). The token is for Preferences::removeObserver.
-int observePreferences(Preferences& preferences, QObject* receiver, std::function<void(const std::string&)> changed,
-                       Qt::ConnectionType connection = Qt::AutoConnection);
-
-// The three preferences as observable properties, so the application shell can follow them; each
-// signal fires when a write in this process changes the value it reads.
+// The one bridge from the preferences to the objects that follow them, owned by the application shell and handed
+// to each of them. Every write in this process to a key is told by `changed` on this object's thread, and only while
+// it exists (observers may be called on the writer's thread). For the three keys above it is told only when the
+// value this object reads changes.
 class ObservedPreferences : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool showDockIcon READ showDockIcon NOTIFY showDockIconChanged)
-    Q_PROPERTY(bool showDesktopPanel READ showDesktopPanel NOTIFY showDesktopPanelChanged)
 public:
     explicit ObservedPreferences(Preferences preferences, QObject* parent = nullptr);
     ~ObservedPreferences() override;
 
+    // The preferences observed, to read and write.
+    Preferences& preferences() { return preferences_; }
+    const Preferences& preferences() const { return preferences_; }
+
+    // As last told.
     bool showDockIcon() const;
     bool showDesktopPanel() const;
     std::optional<std::string> desktopPanelMode() const;
 
 signals:
-    void showDockIconChanged(bool showDockIcon);
-    void showDesktopPanelChanged(bool showDesktopPanel);
-    void desktopPanelModeChanged();
+    void changed(const std::string& key);
 
 private:
     void keyChanged(const std::string& key);

@@ -28,14 +28,13 @@ bool GlobalHotKeys::isModifierOnly(int key) {
     }
 }
 
-GlobalHotKeys::GlobalHotKeys(Preferences preferences, std::unique_ptr<KeyGrabber> grabber, QObject* parent)
-    : QObject(parent), preferences_(std::move(preferences)), grabber_(std::move(grabber)) {
+GlobalHotKeys::GlobalHotKeys(ObservedPreferences& preferences, std::unique_ptr<KeyGrabber> grabber, QObject* parent)
+    : QObject(parent), preferences_(preferences), grabber_(std::move(grabber)) {
     if (grabber_) connect(grabber_.get(), &KeyGrabber::released, this, &GlobalHotKeys::released);
-    // The work is done on this object's thread, and not once it is gone.
-    observer_ = observePreferences(preferences_, this, [this](const std::string& key) { preferenceChanged(key); });
+    connect(&preferences_, &ObservedPreferences::changed, this, &GlobalHotKeys::preferenceChanged);
 }
 
-GlobalHotKeys::~GlobalHotKeys() { preferences_.removeObserver(observer_); }
+GlobalHotKeys::~GlobalHotKeys() = default;
 
 std::string GlobalHotKeys::storedText(QKeyCombination binding) {
     return QKeySequence(binding).toString(QKeySequence::PortableText).toStdString();
@@ -50,7 +49,7 @@ std::optional<QKeyCombination> GlobalHotKeys::fromStoredText(const std::string& 
 }
 
 std::optional<QKeyCombination> GlobalHotKeys::binding(const HotKeyName& name) const {
-    auto stored = preferences_.string(std::string(name.name));
+    auto stored = preferences_.preferences().string(std::string(name.name));
     if (!stored) return name.defaultBinding;
     if (stored->empty()) return std::nullopt;
     if (auto combination = fromStoredText(*stored)) return combination;
@@ -58,7 +57,7 @@ std::optional<QKeyCombination> GlobalHotKeys::binding(const HotKeyName& name) co
 }
 
 bool GlobalHotKeys::setBinding(const HotKeyName& name, std::optional<QKeyCombination> binding) {
-    return preferences_.set(std::string(name.name), binding ? storedText(*binding) : std::string());
+    return preferences_.preferences().set(std::string(name.name), binding ? storedText(*binding) : std::string());
 }
 
 HotKeyStatus GlobalHotKeys::registerKeyUp(const HotKeyName& name, std::function<void()> action) {

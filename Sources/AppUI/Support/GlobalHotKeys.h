@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/Preferences.h"
 #include "WindowSystem/KeyGrabber.h"
 
 #include <QKeyCombination>
@@ -15,6 +14,8 @@
 #include <string_view>
 
 namespace ruvo {
+
+class ObservedPreferences;
 
 // A declared system-wide shortcut: the name its binding is stored under in the preferences and
 // the binding it has until the user records another one or clears it.
@@ -37,8 +38,8 @@ class GlobalHotKeys : public QObject {
     Q_OBJECT
 
 public:
-    // Without a grabber every registration reports `unavailable`.
-    GlobalHotKeys(Preferences preferences, std::unique_ptr<KeyGrabber> grabber, QObject* parent = nullptr);
+    // Without a grabber every registration reports `unavailable`. `preferences` outlive the hot keys.
+    GlobalHotKeys(ObservedPreferences& preferences, std::unique_ptr<KeyGrabber> grabber, QObject* parent = nullptr);
     ~GlobalHotKeys() override;
 
     bool isAvailable() const { return grabber_ != nullptr; }
@@ -77,10 +78,9 @@ private:
     void preferenceChanged(const std::string& key);
     void released(int grab);
 
-    Preferences preferences_;
+    ObservedPreferences& preferences_;
     std::unique_ptr<KeyGrabber> grabber_;
     std::map<std::string, Registration, std::less<>> registrations_;
-    int observer_ = 0;
 };
 
 } // namespace ruvo

@@ -2,6 +2,7 @@
 
 #include "AppUI/BareModel.h"
 #include "AppUI/Settings/SettingsView.h"
+#include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/GlobalHotKeys.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/ViewContext.h"
@@ -31,11 +32,12 @@ public:
 class SettingsScene : public QWidget {
 public:
     SettingsScene(renders::Context& context, Language language, bool changed)
-        : preferences_(folder_.filePath("preferences.json").toStdString()), hotKeys_(preferences_, nullptr) {
+        : preferences_(Preferences(folder_.filePath("preferences.json").toStdString())),
+          hotKeys_(preferences_, nullptr) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         AppLanguage atLaunch = language == Language::english ? AppLanguage::english : AppLanguage::portuguese;
-        preferences_.set("AppleLanguages", nlohmann::json::array({std::string(rawValue(atLaunch))}));
+        preferences_.preferences().set("AppleLanguages", nlohmann::json::array({std::string(rawValue(atLaunch))}));
         model_ = testing::bareModel(Preferences(folder_.filePath("model.json").toStdString()), language);
         views_ = std::make_unique<ViewContext>(*model_, context.timeline);
         view_ = new SettingsView(*views_, {preferences_, login_, hotKeys_, atLaunch, [] {}});
@@ -52,7 +54,7 @@ public:
 
 private:
     QTemporaryDir folder_;
-    Preferences preferences_;
+    ObservedPreferences preferences_;
     GlobalHotKeys hotKeys_;
     RefusingLoginItem login_;
     std::unique_ptr<AppModel> model_;
