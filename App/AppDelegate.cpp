@@ -4,13 +4,11 @@
 #include "App/PopoverPlacement.h"
 #include "App/SettingsShortcut.h"
 #include "App/SettingsWindowController.h"
-#include "App/StatusIcon.h"
 #include "App/StatusItemGeometry.h"
 #include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/GlobalHotKeys.h"
-#include "AppUI/Support/ModifierKeys.h"
 #include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Views/PopoverView.h"
 #include "AppUI/Views/ViewContext.h"
@@ -18,11 +16,9 @@
 #include "Platform/LoginItemAutostart.h"
 #include "WindowSystem/KeyGrabber.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -44,12 +40,18 @@ AppDelegate::AppDelegate(std::unique_ptr<AppModel> model, Preferences preference
     : QObject(parent), model_(std::move(model)), environment_(timeline_), preferences_(std::move(preferences)),
       widgetStore_(std::move(options.widgetStore)), bridgeOptions_(std::move(options.bridge)),
       clock_(options.clock ? options.clock : std::make_shared<BootClock>()),
-      makeContent_(std::move(options.makeContent)), trayAvailable_(std::move(options.trayAvailable)),
-      loginItem_(std::move(options.loginItem)),
+      makeContent_(std::move(options.makeContent)), loginItem_(std::move(options.loginItem)),
       languageAtLaunch_(AppLanguageSetting(preferences_.preferences()).selected()) {
     desktopMotion_.apply(environment_);
     if (!bridgeOptions_.clock) bridgeOptions_.clock = clock_;
-    if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    if (!options.trayAvailable) options.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    StatusItemActions tray;
+    tray.clicked = [this] { togglePopover(); };
+    tray.focusSession = [this](const std::string& session) { bridge().focusSession(session); };
+    tray.addItem = [this] { showAddItemPanel(); };
+    tray.openSettings = [this] { showSettingsWindow(); };
+    statusItem_ =
+        std::make_unique<StatusItemController>(*model_, std::move(tray), clock_, std::move(options.trayAvailable));
     if (!makeContent_)
         makeContent_ = [this](AppModel& model, PopoverActions actions) -> std::unique_ptr<QWidget> {
             PopoverView::Actions popover;
@@ -88,15 +90,11 @@ AppDelegate::~AppDelegate() {
     // The panel's views go before the model and the timeline they show.
     addPanel_.reset();
     if (releaseTask_) releaseTask_->cancel();
-    if (trayWatch_) trayWatch_->cancel();
     model_->setOnChange({});
     // The window's last signals must not reach a delegate that is going away.
     if (popover_) popover_->disconnect(this);
     popover_.reset();
-    statusItemGeometry_.reset();
     statusItem_.reset();
-    menu_.reset();
-    menuKeys_.reset();
     bridge_.reset();
 }
 
@@ -106,11 +104,8 @@ WidgetBridge& AppDelegate::bridge() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    bool tray = trayAvailable_();
-    if (tray)
-        makeStatusItem();
-    else
-        qCWarning(popoverLog, "no system tray; the popover opens as a window");
+    bool tray = statusItem_->showIfTrayAvailable();
+    if (!tray) qCWarning(popoverLog, "no system tray; the popover opens as a window");
 
     installPopover(tray ? PopoverWindow::Style::popover : PopoverWindow::Style::window);
     popover_->setContent(makePopoverContent());
@@ -130,36 +125,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     if (tray) return;
     showPopover();
-    trayWatch_ = std::make_shared<Cancellation>();
-    watchForTray(QPointer<AppDelegate>(this), clock_, trayWatch_);
-}
-
-void AppDelegate::makeStatusItem() {
-    statusItem_ = std::make_unique<QSystemTrayIcon>(StatusIcon::image(isAnythingRunning_));
-    statusItem_->setToolTip(
-        QString::fromStdString(StatusIcon::accessibilityDescription(isAnythingRunning_, model_->language())));
-    menu_ = std::make_unique<QMenu>();
-    if (!menuKeys_) menuKeys_ = std::make_unique<ModifierKeys>();
-    // Built anew each time it opens, from the model at that moment; the stop entry follows Alt while it is open.
-    connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
-        menuKeys_->start();
-        fillStatusItemMenu();
-        menuOpen_ = true;
-    });
-    // The menu hides before the chosen entry acts: the entry keeps what it read at the click.
-    connect(menu_.get(), &QMenu::aboutToHide, this, [this] {
-        menuOpen_ = false;
-        menuKeys_->stop();
-    });
-    connect(menuKeys_.get(), &ModifierKeys::isOptionDownChanged, menu_.get(), [this](bool down) {
-        if (menuOpen_) QuickActionMenu::setAltDown(*menu_, down);
-    });
-    QuickActionMenu::keepOpenOnAlt(*menu_);
-    fillStatusItemMenu();
-    statusItem_->setContextMenu(menu_.get());
-    connect(statusItem_.get(), &QSystemTrayIcon::activated, this, &AppDelegate::statusItemClicked);
-    statusItem_->show();
-    statusItemGeometry_ = std::make_unique<StatusItemGeometry>(*statusItem_);
+    // Once a tray appears the icon goes there; the window opened for want of it stays as it is while it is open.
+    statusItem_->watchForTray();
 }
 
 void AppDelegate::installPopover(PopoverWindow::Style style) {
@@ -170,31 +137,12 @@ void AppDelegate::installPopover(PopoverWindow::Style style) {
     connect(popover_.get(), &PopoverWindow::didClose, this, &AppDelegate::popoverDidClose);
 }
 
-QCoro::Task<> AppDelegate::watchForTray(QPointer<AppDelegate> delegate, std::shared_ptr<ModelClock> clock,
-                                        std::shared_ptr<Cancellation> cancellation) {
-    for (double waited = trayRetryInterval; waited <= trayRetryPeriod; waited += trayRetryInterval) {
-        auto pause = clock->pause(trayRetryInterval, cancellation);
-        co_await pause;
-        AppDelegate* self = delegate.data();
-        if (!self || cancellation->isCancelled()) co_return;
-        if (!self->trayAvailable_()) continue;
-        // The window opened for want of a tray stays as it is while it is open.
-        self->makeStatusItem();
-        qCInfo(popoverLog, "a system tray appeared after %.0f s; the icon is in it", waited);
-        co_return;
-    }
-    if (delegate && !cancellation->isCancelled())
-        qCWarning(popoverLog, "still no system tray after %.0f s; the popover stays a window", trayRetryPeriod);
-}
-
 void AppDelegate::modelChanged(const std::vector<AppModel::Row>& rows) {
     bridge().publish();
     bool running = std::any_of(rows.begin(), rows.end(), [](const AppModel::Row& row) { return row.isRunning(); });
     if (running == isAnythingRunning_) return;
     isAnythingRunning_ = running;
-    if (!statusItem_) return;
-    statusItem_->setIcon(StatusIcon::image(running));
-    statusItem_->setToolTip(QString::fromStdString(StatusIcon::accessibilityDescription(running, model_->language())));
+    statusItem_->setRunning(running);
 }
 
 void AppDelegate::open(const std::vector<RuvoLink>& links) {
@@ -207,10 +155,7 @@ void AppDelegate::open(const std::vector<RuvoLink>& links) {
     }
 }
 
-void AppDelegate::statusItemClicked(QSystemTrayIcon::ActivationReason reason) {
-    // The context menu is the tray's own answer to a right click. A second left click soon after
-    // the first comes as a double click: it toggles all the same.
-    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+void AppDelegate::togglePopover() {
     if (popover_ && popover_->isShown()) {
         closePopover();
         return;
@@ -225,23 +170,25 @@ std::unique_ptr<QWidget> AppDelegate::makePopoverContent() {
 void AppDelegate::showPopover() {
     if (!popover_ || popover_->isShown()) return;
     // Right after start-up the tray may not have taken the icon yet: the popover waits for its place.
-    if (statusItemGeometry_ && statusItemGeometry_->isPending()) {
+    StatusItemGeometry* iconGeometry = statusItem_->geometry();
+    if (iconGeometry && iconGeometry->isPending()) {
         QPointer<AppDelegate> self(this);
-        statusItemGeometry_->whenSettled([self] {
+        iconGeometry->whenSettled([self] {
             if (self) self->showPopover();
         });
         return;
     }
     if (releaseTask_) releaseTask_->cancel();
     // The window that stood in for a missing tray gives way to a popover once the tray is there.
-    if (statusItem_ && popover_->style() == PopoverWindow::Style::window) installPopover(PopoverWindow::Style::popover);
+    if (statusItem_->icon() && popover_->style() == PopoverWindow::Style::window)
+        installPopover(PopoverWindow::Style::popover);
     if (!popover_->content()) popover_->setContent(makePopoverContent());
 
     auto t0 = SteadyClock::now();
     showRequestedAt_ = t0;
     std::optional<QRectF> anchor;
-    if (statusItem_) {
-        auto icon = statusItemGeometry_->geometry();
+    if (iconGeometry) {
+        auto icon = iconGeometry->geometry();
         anchor = icon ? QRectF(*icon) : PopoverPlacement::cursorAnchor(QCursor::pos());
     }
     auto t1 = SteadyClock::now();
@@ -368,53 +315,10 @@ void AppDelegate::showSettingsWindow() { settings_->show(); }
 
 void AppDelegate::applyDockPreference(bool show) {
     settings_->setShowsInTaskbar(show);
+    statusItem_->setShowsDockIcon(show);
     if (show == showsDockIcon_) return;
     showsDockIcon_ = show;
     emit showsDockIconChanged(show);
-}
-
-std::vector<QuickActionMenu::Entry> AppDelegate::statusItemMenuEntries(bool altDown) const {
-    return QuickActionMenu::trayMenu(*model_, showsDockIcon_, altDown);
-}
-
-void AppDelegate::fillStatusItemMenu() {
-    menu_->clear();
-    bool altDown = menuKeys_ && menuKeys_->isWatching()
-                       ? menuKeys_->isOptionDown()
-                       : QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-    QPointer<AppDelegate> self(this);
-    QuickActionMenu::fill(*menu_, statusItemMenuEntries(altDown), [self](const QuickActionMenu::Entry& entry) {
-        if (self) self->performQuickAction(entry);
-    });
-}
-
-void AppDelegate::performQuickAction(const QuickActionMenu::Entry& entry) {
-    using QuickActionMenu::Action;
-    switch (entry.action) {
-    case Action::none: return;
-    case Action::undo: model_->undo(); return;
-    case Action::focusSession: bridge().focusSession(entry.argument); return;
-    case Action::toggleGroup: {
-        auto id = Uuid::parse(entry.argument);
-        if (!id) return;
-        const auto& groups = model_->groups();
-        auto row = std::find_if(groups.begin(), groups.end(),
-                                [&](const AppModel::GroupRow& group) { return group.id() == *id; });
-        // The group may have gone since the menu was built.
-        if (row == groups.end()) return;
-        if (row->isActive)
-            model_->stopGroup(*id);
-        else
-            model_->startGroup(*id);
-        return;
-    }
-    case Action::startAll: model_->startAll(std::nullopt); return;
-    case Action::stopAll: model_->stopAll(std::nullopt, false); return;
-    case Action::forceStopAll: model_->stopAll(std::nullopt, true); return;
-    case Action::addItem: showAddItemPanel(); return;
-    case Action::settings: showSettingsWindow(); return;
-    case Action::quit: QCoreApplication::quit(); return;
-    }
 }
 
 } // namespace ruvo

@@ -5,6 +5,7 @@
 #include "App/PopoverWindow.h"
 #include "App/QuickActionMenu.h"
 #include "App/RuvoLink.h"
+#include "App/StatusItemController.h"
 #include "App/WidgetBridge.h"
 #include "AppModel/AppModel.h"
 #include "AppModel/ModelClock.h"
@@ -27,15 +28,11 @@
 #include <optional>
 #include <vector>
 
-class QMenu;
-
 namespace ruvo {
 
 class LoginItem;
-class ModifierKeys;
 class SettingsShortcut;
 class SettingsWindowController;
-class StatusItemGeometry;
 class ViewContext;
 
 // What the popover's content may ask of the shell.
@@ -56,18 +53,16 @@ struct AppDelegateOptions {
     std::shared_ptr<LoginItem> loginItem;
 };
 
-// Owns everything the shell shows and the one model of the process: the status item with its icon and menu and
-// the quick actions, the popover window and its content, the add-item panel and its hot key, the settings window,
-// the desktop panel and the widget bridge. Main thread only.
+// Owns everything the shell shows and the one model of the process, and wires them: the status item with its icon
+// and menu of quick actions, the popover window and its content, the add-item panel and its hot key, the settings
+// window, the desktop panel and the widget bridge, and the preferences they follow. Main thread only.
 class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
     static constexpr double contentReleaseDelay = 20;
-    // Without a tray at start: how often and how long the tray is looked for again. A desktop session
-    // often starts its panel after its autostart programs.
-    static constexpr double trayRetryInterval = 5;
-    static constexpr double trayRetryPeriod = 120;
+    static constexpr double trayRetryInterval = StatusItemController::trayRetryInterval;
+    static constexpr double trayRetryPeriod = StatusItemController::trayRetryPeriod;
 
     // `preferences` are those the popover's menu reads and writes.
     AppDelegate(std::unique_ptr<AppModel> model, Preferences preferences, AppDelegateOptions options,
@@ -84,7 +79,6 @@ public:
     // that fails) opens the popover; "debug" links are ignored; every other opens the popover.
     void open(const std::vector<RuvoLink>& links);
 
-    void statusItemClicked(QSystemTrayIcon::ActivationReason reason);
     void showPopover();
     void closePopover();
     // The add-item panel, made at its first use, shown and focused.
@@ -105,7 +99,7 @@ public:
     // Created at first use.
     WidgetBridge& bridge();
     PopoverWindow* popover() const { return popover_.get(); }
-    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    QSystemTrayIcon* statusItem() const { return statusItem_->icon(); }
     bool isAnythingRunning() const { return isAnythingRunning_; }
 
     // The settings window, the taskbar icon preference and the tray icon's menu.
@@ -114,8 +108,10 @@ public:
     // pager while it is on, and the tray icon's menu carries the quick actions.
     bool showsDockIcon() const { return showsDockIcon_; }
     // The entries of the tray icon's menu now, with Alt held or not.
-    std::vector<QuickActionMenu::Entry> statusItemMenuEntries(bool altDown) const;
-    void performQuickAction(const QuickActionMenu::Entry& entry);
+    std::vector<QuickActionMenu::Entry> statusItemMenuEntries(bool altDown) const {
+        return statusItem_->menuEntries(altDown);
+    }
+    void performQuickAction(const QuickActionMenu::Entry& entry) { statusItem_->perform(entry); }
 
 signals:
     void showsDockIconChanged(bool shows);
@@ -126,12 +122,10 @@ private:
     void applyDockPreference(bool show);
     // A panel already shown stays as it is: a raise that turned the preference on is not undone.
     void applyDesktopPanelPreference(bool show);
-    void fillStatusItemMenu();
 
-    void makeStatusItem();
+    // A left click on the tray icon: the popover opens, or closes when open.
+    void togglePopover();
     void installPopover(PopoverWindow::Style style);
-    static QCoro::Task<> watchForTray(QPointer<AppDelegate> delegate, std::shared_ptr<ModelClock> clock,
-                                      std::shared_ptr<Cancellation> cancellation);
     void popoverWillShow();
     void popoverDidShow();
     void popoverDidClose();
@@ -158,21 +152,14 @@ private:
     std::unique_ptr<WidgetBridge> bridge_;
     std::optional<SharedStore> widgetStore_;
     WidgetBridgeOptions bridgeOptions_;
-    std::unique_ptr<QSystemTrayIcon> statusItem_;
-    // Where the icon is, once the tray shows it; the popover waits for it.
-    std::unique_ptr<StatusItemGeometry> statusItemGeometry_;
-    std::unique_ptr<QMenu> menu_;
-    // Alt while the tray icon's menu is open: its stop entry follows it.
-    std::unique_ptr<ModifierKeys> menuKeys_;
-    bool menuOpen_ = false;
+    const std::shared_ptr<ModelClock> clock_;
+    // The tray icon and its menu.
+    std::unique_ptr<StatusItemController> statusItem_;
     std::unique_ptr<PopoverWindow> popover_;
     bool isAnythingRunning_ = false;
     std::optional<std::chrono::steady_clock::time_point> showRequestedAt_;
     std::shared_ptr<Cancellation> releaseTask_;
-    std::shared_ptr<Cancellation> trayWatch_;
-    const std::shared_ptr<ModelClock> clock_;
     PopoverContentFactory makeContent_;
-    std::function<bool()> trayAvailable_;
 
     // The add-item panel and its hot key.
     std::unique_ptr<GlobalHotKeys> hotKeys_;
