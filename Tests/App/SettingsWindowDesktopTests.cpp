@@ -59,7 +59,8 @@ protected:
     }
     // Shown, not minimised, and the active window.
     bool isInFront(xcb_window_t window) {
-        return session->viewable(window) && !hasState(window, "_NET_WM_STATE_HIDDEN") && session->activeWindow() == window;
+        return session->viewable(window) && !hasState(window, "_NET_WM_STATE_HIDDEN") &&
+               session->activeWindow() == window;
     }
 
     std::string describe(xcb_window_t window) {
