@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
     testing::ProbeModel probe(argv[1], argv[2]);
     Preferences& preferences = probe.preferences;
+    QApplication::setQuitOnLastWindowClosed(false);
     std::vector<DetectedItem> items;
     if (realView) items.push_back(testing::makeItem("web", ProcessCategory::server, 4242, {3000}));
     std::unique_ptr<AppModel> model = probe.make(std::move(items));
