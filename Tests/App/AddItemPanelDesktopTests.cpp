@@ -8,16 +8,14 @@
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/ViewContext.h"
 
-#include "AppModel/ModelTestSupport.h"
-#include "AppUI/QtApplication.h"
-#include "Support/XSession.h"
+#include "AppUI/BareModel.h"
+#include "ProgramDesktopTest.h"
 
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 namespace ruvo {
@@ -25,52 +23,12 @@ namespace {
 
 using Rect = testing::XSession::Rect;
 
-class AddItemPanelDesktopTest : public testing::ModelTest {
+class AddItemPanelDesktopTest : public testing::ProgramDesktopTest {
 protected:
-    void SetUp() override {
-        testing::application();
-        std::string reason;
-        session = testing::XSession::start(reason);
-        if (!session) GTEST_SKIP() << "no desktop for the application: " << reason;
-        environment = session->environment();
-        for (auto [name, relative] : {std::pair{"HOME", "home"},
-                                      {"XDG_DATA_HOME", "home/data"},
-                                      {"XDG_CONFIG_HOME", "home/config"},
-                                      {"XDG_STATE_HOME", "home/state"},
-                                      {"XDG_CACHE_HOME", "home/cache"}})
-            environment.insert(name, QString::fromStdString(folder.makeFolder(relative)));
-        std::string runtime = folder.makeFolder("runtime");
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-    }
-    void launch() {
-        ruvo.setProcessEnvironment(environment);
-        ruvo.setProcessChannelMode(QProcess::MergedChannels);
-        ruvo.setStandardOutputFile(QString::fromStdString(folder / "ruvo.log"));
-        ruvo.start(RUVO_PROGRAM, {});
-        ASSERT_TRUE(ruvo.waitForStarted(10000));
-        ASSERT_TRUE(testing::XSession::eventually([&] { return session->trayIcon(ruvo.processId()).has_value(); }))
-            << log();
-    }
-    // Up once it has answered a link: the event loop runs, so start-up, the hot key's registration
-    // included, is over. "debug" links are ignored.
-    void launchHoldingTheHotKey() {
-        ASSERT_NO_FATAL_FAILURE(launch());
-        QProcess second;
-        second.setProcessEnvironment(environment);
-        second.start(RUVO_PROGRAM, {"ruvo://debug"});
-        ASSERT_TRUE(second.waitForFinished(60000));
-        ASSERT_EQ(second.exitCode(), 0) << log();
-    }
     void TearDown() override {
-        for (QProcess* process : {&ruvo, &holder}) {
-            if (process->state() == QProcess::NotRunning) continue;
-            process->terminate();
-            if (!process->waitForFinished(10000)) process->kill();
-            process->waitForFinished(5000);
-        }
+        ProgramDesktopTest::TearDown();
+        end(holder);
     }
-    std::string log() { return "log:\n" + testing::readFile(folder / "ruvo.log"); }
     std::optional<Rect> panel() {
         auto shown = session->window(ruvo.processId(), "Ruvo");
         // The popover carries the same title; the panel is the form's width.
@@ -85,38 +43,17 @@ protected:
     }
     bool pressHotKey() { return session->run("xdotool", {"key", "ctrl+alt+p"}); }
 
-    std::vector<uint32_t> cardinals(xcb_window_t window, const char* name, xcb_atom_t type) {
-        xcb_connection_t* connection = session->connection();
-        auto atomCookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-            xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
-        if (!atom) return {};
-        auto cookie = xcb_get_property(connection, 0, window, atom->atom, type, 0, 64);
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-            xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-        if (!reply || reply->format != 32) return {};
-        auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-        return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
-    }
-    std::string atomName(uint32_t atom) {
-        xcb_connection_t* connection = session->connection();
-        std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> reply(
-            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr), &std::free);
-        if (!reply) return {};
-        return std::string(xcb_get_atom_name_name(reply.get()), size_t(xcb_get_atom_name_name_length(reply.get())));
-    }
-    xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(session->connection())).data->root; }
     // The active window belongs to the program.
     bool programIsActive() {
         xcb_window_t active = session->activeWindow();
         if (active == XCB_WINDOW_NONE) return false;
-        auto pid = cardinals(active, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        auto pid = session->cardinals(active, "_NET_WM_PID", XCB_ATOM_CARDINAL);
         return !pid.empty() && qint64(pid.front()) == ruvo.processId();
     }
 
     // Where "Escolher…" sits inside the panel: the same view laid out here.
     QPoint chooseButtonOffset() {
-        makeModel();
+        auto model = testing::bareModel(Preferences(folder / "form-preferences.json"), Language::portuguese);
         std::unique_ptr<AnimationTimeline> timeline(AnimationTimeline::manual(0));
         ViewContext context(*model, *timeline);
         AddItemForm form(folder.path());
@@ -127,18 +64,15 @@ protected:
         return button->mapTo(&view, button->rect().center());
     }
 
-    std::unique_ptr<testing::XSession> session;
-    QProcessEnvironment environment;
-    QProcess ruvo;
     QProcess holder; // another program that holds the hot key
 };
 
 TEST_F(AddItemPanelDesktopTest, TheHotKeyOpensThePanelAtItsPlaceWithTheKeyboardAndHidesItAgain) {
-    ASSERT_NO_FATAL_FAILURE(launchHoldingTheHotKey());
+    ASSERT_NO_FATAL_FAILURE(launchUntilItAnswers());
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(true));
     Rect shown = *panel();
-    auto area = cardinals(root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    auto area = session->cardinals(session->root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
     ASSERT_GE(area.size(), 4u);
     QPointF expected =
         AddItemPanelController::placement(QRectF(area[0], area[1], area[2], area[3]), AddItemView::formWidth);
@@ -148,13 +82,12 @@ TEST_F(AddItemPanelDesktopTest, TheHotKeyOpensThePanelAtItsPlaceWithTheKeyboardA
     // A transient panel over every window, on every desktop, in no taskbar or pager.
     const xcb_window_t window = session->activeWindow();
     EXPECT_TRUE(testing::XSession::eventually([&] {
-        auto states = cardinals(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
-        std::set<std::string> names;
-        for (uint32_t state : states) names.insert(atomName(state));
+        auto states = session->atomNames(window, "_NET_WM_STATE");
+        std::set<std::string> names(states.begin(), states.end());
         return names.count("_NET_WM_STATE_ABOVE") && names.count("_NET_WM_STATE_SKIP_TASKBAR") &&
                names.count("_NET_WM_STATE_SKIP_PAGER");
     }));
-    EXPECT_EQ(cardinals(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t>{0xFFFFFFFF});
+    EXPECT_EQ(session->cardinals(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t>{0xFFFFFFFF});
 
     ASSERT_TRUE(pressHotKey());
     EXPECT_TRUE(waitForPanel(false));
@@ -163,7 +96,7 @@ TEST_F(AddItemPanelDesktopTest, TheHotKeyOpensThePanelAtItsPlaceWithTheKeyboardA
 }
 
 TEST_F(AddItemPanelDesktopTest, AnotherWindowTakingTheFocusHidesThePanel) {
-    ASSERT_NO_FATAL_FAILURE(launchHoldingTheHotKey());
+    ASSERT_NO_FATAL_FAILURE(launchUntilItAnswers());
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(true));
     ASSERT_TRUE(testing::XSession::eventually([&] { return programIsActive(); }));
@@ -177,7 +110,7 @@ TEST_F(AddItemPanelDesktopTest, AnotherWindowTakingTheFocusHidesThePanel) {
 
 TEST_F(AddItemPanelDesktopTest, TheFolderChooserKeepsThePanel) {
     const QPoint offset = chooseButtonOffset();
-    ASSERT_NO_FATAL_FAILURE(launchHoldingTheHotKey());
+    ASSERT_NO_FATAL_FAILURE(launchUntilItAnswers());
     ASSERT_TRUE(pressHotKey());
     ASSERT_TRUE(waitForPanel(true));
     ASSERT_TRUE(testing::XSession::eventually([&] { return programIsActive(); }));

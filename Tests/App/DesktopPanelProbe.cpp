@@ -13,22 +13,18 @@
 
 #include "App/DesktopPanel.h"
 #include "App/DesktopPanelController.h"
-#include "AppModel/AppModel.h"
-#include "AppModel/BackgroundWriter.h"
-#include "AppModel/ScriptedRegistry.h"
-#include "AppModel/TestItems.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Views/DesktopPanelView.h"
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/ViewContext.h"
+#include "ProbeModel.h"
 #include "Support/ProbeInput.h"
 #include "WindowSystem/WindowStates.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -38,14 +34,8 @@
 namespace {
 
 using namespace ruvo;
-
-void say(const std::string& line) { std::cout << line << std::endl; }
-
-std::string place(const QWidget* widget) {
-    QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return std::to_string(origin.x()) + " " + std::to_string(origin.y()) + " " + std::to_string(widget->width()) + " " +
-           std::to_string(widget->height());
-}
+using testing::place;
+using testing::say;
 
 // The pointer over it focuses an item, as over a process row.
 class RowStandIn : public QWidget {
@@ -75,24 +65,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication application(argc, argv);
+    testing::ProbeModel probe(argv[1], argv[2]);
+    Preferences& preferences = probe.preferences;
     QApplication::setQuitOnLastWindowClosed(false);
-    Preferences preferences(argv[1]);
     ObservedPreferences observed(preferences);
-    auto writer = std::make_shared<BackgroundWriter>();
-    auto store = std::make_shared<Store>(argv[2], BackgroundWriter::executor(writer));
-    auto registry = std::make_shared<testing::ScriptedRegistry>();
-    AppModel model(registry, store, preferences, AppModelOptions{});
+    std::vector<DetectedItem> items;
+    if (realView) items.push_back(testing::makeItem("web", ProcessCategory::server, 4242, {3000}));
+    std::unique_ptr<AppModel> model = probe.make(std::move(items));
     AnimationTimeline timeline;
-    QTimer stops;
     if (realView) {
-        registry->setItems({testing::makeItem("web", ProcessCategory::server, 4242, {3000})});
-        model.start();
-        // The registry tells of nothing; it is asked.
-        QObject::connect(&stops, &QTimer::timeout, [registry, reported = size_t(0)]() mutable {
-            auto stopped = registry->stopped();
-            for (; reported < stopped.size(); ++reported) say("stopped " + stopped[reported]);
-        });
-        stops.start(50);
+        model->start();
+        probe.reportStops();
     }
 
     QPointer<QPushButton> button;
@@ -116,7 +99,7 @@ int main(int argc, char** argv) {
         };
     ViewEnvironment environment(timeline);
     DesktopPanelController controller(
-        model, observed, environment, [] {}, std::move(options));
+        *model, observed, environment, [] {}, std::move(options));
     QObject::connect(&controller, &DesktopPanelController::shadeChanged,
                      [](bool shaded) { say(shaded ? "shade 1" : "shade 0"); });
     QObject::connect(&observed, &ObservedPreferences::changed, [&preferences](const std::string& key) {

@@ -112,17 +112,14 @@ protected:
     // Asks the window manager to show the desktop, or to end showing it.
     bool showDesktop(bool on) {
         xcb_connection_t* x = session->connection();
-        const char name[] = "_NET_SHOWING_DESKTOP";
-        auto cookie = xcb_intern_atom(x, 0, uint16_t(sizeof name - 1), name);
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(xcb_intern_atom_reply(x, cookie, nullptr),
-                                                                            &std::free);
-        if (!atom) return false;
-        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        xcb_atom_t showing = session->atom("_NET_SHOWING_DESKTOP");
+        if (showing == XCB_ATOM_NONE) return false;
+        xcb_window_t root = session->root();
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
         message.window = root;
-        message.type = atom->atom;
+        message.type = showing;
         message.data.data32[0] = on ? 1 : 0;
         xcb_send_event(x, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&message));

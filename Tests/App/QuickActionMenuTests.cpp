@@ -48,12 +48,15 @@ ClaudeSession session(const std::string& id, ClaudeSession::State state, const s
 
 class QuickActionMenuTest : public testing::ShellTest {
 public:
-    // A model over these running items, sessions and stored groups, refreshed once.
+    // A model over these reported items, sessions, stored groups and pins, refreshed once.
     AppModel& scene(std::vector<DetectedItem> items, std::vector<ClaudeSession> sessions = {},
-                    std::vector<ItemGroup> groups = {}) {
+                    std::vector<ItemGroup> groups = {}, std::vector<PinnedItem> pins = {}) {
         registry->setSnapshot(RegistrySnapshot{std::move(items), {}, std::move(sessions), {}, 0, {}, {}});
         store = openStore();
-        store->update([&](StoredData& data) { data.groups = groups; });
+        store->update([&](StoredData& data) {
+            data.groups = groups;
+            data.pinned = pins;
+        });
         makeModel();
         refresh();
         return *model;
@@ -116,15 +119,18 @@ TEST_F(QuickActionMenuTest, EntriesFollowTheModelInOrder) {
                "Parar tudo (disabled)"})},
         {"groups: active on, partly running mixed, stopped off, changing disabled, empty left out",
          [](QuickActionMenuTest& t) -> AppModel& {
-             AppModel& made = t.scene({makeItem("web"), makeItem("api"), makeItem("db"), makeItem("queue")}, {},
+             // The registry keeps reporting the queue: its stop stays pending.
+             t.scripted().setControlEffects(false);
+             AppModel& made = t.scene({makeItem("web"), makeItem("api"), makeItem("db"), makeItem("queue"),
+                                       testing::stopped(makeItem("cache"))},
+                                      {},
                                       {ItemGroup(t.shop, "Loja", {idOf("web"), idOf("api")}),
                                        ItemGroup(t.mixed, "Misto", {idOf("db"), idOf("cache")}),
                                        ItemGroup(t.idle, "Parado", {idOf("cache")}), ItemGroup(t.empty, "Vazio", {}),
                                        ItemGroup(t.busy, "Ocupado", {idOf("queue")})});
-             AppModelProbe::known(made)[idOf("cache")] = testing::stopped(makeItem("cache"));
-             AppModelProbe::transitions(made)[idOf("queue")] = AppModel::Phase::stopping(Date{1'700'000'000});
-             AppModelProbe::activeGroupIDs(made) = {t.shop};
-             AppModelProbe::rebuild(made, true);
+             EXPECT_TRUE(testing::finish(made.startGroup(t.shop)));
+             EXPECT_TRUE(testing::finish(made.stopGroup(t.busy)));
+             EXPECT_EQ(made.activeGroupIDs(), std::set<Uuid>{t.shop});
              return made;
          },
          false,
@@ -135,9 +141,8 @@ TEST_F(QuickActionMenuTest, EntriesFollowTheModelInOrder) {
          with({"-", "0 rodando (disabled)", "Iniciar tudo (disabled)", "Parar tudo (disabled)"})},
         {"a stopped item that cannot start again leaves starting disabled",
          [](QuickActionMenuTest& t) -> AppModel& {
-             AppModel& made = t.scene({});
-             AppModelProbe::known(made)[idOf("cron")] = testing::stopped(testing::unstartable("cron"));
-             AppModelProbe::rebuild(made, true);
+             AppModel& made = t.scene({}, {}, {}, {PinnedItem(testing::stopped(testing::unstartable("cron")), {})});
+             EXPECT_EQ(made.rows().size(), 1u);
              return made;
          },
          false, with({"0 rodando (disabled)", "Iniciar tudo (disabled)", "Parar tudo (disabled)"})},
@@ -186,12 +191,11 @@ TEST_F(QuickActionMenuTest, TheTrayMenuCarriesTheQuickActionsOnlyWithTheTaskbarI
 
 TEST_F(QuickActionMenuTest, TheMenuShowsMarksAndStatesAndChoosingRunsTheEntryOnce) {
     AppModel& made =
-        scene({makeItem("web"), makeItem("db")}, {},
+        scene({makeItem("web"), makeItem("db"), testing::stopped(makeItem("cache"))}, {},
               {ItemGroup(shop, "Loja", {idOf("web")}), ItemGroup(mixed, "Misto", {idOf("db"), idOf("cache")}),
                ItemGroup(idle, "Parado", {idOf("cache")})});
-    AppModelProbe::known(made)[idOf("cache")] = testing::stopped(makeItem("cache"));
-    AppModelProbe::activeGroupIDs(made) = {shop};
-    AppModelProbe::rebuild(made, true);
+    ASSERT_TRUE(testing::finish(made.startGroup(shop)));
+    ASSERT_EQ(made.activeGroupIDs(), std::set<Uuid>{shop});
 
     QMenu menu;
     std::vector<Entry> chosen;
@@ -287,9 +291,8 @@ using QuickActionDelegateTest = QuickActionMenuTest;
 
 TEST_F(QuickActionDelegateTest, ChosenGroupsStartOrStopAndTheSettingsEntryOpensTheWindow) {
     registry->setControlEffects(true);
-    scene({makeItem("web")}, {}, {ItemGroup(shop, "Loja", {idOf("web")}), ItemGroup(idle, "Parado", {idOf("cache")})});
-    AppModelProbe::known(*model)[idOf("cache")] = testing::stopped(makeItem("cache"));
-    AppModelProbe::rebuild(*model, true);
+    scene({makeItem("web"), testing::stopped(makeItem("cache"))}, {},
+          {ItemGroup(shop, "Loja", {idOf("web")}), ItemGroup(idle, "Parado", {idOf("cache")})});
     launch(std::move(model));
     AppModel& made = delegate->model();
 
@@ -310,8 +313,8 @@ TEST_F(QuickActionDelegateTest, ChosenGroupsStartOrStopAndTheSettingsEntryOpensT
     malformed.argument = "not a uuid";
     delegate->performQuickAction(malformed);
 
-    AppModelProbe::activeGroupIDs(made) = {shop};
-    AppModelProbe::rebuild(made, true);
+    ASSERT_TRUE(testing::finish(made.startGroup(shop)));
+    ASSERT_TRUE(made.activeGroupIDs().contains(shop));
     delegate->performQuickAction(entry(Action::toggleGroup, shop.string()));
     EXPECT_TRUE(testing::runUntil([&] { return !registry->stopped().empty(); }));
     EXPECT_EQ(registry->started(), std::vector<std::string>{idOf("cache")});

@@ -53,16 +53,7 @@ protected:
         }
     }
 
-    bool ownsSettings() {
-        xcb_connection_t* x = session->connection();
-        const char name[] = "_XSETTINGS_S0";
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-            xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(sizeof name - 1), name), nullptr), &std::free);
-        if (!atom) return false;
-        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-            xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, atom->atom), nullptr), &std::free);
-        return owner && owner->owner != XCB_WINDOW_NONE;
-    }
+    bool ownsSettings() { return session->selectionOwner("_XSETTINGS_S0") != XCB_WINDOW_NONE; }
 
     // Starts the probe with these preferences; once it is ready and its icon sits in the tray.
     void start(const std::string& preferences) {

@@ -23,22 +23,18 @@
 
 #include "App/AppDelegate.h"
 #include "App/PopoverWindow.h"
-#include "AppModel/AppModel.h"
-#include "AppModel/BackgroundWriter.h"
-#include "AppModel/ScriptedRegistry.h"
-#include "AppModel/TestItems.h"
 #include "AppUI/Support/AppLanguage.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemRowView.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/ProcessSectionView.h"
+#include "ProbeModel.h"
 #include "Support/ProbeInput.h"
 #include "WindowSystem/WindowStates.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QTimer>
 #include <QWindow>
 
 #include <iostream>
@@ -48,15 +44,8 @@
 namespace {
 
 using namespace ruvo;
-
-void say(const std::string& line) { std::cout << line << std::endl; }
-
-std::string place(const QRect& rect) {
-    return std::to_string(rect.x()) + " " + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + " " +
-           std::to_string(rect.height());
-}
-
-std::string place(const QWidget* widget) { return place(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())); }
+using testing::place;
+using testing::say;
 
 std::string windowOf(QWidget* window) {
     if (!window || !window->isVisible() || !window->windowHandle()) return "0";
@@ -114,30 +103,19 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    Preferences preferences(argv[1]);
-    auto writer = std::make_shared<BackgroundWriter>();
-    auto store = std::make_shared<Store>(argv[2], BackgroundWriter::executor(writer));
-    auto registry = std::make_shared<testing::ScriptedRegistry>();
+    testing::ProbeModel probe(argv[1], argv[2]);
+    Preferences& preferences = probe.preferences;
     std::vector<DetectedItem> items{testing::makeItem("web", ProcessCategory::server, 4300, {3000}),
                                     testing::makeItem("api", ProcessCategory::server, 4301, {3001}),
                                     testing::makeItem("db", ProcessCategory::database, 4400, {5432}),
                                     testing::makeItem("cache", ProcessCategory::database, 4401, {6379})};
     for (const auto& item : items) say("item " + item.title + " " + item.id);
-    registry->setItems(items);
     AppModelOptions modelOptions;
     modelOptions.language = interfaceLanguage(AppLanguageSetting(preferences).atLaunch());
-    auto model = std::make_unique<AppModel>(registry, store, preferences, modelOptions);
 
-    AppDelegate delegate(std::move(model), preferences, AppDelegateOptions{});
+    AppDelegate delegate(probe.make(std::move(items), modelOptions), preferences, AppDelegateOptions{});
     delegate.applicationDidFinishLaunching();
-
-    // The registry tells of nothing; it is asked.
-    QTimer stops;
-    QObject::connect(&stops, &QTimer::timeout, [registry, reported = size_t(0)]() mutable {
-        auto stopped = registry->stopped();
-        for (; reported < stopped.size(); ++reported) say("stopped " + stopped[reported]);
-    });
-    stops.start(50);
+    probe.reportStops();
 
     auto popover = [&]() -> QWidget* { return delegate.popover(); };
     auto panel = [&]() -> QWidget* { return delegate.desktopPanel().panel(); };

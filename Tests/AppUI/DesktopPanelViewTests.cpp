@@ -125,13 +125,17 @@ TEST(DesktopPanelLayout, WideFromExactlyTheThresholdAndTheClaudeColumnsWidth) {
 TEST_F(DesktopPanelViewTest, SummaryCountsOnlyRunningRowsAndNoSessions) {
     auto starting = makeItem("web");
     ClaudeSession active = makeSession({.id = "s1", .sessionID = "s1", .folder = "/srv/s1"});
-    show(RegistrySnapshot{{makeItem("api"), makeItem("db", ProcessCategory::database)}, {}, {active}, {}, 0, {}, {}});
+    show(RegistrySnapshot{
+        {makeItem("api"), makeItem("db", ProcessCategory::database), stopped(starting)}, {}, {active}, {}, 0, {}, {}});
     EXPECT_EQ(view->summaryLine()->text(), "2 rodando");
     EXPECT_EQ(view->title()->text(), "Ruvo");
-    // A row that is starting is not counted.
-    AppModelProbe::transitions(*model)[id("api")] = AppModel::Phase::starting(clock->now());
-    AppModelProbe::rebuild(*model, true);
-    EXPECT_EQ(view->summaryLine()->text(), "1 rodando");
+    // A row that is starting is not counted; once it runs, it is.
+    ASSERT_TRUE(finish(model->start(starting.id)));
+    ASSERT_EQ(rowOf(starting.id).value().phase.kind(), AppModel::Phase::Kind::starting);
+    EXPECT_EQ(view->summaryLine()->text(), "2 rodando");
+    registry->setItems({makeItem("api"), makeItem("db", ProcessCategory::database), starting});
+    refresh();
+    EXPECT_EQ(view->summaryLine()->text(), "3 rodando");
     registry->setItems({});
     refresh();
     EXPECT_EQ(view->summaryLine()->text(), "nada rodando");

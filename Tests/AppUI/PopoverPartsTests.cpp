@@ -155,8 +155,7 @@ TEST_F(PopoverParts, GroupsHeaderHintsUntilTheFirstGroupThenSummarises) {
     EXPECT_EQ(section.groupsView()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 3u);
     // No group started: the bare number of groups.
     EXPECT_EQ(section.summary(), "3");
-    AppModelProbe::activeGroupIDs(*model).insert(*first);
-    AppModelProbe::rebuild(*model, true);
+    ASSERT_TRUE(finish(model->startGroup(*first)));
     EXPECT_EQ(section.summary(), "3 · 1 rodando");
 
     // Collapsing through the title hides the rows and shows the summary; the model keeps the choice.
@@ -206,8 +205,8 @@ TEST_F(PopoverParts, NewGroupCardTicksInStartOrderAndCreatesTheGroup) {
     // A ticked row that goes away keeps its place in the start order.
     card->toggle(d);
     registry->setItems({makeItem("a"), makeItem("b"), makeItem("c")});
-    AppModelProbe::known(*model).erase(d);
     refresh();
+    model->forget(d);
     EXPECT_EQ(card->rowButton(d), nullptr);
     EXPECT_EQ(card->selection(), (std::vector<std::string>{a, b, d}));
     card->toggle(d);
@@ -317,7 +316,6 @@ TEST_F(PopoverParts, NewGroupCardKeysAndCancelForgetTheSelection) {
 }
 
 TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllow) {
-    auto starting = makeItem("c");
     registry->setItems({makeItem("a"), makeItem("b")});
     makeModel();
     refresh();
@@ -350,10 +348,13 @@ TEST_F(PopoverParts, SectionOffersBulkButtonsOnlyUnderThePointerAndAsTheRowsAllo
     EXPECT_EQ(section->stopButton()->title(), "Parar todos");
     EXPECT_EQ(section->stopButton()->colour(), Look::secondary(section->palette()));
 
-    // Every row starting or stopping: neither button.
-    AppModelProbe::transitions(*model)[id("a")] = AppModel::Phase::stopping(clock->now());
-    AppModelProbe::transitions(*model)[id("b")] = AppModel::Phase::starting(clock->now());
-    AppModelProbe::rebuild(*model, true);
+    // Every row starting or stopping: neither button. The registry goes on reporting "a" while it stops.
+    registry->setItems({makeItem("a"), stopped(makeItem("b"))});
+    refresh();
+    ASSERT_TRUE(finish(model->stop(id("a"), false)));
+    ASSERT_TRUE(finish(model->start(id("b"))));
+    ASSERT_EQ(rowOf(id("a")).value().phase.kind(), AppModel::Phase::Kind::stopping);
+    ASSERT_EQ(rowOf(id("b")).value().phase.kind(), AppModel::Phase::Kind::starting);
     EXPECT_FALSE(section->startButton()->isVisible());
     EXPECT_FALSE(section->stopButton()->isVisible());
     EXPECT_EQ(section->summary(), "2");
@@ -469,8 +470,8 @@ TEST_F(PopoverParts, ShowsTheGroupsSectionFromTheSecondRowOrTheFirstGroup) {
     EXPECT_TRUE(popover.groupsSection()->isVisible());
     model->createGroup(id("a"));
     registry->setItems({makeItem("a")});
-    AppModelProbe::known(*model).erase(id("b", ProcessCategory::node));
     refresh();
+    model->forget(id("b", ProcessCategory::node));
     EXPECT_EQ(model->rows().size(), 1u);
     EXPECT_TRUE(popover.groupsSection()->isVisible());
 }

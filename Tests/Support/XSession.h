@@ -239,43 +239,24 @@ public:
                process.exitCode() == 0;
     }
 
-    // `testing::eventually` with a desktop's patience: on a loaded machine a window manager may take long to answer.
-    template <typename Condition>
-    static bool eventually(Condition&& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
-        return testing::eventually(std::forward<Condition>(condition), limit);
-    }
-
-private:
-    XSession() = default;
-
-    QProcess& start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->setStandardOutputFile(QProcess::nullDevice());
-        process->start(program, arguments);
-        process->waitForStarted(10000);
-        processes_.push_back(std::move(process));
-        return *processes_.back();
-    }
-
-    template <typename T>
-    using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
+    // The root window and the atom of a name.
+    xcb_window_t root() const { return root_; }
     xcb_atom_t atom(const char* name) {
         auto cookie = xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name);
         Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr), &std::free);
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
+    // The 32-bit values of a window's property of that type (of any, with XCB_GET_PROPERTY_TYPE_ANY).
     std::vector<uint32_t> cardinals(xcb_window_t window, const char* name, xcb_atom_t type) {
         auto cookie = xcb_get_property(connection_, 0, window, atom(name), type, 0, 1024);
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr), &std::free);
-        if (!reply || reply->format != 32 || reply->type != type) return {};
+        if (!reply || reply->format != 32 || (type != XCB_GET_PROPERTY_TYPE_ANY && reply->type != type)) return {};
         auto* values = static_cast<uint32_t*>(xcb_get_property_value(reply.get()));
         return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
     }
 
+    // The names of the atoms a window's property lists.
     std::vector<std::string> atomNames(xcb_window_t window, const char* name) {
         std::vector<std::string> names;
         for (uint32_t value : cardinals(window, name, XCB_ATOM_ATOM)) {
@@ -286,6 +267,45 @@ private:
                                    size_t(xcb_get_atom_name_name_length(reply.get())));
         }
         return names;
+    }
+
+    // Whether the window is mapped and all its ancestors are.
+    bool viewable(xcb_window_t window) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
+            &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // The owner of a selection, or XCB_WINDOW_NONE.
+    xcb_window_t selectionOwner(const char* name) {
+        auto cookie = xcb_get_selection_owner(connection_, atom(name));
+        Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(connection_, cookie, nullptr),
+                                                     &std::free);
+        return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+    }
+
+    // `testing::eventually` with a desktop's patience: on a loaded machine a window manager may take long to answer.
+    template <typename Condition>
+    static bool eventually(Condition&& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+        return testing::eventually(std::forward<Condition>(condition), limit);
+    }
+
+private:
+    XSession() = default;
+
+    template <typename T>
+    using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+    QProcess& start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->start(program, arguments);
+        process->waitForStarted(10000);
+        processes_.push_back(std::move(process));
+        return *processes_.back();
     }
 
     std::string text(xcb_window_t window, const char* name) {
@@ -305,20 +325,6 @@ private:
     bool ownedBy(xcb_window_t window, qint64 pid) {
         auto owner = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
         return !owner.empty() && owner.front() == uint32_t(pid);
-    }
-
-    bool viewable(xcb_window_t window) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
-            &std::free);
-        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-
-    xcb_window_t selectionOwner(const char* name) {
-        auto cookie = xcb_get_selection_owner(connection_, atom(name));
-        Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(connection_, cookie, nullptr),
-                                                     &std::free);
-        return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
     }
 
     // The first viewable window, depth first from the root, that `matches` (the window, whether it

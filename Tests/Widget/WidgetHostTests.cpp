@@ -4,7 +4,7 @@
 #include "SharedState/SharedConstants.h"
 #include "Widget/ManualWidgetClock.h"
 
-#include "Support/Eventually.h"
+#include "Support/EventLoop.h"
 #include "Support/Files.h"
 #include "Support/LogCapture.h"
 #include "Support/QtApplication.h"
@@ -153,20 +153,14 @@ TEST_F(WidgetHostTest, AsksAgainWhenTheApplicationPostsTheReloadNotification) {
 
     store.writeSnapshot(published(start.adding(1), false));
     DarwinNotification::post(SharedConstants::widgetKind);
-    EXPECT_TRUE(testing::eventually([&] {
-        QCoreApplication::processEvents();
-        return host.reloadCount() >= 2;
-    }));
+    EXPECT_TRUE(testing::runUntil([&] { return host.reloadCount() >= 2; }));
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown.back().snapshot, published(start.adding(1), false));
     // Another name does not reach the host.
     int reloads = host.reloadCount();
     DarwinNotification::post(SharedConstants::commandNotification);
     DarwinNotification::post(SharedConstants::widgetKind);
-    EXPECT_TRUE(testing::eventually([&] {
-        QCoreApplication::processEvents();
-        return host.reloadCount() >= reloads + 1;
-    }));
+    EXPECT_TRUE(testing::runUntil([&] { return host.reloadCount() >= reloads + 1; }));
 }
 
 TEST_F(WidgetHostTest, AsksAgainRightAfterEachOfItsButtons) {

@@ -1,5 +1,5 @@
 // Skipped when Xvfb, openbox, trayer or xdotool is missing.
-#include "Support/Eventually.h"
+#include "Support/EventLoop.h"
 #include "Support/XSession.h"
 #include "WindowSystem/WindowStates.h"
 
@@ -30,18 +30,9 @@ bool has(const QWindow& window, const std::string& state) {
 
 // The desktop the window manager shows the window on, read from the server.
 std::optional<uint32_t> desktopOf(const QWindow& window) {
-    auto* x = desktop->connection();
-    auto name = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, 15, "_NET_WM_DESKTOP"), nullptr);
-    if (!name) return std::nullopt;
-    const xcb_atom_t property = name->atom;
-    std::free(name);
-    auto reply = xcb_get_property_reply(
-        x, xcb_get_property(x, 0, WindowStates::nativeId(&window), property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-    std::optional<uint32_t> value;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
-        value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    std::free(reply);
-    return value;
+    auto values = desktop->cardinals(WindowStates::nativeId(&window), "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+    if (values.empty()) return std::nullopt;
+    return values.front();
 }
 
 class WindowStatesTest : public ::testing::Test {
@@ -54,18 +45,13 @@ protected:
 
     void showAndWait() {
         window_->show();
-        ASSERT_TRUE(ruvo::testing::eventually([&] {
-            QCoreApplication::processEvents();
-            return window_->isExposed() && desktop->isManaged(WindowStates::nativeId(window_.get()));
-        }));
+        ASSERT_TRUE(ruvo::testing::runUntil(
+            [&] { return window_->isExposed() && desktop->isManaged(WindowStates::nativeId(window_.get())); }));
     }
 
-    // Waits, processing events, until the window manager says so.
+    // Runs the event loop until the window manager says so.
     bool eventuallyHas(const std::string& state, bool expected = true) {
-        return ruvo::testing::eventually([&] {
-            QCoreApplication::processEvents();
-            return has(*window_, state) == expected;
-        });
+        return ruvo::testing::runUntil([&] { return has(*window_, state) == expected; });
     }
 
     std::unique_ptr<QRasterWindow> window_;
@@ -78,10 +64,7 @@ TEST_F(WindowStatesTest, StatesAskedBeforeShowingHoldOnceShownAndAfterHidingAndS
     showAndWait();
     for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
         EXPECT_TRUE(eventuallyHas(state)) << state;
-    EXPECT_TRUE(ruvo::testing::eventually([&] {
-        QCoreApplication::processEvents();
-        return desktopOf(*window_) == 0xFFFFFFFFu;
-    }));
+    EXPECT_TRUE(ruvo::testing::runUntil([&] { return desktopOf(*window_) == 0xFFFFFFFFu; }));
 
     window_->hide();
     QCoreApplication::processEvents();
@@ -102,15 +85,9 @@ TEST_F(WindowStatesTest, AShownWindowChangesInPlaceWithoutBeingHidden) {
     EXPECT_TRUE(window_->isVisible());
 
     WindowStates::setOnAllDesktops(window_.get(), true);
-    EXPECT_TRUE(ruvo::testing::eventually([&] {
-        QCoreApplication::processEvents();
-        return desktopOf(*window_) == 0xFFFFFFFFu;
-    }));
+    EXPECT_TRUE(ruvo::testing::runUntil([&] { return desktopOf(*window_) == 0xFFFFFFFFu; }));
     WindowStates::setOnAllDesktops(window_.get(), false);
-    EXPECT_TRUE(ruvo::testing::eventually([&] {
-        QCoreApplication::processEvents();
-        return desktopOf(*window_) != 0xFFFFFFFFu;
-    }));
+    EXPECT_TRUE(ruvo::testing::runUntil([&] { return desktopOf(*window_) != 0xFFFFFFFFu; }));
 }
 
 } // namespace
