@@ -160,7 +160,7 @@ void RuvoWidgetView::rebuild() {
     content_->show();
     for (auto* text : content_->findChildren<WidgetText*>())
         if (auto found = texts.find(text->property(WidgetMotion::keyProperty).toString()); found != texts.end())
-            text->rollFrom(found->second);
+            text->changeFrom(found->second);
     for (auto* symbol : content_->findChildren<WidgetSymbol*>())
         if (auto found = symbols.find(symbol->property(WidgetMotion::keyProperty).toString()); found != symbols.end())
             symbol->replaceFrom(found->second);

@@ -58,6 +58,12 @@ bool WidgetMotion::isFadingIn(const QWidget& part) {
     return qobject_cast<QGraphicsOpacityEffect*>(part.graphicsEffect()) != nullptr;
 }
 
+void WidgetMotion::finish() {
+    if (animation_) animation_->stop();
+    progress_ = 1;
+    part_.update();
+}
+
 bool WidgetMotion::isRunning() const { return animation_ && animation_->state() == QAbstractAnimation::Running; }
 
 void WidgetMotion::paintReplace(QPainter& painter, double progress, QPointF centre,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesktopKit/ChangeClock.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -15,7 +17,7 @@ namespace ruvo {
 // The widget's default animation, 0.35 s ease in and out, driving one repainted change of a part: a
 // progress from 0 to 1 that the part paints from. It plays only while the part is on screen; otherwise
 // the change is immediate.
-class WidgetMotion : public QObject {
+class WidgetMotion : public QObject, public ChangeClock {
     Q_OBJECT
 
 public:
@@ -26,10 +28,11 @@ public:
     explicit WidgetMotion(QWidget& part);
 
     // Plays from the start; false, and nothing plays, while the part is not visible.
-    bool start();
-    bool isRunning() const;
+    bool start() override;
+    void finish() override;
+    bool isRunning() const override;
     // Where the change is: 1 once it has ended or when it never began.
-    double progress() const { return progress_; }
+    double progress() const override { return progress_; }
 
     // A row that was not there before comes in from transparent; at once while it is not visible.
     static void fadeIn(QWidget& part);

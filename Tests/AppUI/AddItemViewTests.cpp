@@ -72,7 +72,7 @@ TEST_F(AddItemViewTest, AnEmptyFormCannotBeSavedAndReturnLeavesItOpen) {
     EXPECT_FALSE(shown.saveButton()->isEnabled());
     EXPECT_FALSE(shown.saveAndStartButton()->isEnabled());
     EXPECT_FALSE(shown.glyph()->phase().isLit());
-    EXPECT_EQ(shown.folderSymbol()->colour(), TextLine::colour(TextLine::Tone::tertiary, shown.palette()));
+    EXPECT_EQ(shown.folderSymbol()->colour(), ViewTextLine::colour(ViewTextLine::Tone::tertiary, shown.palette()));
     EXPECT_FALSE(shown.scriptsRow()->isVisible());
     EXPECT_EQ(groupEntries(), (QStringList{"Nenhum", "", "Novo grupo…"}));
 
@@ -95,7 +95,7 @@ TEST_F(AddItemViewTest, AnEmptyFormCannotBeSavedAndReturnLeavesItOpen) {
     EXPECT_TRUE(shown.saveButton()->isEnabled());
     EXPECT_TRUE(shown.saveAndStartButton()->isEnabled());
     EXPECT_TRUE(shown.glyph()->phase().isLit());
-    EXPECT_EQ(shown.folderSymbol()->colour(), TextLine::colour(TextLine::Tone::secondary, shown.palette()));
+    EXPECT_EQ(shown.folderSymbol()->colour(), ViewTextLine::colour(ViewTextLine::Tone::secondary, shown.palette()));
 }
 
 TEST_F(AddItemViewTest, ChipsFillTheCommandAndShowWhichOneIsInIt) {

@@ -9,7 +9,7 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "ClaudeTestSupport.h"
 
 #include <QAbstractButton>
@@ -423,7 +423,7 @@ TEST_F(ClaudeViewTest, DetailsListFactsAndLinkedNamesThatOpenTheirRow) {
     auto* details = row->details();
     ASSERT_NE(details, nullptr);
     auto textOf = [&](const char* name) {
-        auto* line = details->findChild<TextLine*>(name);
+        auto* line = details->findChild<ViewTextLine*>(name);
         return line ? line->text().toStdString() : std::string("(none)");
     };
     EXPECT_EQ(textOf("value:Pasta"), "~/shop");
@@ -462,8 +462,8 @@ TEST_F(ClaudeViewTest, DetailsKeepTheirWidgetsWhileOnlyTextsChange) {
     s.lastActivity = now.adding(-3600);
     details.setSession(s);
     EXPECT_EQ(details.findChild<QAbstractButton*>("action"), button);
-    EXPECT_EQ(details.findChild<TextLine*>("value:Tokens")->text().toStdString(), "2,5\u00a0mil");
-    EXPECT_EQ(details.findChild<TextLine*>("value:Atividade")->text().toStdString(), "há 1 h");
+    EXPECT_EQ(details.findChild<ViewTextLine*>("value:Tokens")->text().toStdString(), "2,5\u00a0mil");
+    EXPECT_EQ(details.findChild<ViewTextLine*>("value:Atividade")->text().toStdString(), "há 1 h");
     QTest::mouseRelease(button, Qt::LeftButton);
     EXPECT_EQ(calls, std::vector<std::string>{"focus 900"});
 
@@ -473,7 +473,7 @@ TEST_F(ClaudeViewTest, DetailsKeepTheirWidgetsWhileOnlyTextsChange) {
     details.setSession(s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(kept, nullptr);
-    EXPECT_EQ(details.findChild<TextLine*>("value:Tokens"), nullptr);
+    EXPECT_EQ(details.findChild<ViewTextLine*>("value:Tokens"), nullptr);
     EXPECT_NE(details.findChild<QAbstractButton*>("action"), nullptr);
 }
 

@@ -1,9 +1,10 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/ContentTransition.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/SymbolLabel.h"
+#include "DesktopKit/TabularDigits.h"
 #include "QtApplication.h"
 
 #include <QFontMetricsF>
@@ -17,7 +18,7 @@
 namespace ruvo::testing {
 namespace {
 
-using Piece = TextLine::Piece;
+using Piece = ViewTextLine::Piece;
 
 TEST(NumericPieces, ChangedDigitsRollAloneAndNumbersLineUpOnTheirLastDigit) {
     struct Case {
@@ -36,17 +37,17 @@ TEST(NumericPieces, ChangedDigitsRollAloneAndNumbersLineUpOnTheirLastDigit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TextLine::numericPieces(c.before, c.after), c.pieces);
+        EXPECT_EQ(ViewTextLine::numericPieces(c.before, c.after), c.pieces);
     }
 }
 
 TEST(TabularDigits, EveryDigitTakesTheSameWidth) {
     application();
     QFontMetricsF metrics(Look::font(QFont(), 10, QFont::Medium));
-    double one = Look::tabularWidth(metrics, "1");
-    for (const char* digit : {"0", "4", "7", "8"}) EXPECT_DOUBLE_EQ(Look::tabularWidth(metrics, digit), one) << digit;
-    EXPECT_DOUBLE_EQ(Look::tabularWidth(metrics, "11"), Look::tabularWidth(metrics, "88"));
-    EXPECT_DOUBLE_EQ(Look::tabularWidth(metrics, "1 de 2"), Look::tabularWidth(metrics, "8 de 9"));
+    double one = TabularDigits::width(metrics, "1");
+    for (const char* digit : {"0", "4", "7", "8"}) EXPECT_DOUBLE_EQ(TabularDigits::width(metrics, digit), one) << digit;
+    EXPECT_DOUBLE_EQ(TabularDigits::width(metrics, "11"), TabularDigits::width(metrics, "88"));
+    EXPECT_DOUBLE_EQ(TabularDigits::width(metrics, "1 de 2"), TabularDigits::width(metrics, "8 de 9"));
 }
 
 class ContentTransitionTest : public ::testing::Test {
@@ -54,11 +55,11 @@ protected:
     ContentTransitionTest() {
         window.setFixedWidth(300);
         auto* column = new QVBoxLayout(&window);
-        line = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
-        line->setChange(TextLine::Change::numeric, environment);
+        line = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
+        line->setChange(ViewTextLine::Change::numeric, environment);
         line->setText(QString("1 de 3 rodando"));
         column->addWidget(line);
-        symbol = new SymbolLabel("folder", 14, TextLine::Tone::secondary);
+        symbol = new SymbolLabel("folder", 14, ViewTextLine::Tone::secondary);
         symbol->setReplaceTransition(environment);
         column->addWidget(symbol);
         window.show();
@@ -69,7 +70,7 @@ protected:
     std::unique_ptr<AnimationTimeline> timeline{AnimationTimeline::manual(10)};
     ViewEnvironment environment{*timeline};
     QWidget window;
-    TextLine* line;
+    ViewTextLine* line;
     SymbolLabel* symbol;
 };
 
@@ -153,7 +154,7 @@ TEST_F(ContentTransitionTest, ASymbolIsReplacedBriefly) {
 }
 
 TEST_F(ContentTransitionTest, ACrossFadeAndAnUnanimatedTextFollowTheirOwnRules) {
-    line->setChange(TextLine::Change::crossFade, environment);
+    line->setChange(ViewTextLine::Change::crossFade, environment);
     line->setText(QString("Parado"));
     EXPECT_TRUE(line->isChanging());
     EXPECT_EQ(line->leavingText(), "1 de 3 rodando");
@@ -161,7 +162,7 @@ TEST_F(ContentTransitionTest, ACrossFadeAndAnUnanimatedTextFollowTheirOwnRules) 
     line->setText(QString("Iniciando…"), false);
     EXPECT_FALSE(line->isChanging());
     EXPECT_EQ(line->shownText(), "Iniciando…");
-    line->setChange(TextLine::Change::immediate, environment);
+    line->setChange(ViewTextLine::Change::immediate, environment);
     line->setText(QString("Parando…"));
     EXPECT_FALSE(line->isChanging());
 }
@@ -170,9 +171,9 @@ TEST_F(ContentTransitionTest, ALineAsWideAsItsTextRollsOnlyItsChangedDigitsWhenI
     // As a row's status stands: as wide as its text, the rest of the row beside it.
     QWidget row;
     auto* stack = new QHBoxLayout(&row);
-    auto* status = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    auto* status = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
     status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    status->setChange(TextLine::Change::numeric, environment);
+    status->setChange(ViewTextLine::Change::numeric, environment);
     stack->addWidget(status);
     stack->addStretch(1);
     row.resize(300, 40);
@@ -190,7 +191,7 @@ TEST_F(ContentTransitionTest, ALineAsWideAsItsTextRollsOnlyItsChangedDigitsWhenI
         for (; status->isChanging() && frames < 200; ++frames) {
             for (const auto& drawn : status->drawing()) {
                 EXPECT_FALSE(drawn.text.contains(QChar(0x2026))) << drawn.text.toStdString();
-                if (drawn.motion == TextLine::Drawn::Motion::stays) continue;
+                if (drawn.motion == ViewTextLine::Drawn::Motion::stays) continue;
                 for (QChar letter : drawn.text) EXPECT_TRUE(letter.isDigit()) << drawn.text.toStdString();
             }
             timeline->advance(0.016);

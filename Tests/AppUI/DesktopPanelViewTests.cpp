@@ -1,7 +1,7 @@
 #include "AppModel/ModelTestSupport.h"
 #include "AppUI/ClaudeTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
 #include "AppUI/Views/DesktopPanelView.h"

@@ -1,9 +1,10 @@
 #include "ViewTestSupport.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ItemDetailView.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "DesktopKit/TabularDigits.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -185,8 +186,8 @@ TEST_F(DetailTest, UsageDigitsKeepOneWidthAndNoSampleShowsADash) {
     ASSERT_NE(plain.horizontalAdvance("1"), plain.horizontalAdvance("8")) << "needs Inter (fonts-inter)";
     view.show();
     auto usageLine = [&] {
-        TextLine* found = nullptr;
-        for (auto* line : view.findChildren<TextLine*>())
+        ViewTextLine* found = nullptr;
+        for (auto* line : view.findChildren<ViewTextLine*>())
             if (line->objectName().startsWith("value")) found = line; // the last fact
         return found;
     };
@@ -199,11 +200,11 @@ TEST_F(DetailTest, UsageDigitsKeepOneWidthAndNoSampleShowsADash) {
     for (double cpu : {11.1, 88.8, 40.4}) {
         auto bytes = static_cast<uint64_t>(cpu * 10) * 1024 * 1024;
         view.setRow(*rowOf(api.id), ResourceUsage{cpu, bytes});
-        TextLine* line = usageLine();
+        ViewTextLine* line = usageLine();
         ASSERT_NE(line, nullptr);
         widths.push_back(line->sizeHint().width());
         QFontMetricsF metrics(line->textFont());
-        EXPECT_EQ(line->sizeHint().width(), int(std::ceil(Look::tabularWidth(metrics, line->text()))))
+        EXPECT_EQ(line->sizeHint().width(), int(std::ceil(TabularDigits::width(metrics, line->text()))))
             << line->text().toStdString();
     }
     EXPECT_EQ(widths[0], widths[1]);

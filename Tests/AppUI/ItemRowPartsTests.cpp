@@ -1,8 +1,8 @@
 #include "ViewTestSupport.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
-#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemContextMenu.h"
@@ -306,7 +306,7 @@ TEST_F(PartsTest, AGroupsNumbersCountAndItsFolderIsReplacedWhenItsMembersChange)
     auto* group = new GroupRowView(groupOf({run, stop, stop}, false), host->context, host.get());
     host->layout()->addWidget(group);
     QCoreApplication::processEvents();
-    auto* status = group->findChild<TextLine*>("status");
+    auto* status = group->findChild<ViewTextLine*>("status");
     auto* folder = group->findChild<SymbolLabel*>("folder");
 
     AppModel::GroupRow next = group->row();
@@ -345,7 +345,7 @@ TEST_F(PartsTest, AnItemsDetailCrossFadesWhenItChanges) {
     show({api});
     ItemRowView* view = host->row(api.id);
     ASSERT_NE(view, nullptr);
-    auto* detail = view->findChild<TextLine*>("detail");
+    auto* detail = view->findChild<ViewTextLine*>("detail");
     QString before = detail->text();
     AppModel::Row next = view->row();
     next.phase = Phase::stopping(clock->now());
@@ -419,7 +419,7 @@ TEST_F(PartsTest, GroupMenusRenameDeleteMoveAndRemove) {
     EXPECT_EQ(model->groups().front().group.name, "Grupo");
     EXPECT_EQ(model->renamingID(), std::nullopt);
     EXPECT_EQ(group->nameField(), nullptr);
-    EXPECT_EQ(group->findChild<TextLine*>("name")->text(), "Grupo");
+    EXPECT_EQ(group->findChild<ViewTextLine*>("name")->text(), "Grupo");
 
     std::unique_ptr<QMenu> menu(group->makeMenu(nullptr));
     EXPECT_EQ(entries(*menu), (std::vector<std::string>{"rename", "deleteGroup"}));

@@ -1,7 +1,7 @@
 #include "ViewTestSupport.h"
 
-#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ErrorLine.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/ItemDetailView.h"
@@ -36,7 +36,7 @@ protected:
         // Between the texts and the switch: a place that is neither button.
         QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() - 60, line->height() / 2));
     }
-    QString detailOf(ItemRowView& row) { return row.findChild<TextLine*>("detail")->text(); }
+    QString detailOf(ItemRowView& row) { return row.findChild<ViewTextLine*>("detail")->text(); }
     // Sends a drop of `text` to the widget as a real drop would arrive; whether it was taken.
     bool dropText(QWidget& target, const QString& text) {
         QMimeData data;
@@ -184,7 +184,7 @@ TEST_F(ItemRowTest, TheUptimeFollowsTheClockWhileShownAndWaitsWhileHidden) {
     auto& row = rowView(api.id);
     model->setExpandedID(api.id);
     auto detailPanelShows = [&](const QString& text) {
-        for (auto* line : row.detailView()->findChildren<TextLine*>())
+        for (auto* line : row.detailView()->findChildren<ViewTextLine*>())
             if (line->text() == text) return true;
         return false;
     };
@@ -288,7 +288,7 @@ TEST_F(ItemRowTest, TheErrorLineShowsTheModelsErrorOpensTheLogAndIsDismissed) {
     ASSERT_TRUE(runUntil([&] { return rowView(api.id).errorLine() && rowView(web.id).errorLine(); }));
     auto& row = rowView(api.id);
     EXPECT_TRUE(row.errorPanel()->isUnfolded());
-    EXPECT_EQ(row.errorLine()->findChild<TextLine*>("errorMessage")->text(), "Não foi possível iniciar");
+    EXPECT_EQ(row.errorLine()->findChild<ViewTextLine*>("errorMessage")->text(), "Não foi possível iniciar");
     auto* action = row.errorLine()->findChild<PlainButton*>("errorAction");
     ASSERT_TRUE(action->isVisibleTo(row.errorLine()));
     EXPECT_EQ(action->title(), "Ver log");
@@ -314,7 +314,7 @@ TEST_F(ItemRowTest, TheMainLineAndTheErrorLineKeepTheirPaddingsAndSpacings) {
     auto& row = rowView(api.id);
     auto at = [&](const QWidget* part) { return QRect(part->mapTo(&row, QPoint(0, 0)), part->size()); };
     QRect glyph = at(row.findChild<QWidget*>("glyphButton"));
-    QRect title = at(row.findChild<TextLine*>("title")->parentWidget());
+    QRect title = at(row.findChild<ViewTextLine*>("title")->parentWidget());
     QRect control = at(row.switchControl());
     EXPECT_EQ(glyph, QRect(8, (row.findChild<QWidget*>("mainLine")->height() - 20) / 2, 20, 20));
     EXPECT_EQ(title.left(), 8 + 20 + 10);
@@ -327,10 +327,10 @@ TEST_F(ItemRowTest, TheMainLineAndTheErrorLineKeepTheirPaddingsAndSpacings) {
     line.resize(300, line.sizeHint().height());
     line.show();
     QCoreApplication::processEvents();
-    const auto parts = line.findChildren<TextLine*>();
+    const auto parts = line.findChildren<ViewTextLine*>();
     ASSERT_EQ(parts.size(), 2);
-    TextLine* message = line.findChild<TextLine*>("errorMessage");
-    TextLine* dot = parts[0] == message ? parts[1] : parts[0];
+    ViewTextLine* message = line.findChild<ViewTextLine*>("errorMessage");
+    ViewTextLine* dot = parts[0] == message ? parts[1] : parts[0];
     auto* link = line.findChild<PlainButton*>("errorAction");
     EXPECT_EQ(dot->width(), dot->sizeHint().width());
     EXPECT_EQ(dot->x() - message->geometry().right() - 1, 5);
@@ -421,7 +421,7 @@ TEST_F(ItemRowTest, RenameTakesFocusCommitsOnReturnCancelsOnEscapeOneRowAtATime)
     model->setRenamingID(api.id);
     InlineNameField* field = row.nameField();
     ASSERT_NE(field, nullptr);
-    EXPECT_FALSE(row.findChild<TextLine*>("title")->isVisibleTo(&row));
+    EXPECT_FALSE(row.findChild<ViewTextLine*>("title")->isVisibleTo(&row));
     EXPECT_EQ(field->text(), "api");
     EXPECT_EQ(field->placeholderText(), "Nome");
     // The field takes the focus once its delay has passed on the views' clock.
@@ -435,9 +435,9 @@ TEST_F(ItemRowTest, RenameTakesFocusCommitsOnReturnCancelsOnEscapeOneRowAtATime)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(model->renamingID(), std::nullopt);
     EXPECT_EQ(rowOf(api.id)->title, "Loja web");
-    EXPECT_EQ(row.findChild<TextLine*>("title")->text(), "Loja web");
+    EXPECT_EQ(row.findChild<ViewTextLine*>("title")->text(), "Loja web");
     EXPECT_EQ(row.nameField(), nullptr);
-    EXPECT_TRUE(row.findChild<TextLine*>("title")->isVisibleTo(&row));
+    EXPECT_TRUE(row.findChild<ViewTextLine*>("title")->isVisibleTo(&row));
 
     // Escape keeps the name.
     model->setRenamingID(api.id);

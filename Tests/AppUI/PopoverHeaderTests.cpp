@@ -1,7 +1,7 @@
 #include "AppModel/ModelTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/PopoverHeader.h"
@@ -67,14 +67,16 @@ TEST_F(HeaderTest, OnlyTheDigitsThatChangeRollAndTheSummaryIsNeverCutWhileItFits
                      std::to_string(c.sessions) + " sessions");
         makeModel();
         show(c.before, c.sessions);
-        TextLine* summary = makeHeader().summaryLine();
+        ViewTextLine* summary = makeHeader().summaryLine();
         QFontMetricsF metrics(summary->textFont());
         const QRectF area = summary->contentsRect();
         const double right = area.left() + area.width();
-        auto rightEnd = [&](const TextLine::Drawn& drawn) {
+        auto rightEnd = [&](const ViewTextLine::Drawn& drawn) {
             return drawn.left + metrics.horizontalAdvance(drawn.text);
         };
-        auto still = [](const TextLine::Drawn& drawn) { return drawn.motion == TextLine::Drawn::Motion::stays; };
+        auto still = [](const ViewTextLine::Drawn& drawn) {
+            return drawn.motion == ViewTextLine::Drawn::Motion::stays;
+        };
 
         // At rest, the summary ends at the menu button.
         auto resting = summary->drawing();
@@ -123,7 +125,7 @@ TEST_F(HeaderTest, TheMenuButtonStandsCentredOnTheLineOfTheTexts) {
     PopoverHeader& shown = makeHeader();
     auto* title = shown.findChild<PlainLabel*>("title");
     ASSERT_NE(title, nullptr);
-    TextLine* summary = shown.summaryLine();
+    ViewTextLine* summary = shown.summaryLine();
     PlainButton* button = shown.menuButton();
     EXPECT_EQ(button->size(), QSize(22, 18));
 

@@ -2,8 +2,8 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/OverlayScrollers.h"
-#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ClaudeSessionDetails.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
@@ -258,7 +258,7 @@ TEST_F(PopoverParts, TheSummaryCountsWhenTheRunningCountChangesAndOnlyThen) {
     ViewContext views(*model, *timeline);
     PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
-    TextLine* summary = popover.header()->summaryLine();
+    ViewTextLine* summary = popover.header()->summaryLine();
     EXPECT_EQ(summary->text(), "1 rodando");
     EXPECT_FALSE(summary->isChanging());
 

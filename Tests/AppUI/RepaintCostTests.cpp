@@ -5,8 +5,8 @@
 #include "AppUI/Glyph/GlyphLayerView.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AnimationTimeline.h"
-#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ItemDetailView.h"
 #include "AppUI/Views/Spinner.h"
 
@@ -362,7 +362,7 @@ protected:
     static std::vector<std::string> valuesOf(const QWidget& panel, std::size_t count) {
         std::vector<std::string> values;
         for (std::size_t line = 1; line < count; ++line) {
-            auto* value = panel.findChild<TextLine*>(QString::fromStdString("value" + std::to_string(line)));
+            auto* value = panel.findChild<ViewTextLine*>(QString::fromStdString("value" + std::to_string(line)));
             values.push_back(value ? value->text().toStdString() : "?");
         }
         return values;
@@ -402,7 +402,7 @@ TEST_F(DetailRepaintTest, ANewSampleSetsTheChangedValuesInPlace) {
 
     // Another set of facts (no folder without a launch command): the fact that left goes once the change is over,
     // the others keep their widgets.
-    QPointer<QWidget> pid = panel.findChild<TextLine*>("value2");
+    QPointer<QWidget> pid = panel.findChild<ViewTextLine*>("value2");
     ASSERT_NE(pid, nullptr);
     auto bare = api;
     bare.launch.reset();
@@ -412,7 +412,7 @@ TEST_F(DetailRepaintTest, ANewSampleSetsTheChangedValuesInPlace) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(allAlive(widgets));
     EXPECT_EQ(valuesOf(panel, 4), (std::vector<std::string>{"4242", "5173", "0,1% · 90 MB"}));
-    EXPECT_EQ(panel.findChild<TextLine*>("value1"), pid.data());
+    EXPECT_EQ(panel.findChild<ViewTextLine*>("value1"), pid.data());
 }
 
 } // namespace

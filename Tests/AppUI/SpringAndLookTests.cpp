@@ -2,9 +2,9 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/SpringCurve.h"
-#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/TimelineAnimation.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Support/ViewTextLine.h"
 
 #include "QtApplication.h"
 
@@ -227,9 +227,9 @@ TEST(RowBackground, FadesBetweenFillsWithTheHighlightEaseOut) {
     EXPECT_EQ(background.colour().rgb(), QColor(Qt::black).rgb());
 }
 
-TEST(TextLine, ShowsPlainTextCutWithAnEllipsis) {
+TEST(ViewTextLine, ShowsPlainTextCutWithAnEllipsis) {
     testing::application();
-    TextLine line(Look::TextStyle::title, TextLine::Tone::primary);
+    ViewTextLine line(Look::TextStyle::title, ViewTextLine::Tone::primary);
     line.setText(QString("<b>web</b> & api\nsecond line"));
     EXPECT_EQ(line.text(), "<b>web</b> & api second line");
     line.resize(line.sizeHint());

@@ -488,10 +488,10 @@ TEST_F(RuvoWidgetViewTest, ANewEntryRollsChangedCountsAndReplacesChangedSymbolsW
     auto* sessionSymbol = session->findChild<WidgetSymbol*>();
     ASSERT_NE(sessionSymbol, nullptr);
 
-    EXPECT_TRUE(count->isRolling());
-    EXPECT_EQ(count->previousText(), "1 rodando");
-    EXPECT_TRUE(detail->isRolling());
-    EXPECT_EQ(detail->previousText(), "Grupo · 1 de 3");
+    EXPECT_TRUE(count->isChanging());
+    EXPECT_EQ(count->leavingText(), "1 rodando");
+    EXPECT_TRUE(detail->isChanging());
+    EXPECT_EQ(detail->leavingText(), "Grupo · 1 de 3");
     EXPECT_TRUE(started->isReplacing());
     EXPECT_EQ(started->previousSymbol(), "play.fill");
     EXPECT_STREQ(started->symbol(), "stop.fill");
@@ -511,7 +511,7 @@ TEST_F(RuvoWidgetViewTest, ANewEntryRollsChangedCountsAndReplacesChangedSymbolsW
 
     EXPECT_TRUE(QTest::qWaitFor([&] {
         auto rows = view->findChildren<ItemRow*>();
-        return !count->isRolling() && !detail->isRolling() && !started->isReplacing() &&
+        return !count->isChanging() && !detail->isChanging() && !started->isReplacing() &&
                !sessionSymbol->isReplacing() &&
                std::none_of(rows.begin(), rows.end(), [](auto* row) { return WidgetMotion::isFadingIn(*row); });
     }));
@@ -519,7 +519,7 @@ TEST_F(RuvoWidgetViewTest, ANewEntryRollsChangedCountsAndReplacesChangedSymbolsW
 
     // The same entry again plays nothing.
     view->setEntry(entry(AppStatus::running, after));
-    for (auto* line : view->findChildren<WidgetText*>()) EXPECT_FALSE(line->isRolling()) << line->text().toStdString();
+    for (auto* line : view->findChildren<WidgetText*>()) EXPECT_FALSE(line->isChanging()) << line->text().toStdString();
     for (auto* toggle : view->findChildren<ToggleButton*>()) EXPECT_FALSE(toggle->isReplacing());
 }
 
@@ -532,7 +532,7 @@ TEST_F(RuvoWidgetViewTest, AViewNotShownChangesAtOnce) {
     RuvoWidgetView view(WidgetFamily::medium);
     view.setEntry(entry(AppStatus::running, before));
     view.setEntry(entry(AppStatus::running, after));
-    for (auto* line : view.findChildren<WidgetText*>()) EXPECT_FALSE(line->isRolling()) << line->text().toStdString();
+    for (auto* line : view.findChildren<WidgetText*>()) EXPECT_FALSE(line->isChanging()) << line->text().toStdString();
     for (auto* toggle : view.findChildren<ToggleButton*>()) EXPECT_FALSE(toggle->isReplacing());
     for (auto* row : view.findChildren<ItemRow*>()) EXPECT_FALSE(WidgetMotion::isFadingIn(*row));
 }

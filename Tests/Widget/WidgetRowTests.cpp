@@ -153,7 +153,7 @@ TEST_F(WidgetRows, ItemRowShowsItsDerivedState) {
         // Stopping with a start pending: stopping shows, the button is off.
         ItemRow row({"a", "api", "node", true, Transition::stopping}, Action::start, false, Language::portuguese, now);
         EXPECT_EQ(row.detailText()->text(), "Parando…");
-        EXPECT_EQ(row.title().colour(), WidgetLook::secondary());
+        EXPECT_EQ(row.title().textColour(), WidgetLook::secondary());
         EXPECT_STREQ(row.button().symbol(), "play.fill");
         EXPECT_FALSE(row.button().isEnabled());
     }
@@ -161,7 +161,7 @@ TEST_F(WidgetRows, ItemRowShowsItsDerivedState) {
         // Stopped with a start pending: lit, starting, off.
         ItemRow row({"a", "api", "docker", false}, Action::start, false, Language::portuguese, now);
         EXPECT_EQ(row.detailText()->text(), "Iniciando…");
-        EXPECT_EQ(row.title().colour(), WidgetLook::primary());
+        EXPECT_EQ(row.title().textColour(), WidgetLook::primary());
         EXPECT_EQ(row.glyph().style(), WidgetGlyph::styleFor("docker", true));
         EXPECT_STREQ(row.button().symbol(), "stop.fill");
         EXPECT_FALSE(row.button().isEnabled());
@@ -170,7 +170,7 @@ TEST_F(WidgetRows, ItemRowShowsItsDerivedState) {
         // Stopped, nothing under way.
         ItemRow row({"a", "api", "kubernetes", false}, std::nullopt, false, Language::english, now);
         EXPECT_EQ(row.detailText()->text(), "Stopped");
-        EXPECT_EQ(row.title().colour(), WidgetLook::secondary());
+        EXPECT_EQ(row.title().textColour(), WidgetLook::secondary());
         EXPECT_EQ(row.glyph().style().opacity, 0.45);
         EXPECT_EQ(row.glyph().style().name, "helm");
         EXPECT_FALSE(row.glyph().style().shadow);
@@ -200,14 +200,14 @@ TEST_F(WidgetRows, SessionRowLines) {
     SessionRow full({"k", "Refatorar", "ruvo", State::waitingForInput}, false, Language::portuguese);
     EXPECT_EQ(full.title().text(), "Refatorar");
     EXPECT_EQ(full.detailText().text(), "ruvo · aguardando você");
-    EXPECT_EQ(full.detailText().colour(), WidgetLook::secondary());
+    EXPECT_EQ(full.detailText().textColour(), WidgetLook::secondary());
     EXPECT_EQ(full.symbol().style().name, "sparkle");
     EXPECT_EQ(full.symbol().style().opacity, 0.6);
     EXPECT_EQ(full.symbol().style().colour, WidgetLook::secondary());
     SessionRow compact({"k", "Refatorar", "ruvo", State::needsApproval}, true, Language::english);
     EXPECT_EQ(compact.title().text(), "ruvo");
     EXPECT_EQ(compact.detailText().text(), "needs approval");
-    EXPECT_EQ(compact.detailText().colour(), WidgetLook::orange());
+    EXPECT_EQ(compact.detailText().textColour(), WidgetLook::orange());
     EXPECT_EQ(compact.symbol().style().name, "exclamationmark.bubble.fill");
     SessionRow working({"k", "Refatorar", "ruvo", State::working}, false, Language::english);
     EXPECT_EQ(working.symbol().style().colour, SessionRow::tint());

@@ -3,8 +3,8 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/RowBackground.h"
-#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Support/ViewTextLine.h"
 
 #include "Support/OffscreenApplication.h"
 
@@ -35,9 +35,9 @@ public:
         glyph_ = new ProcessGlyph(category, phase, 14, environment);
         layout->addWidget(glyph_);
         auto* texts = new QVBoxLayout;
-        auto* title = new TextLine(Look::TextStyle::title, TextLine::Tone::primary);
+        auto* title = new ViewTextLine(Look::TextStyle::title, ViewTextLine::Tone::primary);
         title->setText(QString("service %1").arg(index));
-        auto* detail = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+        auto* detail = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
         detail->setText(QString(":%1 · 2 h 5 min").arg(3000 + index));
         texts->addWidget(title);
         texts->addWidget(detail);

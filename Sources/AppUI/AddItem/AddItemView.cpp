@@ -6,7 +6,7 @@
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PushButton.h"
 #include "AppUI/Views/SymbolLabel.h"
@@ -28,8 +28,8 @@ namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-TextLine* caption(const QString& title, QWidget* parent) {
-    auto* line = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary, parent);
+ViewTextLine* caption(const QString& title, QWidget* parent) {
+    auto* line = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::tertiary, parent);
     line->setText(title);
     line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     return line;
@@ -120,7 +120,7 @@ QWidget* AddItemView::makeFolderBlock() {
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    folderSymbol_ = new SymbolLabel("folder", 13, TextLine::Tone::tertiary, Symbols::Weight::regular, block);
+    folderSymbol_ = new SymbolLabel("folder", 13, ViewTextLine::Tone::tertiary, Symbols::Weight::regular, block);
     folderSymbol_->setFrameSide(18);
     row->addWidget(folderSymbol_, 0, Qt::AlignVCenter);
     directory_ = makeField(uiText("Pasta", model_.language()), 13, false);
@@ -128,8 +128,8 @@ QWidget* AddItemView::makeFolderBlock() {
     connect(directory_, &QLineEdit::textEdited, this,
             [this](const QString& typed) { form_.setDirectory(typed.toStdString()); });
     row->addWidget(directory_, 1);
-    choose_ =
-        new PlainButton(uiText("Escolher…", model_.language()), Look::font(*this, 11), TextLine::Tone::primary, block);
+    choose_ = new PlainButton(uiText("Escolher…", model_.language()), Look::font(*this, 11),
+                              ViewTextLine::Tone::primary, block);
     choose_->setFocusPolicy(Qt::NoFocus);
     connect(choose_, &PlainButton::clicked, this, &AddItemView::chooseFolder);
     row->addWidget(choose_, 0, Qt::AlignVCenter);
@@ -238,7 +238,7 @@ void AddItemView::apply() {
     const ProcessCategory category = effectiveCategory();
     glyph_->setCategory(category);
     glyph_->setPhase(canSave ? GlyphPhase::idle() : GlyphPhase::stopped());
-    folderSymbol_->setTone(form_.directoryExists() ? TextLine::Tone::secondary : TextLine::Tone::tertiary);
+    folderSymbol_->setTone(form_.directoryExists() ? ViewTextLine::Tone::secondary : ViewTextLine::Tone::tertiary);
 
     std::string suggested = form_.suggestedName();
     name_->setPlaceholderText(suggested.empty() ? uiText("Nome", model_.language()) : text(suggested));
@@ -317,8 +317,8 @@ void AddItemView::applySuggestions() {
         suggestions, [](const std::string& path) { return path; },
         [this](const std::string& path) {
             const std::string abbreviated = AddItemForm::abbreviateHome(path, form_.home());
-            auto* button =
-                new PlainButton(text(abbreviated), Look::font(*this, 12), TextLine::Tone::secondary, suggestionList_);
+            auto* button = new PlainButton(text(abbreviated), Look::font(*this, 12), ViewTextLine::Tone::secondary,
+                                           suggestionList_);
             // Clicking must not take the focus from the folder field, which keeps the list open.
             button->setFocusPolicy(Qt::NoFocus);
             button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

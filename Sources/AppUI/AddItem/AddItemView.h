@@ -26,7 +26,7 @@ class PlainButton;
 class ProcessGlyph;
 class PushButton;
 class SymbolLabel;
-class TextLine;
+class ViewTextLine;
 class ViewContext;
 
 // The content of the add-item panel: the command with its glyph, the folder with its suggestions

@@ -1,7 +1,7 @@
 #include "AppUI/AddItem/ChipButton.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -26,13 +26,13 @@ void ChipButton::setSelected(bool selected) {
 QFont ChipButton::titleFont() const { return Look::font(*this, textSize, QFont::Medium); }
 
 QColor ChipButton::fillColour() const {
-    QColor colour = TextLine::colour(TextLine::Tone::primary, palette());
+    QColor colour = ViewTextLine::colour(ViewTextLine::Tone::primary, palette());
     colour.setAlphaF(float(selected_ ? 0.16 : isDown() ? 0.12 : 0.07));
     return colour;
 }
 
 QColor ChipButton::titleColour() const {
-    return TextLine::colour(selected_ ? TextLine::Tone::primary : TextLine::Tone::secondary, palette());
+    return ViewTextLine::colour(selected_ ? ViewTextLine::Tone::primary : ViewTextLine::Tone::secondary, palette());
 }
 
 QSize ChipButton::sizeHint() const {

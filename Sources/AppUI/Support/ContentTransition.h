@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppUI/Support/SpringCurve.h"
+#include "DesktopKit/ChangeClock.h"
 
 #include <QEasingCurve>
 #include <QObject>
@@ -18,7 +19,7 @@ class ViewEnvironment;
 // from 0 to 1 on the environment's timeline, which the view reads while it paints. It plays only while the
 // view is on screen and the environment does not reduce motion, and ends at once when the view hides or
 // motion becomes reduced; it asks the timeline for frames only while it plays.
-class ContentTransition : public QObject {
+class ContentTransition : public QObject, public ChangeClock {
     Q_OBJECT
 public:
     // Progress along a spring, for as long as the spring takes to settle.
@@ -27,12 +28,10 @@ public:
     ContentTransition(QWidget& owner, const ViewEnvironment& environment, QEasingCurve easing, double seconds);
     ~ContentTransition() override;
 
-    // Starts again from 0; false when nothing may play now (the change is then immediate).
-    bool start();
-    void finish();
-    bool isRunning() const { return running_; }
-    // 0 when it starts, 1 at rest.
-    double progress() const;
+    bool start() override;
+    void finish() override;
+    bool isRunning() const override { return running_; }
+    double progress() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,7 +4,6 @@
 #include "Drawing/TextFont.h"
 
 #include <QBoxLayout>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
 #include <QWidget>
@@ -22,72 +21,23 @@ QFont font(const QFont& base, double pixelSize, QFont::Weight weight) {
     return result;
 }
 
-QFont font(const QFont& base, TextStyle style) {
+TextSize textSize(TextStyle style) {
     switch (style) {
-    case TextStyle::title: return font(base, 13, QFont::Medium);
-    case TextStyle::detail: return font(base, 11);
-    case TextStyle::sectionTitle: return font(base, 11, QFont::Medium);
-    case TextStyle::caption: return font(base, 10);
+    case TextStyle::title: return {13, QFont::Medium};
+    case TextStyle::detail: return {11, QFont::Normal};
+    case TextStyle::sectionTitle: return {11, QFont::Medium};
+    case TextStyle::caption: return {10, QFont::Normal};
     }
-    return base;
+    return {11, QFont::Normal};
+}
+
+QFont font(const QFont& base, TextStyle style) {
+    TextSize size = textSize(style);
+    return font(base, size.pixelSize, size.weight);
 }
 
 QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight) {
     return TextFont::sized(widget.font(), pixelSize, weight, widget.logicalDpiY());
-}
-
-std::vector<QString> digitRuns(const QString& text) {
-    std::vector<QString> result;
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype end = i;
-        bool digits = text[i].isDigit();
-        while (end < text.size() && text[end].isDigit() == digits) ++end;
-        result.push_back(text.mid(i, end - i));
-        i = end;
-    }
-    return result;
-}
-
-namespace {
-
-double digitWidth(const QFontMetricsF& metrics) {
-    double widest = 0;
-    for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
-    return widest;
-}
-
-// Calls `run` for each piece of `text`: a digit, or a stretch without digits.
-template <typename Run>
-void forEachRun(const QString& text, Run run) {
-    for (const QString& stretch : digitRuns(text)) {
-        if (!stretch[0].isDigit()) {
-            run(stretch, false);
-            continue;
-        }
-        for (qsizetype i = 0; i < stretch.size(); ++i) run(stretch.mid(i, 1), true);
-    }
-}
-
-} // namespace
-
-double tabularWidth(const QFontMetricsF& metrics, const QString& text) {
-    double cell = digitWidth(metrics);
-    double width = 0;
-    forEachRun(text,
-               [&](const QString& piece, bool digit) { width += digit ? cell : metrics.horizontalAdvance(piece); });
-    return width;
-}
-
-void drawTabular(QPainter& painter, double left, const QRectF& line, const QString& text) {
-    QFontMetricsF metrics(painter.font());
-    double cell = digitWidth(metrics);
-    double x = left;
-    forEachRun(text, [&](const QString& piece, bool digit) {
-        double width = digit ? cell : metrics.horizontalAdvance(piece);
-        painter.drawText(QRectF(x, line.top(), width + 1, line.height()),
-                         (digit ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine, piece);
-        x += width;
-    });
 }
 
 void addFlexibleSpace(QBoxLayout& stack, int minimum) { stack.addSpacing(stack.spacing() + minimum); }

@@ -12,11 +12,8 @@
 #include <QRectF>
 #include <QString>
 
-#include <vector>
-
 class QBoxLayout;
 class QVBoxLayout;
-class QFontMetricsF;
 class QPainter;
 class QWidget;
 
@@ -36,19 +33,17 @@ enum class TextStyle {
     sectionTitle, // 11, medium
     caption,      // 10, regular
 };
+// A text style's pixel size and weight.
+struct TextSize {
+    double pixelSize;
+    QFont::Weight weight;
+};
+TextSize textSize(TextStyle style);
 // Whole pixel sizes: a fraction is rounded (the widget form below keeps it).
 QFont font(const QFont& base, double pixelSize, QFont::Weight weight = QFont::Normal);
 QFont font(const QFont& base, TextStyle style);
 // The widget's font at a pixel size that keeps its fraction (10.5, 9.5) at the widget's resolution.
 QFont font(const QWidget& widget, double pixelSize, QFont::Weight weight = QFont::Normal);
-
-// The text cut into stretches of digits and stretches without, in order.
-std::vector<QString> digitRuns(const QString& text);
-
-// Text with monospaced digits: each digit takes the advance of the font's widest digit, as tabular figures would
-// (Qt 6.4 cannot ask the font for its tabular figures). Drawn from `left`, centred vertically in `line`.
-double tabularWidth(const QFontMetricsF& metrics, const QString& text);
-void drawTabular(QPainter& painter, double left, const QRectF& line, const QString& text);
 
 // A flexible space of at least `minimum` between two elements of a stack whose stretching element
 // stands before it. Qt puts no spacing next to a spacer, so the stack's spacing is added on both sides.

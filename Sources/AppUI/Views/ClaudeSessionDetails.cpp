@@ -3,7 +3,7 @@
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "DesktopKit/ColumnDivider.h"
 #include "Drawing/Symbols.h"
 
@@ -199,8 +199,8 @@ private:
     Language language_;
 };
 
-TextLine* text(const std::string& value, TextLine::Tone tone, const QString& name, QWidget* parent) {
-    auto* line = new TextLine(Look::TextStyle::detail, tone, parent);
+ViewTextLine* text(const std::string& value, ViewTextLine::Tone tone, const QString& name, QWidget* parent) {
+    auto* line = new ViewTextLine(Look::TextStyle::detail, tone, parent);
     line->setText(value);
     line->setObjectName(name);
     return line;
@@ -285,8 +285,8 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
     grid->setVerticalSpacing(3);
     int line = 0;
     auto addFact = [&](const char* key, QWidget* value) {
-        auto* label =
-            text(Localization::text(key, language), TextLine::Tone::tertiary, qt(std::string("label:") + key), column);
+        auto* label = text(Localization::text(key, language), ViewTextLine::Tone::tertiary,
+                           qt(std::string("label:") + key), column);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(label, line, 0, Qt::AlignRight | Qt::AlignTop);
         grid->addWidget(value, line, 1, Qt::AlignLeft | Qt::AlignTop);
@@ -294,17 +294,17 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
     };
     folderValue_ = activityValue_ = tokensValue_ = nullptr;
     if (facts_.folder) {
-        folderValue_ = text(*facts_.folder, TextLine::Tone::secondary, "value:Pasta", column);
+        folderValue_ = text(*facts_.folder, ViewTextLine::Tone::secondary, "value:Pasta", column);
         folderValue_->setElideMode(Qt::ElideLeft);
         folderValue_->setMaximumWidth(260);
         addFact("Pasta", folderValue_);
     }
     if (facts_.activity) {
-        activityValue_ = text(*facts_.activity, TextLine::Tone::secondary, "value:Atividade", column);
+        activityValue_ = text(*facts_.activity, ViewTextLine::Tone::secondary, "value:Atividade", column);
         addFact("Atividade", activityValue_);
     }
     if (facts_.tokens) {
-        tokensValue_ = text(*facts_.tokens, TextLine::Tone::secondary, "value:Tokens", column);
+        tokensValue_ = text(*facts_.tokens, ViewTextLine::Tone::secondary, "value:Tokens", column);
         addFact("Tokens", tokensValue_);
     }
     if (!facts_.started.empty()) addFact("Iniciou", makeLinkedNames(facts_.started, column));
@@ -343,7 +343,7 @@ QWidget* ClaudeSessionDetails::makeSubagents(QWidget* parent) {
     column->setObjectName("subagents");
     auto* entries = Look::stack(column, 5);
     entries->addWidget(
-        text(Localization::text("Subagentes", language), TextLine::Tone::tertiary, "subagentsTitle", column));
+        text(Localization::text("Subagentes", language), ViewTextLine::Tone::tertiary, "subagentsTitle", column));
     for (const auto& agent : subagents_) entries->addWidget(new SubagentEntry(agent, language, column));
     return column;
 }

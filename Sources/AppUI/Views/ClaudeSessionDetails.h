@@ -12,7 +12,7 @@ class QVBoxLayout;
 
 namespace ruvo {
 
-class TextLine;
+class ViewTextLine;
 
 // The unfolded part of a Claude session row: its facts (folder, last activity, tokens, the processes it started or that
 // run in its project), the one action that fits it, and its running subagents beside them. Clicking a linked process
@@ -47,9 +47,9 @@ private:
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     // The values of the facts shown, inside `content_`; null when absent.
-    TextLine* folderValue_ = nullptr;
-    TextLine* activityValue_ = nullptr;
-    TextLine* tokensValue_ = nullptr;
+    ViewTextLine* folderValue_ = nullptr;
+    ViewTextLine* activityValue_ = nullptr;
+    ViewTextLine* tokensValue_ = nullptr;
 };
 
 } // namespace ruvo

@@ -5,7 +5,7 @@
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/ClaudeSessionDetails.h"
 #include "AppUI/Views/LinkAnchorKey.h"
@@ -162,7 +162,7 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ViewContext& c
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    title_ = new TextLine(Look::TextStyle::title, TextLine::Tone::primary, header_);
+    title_ = new ViewTextLine(Look::TextStyle::title, ViewTextLine::Tone::primary, header_);
     title_->setObjectName("title");
     texts->addWidget(title_);
     status_ = new StatusLineView(header_);
@@ -249,7 +249,7 @@ void ClaudeSessionRowView::apply() {
 
     glyph_->setPhase(ClaudeSessionContent::glyphPhase(session_.state));
     title_->setText(ClaudeSessionContent::title(session_));
-    title_->setTone(session_.isActive() ? TextLine::Tone::primary : TextLine::Tone::secondary);
+    title_->setTone(session_.isActive() ? ViewTextLine::Tone::primary : ViewTextLine::Tone::secondary);
     static_cast<StatusLineView*>(status_)->setLine(statusLine_);
     applyLegend(ClaudeSessionContent::showsLegend(focus, key, links));
     background_->setFill(rowFill());

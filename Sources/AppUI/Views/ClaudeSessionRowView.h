@@ -15,7 +15,7 @@ class ClaudeSessionDetails;
 class LinkLegend;
 class ProcessGlyph;
 class RowBackground;
-class TextLine;
+class ViewTextLine;
 class UnfoldingPanel;
 
 // One Claude Code session as a rounded row: the Claude glyph, the title and a status line (project, what the session
@@ -42,7 +42,7 @@ public:
     Look::RowFill rowFill() const;
     QWidget* header() const { return header_; }
     ProcessGlyph* glyph() const { return glyph_; }
-    TextLine* titleLine() const { return title_; }
+    ViewTextLine* titleLine() const { return title_; }
     // The details while the row is expanded (or folding away); none otherwise.
     ClaudeSessionDetails* details() const { return details_; }
 
@@ -81,7 +81,7 @@ private:
     RowBackground* background_;
     QWidget* header_;
     ProcessGlyph* glyph_;
-    TextLine* title_;
+    ViewTextLine* title_;
     QWidget* status_;
     UnfoldingPanel* legendPanel_;
     LinkLegend* legend_;

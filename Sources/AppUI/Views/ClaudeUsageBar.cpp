@@ -4,6 +4,7 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "Base/Format.h"
+#include "DesktopKit/TabularDigits.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -29,7 +30,7 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // The bar's texts have monospaced digits, so figures do not shift as they change.
 double figuresWidth(const QFontMetricsF& metrics, const std::string& text) {
-    return Look::tabularWidth(metrics, qt(text));
+    return TabularDigits::width(metrics, qt(text));
 }
 
 } // namespace
@@ -174,7 +175,7 @@ void ClaudeUsageBar::paintEvent(QPaintEvent*) {
     Placement places = placement();
     auto drawText = [&](double x, const QRectF& line, const std::string& text, const QColor& colour) {
         painter.setPen(colour);
-        Look::drawTabular(painter, x, line, qt(text));
+        TabularDigits::draw(painter, x, line, qt(text));
     };
     for (size_t i = 0; i < meters_.size(); ++i) {
         const Meter& meter = meters_[i];

@@ -1,8 +1,8 @@
 #include "AppUI/Views/CollapsibleTitle.h"
 
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
 #include "AppUI/Support/ViewEnvironment.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/Transition.h"
 #include "DesktopKit/UiText.h"
 #include "Drawing/Symbols.h"
@@ -118,7 +118,7 @@ void CollapsibleTitle::paintEvent(QPaintEvent*) {
 
     if (showsSummary() && !summary_.isEmpty()) {
         painter.setOpacity(summaryOpacity_.value());
-        painter.setPen(TextLine::colour(TextLine::Tone::quaternary, palette()));
+        painter.setPen(ViewTextLine::colour(ViewTextLine::Tone::quaternary, palette()));
         painter.drawText(QPointF(x, baseline), summary_);
     }
 }

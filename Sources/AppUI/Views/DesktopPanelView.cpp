@@ -3,7 +3,7 @@
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/OverlayScrollers.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ClaudeSessionLists.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"
@@ -155,11 +155,11 @@ QWidget* DesktopPanelView::buildHeader() {
     title_ = new PlainLabel(15, QFont::DemiBold, PlainLabel::Tone::primary);
     title_->setObjectName("title");
     title_->setText(uiText("Ruvo", language));
-    summary_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    summary_ = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
     summary_->setObjectName("summary");
     summary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     summary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    summary_->setChange(TextLine::Change::numeric, context_.environment());
+    summary_->setChange(ViewTextLine::Change::numeric, context_.environment());
     layoutButton_ = new PlainButton(QString(), Look::font(font(), 11, QFont::Medium), PlainButton::Tone::secondary);
     layoutButton_->setObjectName("layoutButton");
     // The whole 22 by 18 frame takes clicks.

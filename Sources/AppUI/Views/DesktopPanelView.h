@@ -28,7 +28,7 @@ class PlainLabel;
 class ProcessColumn;
 class ProcessSectionView;
 class SectionTitle;
-class TextLine;
+class ViewTextLine;
 class UndoBar;
 class UndoStrip;
 class ViewContext;
@@ -87,7 +87,7 @@ public:
     ModifierKeys& keys() { return keys_; }
     ViewContext& context() const { return context_; }
     PlainLabel* title() const { return title_; }
-    TextLine* summaryLine() const { return summary_; }
+    ViewTextLine* summaryLine() const { return summary_; }
     PlainButton* layoutButton() const { return layoutButton_; }
     QMenu* contextMenu() const { return menu_; }
     // The narrow layout's scroll view, and the wide layout's row with its columns.
@@ -150,7 +150,7 @@ private:
     std::optional<int> shownRunning_;
 
     PlainLabel* title_;
-    TextLine* summary_;
+    ViewTextLine* summary_;
     PlainButton* layoutButton_;
     QMenu* menu_;
 

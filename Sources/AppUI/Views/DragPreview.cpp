@@ -2,7 +2,7 @@
 
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/MiniSwitch.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -60,11 +60,12 @@ DragPreview::DragPreview(const AppModel::Row& row, GlyphPhase glyphPhase, const 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     bool stopped = row.phase.kind() == AppModel::Phase::Kind::stopped;
-    auto* title = new TextLine(Look::TextStyle::title, stopped ? TextLine::Tone::secondary : TextLine::Tone::primary);
+    auto* title =
+        new ViewTextLine(Look::TextStyle::title, stopped ? ViewTextLine::Tone::secondary : ViewTextLine::Tone::primary);
     title->setObjectName("title");
     title->setElideMode(Qt::ElideMiddle);
     title->setText(row.title);
-    auto* detailLine = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    auto* detailLine = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
     detailLine->setObjectName("detail");
     detailLine->setText(detail);
     texts->addWidget(title);

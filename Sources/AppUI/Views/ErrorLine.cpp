@@ -2,7 +2,7 @@
 
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/ViewContext.h"
@@ -22,16 +22,16 @@ ErrorLine::ErrorLine(AppModel::RowError error, std::string rowID, ViewContext& c
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
 
-    icon_ = new SymbolLabel("exclamationmark.circle.fill", 11, TextLine::Tone::primary);
+    icon_ = new SymbolLabel("exclamationmark.circle.fill", 11, ViewTextLine::Tone::primary);
     icon_->setObjectName("errorIcon");
     icon_->setColour(Look::orange(palette()));
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
 
-    message_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    message_ = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
     message_->setObjectName("errorMessage");
     layout->addWidget(message_, 0, Qt::AlignVCenter);
 
-    separator_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
+    separator_ = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::tertiary);
     separator_->setText(QStringLiteral("·"));
     layout->addWidget(separator_, 0, Qt::AlignVCenter);
 

@@ -11,7 +11,7 @@ namespace ruvo {
 class ViewContext;
 class PlainButton;
 class SymbolLabel;
-class TextLine;
+class ViewTextLine;
 
 // The line under an item row that carries an error: the model's message, the one follow-up it offers
 // and a button that dismisses the error. It keeps nothing: the error lives in the model.
@@ -38,8 +38,8 @@ private:
     std::string rowID_;
     AppModel& model_;
     SymbolLabel* icon_;
-    TextLine* message_;
-    TextLine* separator_;
+    ViewTextLine* message_;
+    ViewTextLine* separator_;
     PlainButton* action_;
 };
 

@@ -6,7 +6,7 @@
 #include "AppUI/Support/MenuEntry.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/InlineNameField.h"
 #include "AppUI/Views/Menu.h"
 #include "AppUI/Views/MiniSwitch.h"
@@ -16,6 +16,7 @@
 #include "AppUI/Views/SymbolLabel.h"
 #include "AppUI/Views/UnfoldingPanel.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/TabularDigits.h"
 #include "DesktopKit/UiText.h"
 
 #include <QContextMenuEvent>
@@ -119,8 +120,8 @@ protected:
         painter.setFont(positionFont);
         painter.setPen(Look::tertiary(palette()));
         QString position = QString::number(index_ + 1);
-        double positionWidth = Look::tabularWidth(QFontMetricsF(positionFont), position);
-        Look::drawTabular(painter, (indexWidth - positionWidth) / 2, QRectF(0, 0, indexWidth, height()), position);
+        double positionWidth = TabularDigits::width(QFontMetricsF(positionFont), position);
+        TabularDigits::draw(painter, (indexWidth - positionWidth) / 2, QRectF(0, 0, indexWidth, height()), position);
         double x = indexWidth + 6 + glyph_->width() + 6;
         QFont font = titleFont();
         painter.setFont(font);
@@ -215,7 +216,7 @@ void GroupRowView::build() {
     auto* line = new QHBoxLayout(header_);
     line->setContentsMargins(8, 6, 8, 6);
     line->setSpacing(10);
-    folder_ = new SymbolLabel("folder", 14, TextLine::Tone::secondary, Symbols::Weight::medium);
+    folder_ = new SymbolLabel("folder", 14, ViewTextLine::Tone::secondary, Symbols::Weight::medium);
     folder_->setObjectName("folder");
     folder_->setFrameSide(21);
     folder_->setReplaceTransition(context_.environment());
@@ -226,13 +227,13 @@ void GroupRowView::build() {
     nameLine_ = new QWidget;
     auto* nameLayout = new QHBoxLayout(nameLine_);
     nameLayout->setContentsMargins(0, 0, 0, 0);
-    name_ = new TextLine(Look::TextStyle::title, TextLine::Tone::primary);
+    name_ = new ViewTextLine(Look::TextStyle::title, ViewTextLine::Tone::primary);
     name_->setObjectName("name");
     nameLayout->addWidget(name_);
     texts->addWidget(nameLine_);
-    status_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    status_ = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
     status_->setObjectName("status");
-    status_->setChange(TextLine::Change::numeric, context_.environment());
+    status_->setChange(ViewTextLine::Change::numeric, context_.environment());
     texts->addWidget(status_);
     line->addLayout(texts, 1);
     Look::addFlexibleSpace(*line, 8);
@@ -278,7 +279,7 @@ void GroupRowView::applyHeader() {
     else
         folder_->setColour(Look::withOpacity(Look::secondary(palette()), 0.6));
     name_->setText(row_.group.name);
-    name_->setTone(active ? TextLine::Tone::primary : TextLine::Tone::secondary);
+    name_->setTone(active ? ViewTextLine::Tone::primary : ViewTextLine::Tone::secondary);
     QString shown = status();
     status_->setText(shown);
 

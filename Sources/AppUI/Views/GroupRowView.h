@@ -14,7 +14,7 @@ class InlineNameField;
 class MiniSwitch;
 class RowBackground;
 class SymbolLabel;
-class TextLine;
+class ViewTextLine;
 class UnfoldingPanel;
 class ViewContext;
 
@@ -90,9 +90,9 @@ private:
     QWidget* header_ = nullptr;
     SymbolLabel* folder_ = nullptr;
     QWidget* nameLine_ = nullptr;
-    TextLine* name_ = nullptr;
+    ViewTextLine* name_ = nullptr;
     InlineNameField* nameField_ = nullptr;
-    TextLine* status_ = nullptr;
+    ViewTextLine* status_ = nullptr;
     MiniSwitch* switch_ = nullptr;
     QWidget* spinnerFrame_ = nullptr;
     UnfoldingPanel* memberPanel_ = nullptr;

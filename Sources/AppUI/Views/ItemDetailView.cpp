@@ -2,7 +2,7 @@
 
 #include "AppUI/Support/DesktopActions.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/ViewContext.h"
 #include "Base/Format.h"
@@ -266,7 +266,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        label = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
+        label = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::tertiary);
         label->setText(fact.label);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(label, 0, Qt::AlignTop);
@@ -278,7 +278,7 @@ public:
             command->setFont(mono);
             value = command;
         } else {
-            auto* text = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+            auto* text = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
             text->setText(fact.value);
             if (fact.kind == Fact::Kind::folder) text->setElideMode(Qt::ElideLeft);
             // The usage changes with every sample: its digits keep one width so that the line stays put.
@@ -293,10 +293,10 @@ public:
         if (auto* command = dynamic_cast<CommandText*>(value))
             command->setText(QString::fromStdString(fact.value));
         else
-            static_cast<TextLine*>(value)->setText(fact.value);
+            static_cast<ViewTextLine*>(value)->setText(fact.value);
     }
 
-    TextLine* label;
+    ViewTextLine* label;
     QWidget* value;
 };
 

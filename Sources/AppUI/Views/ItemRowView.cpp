@@ -7,7 +7,7 @@
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
 #include "AppUI/Support/RowDropTarget.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/DragPreview.h"
 #include "AppUI/Views/ErrorLine.h"
@@ -214,17 +214,17 @@ void ItemRowView::build() {
     auto* name = new QHBoxLayout(nameLine_);
     name->setContentsMargins(0, 0, 0, 0);
     name->setSpacing(4);
-    title_ = new TextLine(Look::TextStyle::title, TextLine::Tone::primary);
+    title_ = new ViewTextLine(Look::TextStyle::title, ViewTextLine::Tone::primary);
     title_->setObjectName("title");
     title_->setElideMode(Qt::ElideMiddle);
     title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     name->addWidget(title_, 0, Qt::AlignVCenter);
-    pinMark_ = new SymbolLabel("pin.fill", 8, TextLine::Tone::tertiary);
+    pinMark_ = new SymbolLabel("pin.fill", 8, ViewTextLine::Tone::tertiary);
     pinMark_->setObjectName("pinMark");
     pinMark_->setToolTip(uiText("Fixado", language));
     name->addWidget(pinMark_, 0, Qt::AlignVCenter);
-    claudeMark_ = new SymbolLabel(CategoryStyle::of(claudeSessionCategory, language).symbol, 8, TextLine::Tone::primary,
-                                  Symbols::Weight::semibold);
+    claudeMark_ = new SymbolLabel(CategoryStyle::of(claudeSessionCategory, language).symbol, 8,
+                                  ViewTextLine::Tone::primary, Symbols::Weight::semibold);
     claudeMark_->setObjectName("claudeMark");
     name->addWidget(claudeMark_, 0, Qt::AlignVCenter);
     name->addStretch(1);
@@ -232,9 +232,9 @@ void ItemRowView::build() {
 
     auto* detailLine = new QHBoxLayout;
     detailLine->setSpacing(4);
-    detail_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    detail_ = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
     detail_->setObjectName("detail");
-    detail_->setChange(TextLine::Change::crossFade, context_.environment());
+    detail_->setChange(ViewTextLine::Change::crossFade, context_.environment());
     detail_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     detailLine->addWidget(detail_, 0, Qt::AlignVCenter);
     forceOffer_ = new QWidget;
@@ -242,7 +242,7 @@ void ItemRowView::build() {
     auto* offer = new QHBoxLayout(forceOffer_);
     offer->setContentsMargins(0, 0, 0, 0);
     offer->setSpacing(4);
-    auto* dot = new TextLine(Look::TextStyle::detail, TextLine::Tone::tertiary);
+    auto* dot = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::tertiary);
     dot->setText(QStringLiteral("·"));
     offer->addWidget(dot, 0, Qt::AlignVCenter);
     auto* forceLink = new PlainButton(uiText("Forçar agora", language), Look::font(font(), Look::TextStyle::detail),
@@ -390,8 +390,8 @@ void ItemRowView::toggleExpansion() { model_.setExpandedID(isExpanded() ? std::n
 
 void ItemRowView::applyTitle() {
     title_->setText(row_.title);
-    title_->setTone(row_.phase.kind() == AppModel::Phase::Kind::stopped ? TextLine::Tone::secondary
-                                                                        : TextLine::Tone::primary);
+    title_->setTone(row_.phase.kind() == AppModel::Phase::Kind::stopped ? ViewTextLine::Tone::secondary
+                                                                        : ViewTextLine::Tone::primary);
     switch_->setAccessibleName(QString::fromStdString(row_.title));
 }
 

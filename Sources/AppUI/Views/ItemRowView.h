@@ -25,7 +25,7 @@ class PlainButton;
 class ProcessGlyph;
 class RowBackground;
 class SymbolLabel;
-class TextLine;
+class ViewTextLine;
 class UnfoldingPanel;
 class ViewContext;
 
@@ -159,11 +159,11 @@ private:
     QWidget* glyphButton_ = nullptr;
     ProcessGlyph* glyph_ = nullptr;
     QWidget* nameLine_ = nullptr;
-    TextLine* title_ = nullptr;
+    ViewTextLine* title_ = nullptr;
     InlineNameField* nameField_ = nullptr;
     SymbolLabel* pinMark_ = nullptr;
     SymbolLabel* claudeMark_ = nullptr;
-    TextLine* detail_ = nullptr;
+    ViewTextLine* detail_ = nullptr;
     QWidget* forceOffer_ = nullptr;
     MiniSwitch* switch_ = nullptr;
     QWidget* spinnerFrame_ = nullptr;

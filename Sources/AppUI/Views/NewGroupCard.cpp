@@ -6,6 +6,7 @@
 #include "AppUI/Views/PushButton.h"
 #include "AppUI/Views/RenameOrigin.h"
 #include "AppUI/Views/ViewContext.h"
+#include "DesktopKit/TabularDigits.h"
 #include "DesktopKit/UiText.h"
 #include "Drawing/Symbols.h"
 
@@ -77,7 +78,7 @@ protected:
         double numberWidth = 0;
         if (position_ > 0) {
             number = QString::fromStdString(Localization::format("%lld", language_, {std::to_string(position_)}));
-            numberWidth = Look::tabularWidth(QFontMetricsF(numberFont), number);
+            numberWidth = TabularDigits::width(QFontMetricsF(numberFont), number);
         }
         QFont font = titleFont();
         QFontMetricsF metrics(font);
@@ -89,7 +90,7 @@ protected:
         if (position_ > 0) {
             painter.setFont(numberFont);
             painter.setPen(Look::tertiary(palette()));
-            Look::drawTabular(painter, width() - numberWidth, QRectF(0, 0, width(), height()), number);
+            TabularDigits::draw(painter, width() - numberWidth, QRectF(0, 0, width(), height()), number);
         }
     }
 

@@ -76,7 +76,7 @@ bool PlainButton::hitButton(const QPoint& position) const {
 
 double PlainButton::symbolSize() const { return symbolPointSize_ > 0 ? symbolPointSize_ : font_.pixelSize(); }
 
-QColor PlainButton::colour() const { return colour_ ? *colour_ : TextLine::colour(tone_, palette()); }
+QColor PlainButton::colour() const { return colour_ ? *colour_ : ViewTextLine::colour(tone_, palette()); }
 
 QSize PlainButton::sizeHint() const {
     QFontMetricsF metrics(font_);

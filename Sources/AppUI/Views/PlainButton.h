@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "Drawing/Symbols.h"
 
 #include <QAbstractButton>
@@ -16,7 +16,7 @@ namespace ruvo {
 class PlainButton : public QAbstractButton {
     Q_OBJECT
 public:
-    using Tone = TextLine::Tone;
+    using Tone = ViewTextLine::Tone;
 
     PlainButton(const QString& title, const QFont& font, Tone tone, QWidget* parent = nullptr);
 

@@ -37,7 +37,7 @@ void PlainLabel::setLineAlignment(Qt::Alignment alignment) {
 
 QFont PlainLabel::textFont() const { return Look::font(*this, pixelSize_, weight_); }
 
-QColor PlainLabel::textColour() const { return TextLine::colour(tone_, palette()); }
+QColor PlainLabel::textColour() const { return ViewTextLine::colour(tone_, palette()); }
 
 QSize PlainLabel::sizeHint() const {
     QFontMetricsF metrics(textFont());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 
 #include <QWidget>
 
@@ -11,7 +11,7 @@ namespace ruvo {
 class PlainLabel : public QWidget {
     Q_OBJECT
 public:
-    using Tone = TextLine::Tone;
+    using Tone = ViewTextLine::Tone;
 
     PlainLabel(double pixelSize, QFont::Weight weight, Tone tone, QWidget* parent = nullptr);
 

@@ -3,7 +3,7 @@
 
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/Look.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
 #include "AppUI/Views/PlainText.h"
@@ -34,11 +34,11 @@ PopoverHeader::PopoverHeader(ViewContext& context, Preferences preferences, Acti
     title->setText(uiText("Ruvo", language));
     // The summary takes the room up to the menu button and stands at its right end: a number that rolls
     // to a narrower or wider one is never cut while it fits, and the words after it keep their place.
-    summary_ = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+    summary_ = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
     summary_->setObjectName("summary");
     summary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     summary_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    summary_->setChange(TextLine::Change::numeric, context.environment());
+    summary_->setChange(ViewTextLine::Change::numeric, context.environment());
 
     menuButton_ = new PlainButton(QString(), Look::font(font(), 11, QFont::DemiBold), PlainButton::Tone::secondary);
     menuButton_->setObjectName("menuButton");

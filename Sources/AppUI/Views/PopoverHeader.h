@@ -16,7 +16,7 @@ namespace ruvo {
 
 class PlainButton;
 class PlainLabel;
-class TextLine;
+class ViewTextLine;
 class ViewContext;
 
 // The popover's top row: the title, a one-line summary of what runs, and the button of the actions
@@ -39,7 +39,7 @@ public:
     // "nada rodando", "1 rodando" or "%lld rodando", then " · " and the active sessions when there are any.
     static QString summary(int running, int activeSessions, Language language);
     QString summaryText() const;
-    TextLine* summaryLine() const { return summary_; }
+    ViewTextLine* summaryLine() const { return summary_; }
 
     QMenu* menu() const { return menu_; }
     PlainButton* menuButton() const { return menuButton_; }
@@ -62,7 +62,7 @@ private:
     Actions actions_;
     std::optional<int> shownRunning_;
     PlainLabel* title_;
-    TextLine* summary_;
+    ViewTextLine* summary_;
     PlainButton* menuButton_;
     QMenu* menu_;
     QAction* addItem_ = nullptr;

@@ -2,7 +2,7 @@
 #include "DesktopKit/UiText.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ClaudeSessionLists.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"

@@ -5,7 +5,7 @@
 namespace ruvo {
 
 SectionTitle::SectionTitle(std::string_view key, Language language, QWidget* parent)
-    : TextLine(Look::TextStyle::sectionTitle, TextLine::Tone::tertiary, parent), language_(language) {
+    : ViewTextLine(Look::TextStyle::sectionTitle, ViewTextLine::Tone::tertiary, parent), language_(language) {
     setContentsMargins(CollapsibleTitle::captionMargins());
     setKey(key);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "Base/Localization.h"
 
 #include <string_view>
@@ -9,7 +9,7 @@ namespace ruvo {
 
 // A plain, non-clickable section caption in the look of a collapsed section's title: the localized
 // text at 11 pixels, medium, in the tertiary colour, 8 pixels in from either side, 2 above the bottom.
-class SectionTitle : public TextLine {
+class SectionTitle : public ViewTextLine {
     Q_OBJECT
 public:
     SectionTitle(std::string_view key, Language language, QWidget* parent = nullptr);

@@ -77,7 +77,7 @@ SuggestionBar::SuggestionBar(HistoryEntry suggestion, ViewContext& context, QWid
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(10, 7, 10, 7);
     line->setSpacing(6);
-    line->addWidget(new SymbolLabel("pin", barFontSize, TextLine::Tone::secondary), 0, Qt::AlignVCenter);
+    line->addWidget(new SymbolLabel("pin", barFontSize, ViewTextLine::Tone::secondary), 0, Qt::AlignVCenter);
     sentence_ = new SentenceLine(*this);
     applySentenceWords();
     line->addWidget(sentence_, 1, Qt::AlignVCenter);

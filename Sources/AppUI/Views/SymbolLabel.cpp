@@ -16,7 +16,7 @@ constexpr double smallestScale = 0.4;
 
 } // namespace
 
-SymbolLabel::SymbolLabel(const std::string& name, double pointSize, TextLine::Tone tone, Symbols::Weight weight,
+SymbolLabel::SymbolLabel(const std::string& name, double pointSize, ViewTextLine::Tone tone, Symbols::Weight weight,
                          QWidget* parent)
     : QWidget(parent), name_(name), pointSize_(pointSize), tone_(tone), weight_(weight) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -39,7 +39,7 @@ void SymbolLabel::setReplaceTransition(const ViewEnvironment& environment) {
 
 bool SymbolLabel::isReplacing() const { return replace_ && replace_->isRunning(); }
 
-void SymbolLabel::setTone(TextLine::Tone tone) {
+void SymbolLabel::setTone(ViewTextLine::Tone tone) {
     if (tone == tone_) return;
     tone_ = tone;
     update();
@@ -56,7 +56,7 @@ void SymbolLabel::setFrameSide(int side) {
     updateGeometry();
 }
 
-QColor SymbolLabel::colour() const { return colour_ ? *colour_ : TextLine::colour(tone_, palette()); }
+QColor SymbolLabel::colour() const { return colour_ ? *colour_ : ViewTextLine::colour(tone_, palette()); }
 
 QSize SymbolLabel::sizeHint() const {
     int side = std::max(frameSide_, int(std::ceil(Symbols::boxSide(pointSize_))));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "Drawing/Symbols.h"
 
 #include <QColor>
@@ -21,7 +21,7 @@ class ContentTransition;
 class SymbolLabel : public QWidget {
     Q_OBJECT
 public:
-    SymbolLabel(const std::string& name, double pointSize, TextLine::Tone tone,
+    SymbolLabel(const std::string& name, double pointSize, ViewTextLine::Tone tone,
                 Symbols::Weight weight = Symbols::Weight::regular, QWidget* parent = nullptr);
 
     const std::string& name() const { return name_; }
@@ -30,7 +30,7 @@ public:
     void setName(const std::string& name);
     void setReplaceTransition(const ViewEnvironment& environment);
     bool isReplacing() const;
-    void setTone(TextLine::Tone tone);
+    void setTone(ViewTextLine::Tone tone);
     // A colour of its own in place of the tone; none goes back to the tone.
     void setColour(std::optional<QColor> colour);
     // A side larger than the symbol's box, the symbol centred.
@@ -51,7 +51,7 @@ private:
     QColor leavingColour_;
     ContentTransition* replace_ = nullptr;
     double pointSize_;
-    TextLine::Tone tone_;
+    ViewTextLine::Tone tone_;
     Symbols::Weight weight_;
     std::optional<QColor> colour_;
     int frameSide_ = 0;

@@ -29,7 +29,7 @@ UndoBar::UndoBar(AppModel::UndoNotice notice, ViewContext& context, QWidget* par
     row->setContentsMargins(outerSide + innerSide, innerVertical, outerSide + innerSide, outerBottom + innerVertical);
     row->setSpacing(6);
 
-    row->addWidget(new SymbolLabel("stop.circle", textSize, TextLine::Tone::secondary), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolLabel("stop.circle", textSize, ViewTextLine::Tone::secondary), 0, Qt::AlignVCenter);
 
     message_ = new PlainLabel(textSize, QFont::Normal, PlainLabel::Tone::secondary);
     message_->setObjectName("undoMessage");

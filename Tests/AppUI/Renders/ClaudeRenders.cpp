@@ -5,7 +5,7 @@
 
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/RowBackground.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "AppUI/Views/ClaudeSessionRowView.h"
 #include "AppUI/Views/ClaudeUsageBar.h"

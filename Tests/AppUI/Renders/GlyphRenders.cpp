@@ -1,7 +1,7 @@
 #include "RenderHarness.h"
 
 #include "AppUI/Glyph/ProcessGlyph.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 
 #include <QGridLayout>
 
@@ -82,13 +82,13 @@ public:
         grid->setVerticalSpacing(8);
         int column = 1;
         for (const auto& phase : phases) {
-            auto* label = new TextLine(Look::TextStyle::caption, TextLine::Tone::secondary);
+            auto* label = new ViewTextLine(Look::TextStyle::caption, ViewTextLine::Tone::secondary);
             label->setText(QString(phase.name));
             grid->addWidget(label, 0, column++, Qt::AlignCenter);
         }
         int row = 1;
         for (const char* category : categories) {
-            auto* label = new TextLine(Look::TextStyle::detail, TextLine::Tone::primary);
+            auto* label = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::primary);
             label->setText(QString(category));
             grid->addWidget(label, row, 0);
             column = 1;

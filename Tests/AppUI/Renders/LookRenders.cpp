@@ -4,7 +4,7 @@
 #include "AppUI/Support/OverlayScroller.h"
 #include "AppUI/Support/OverlayScrollers.h"
 #include "AppUI/Support/RowBackground.h"
-#include "AppUI/Support/TextLine.h"
+#include "AppUI/Support/ViewTextLine.h"
 #include "Base/Format.h"
 #include "Drawing/Symbols.h"
 
@@ -34,9 +34,9 @@ public:
         layout->addWidget(new ProcessGlyph(category, phase, 14, context.environment), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* titleLine = new TextLine(Look::TextStyle::title, TextLine::Tone::primary);
+        auto* titleLine = new ViewTextLine(Look::TextStyle::title, ViewTextLine::Tone::primary);
         titleLine->setText(title);
-        auto* detailLine = new TextLine(Look::TextStyle::detail, TextLine::Tone::secondary);
+        auto* detailLine = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::secondary);
         detailLine->setText(detail);
         texts->addWidget(titleLine);
         texts->addWidget(detailLine);
@@ -61,7 +61,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        auto* section = new TextLine(Look::TextStyle::sectionTitle, TextLine::Tone::tertiary);
+        auto* section = new ViewTextLine(Look::TextStyle::sectionTitle, ViewTextLine::Tone::tertiary);
         section->setText(QStringLiteral("Servidores"));
         section->setContentsMargins(8, 0, 8, 2);
         column->addWidget(section);

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "AppUI/Support/Look.h"
+#include "Drawing/TextFont.h"
 
+#include <QColor>
+#include <QFont>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +14,11 @@ class QPainter;
 
 namespace ruvo {
 
-class ViewEnvironment;
-class ContentTransition;
+class ChangeClock;
 
-// One line of plain text in one of the shared text styles and colours, cut with an ellipsis when
-// it does not fit. Text is drawn as it stands: never rich text, "&" never a mnemonic.
+// One line of plain text at a pixel size (a fraction kept) and weight of the widget's font, in one of the
+// shared text colours or a colour of its own, cut with an ellipsis when it does not fit. Text is drawn as it
+// stands: never rich text, "&" never a mnemonic. Both programs' text lines are this one.
 class TextLine : public QWidget {
     Q_OBJECT
 public:
@@ -23,15 +26,15 @@ public:
     // The colour of a tone in a palette: the shared text colours, the faint quaternary, the accent.
     static QColor colour(Tone tone, const QPalette& palette);
 
-    explicit TextLine(Look::TextStyle style = Look::TextStyle::detail, Tone tone = Tone::secondary,
-                      QWidget* parent = nullptr);
+    TextLine(double pixelSize, QFont::Weight weight, Tone tone, QWidget* parent = nullptr);
 
-    // How a new text takes the old one's place: at once; cross-fading; or, for texts with numbers, with
-    // each changed digit rolling upwards (the old one out above, the new one in from below), the rest
-    // cross-fading only where the words change. The last two play on the environment's clock with the
-    // default spring, unless it reduces motion.
-    enum class Change { immediate, crossFade, numeric };
-    void setChange(Change change, const ViewEnvironment& environment);
+    // How a new text takes the old one's place: at once; cross-fading; for texts with numbers, with each
+    // changed digit rolling upwards (the old one out above, the new one in from below), the rest cross-fading
+    // only where the words change; or with the whole line rolling upwards by its height, cut at its edges.
+    // All but the first play on `clock` (none for the first), a child object of the line: it goes with the line
+    // or the next change.
+    enum class Change { immediate, crossFade, numeric, roll };
+    void setChange(Change change, ChangeClock* clock);
     // Whether a change of text is under way.
     bool isChanging() const;
     // The text on its way out while changing; empty otherwise.
@@ -64,14 +67,26 @@ public:
     // With `animated` false the text changes at once whatever the change style.
     void setText(const QString& text, bool animated = true);
     void setText(const std::string& text) { setText(QString::fromStdString(text)); }
-    void setStyle(Look::TextStyle style);
+    // The change from a text shown before this one, as the line's change style plays it.
+    void changeFrom(const QString& previous);
+    void setFontSize(double pixelSize, QFont::Weight weight);
+    double pixelSize() const { return pixelSize_; }
+    QFont::Weight weight() const { return weight_; }
     void setTone(Tone tone);
+    // Drawn in this colour, whatever the tone and the palette.
+    void setColour(QColor colour);
     void setAlignment(Qt::Alignment alignment);
     void setElideMode(Qt::TextElideMode mode);
     // Digits of one width, as tabular figures have, so that a changing number does not shift the line.
     void setTabularDigits(bool tabular);
+    // How narrow the line may grow: to an ellipsis (a text narrower than one keeps its own width), or to
+    // nothing.
+    enum class Shrink { toEllipsis, toNothing };
+    void setShrink(Shrink shrink);
 
+    // The font at the nearest whole pixel size, and the scale that brings it to the size asked for.
     QFont textFont() const;
+    TextFont::Scaled scaledFont() const;
     QColor textColour() const;
     // The text as drawn at the current width.
     QString shownText() const;
@@ -84,6 +99,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Tells assistive technologies the words shown: by default as the accessible name.
+    virtual void describe(const QString& text);
 
 private:
     double alignedLeft(double width) const;
@@ -94,12 +111,15 @@ private:
     QString text_;
     QString leaving_;
     Change change_ = Change::immediate;
-    ContentTransition* transition_ = nullptr;
-    Look::TextStyle style_;
+    ChangeClock* clock_ = nullptr;
+    double pixelSize_;
+    QFont::Weight weight_;
     Tone tone_;
+    std::optional<QColor> colour_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
     bool tabular_ = false;
+    Shrink shrink_ = Shrink::toEllipsis;
 };
 
 } // namespace ruvo

@@ -1,7 +1,8 @@
-#include "AppUI/Support/TextLine.h"
+#include "DesktopKit/TextLine.h"
 
-#include "AppUI/Support/AccessibleText.h"
-#include "AppUI/Support/ContentTransition.h"
+#include "DesktopKit/ChangeClock.h"
+#include "DesktopKit/TabularDigits.h"
+#include "Drawing/LookColours.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -13,8 +14,8 @@
 
 namespace ruvo {
 
-TextLine::TextLine(Look::TextStyle style, Tone tone, QWidget* parent) : QWidget(parent), style_(style), tone_(tone) {
-    AccessibleText::setStaticText(this, QString());
+TextLine::TextLine(double pixelSize, QFont::Weight weight, Tone tone, QWidget* parent)
+    : QWidget(parent), pixelSize_(pixelSize), weight_(weight), tone_(tone) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -25,33 +26,43 @@ void TextLine::setText(const QString& text, bool animated) {
     if (line == text_) return;
     leaving_ = text_;
     text_ = line;
-    AccessibleText::setStaticText(this, text_);
-    if (!transition_) {
+    describe(text_);
+    if (!clock_) {
         leaving_.clear();
-    } else if (!animated || !transition_->start()) {
-        transition_->finish();
+    } else if (!animated || !clock_->start()) {
+        clock_->finish();
         leaving_.clear();
     }
     updateGeometry();
     update();
 }
 
-void TextLine::setChange(Change change, const ViewEnvironment& environment) {
-    change_ = change;
-    delete transition_;
-    transition_ = nullptr;
-    leaving_.clear();
-    if (change != Change::immediate) transition_ = new ContentTransition(*this, environment, Look::defaultSpring());
+void TextLine::changeFrom(const QString& previous) {
+    if (previous == text_ || !clock_) return;
+    leaving_ = previous;
+    if (!clock_->start()) leaving_.clear();
     update();
 }
 
-bool TextLine::isChanging() const { return transition_ && transition_->isRunning(); }
+void TextLine::describe(const QString& text) {
+    if (accessibleName() != text) setAccessibleName(text);
+}
+
+void TextLine::setChange(Change change, ChangeClock* clock) {
+    change_ = change;
+    delete clock_;
+    clock_ = clock;
+    leaving_.clear();
+    update();
+}
+
+bool TextLine::isChanging() const { return clock_ && clock_->isRunning(); }
 
 QString TextLine::leavingText() const { return isChanging() ? leaving_ : QString(); }
 
 std::vector<TextLine::Piece> TextLine::numericPieces(const QString& before, const QString& after) {
     if (before == after) return {{before, after}};
-    std::vector<QString> old = Look::digitRuns(before), now = Look::digitRuns(after);
+    std::vector<QString> old = TabularDigits::runs(before), now = TabularDigits::runs(after);
     bool sameWords = old.size() == now.size();
     for (std::size_t i = 0; sameWords && i < old.size(); ++i) {
         bool oldDigits = old[i][0].isDigit(), nowDigits = now[i][0].isDigit();
@@ -85,14 +96,20 @@ std::vector<TextLine::Piece> TextLine::numericPieces(const QString& before, cons
     return pieces;
 }
 
-void TextLine::setStyle(Look::TextStyle style) {
-    style_ = style;
+void TextLine::setFontSize(double pixelSize, QFont::Weight weight) {
+    pixelSize_ = pixelSize;
+    weight_ = weight;
     updateGeometry();
     update();
 }
 
 void TextLine::setTone(Tone tone) {
     tone_ = tone;
+    update();
+}
+
+void TextLine::setColour(QColor colour) {
+    colour_ = colour;
     update();
 }
 
@@ -112,7 +129,14 @@ void TextLine::setTabularDigits(bool tabular) {
     update();
 }
 
-QFont TextLine::textFont() const { return Look::font(font(), style_); }
+void TextLine::setShrink(Shrink shrink) {
+    shrink_ = shrink;
+    updateGeometry();
+}
+
+TextFont::Scaled TextLine::scaledFont() const { return TextFont::scaled(font(), pixelSize_, weight_); }
+
+QFont TextLine::textFont() const { return scaledFont().font; }
 
 QColor TextLine::colour(Tone tone, const QPalette& palette) {
     switch (tone) {
@@ -125,43 +149,49 @@ QColor TextLine::colour(Tone tone, const QPalette& palette) {
     return Look::primary(palette);
 }
 
-QColor TextLine::textColour() const { return colour(tone_, palette()); }
+QColor TextLine::textColour() const { return colour_.value_or(colour(tone_, palette())); }
 
 double TextLine::advance(const QString& text) const {
-    QFontMetricsF metrics(textFont());
-    return tabular_ ? Look::tabularWidth(metrics, text) : metrics.horizontalAdvance(text);
+    TextFont::Scaled font = scaledFont();
+    QFontMetricsF metrics(font.font);
+    return (tabular_ ? TabularDigits::width(metrics, text) : metrics.horizontalAdvance(text)) * font.scale;
 }
 
 QString TextLine::elided(const QString& text) const {
     double width = contentsRect().width();
     if (advance(text) <= width) return text;
-    return QFontMetricsF(textFont()).elidedText(text, elideMode_, width);
+    TextFont::Scaled font = scaledFont();
+    return QFontMetricsF(font.font).elidedText(text, elideMode_, width / font.scale);
 }
 
 QString TextLine::shownText() const { return elided(text_); }
 
 double TextLine::baseline() const {
-    QFontMetricsF metrics(textFont());
+    TextFont::Scaled font = scaledFont();
+    QFontMetricsF metrics(font.font);
     QRectF area = contentsRect();
-    if (alignment_ & Qt::AlignTop) return area.top() + metrics.ascent();
-    if (alignment_ & Qt::AlignBottom) return area.bottom() - metrics.descent();
-    return area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    if (alignment_ & Qt::AlignTop) return area.top() + metrics.ascent() * font.scale;
+    if (alignment_ & Qt::AlignBottom) return area.bottom() - metrics.descent() * font.scale;
+    return area.top() + (area.height() - metrics.height() * font.scale) / 2 + metrics.ascent() * font.scale;
 }
 
 QSize TextLine::sizeHint() const {
-    QFontMetricsF metrics(textFont());
+    TextFont::Scaled font = scaledFont();
+    QFontMetricsF metrics(font.font);
     QMargins margins = contentsMargins();
     return QSize(int(std::ceil(advance(text_))) + margins.left() + margins.right(),
-                 int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
+                 int(std::ceil(metrics.height() * font.scale)) + margins.top() + margins.bottom());
 }
 
 QSize TextLine::minimumSizeHint() const {
+    QSize size = sizeHint();
+    if (shrink_ == Shrink::toNothing) return {0, size.height()};
     // Shrinks to an ellipsis, but a text narrower than one (a separator dot) keeps its own width.
-    QFontMetricsF metrics(textFont());
+    TextFont::Scaled font = scaledFont();
     QMargins margins = contentsMargins();
-    double width = std::min(metrics.horizontalAdvance(QStringLiteral("\u2026")), advance(text_));
-    return QSize(int(std::ceil(width)) + margins.left() + margins.right(),
-                 int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
+    double width =
+        std::min(QFontMetricsF(font.font).horizontalAdvance(QStringLiteral("\u2026")) * font.scale, advance(text_));
+    return QSize(int(std::ceil(width)) + margins.left() + margins.right(), size.height());
 }
 
 double TextLine::alignedLeft(double width) const {
@@ -176,25 +206,33 @@ std::vector<TextLine::Drawn> TextLine::drawing() const {
         QString shown = shownText();
         return {{shown, alignedLeft(advance(shown)), 0, 1}};
     }
-    double progress = transition_->progress();
+    double progress = clock_->progress();
     if (change_ == Change::numeric) return numericDrawing(progress);
+    // A roll moves each text by the whole line: out above, in from below.
+    double travel = change_ == Change::roll ? contentsRect().height() : 0;
     QString leaving = elided(leaving_), shown = shownText();
-    return {{leaving, alignedLeft(advance(leaving)), 0, 1 - progress, Drawn::Motion::leaves},
-            {shown, alignedLeft(advance(shown)), 0, progress, Drawn::Motion::arrives}};
+    return {{leaving, alignedLeft(advance(leaving)), -progress * travel, 1 - progress, Drawn::Motion::leaves},
+            {shown, alignedLeft(advance(shown)), (1 - progress) * travel, progress, Drawn::Motion::arrives}};
 }
 
 void TextLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setFont(textFont());
+    TextFont::Scaled font = scaledFont();
     painter.setPen(textColour());
+    if (change_ == Change::roll && isChanging()) painter.setClipRect(rect());
+    // The font has a whole pixel size; the painter brings it to the size asked for.
+    const double scale = font.scale;
+    if (scale != 1) painter.scale(scale, scale);
+    painter.setFont(font.font);
     QRectF area = contentsRect();
     int flags = int(alignment_ & Qt::AlignVertical_Mask) | Qt::AlignLeft | Qt::TextSingleLine;
     for (const Drawn& drawn : drawing()) {
         if (drawn.text.isEmpty() || drawn.opacity <= 0) continue;
         painter.setOpacity(drawn.opacity);
-        QRectF line(drawn.left, area.top() + drawn.shift, advance(drawn.text) + 1, area.height());
+        QRectF line(drawn.left / scale, (area.top() + drawn.shift) / scale, advance(drawn.text) / scale + 1,
+                    area.height() / scale);
         if (tabular_)
-            Look::drawTabular(painter, drawn.left, line, drawn.text);
+            TabularDigits::draw(painter, line.left(), line, drawn.text);
         else
             painter.drawText(line, flags, drawn.text);
     }
@@ -206,7 +244,8 @@ std::vector<TextLine::Drawn> TextLine::numericDrawing(double progress) const {
     bool fits = advance(text_) <= contentsRect().width();
     std::vector<Piece> pieces = numericPieces(fits ? leaving_ : elided(leaving_), shownText());
     // How far a digit travels on its way in or out.
-    double travel = QFontMetricsF(textFont()).height() * 0.5;
+    TextFont::Scaled font = scaledFont();
+    double travel = QFontMetricsF(font.font).height() * font.scale * 0.5;
     std::vector<Drawn> out;
     auto add = [&](const QString& text, double left, double shift, double opacity, Drawn::Motion motion) {
         if (!text.isEmpty() && opacity > 0) out.push_back({text, left, shift, opacity, motion});
