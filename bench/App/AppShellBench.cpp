@@ -15,6 +15,7 @@
 // RUVO_BENCH_FLOOR_FRAMES_PER_SECOND (15) sets the floor's rate (30, to compare with a build whose glyphs move at 30).
 #include "ProcessCore/System/ProcFS.h"
 
+#include "Support/ProcessCPU.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/XSession.h"
 
@@ -60,18 +61,6 @@ QCoreApplication& application() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
-}
-
-// CPU seconds a process has used, user and system; zero when it cannot be read.
-double cpuSeconds(qint64 pid) {
-    char path[32];
-    char text[2048];
-    std::snprintf(path, sizeof path, "%lld/stat", static_cast<long long>(pid));
-    ssize_t length = ProcFS::readSmall(path, text, sizeof text);
-    auto stat = length > 0 ? ProcFS::parseStat(std::string_view(text, static_cast<size_t>(length))) : std::nullopt;
-    if (!stat) return 0;
-    return static_cast<double>(stat->userTicks + stat->systemTicks) /
-           static_cast<double>(ProcFS::clockTicksPerSecond());
 }
 
 // The main thread's CPU seconds, user and system; zero when they cannot be read.
@@ -261,12 +250,12 @@ struct CPUFigure {
     double elapsed = 0;
 };
 CPUFigure measureCPU(qint64 pid, double seconds) {
-    double before = cpuSeconds(pid);
+    double before = bench::processCPUSeconds(pid);
     double mainBefore = mainThreadCPUSeconds(pid);
     auto start = Clock::now();
     sleepFor(seconds);
     CPUFigure figure;
-    figure.seconds = cpuSeconds(pid) - before;
+    figure.seconds = bench::processCPUSeconds(pid) - before;
     double mainUsed = mainThreadCPUSeconds(pid) - mainBefore;
     figure.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     figure.percent = 100 * figure.seconds / figure.elapsed;

@@ -13,6 +13,7 @@
 #include "Support/CPUTime.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/PrivateHome.h"
+#include "Support/ProcessCPU.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/XSession.h"
 
@@ -95,18 +96,6 @@ public:
 private:
     QProcess process_;
 };
-
-// CPU seconds a process has used, user and system, in all its threads, also those that ended; zero when they
-// cannot be read.
-double cpuSeconds(qint64 pid) {
-    char path[32];
-    char text[2048];
-    std::snprintf(path, sizeof path, "%lld/stat", static_cast<long long>(pid));
-    ssize_t length = ProcFS::readSmall(path, text, sizeof text);
-    auto stat = length > 0 ? ProcFS::parseStat(std::string_view(text, static_cast<size_t>(length))) : std::nullopt;
-    if (!stat) return 0;
-    return double(stat->userTicks + stat->systemTicks) / double(ProcFS::clockTicksPerSecond());
-}
 
 // The same CPU time to the nanosecond, from the process's CPU clock (the ticks of /proc/<pid>/stat are 10 ms, a
 // tenth of the target over two minutes); negative when it cannot be read.
@@ -308,7 +297,7 @@ void BM_AtRestBesideTheApplication(benchmark::State& state) {
         // Its first entries, the first paints and the application's first publications are not what is measured.
         sleepFor(20);
 
-        const double cpuBefore = cpuSeconds(pid);
+        const double cpuBefore = bench::processCPUSeconds(pid);
         const double clockBefore = cpuClockSeconds(pid);
         const double mainBefore = mainThreadCPUMilliseconds(pid);
         const double wakesBefore = mainThreadWakes(pid);
@@ -326,7 +315,7 @@ void BM_AtRestBesideTheApplication(benchmark::State& state) {
             if (now && !(published && *now == *published)) ++publications;
             if (now) published = now;
         }
-        const double used = cpuSeconds(pid) - cpuBefore;
+        const double used = bench::processCPUSeconds(pid) - cpuBefore;
         const double clockAfter = cpuClockSeconds(pid);
         const double mainUsed = mainThreadCPUMilliseconds(pid) - mainBefore;
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
