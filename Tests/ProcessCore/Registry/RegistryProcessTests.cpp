@@ -285,10 +285,15 @@ TEST_F(RegistryWithProcesses, ServerThatOverwroteItsCommandIsStoppedButOfferedNo
                         .directory = home / "cache",
                         .ownGroup = true});
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
-    auto item = itemRootedAt(child.pid(), port);
-    ASSERT_TRUE(item);
-    ASSERT_GT(item->commandLine.size(), 1u);
-    ASSERT_NE(item->commandLine.front().find(' '), std::string::npos) << "redis did not retitle itself";
+    // It may listen before it writes its new title.
+    decltype(itemRootedAt(child.pid(), port)) item;
+    ASSERT_TRUE(eventually(
+        [&] {
+            item = itemRootedAt(child.pid(), port);
+            return item && item->commandLine.size() > 1 && item->commandLine.front().find(' ') != std::string::npos;
+        },
+        patience))
+        << "redis did not retitle itself";
     EXPECT_EQ(item->title, "redis");
     EXPECT_EQ(item->providerID, "DatabaseProvider");
     EXPECT_EQ(item->signature.workingDirectory, "~/cache");
