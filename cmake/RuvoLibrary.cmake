@@ -3,6 +3,9 @@
 function(ruvo_library name)
   cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  # Most of a file's compile time is spent reading Qt's and the standard library's headers: in batches
+  # of 8 they are read once per batch.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${RUVO_UNITY})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Sources)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ruvo_warnings)
   if(ARG_ALIAS)
@@ -23,7 +26,7 @@ function(ruvo_test name)
   # Each test file reads GoogleTest and most of Qt again: compiled in batches of 8, a program's files
   # read them once per batch. A file whose helpers share a name with another file's is compiled on
   # its own (SKIP_UNITY_BUILD_INCLUSION).
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${RUVO_UNITY_TESTS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${RUVO_UNITY})
   target_compile_options(${name} PRIVATE ${RUVO_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main ruvo_warnings)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Tests)

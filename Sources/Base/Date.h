@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <ctime>
 
 namespace ruvo {
 
@@ -12,6 +13,9 @@ struct Date {
     static constexpr double referenceDateOffset = 978307200.0;
 
     static Date now();
+    static constexpr Date fromTimespec(const timespec& time) {
+        return Date{static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9};
+    }
     static constexpr Date distantPast() { return Date{-62135769600.0}; }
     static constexpr Date fromReferenceSeconds(double seconds) { return Date{seconds + referenceDateOffset}; }
     constexpr double secondsSinceReferenceDate() const { return secondsSince1970 - referenceDateOffset; }

@@ -10,6 +10,9 @@
 
 namespace ruvo {
 
+// A UTF-8 text of the model's, for a widget.
+inline QString qtText(const std::string& text) { return QString::fromStdString(text); }
+
 // A text of the localisation table, for a widget; a key without a text shows as it stands.
 inline QString uiText(std::string_view key, Language language) {
     return QString::fromStdString(Localization::text(key, language));

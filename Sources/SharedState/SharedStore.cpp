@@ -22,9 +22,6 @@
 namespace ruvo {
 namespace {
 
-constexpr const char* snapshotName = "snapshot.json";
-constexpr const char* heartbeatName = "heartbeat";
-constexpr const char* pendingName = "pending.json";
 constexpr const char* commandsName = "commands";
 
 [[noreturn]] void throwErrno(int error, const std::string& what) {
@@ -121,30 +118,30 @@ std::optional<SharedStore> SharedStore::appGroup(std::string_view identifier) {
 void SharedStore::writeSnapshot(const WidgetSnapshot& snapshot) const {
     if (int error = makeFolders(root_)) throwErrno(error, "cannot create " + root_);
     std::string text = WidgetJson::dump(snapshot);
-    std::string path = root_ + "/" + snapshotName;
+    std::string path = root_ + "/" + snapshotFileName;
     if (int error = writeAtomically(root_, path, text)) throwErrno(error, "cannot write " + path);
 }
 
 WidgetSnapshot SharedStore::readSnapshot() const {
-    auto text = readRegular(root_ + "/" + snapshotName, maximumSnapshotSize);
+    auto text = readRegular(root_ + "/" + snapshotFileName, maximumSnapshotSize);
     if (!text) return WidgetSnapshot::empty();
     return snapshotFrom(*text);
 }
 
 void SharedStore::touchHeartbeat(Date date) const {
     std::string text = heartbeatText(date.secondsSince1970);
-    if (!text.empty()) writeAtomically(root_, root_ + "/" + heartbeatName, text);
+    if (!text.empty()) writeAtomically(root_, root_ + "/" + heartbeatFileName, text);
 }
 
 SharedStore::AppStatus SharedStore::appStatus(Date now) const {
-    auto text = readRegular(root_ + "/" + heartbeatName, maximumHeartbeatSize);
+    auto text = readRegular(root_ + "/" + heartbeatFileName, maximumHeartbeatSize);
     if (!text) return text.error() == EACCES || text.error() == EPERM ? AppStatus::noAccess : AppStatus::notRunning;
     auto beat = heartbeatFrom(*text);
     return beat ? statusAt(*beat, now) : AppStatus::notRunning;
 }
 
 std::optional<Date> SharedStore::heartbeat() const {
-    auto text = readRegular(root_ + "/" + heartbeatName, maximumHeartbeatSize);
+    auto text = readRegular(root_ + "/" + heartbeatFileName, maximumHeartbeatSize);
     if (!text) return std::nullopt;
     return heartbeatFrom(*text);
 }
@@ -160,7 +157,7 @@ void SharedStore::enqueue(const WidgetCommand& command) const {
 }
 
 void SharedStore::markPending(const WidgetCommand& command) const {
-    std::string path = root_ + "/" + pendingName;
+    std::string path = root_ + "/" + pendingFileName;
     auto pending = decodePending(path);
     pending.insert_or_assign(command.itemID, command);
     try {
@@ -174,7 +171,7 @@ void SharedStore::markPending(const WidgetCommand& command) const {
 
 std::map<std::string, WidgetCommand> SharedStore::pendingCommands(const WidgetSnapshot& after, Date now,
                                                                   double maximumAge) const {
-    return pendingAfter(decodePending(root_ + "/" + pendingName), after, now, maximumAge);
+    return pendingAfter(decodePending(root_ + "/" + pendingFileName), after, now, maximumAge);
 }
 
 WidgetSnapshot SharedStore::snapshotFrom(std::string_view text) {

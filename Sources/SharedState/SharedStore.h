@@ -32,6 +32,11 @@ public:
     // or the container is a link, not a folder, another user's or cannot be made.
     static std::optional<SharedStore> appGroup(std::string_view identifier);
 
+    // The files of the folder, by name.
+    static constexpr const char* snapshotFileName = "snapshot.json";
+    static constexpr const char* heartbeatFileName = "heartbeat";
+    static constexpr const char* pendingFileName = "pending.json";
+
     // The most the widget reads of each file; a larger file is unreadable. A snapshot of a few hundred items
     // holds some tens of KB and one of ten thousand items with long titles under 2 MiB, while reading more
     // than that already costs a widget a noticeable pause and tens of MB of memory. "pending.json" keeps one

@@ -13,10 +13,6 @@
 namespace ruvo {
 namespace {
 
-constexpr const char* snapshotName = "snapshot.json";
-constexpr const char* heartbeatName = "heartbeat";
-constexpr const char* pendingName = "pending.json";
-
 // A file that is not there, or cannot be opened as a regular file: the error number.
 struct Missing {
     int error;
@@ -112,7 +108,7 @@ int SharedStoreReader::refresh(std::optional<Cached<Value>>& cache, const char* 
 
 WidgetSnapshot SharedStoreReader::readSnapshot() {
     std::lock_guard lock(mutex_);
-    refresh(snapshot_, snapshotName, SharedStore::maximumSnapshotSize, WidgetSnapshot::empty(),
+    refresh(snapshot_, SharedStore::snapshotFileName, SharedStore::maximumSnapshotSize, WidgetSnapshot::empty(),
             [](std::string text) { return SharedStore::snapshotFrom(std::move(text)); });
     return snapshot_ ? snapshot_->value : WidgetSnapshot::empty();
 }
@@ -120,7 +116,8 @@ WidgetSnapshot SharedStoreReader::readSnapshot() {
 std::map<std::string, WidgetCommand> SharedStoreReader::pendingCommands(const WidgetSnapshot& after, Date now,
                                                                         double maximumAge) {
     std::lock_guard lock(mutex_);
-    refresh(pending_, pendingName, SharedStore::maximumPendingSize, std::map<std::string, WidgetCommand>{},
+    refresh(pending_, SharedStore::pendingFileName, SharedStore::maximumPendingSize,
+            std::map<std::string, WidgetCommand>{},
             [](std::string text) { return SharedStore::pendingFrom(std::move(text)); });
     if (!pending_) return {};
     return SharedStore::pendingAfter(pending_->value, after, now, maximumAge);
@@ -128,8 +125,8 @@ std::map<std::string, WidgetCommand> SharedStoreReader::pendingCommands(const Wi
 
 SharedStore::AppStatus SharedStoreReader::appStatus(Date now) {
     std::lock_guard lock(mutex_);
-    int error = refresh(heartbeat_, heartbeatName, SharedStore::maximumHeartbeatSize, std::optional<Date>{},
-                        [](std::string text) { return SharedStore::heartbeatFrom(text); });
+    int error = refresh(heartbeat_, SharedStore::heartbeatFileName, SharedStore::maximumHeartbeatSize,
+                        std::optional<Date>{}, [](std::string text) { return SharedStore::heartbeatFrom(text); });
     if (error)
         return error == EACCES || error == EPERM ? SharedStore::AppStatus::noAccess
                                                  : SharedStore::AppStatus::notRunning;
@@ -139,7 +136,7 @@ SharedStore::AppStatus SharedStoreReader::appStatus(Date now) {
 
 std::optional<Date> SharedStoreReader::heartbeat() {
     std::lock_guard lock(mutex_);
-    refresh(heartbeat_, heartbeatName, SharedStore::maximumHeartbeatSize, std::optional<Date>{},
+    refresh(heartbeat_, SharedStore::heartbeatFileName, SharedStore::maximumHeartbeatSize, std::optional<Date>{},
             [](std::string text) { return SharedStore::heartbeatFrom(text); });
     return heartbeat_ ? heartbeat_->value : std::nullopt;
 }

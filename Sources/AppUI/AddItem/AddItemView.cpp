@@ -26,8 +26,6 @@
 namespace ruvo {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-
 ViewTextLine* caption(const QString& title, QWidget* parent) {
     auto* line = new ViewTextLine(Look::TextStyle::detail, ViewTextLine::Tone::tertiary, parent);
     line->setText(title);
@@ -163,7 +161,7 @@ QWidget* AddItemView::makeNameRow() {
     categoryPicker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     categoryPicker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (const auto& category : categories())
-        categoryPicker_->addItem(text(CategoryStyle::of(category, model_.language()).title));
+        categoryPicker_->addItem(qtText(CategoryStyle::of(category, model_.language()).title));
     connect(categoryPicker_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(categories().size())) form_.setCategory(categories()[size_t(index)]);
     });
@@ -227,7 +225,7 @@ void AddItemView::apply() {
     applying_ = true;
     auto follow = [](QLineEdit* field, const std::string& value) {
         // Only a change from outside the field is written back, so the cursor stays where the user typed.
-        if (field->text().toStdString() != value) field->setText(text(value));
+        if (field->text().toStdString() != value) field->setText(qtText(value));
     };
     follow(command_, form_.command());
     follow(directory_, form_.directory());
@@ -241,7 +239,7 @@ void AddItemView::apply() {
     folderSymbol_->setTone(form_.directoryExists() ? ViewTextLine::Tone::secondary : ViewTextLine::Tone::tertiary);
 
     std::string suggested = form_.suggestedName();
-    name_->setPlaceholderText(suggested.empty() ? uiText("Nome", model_.language()) : text(suggested));
+    name_->setPlaceholderText(suggested.empty() ? uiText("Nome", model_.language()) : qtText(suggested));
     auto offered = std::find(categories().begin(), categories().end(), category);
     categoryPicker_->setCurrentIndex(offered == categories().end() ? -1 : int(offered - categories().begin()));
 
@@ -257,7 +255,7 @@ void AddItemView::applyScripts() {
     chips_.reconcile(
         form_.scriptCommands(), [](const AddItemForm::ScriptCommand& script) { return script.script; },
         [this](const AddItemForm::ScriptCommand& script) {
-            auto* chip = new ChipButton(text(script.script), scriptsRow_);
+            auto* chip = new ChipButton(qtText(script.script), scriptsRow_);
             connect(chip, &ChipButton::clicked, this, [this, name = script.script] {
                 // The command the script has now.
                 for (const auto& script : form_.scriptCommands())
@@ -297,7 +295,7 @@ void AddItemView::applyGroups() {
         entry(uiText("Nenhum", model_.language()), AddItemForm::GroupChoice::none());
         if (!groups.empty()) {
             divider();
-            for (const auto& [id, name] : groups) entry(text(name), AddItemForm::GroupChoice::existing(id));
+            for (const auto& [id, name] : groups) entry(qtText(name), AddItemForm::GroupChoice::existing(id));
         }
         divider();
         entry(uiText("Novo grupo…", model_.language()), AddItemForm::GroupChoice::newGroup());
@@ -317,7 +315,7 @@ void AddItemView::applySuggestions() {
         suggestions, [](const std::string& path) { return path; },
         [this](const std::string& path) {
             const std::string abbreviated = AddItemForm::abbreviateHome(path, form_.home());
-            auto* button = new PlainButton(text(abbreviated), Look::font(*this, 12), ViewTextLine::Tone::secondary,
+            auto* button = new PlainButton(qtText(abbreviated), Look::font(*this, 12), ViewTextLine::Tone::secondary,
                                            suggestionList_);
             // Clicking must not take the focus from the folder field, which keeps the list open.
             button->setFocusPolicy(Qt::NoFocus);
@@ -344,7 +342,7 @@ void AddItemView::chooseFolder() {
         return;
     }
     QString start;
-    if (form_.directoryExists()) start = text(form_.expandedDirectory());
+    if (form_.directoryExists()) start = qtText(form_.expandedDirectory());
     auto* dialog = new QFileDialog(window(), QString(), start);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);

@@ -1,4 +1,5 @@
 #include "AppUI/Views/ClaudeSessionDetails.h"
+#include "DesktopKit/UiText.h"
 
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/CategoryStyle.h"
@@ -24,17 +25,15 @@ namespace {
 
 constexpr double textSize = 11;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 // A process name that opens its row: a dot, green while it runs, and the title as it stands.
 class LinkedNameButton : public QAbstractButton {
 public:
     LinkedNameButton(const AppModel::Row& row, QWidget* parent) : QAbstractButton(parent), running_(row.isRunning()) {
-        setText(qt(row.title));
-        setAccessibleName(qt(row.title));
+        setText(qtText(row.title));
+        setAccessibleName(qtText(row.title));
         // A title's "&" is text, not a mnemonic: setText made one a shortcut of the button.
         setShortcut(QKeySequence());
-        setObjectName(qt("linked:" + row.id()));
+        setObjectName(qtText("linked:" + row.id()));
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -74,7 +73,7 @@ class ActionButton : public QAbstractButton {
 public:
     ActionButton(const std::string& title, std::string symbol, QWidget* parent)
         : QAbstractButton(parent), symbol_(std::move(symbol)) {
-        setText(qt(title));
+        setText(qtText(title));
         setObjectName("action");
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -114,11 +113,11 @@ private:
 class SubagentEntry : public QWidget {
 public:
     SubagentEntry(const ClaudeSubagent& agent, Language language, QWidget* parent)
-        : QWidget(parent), description_(qt(agent.description)), language_(language) {
-        if (agent.type) type_ = qt(*agent.type);
+        : QWidget(parent), description_(qtText(agent.description)), language_(language) {
+        if (agent.type) type_ = qtText(*agent.type);
         AccessibleText::setStaticText(this, type_.isEmpty() ? description_
                                                             : description_ + QStringLiteral(" \u00b7 ") + type_);
-        setObjectName(qt("subagent:" + agent.id));
+        setObjectName(qtText("subagent:" + agent.id));
         setToolTip(Look::plainToolTip(description_));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -286,7 +285,7 @@ QWidget* ClaudeSessionDetails::makeFacts(QWidget* parent) {
     int line = 0;
     auto addFact = [&](const char* key, QWidget* value) {
         auto* label = text(Localization::text(key, language), ViewTextLine::Tone::tertiary,
-                           qt(std::string("label:") + key), column);
+                           qtText(std::string("label:") + key), column);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(label, line, 0, Qt::AlignRight | Qt::AlignTop);
         grid->addWidget(value, line, 1, Qt::AlignLeft | Qt::AlignTop);

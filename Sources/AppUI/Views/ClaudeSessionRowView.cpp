@@ -1,4 +1,5 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
+#include "DesktopKit/UiText.h"
 
 #include "AppModel/ModelClock.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
@@ -29,8 +30,6 @@
 namespace ruvo {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 // project · state [· link-symbol count], one line at 11 points; the project gives way first.
 class StatusLineView : public QWidget {
 public:
@@ -42,10 +41,10 @@ public:
 
     void setLine(const ClaudeSessionContent::StatusLine& line) {
         line_ = line;
-        QString words = qt(line_.project) + QStringLiteral(" \u00b7 ") + qt(line_.stateText);
-        if (!line_.countText.empty()) words += QStringLiteral(" \u00b7 ") + qt(line_.countText);
+        QString words = qtText(line_.project) + QStringLiteral(" \u00b7 ") + qtText(line_.stateText);
+        if (!line_.countText.empty()) words += QStringLiteral(" \u00b7 ") + qtText(line_.countText);
         AccessibleText::setStaticText(this, words);
-        setAccessibleDescription(qt(line_.countToolTip));
+        setAccessibleDescription(qtText(line_.countToolTip));
         updateGeometry();
         update();
     }
@@ -61,7 +60,7 @@ protected:
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
             if (!line_.countText.empty() && help->pos().x() >= countLeft())
-                QToolTip::showText(help->globalPos(), Look::plainToolTip(qt(line_.countToolTip)), this);
+                QToolTip::showText(help->globalPos(), Look::plainToolTip(qtText(line_.countToolTip)), this);
             else
                 QToolTip::hideText();
             return true;
@@ -83,11 +82,11 @@ protected:
         double tail = countWidth();
         double available = width() - tail;
         // The state keeps its room; the project gets what is left, at least an ellipsis.
-        QString state = qt(line_.stateText);
+        QString state = qtText(line_.stateText);
         double stateWidth = metrics.horizontalAdvance(state);
         double projectRoom =
             std::max(available - stateWidth - 2 * spacing - dotWidth, metrics.horizontalAdvance("\u2026"));
-        QString project = metrics.elidedText(qt(line_.project), Qt::ElideRight, projectRoom);
+        QString project = metrics.elidedText(qtText(line_.project), Qt::ElideRight, projectRoom);
         double x = 0;
         auto draw = [&](const QString& text, const QColor& colour, double room) {
             QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(room, 0.0));
@@ -106,7 +105,7 @@ protected:
         double icon = Symbols::boxSide(iconSize);
         Symbols::paint(painter, "link", QPointF(x + icon / 2, height() / 2.0), iconSize, secondary);
         x += icon + 2;
-        draw(qt(line_.countText), secondary, metrics.horizontalAdvance(qt(line_.countText)));
+        draw(qtText(line_.countText), secondary, metrics.horizontalAdvance(qtText(line_.countText)));
     }
 
 private:
@@ -119,15 +118,15 @@ private:
         if (line_.countText.empty()) return 0;
         QFontMetricsF metrics(textFont());
         return spacing + metrics.horizontalAdvance(QStringLiteral("\u00b7")) + spacing + Symbols::boxSide(iconSize) +
-               2 + metrics.horizontalAdvance(qt(line_.countText));
+               2 + metrics.horizontalAdvance(qtText(line_.countText));
     }
     double countLeft() const { return width() - countWidth() + spacing; }
 
     double naturalWidth() const {
         QFontMetricsF metrics(textFont());
-        return metrics.horizontalAdvance(qt(line_.project)) + spacing +
+        return metrics.horizontalAdvance(qtText(line_.project)) + spacing +
                metrics.horizontalAdvance(QStringLiteral("\u00b7")) + spacing +
-               metrics.horizontalAdvance(qt(line_.stateText)) + countWidth();
+               metrics.horizontalAdvance(qtText(line_.stateText)) + countWidth();
     }
 
     ClaudeSessionContent::StatusLine line_;

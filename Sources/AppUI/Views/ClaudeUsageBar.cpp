@@ -1,4 +1,5 @@
 #include "AppUI/Views/ClaudeUsageBar.h"
+#include "DesktopKit/UiText.h"
 
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
@@ -26,11 +27,9 @@ constexpr double meterSpacing = 4;
 // Percents are limited to this before rounding: far inside a 64-bit integer and exact in a double.
 constexpr double largestPercent = 1e15;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 // The bar's texts have monospaced digits, so figures do not shift as they change.
 double figuresWidth(const QFontMetricsF& metrics, const std::string& text) {
-    return TabularDigits::width(metrics, qt(text));
+    return TabularDigits::width(metrics, qtText(text));
 }
 
 } // namespace
@@ -100,8 +99,8 @@ void ClaudeUsageBar::rebuild() {
     tokenText_ = std::move(tokenText);
     tokenToolTip_ = std::move(tokenToolTip);
     QStringList words;
-    for (const auto& meter : meters_) words << qt(meter.label + " " + meter.percentText);
-    if (!tokenText_.empty()) words << qt(tokenText_);
+    for (const auto& meter : meters_) words << qtText(meter.label + " " + meter.percentText);
+    if (!tokenText_.empty()) words << qtText(tokenText_);
     AccessibleText::setStaticText(this, words.join(QStringLiteral(" \u00b7 ")));
     updateGeometry();
     update();
@@ -145,8 +144,8 @@ QSize ClaudeUsageBar::minimumSizeHint() const { return sizeHint(); }
 QString ClaudeUsageBar::toolTipAt(QPointF point) const {
     Placement places = placement();
     for (size_t i = 0; i < meters_.size(); ++i)
-        if (places.meters[i].contains(point)) return qt(meters_[i].toolTip);
-    if (!tokenText_.empty() && places.tokens.contains(point)) return qt(tokenToolTip_);
+        if (places.meters[i].contains(point)) return qtText(meters_[i].toolTip);
+    if (!tokenText_.empty() && places.tokens.contains(point)) return qtText(tokenToolTip_);
     return {};
 }
 
@@ -175,7 +174,7 @@ void ClaudeUsageBar::paintEvent(QPaintEvent*) {
     Placement places = placement();
     auto drawText = [&](double x, const QRectF& line, const std::string& text, const QColor& colour) {
         painter.setPen(colour);
-        TabularDigits::draw(painter, x, line, qt(text));
+        TabularDigits::draw(painter, x, line, qtText(text));
     };
     for (size_t i = 0; i < meters_.size(); ++i) {
         const Meter& meter = meters_[i];

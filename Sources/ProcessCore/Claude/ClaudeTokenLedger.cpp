@@ -140,10 +140,6 @@ int64_t add(int64_t a, int64_t b) {
     return b > 0 ? INT64_MAX : INT64_MIN;
 }
 
-Date modificationDate(const struct stat& st) {
-    return Date{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
-}
-
 std::string resolvedPath(const std::string& path) {
     char buffer[PATH_MAX];
     return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
@@ -354,7 +350,7 @@ void ClaudeTokenLedger::transcriptFiles(Date modifiedAfter, const std::function<
             struct stat st {};
             // Only regular files: a pipe named like a transcript would hang the pass.
             if (fstatat(dirfd(dir), name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-            Date modified = modificationDate(st);
+            Date modified = Date::fromTimespec(st.st_mtim);
             if (!(modified > modifiedAfter)) continue;
             path.append("/").append(view);
             if (isLink) {

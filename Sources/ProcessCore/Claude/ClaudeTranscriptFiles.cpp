@@ -18,10 +18,6 @@
 namespace ruvo {
 namespace {
 
-Date modificationDate(const struct stat& st) {
-    return Date{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
-}
-
 bool isASCIIAlphanumeric(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -74,7 +70,7 @@ std::vector<ClaudeSessionScanner::LogFile> ClaudeSessionScanner::logFiles(const 
         std::string path = folder + "/" + name;
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) continue;
-        files.push_back(LogFile{std::move(path), modificationDate(st), static_cast<int64_t>(st.st_size)});
+        files.push_back(LogFile{std::move(path), Date::fromTimespec(st.st_mtim), static_cast<int64_t>(st.st_size)});
     }
     std::stable_sort(files.begin(), files.end(),
                      [](const LogFile& a, const LogFile& b) { return a.modified > b.modified; });
@@ -122,7 +118,7 @@ std::vector<ClaudeSubagent> ClaudeSessionScanner::runningSubagents(const std::st
             continue;
         struct stat st {};
         if (stat((folder + "/" + stem + ".jsonl").c_str(), &st) != 0) continue;
-        if (now.since(modificationDate(st)) >= subagentActivityLimit) continue;
+        if (now.since(Date::fromTimespec(st.st_mtim)) >= subagentActivityLimit) continue;
         auto description = meta.find("description");
         auto type = meta.find("agentType");
         agents.emplace_back(
