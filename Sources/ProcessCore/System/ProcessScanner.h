@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Date.h"
+#include "Base/UniqueFd.h"
 #include "ProcessCore/Model/RawProcess.h"
 #include "ProcessCore/System/ProcArgs.h"
 #include "ProcessCore/System/ProcFS.h"
@@ -75,8 +76,19 @@ private:
         Date startDate;
         uint64_t count = 0;
         std::vector<ProcFS::SocketDescriptor> sockets;
+        // The descriptor whose link could not be read when the folder may be listed but not read.
+        std::optional<int> refused;
     };
 
+    // The stat file of an accepted process, kept open and read again from its start on each scan;
+    // `inode` is the process folder's when it was opened.
+    struct StatFile {
+        uint64_t inode = 0;
+        UniqueFd file;
+    };
+
+    // The text of the stat file of the process in `folder`; its length, or -1.
+    ssize_t readStat(const ProcFS::ProcessFolder& folder, char* buffer, size_t capacity);
     std::optional<ProcArgs> readArguments(int32_t pid);
     CachedIdentity readIdentity(int32_t pid, Date startDate, const std::string& command);
     static std::optional<uint64_t> descriptorCount(int32_t pid);
@@ -98,6 +110,14 @@ private:
     // Listening sockets that no accepted process was found to hold when every descriptor folder
     // was read: they belong to other users or to folders we may not read.
     std::unordered_set<uint64_t> unownedListeners_;
+    // /proc, opened for listing; the listing of the last scan.
+    UniqueFd processFolder_;
+    std::vector<ProcFS::ProcessFolder> folders_;
+    // Kernel threads by pid, with their folder's inode: passed over unread while the folder stays.
+    std::unordered_map<int32_t, uint64_t> kernelThreads_;
+    std::unordered_map<int32_t, StatFile> statFiles_;
+    // How many stat files may stay open, a share of the descriptors the process may hold.
+    size_t statFileBudget_;
 };
 
 } // namespace ruvo

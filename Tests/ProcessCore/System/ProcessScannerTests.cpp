@@ -149,6 +149,23 @@ TEST(ProcessScanner, ASettledProcessComesFromTheCache) {
     EXPECT_EQ(process->workingDirectory, LibProc::workingDirectory(child.pid()));
 }
 
+TEST(ProcessScanner, ASettledProcessThatMovesIsSeenMovedOnTheNextScan) {
+    testing::TemporaryFolder temporary;
+    SystemChild child;
+    auto scanner = settledScanner();
+    auto before = find(scanner.scan(), child.pid());
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->processGroupID, getpgrp());
+    ASSERT_EQ(child.request("chdir " + temporary.path()), "ok");
+    ASSERT_EQ(child.request("newgroup"), "ok");
+    auto after = find(scanner.scan(), child.pid());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->workingDirectory, temporary.path());
+    EXPECT_EQ(after->processGroupID, child.pid());
+    EXPECT_EQ(after->parentPID, getpid());
+    EXPECT_EQ(after->startDate, before->startDate);
+}
+
 TEST(ProcessScanner, ANewProgramImageIsReadAfresh) {
     SystemChild child(titled("AAAAAAAA"));
     auto scanner = settledScanner();

@@ -8,6 +8,8 @@
 //   swap                     close that file, then listen on tcp4 -> "port N"
 //   closeall                 close every socket made so far       -> "ok"
 //   retitle                  overwrite the last argument with Bs  -> "ok"
+//   chdir PATH               change the working directory         -> "ok"
+//   newgroup                 lead a process group of its own      -> "ok"
 //   alloc MB                 allocate and touch MB mebibytes      -> "ok"
 //   busy                     -> "ok", then spin for ever
 //   exec PATH ARGV...        replace the program (no answer)
@@ -148,6 +150,14 @@ int main(int argc, char** argv) {
         } else if (command == "retitle") {
             char* last = argv[argc - 1];
             for (size_t i = 0, n = std::strlen(last); i < n; ++i) last[i] = 'B';
+            std::cout << "ok" << std::endl;
+        } else if (command == "chdir") {
+            std::string path;
+            words >> path;
+            if (chdir(path.c_str()) != 0) fail("chdir");
+            std::cout << "ok" << std::endl;
+        } else if (command == "newgroup") {
+            if (setpgid(0, 0) != 0) fail("setpgid");
             std::cout << "ok" << std::endl;
         } else if (command == "alloc") {
             size_t megabytes = 0;
