@@ -42,7 +42,7 @@ struct DetectionContext::ContainerCache {
     std::unordered_map<int32_t, bool> answers;
 };
 
-DetectionContext::DetectionContext(const std::vector<RawProcess>& processes, std::string homeDirectory,
+DetectionContext::DetectionContext(std::vector<RawProcess> processes, std::string homeDirectory,
                                    int32_t ownProcessGroup, ControlGroupReader controlGroups)
     : homeDirectory_(std::move(homeDirectory)), ownProcessGroup_(ownProcessGroup) {
     if (controlGroups) {
@@ -50,9 +50,10 @@ DetectionContext::DetectionContext(const std::vector<RawProcess>& processes, std
         containers_->read = std::move(controlGroups);
     }
     processes_.reserve(processes.size());
-    for (const auto& process : processes) {
-        processes_.insert_or_assign(process.pid, process);
+    for (auto& process : processes) {
         children_[process.parentPID].push_back(process.pid);
+        const int32_t pid = process.pid;
+        processes_.insert_or_assign(pid, std::move(process));
     }
     unclaimed_.reserve(processes_.size());
     for (const auto& [pid, _] : processes_) unclaimed_.insert(pid);

@@ -25,7 +25,7 @@ class DetectionContext {
 public:
     DetectionContext() = default;
     // Without a reader of control groups, containers are known by their plumbing alone.
-    DetectionContext(const std::vector<RawProcess>& processes, std::string homeDirectory, int32_t ownProcessGroup,
+    DetectionContext(std::vector<RawProcess> processes, std::string homeDirectory, int32_t ownProcessGroup,
                      ControlGroupReader controlGroups = {});
 
     const std::unordered_map<int32_t, RawProcess>& processes() const { return processes_; }

@@ -77,7 +77,12 @@ RegistrySnapshot ProcessRegistry::refresh() {
     snapshot.scanDuration = t1 - t0;
     const auto t2 = Clock::now();
 
-    DetectionContext context(processes, homeDirectory_, ::getpgrp(), ProcFS::controlGroup);
+    // The table moves into the context; the port owners need only the listeners, in scan order.
+    const auto processCount = static_cast<int>(processes.size());
+    std::vector<RawProcess> listeners;
+    for (const auto& process : processes)
+        if (!process.listeningPorts.empty()) listeners.push_back(process);
+    DetectionContext context(std::move(processes), homeDirectory_, ::getpgrp(), ProcFS::controlGroup);
     {
         std::lock_guard lock(mutex_);
         try {
@@ -132,12 +137,12 @@ RegistrySnapshot ProcessRegistry::refresh() {
         item.claudeSessionID = ClaudeLinks::sessionID(records, table, sessionsByPID);
     }
 
-    snapshot.portOwners = portOwners(processes, items);
+    snapshot.portOwners = portOwners(listeners, items);
     {
         std::lock_guard lock(mutex_);
         snapshot.claudeTokens = claudeScanner_.tokenTotals();
     }
-    snapshot.processCount = static_cast<int>(processes.size());
+    snapshot.processCount = processCount;
     snapshot.items = std::move(items);
     snapshot.detectionDuration = Clock::now() - t2;
     return snapshot;

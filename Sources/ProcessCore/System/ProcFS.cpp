@@ -192,35 +192,21 @@ bool ProcFS::listProcessFolders(int directory, std::vector<ProcessFolder>& folde
     return true;
 }
 
-std::optional<uid_t> ProcFS::candidateOwner(int32_t pid, uid_t uid) {
+bool ProcFS::ownedBy(int32_t pid, uid_t uid) {
     char path[32];
     std::snprintf(path, sizeof path, "%d", pid);
     auto folderOwner = owner(path);
-    if (!folderOwner || (*folderOwner != uid && *folderOwner != 0)) return std::nullopt;
-    return folderOwner;
-}
-
-bool ProcFS::confirmsUser(int32_t pid, uid_t uid, uid_t folderOwner) {
-    if (folderOwner == uid) return true;
-    // A folder owned by root belongs to a root process or to one that is not dumpable.
-    char path[32];
-    char status[4096];
-    std::snprintf(path, sizeof path, "%d/status", pid);
-    ssize_t statusLength = readSmall(path, status, sizeof status);
-    if (statusLength < 1) return false;
-    auto ids = parseStatus(std::string_view(status, static_cast<size_t>(statusLength)));
-    return ids && ids->first == uid && ids->second == pid;
+    return folderOwner && *folderOwner == uid;
 }
 
 std::optional<ProcFS::Stat> ProcFS::userProcessStat(int32_t pid, uid_t uid, char* buffer, size_t capacity) {
-    auto folderOwner = candidateOwner(pid, uid);
-    if (!folderOwner) return std::nullopt;
+    if (!ownedBy(pid, uid)) return std::nullopt;
     char path[32];
     std::snprintf(path, sizeof path, "%d/stat", pid);
     ssize_t length = readSmall(path, buffer, capacity);
     if (length < 1) return std::nullopt;
     auto stat = parseStat(std::string_view(buffer, static_cast<size_t>(length)));
-    if (!stat || isKernelThread(*stat) || !confirmsUser(pid, uid, *folderOwner)) return std::nullopt;
+    if (!stat || isKernelThread(*stat)) return std::nullopt;
     return stat;
 }
 

@@ -67,15 +67,12 @@ bool listPIDs(std::vector<int32_t>& pids);
 // The same with the folders' inode numbers, listed through `directory`, a descriptor of /proc
 // opened for reading, from its start.
 bool listProcessFolders(int directory, std::vector<ProcessFolder>& folders);
+// Whether the process folder of `pid` belongs to `uid`. The kernel gives a process folder, unlike
+// the files in it, the process's effective user also when the process is not dumpable.
+bool ownedBy(int32_t pid, uid_t uid);
 // The stat of `pid` when it is a process, not a kernel thread, whose effective user is `uid`;
-// the command name points into `buffer`. The owner of the process folder is its effective
-// user unless the process is not dumpable: only then does the status file decide.
+// the command name points into `buffer`.
 std::optional<Stat> userProcessStat(int32_t pid, uid_t uid, char* buffer, size_t capacity);
-// The steps of `userProcessStat` around reading the stat, for a caller that reads it itself:
-// the owner of the process folder when it can be `uid`'s process,
-std::optional<uid_t> candidateOwner(int32_t pid, uid_t uid);
-// and, for a process that is no kernel thread, whether it is `uid`'s given that owner.
-bool confirmsUser(int32_t pid, uid_t uid, uid_t folderOwner);
 
 // Parses the text of /proc/<pid>/stat; absent when it is malformed.
 std::optional<Stat> parseStat(std::string_view text);

@@ -195,7 +195,7 @@ std::vector<RawProcess> ProcessScanner::scan() {
         cache_.clear();
         descriptors_.clear();
         unownedListeners_.clear();
-        kernelThreads_.clear();
+        kinds_.clear();
         statFiles_.clear();
         return {};
     }
@@ -209,7 +209,7 @@ std::vector<RawProcess> ProcessScanner::scan() {
     accepted.reserve(folders_.size());
     std::vector<RawProcess> result;
     result.reserve(folders_.size());
-    std::unordered_map<int32_t, uint64_t> kernelThreads;
+    ++scanNumber_;
     // Per result: whether its descriptor folder was read in full, and its descriptor count then.
     std::vector<bool> complete;
     std::vector<std::optional<uint64_t>> counts;
@@ -219,22 +219,34 @@ std::vector<RawProcess> ProcessScanner::scan() {
     for (const auto& folder : folders_) {
         const int32_t pid = folder.pid;
         if (pid == ownPID_) continue;
-        // The same folder is the same kernel thread, which never becomes a user process.
-        if (auto thread = kernelThreads_.find(pid); thread != kernelThreads_.end() && thread->second == folder.inode) {
-            kernelThreads.insert(*thread);
+        // The same folder holds the same process, which never turns into a kernel thread or back.
+        auto kind = kinds_.find(pid);
+        if (kind != kinds_.end() && kind->second.inode != folder.inode) {
+            kinds_.erase(kind);
+            kind = kinds_.end();
+        }
+        if (kind != kinds_.end()) kind->second.lastScan = scanNumber_;
+        if (kind != kinds_.end() && kind->second.kernelThread) continue;
+        if (!ProcFS::ownedBy(pid, uid_)) {
+            // Another user's process may become ours; a kernel thread, met once, is passed over unread.
+            if (kind == kinds_.end()) {
+                char path[32];
+                std::snprintf(path, sizeof path, "%d/stat", pid);
+                ssize_t length = ProcFS::readSmall(path, statText, sizeof statText);
+                auto stat = length > 0 ? ProcFS::parseStat(std::string_view(statText, static_cast<size_t>(length)))
+                                       : std::nullopt;
+                if (stat) kinds_.emplace(pid, FolderKind{folder.inode, ProcFS::isKernelThread(*stat), scanNumber_});
+            }
             continue;
         }
-        auto folderOwner = ProcFS::candidateOwner(pid, uid_);
-        if (!folderOwner) continue;
         ssize_t statLength = readStat(folder, statText, sizeof statText);
         if (statLength < 1) continue;
         auto stat = ProcFS::parseStat(std::string_view(statText, static_cast<size_t>(statLength)));
         if (!stat) continue;
-        if (ProcFS::isKernelThread(*stat)) {
-            kernelThreads.emplace(pid, folder.inode);
-            continue;
-        }
-        if (!ProcFS::confirmsUser(pid, uid_, *folderOwner) || stat->isZombie()) continue;
+        if (kind == kinds_.end())
+            kinds_.emplace(pid, FolderKind{folder.inode, ProcFS::isKernelThread(*stat), scanNumber_});
+        if (ProcFS::isKernelThread(*stat)) continue;
+        if (stat->isZombie()) continue;
         accepted.insert(pid);
         const Date startDate{ProcFS::startDate(stat->startTicks)};
         const std::string command = LibProc::cString(std::span<const char>(stat->command.data(), stat->command.size()));
@@ -276,7 +288,7 @@ std::vector<RawProcess> ProcessScanner::scan() {
     std::erase_if(cache_, [&](const auto& entry) { return !accepted.contains(entry.first); });
     std::erase_if(descriptors_, [&](const auto& entry) { return !accepted.contains(entry.first); });
     std::erase_if(statFiles_, [&](const auto& entry) { return !accepted.contains(entry.first); });
-    kernelThreads_ = std::move(kernelThreads);
+    std::erase_if(kinds_, [&](const auto& entry) { return entry.second.lastScan != scanNumber_; });
 
     if (!table.empty()) {
         bool newListener = false;

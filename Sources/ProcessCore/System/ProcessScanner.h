@@ -80,6 +80,12 @@ private:
         std::optional<int> refused;
     };
 
+    struct FolderKind {
+        uint64_t inode = 0;
+        bool kernelThread = false;
+        uint64_t lastScan = 0;
+    };
+
     // The stat file of an accepted process, kept open and read again from its start on each scan;
     // `inode` is the process folder's when it was opened.
     struct StatFile {
@@ -113,8 +119,9 @@ private:
     // /proc, opened for listing; the listing of the last scan.
     UniqueFd processFolder_;
     std::vector<ProcFS::ProcessFolder> folders_;
-    // Kernel threads by pid, with their folder's inode: passed over unread while the folder stays.
-    std::unordered_map<int32_t, uint64_t> kernelThreads_;
+    // Whether the process of a /proc folder is a kernel thread, by pid with the folder's inode.
+    std::unordered_map<int32_t, FolderKind> kinds_;
+    uint64_t scanNumber_ = 0;
     std::unordered_map<int32_t, StatFile> statFiles_;
     // How many stat files may stay open, a share of the descriptors the process may hold.
     size_t statFileBudget_;
