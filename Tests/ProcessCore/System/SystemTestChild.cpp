@@ -10,6 +10,7 @@
 //   retitle                  overwrite the last argument with Bs  -> "ok"
 //   chdir PATH               change the working directory         -> "ok"
 //   newgroup                 lead a process group of its own      -> "ok"
+//   nondumpable [UID]        become user UID (from root), then not dumpable -> "ok"
 //   alloc MB                 allocate and touch MB mebibytes      -> "ok"
 //   busy                     -> "ok", then spin for ever
 //   exec PATH ARGV...        replace the program (no answer)
@@ -18,6 +19,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -158,6 +160,11 @@ int main(int argc, char** argv) {
             std::cout << "ok" << std::endl;
         } else if (command == "newgroup") {
             if (setpgid(0, 0) != 0) fail("setpgid");
+            std::cout << "ok" << std::endl;
+        } else if (command == "nondumpable") {
+            unsigned user = 0;
+            if (words >> user && (setgid(user) != 0 || setuid(user) != 0)) fail("setuid");
+            if (prctl(PR_SET_DUMPABLE, 0) != 0) fail("prctl");
             std::cout << "ok" << std::endl;
         } else if (command == "alloc") {
             size_t megabytes = 0;
