@@ -10,7 +10,6 @@
 #include "ProcessCore/Providers/DockerProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
-#include "ProcessCore/System/ProcFS.h"
 #include "ProcessCore/System/Subprocess.h"
 
 #include <unistd.h>
@@ -82,7 +81,8 @@ RegistrySnapshot ProcessRegistry::refresh() {
     std::vector<RawProcess> listeners;
     for (const auto& process : processes)
         if (!process.listeningPorts.empty()) listeners.push_back(process);
-    DetectionContext context(std::move(processes), homeDirectory_, ::getpgrp(), ProcFS::controlGroup);
+    DetectionContext context(std::move(processes), homeDirectory_, ::getpgrp(),
+                             [files = controlGroups_](int32_t pid) { return files->read(pid); });
     {
         std::lock_guard lock(mutex_);
         try {
@@ -142,6 +142,7 @@ RegistrySnapshot ProcessRegistry::refresh() {
         std::lock_guard lock(mutex_);
         snapshot.claudeTokens = claudeScanner_.tokenTotals();
     }
+    controlGroups_->closeUnused();
     snapshot.processCount = processCount;
     snapshot.items = std::move(items);
     snapshot.detectionDuration = Clock::now() - t2;
