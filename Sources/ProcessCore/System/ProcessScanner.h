@@ -23,7 +23,8 @@ struct ListeningSocketTable;
 
 // Lists the live processes of the current user, apart from this program, with their arguments,
 // kept environment variables, current directory and listening TCP ports. Not thread-safe: one
-// owner calls `scan()`.
+// owner calls `scan()`. Between scans it keeps the stat files of the listed processes open, up to a
+// quarter of the descriptors the program may hold, and reads them again instead of opening them.
 class ProcessScanner {
 public:
     // A process younger than this is read in full on every scan; an older one is remembered.
