@@ -215,11 +215,19 @@ DetectionContext DetectionContext::claiming(const std::vector<DetectedItem>& ite
 
 std::vector<RawProcess> DetectionContext::unclaimedProcesses() const {
     std::vector<RawProcess> result;
+    auto found = unclaimedProcessesInPlace();
+    result.reserve(found.size());
+    for (const RawProcess* process : found) result.push_back(*process);
+    return result;
+}
+
+std::vector<const RawProcess*> DetectionContext::unclaimedProcessesInPlace() const {
+    std::vector<const RawProcess*> result;
     result.reserve(unclaimed_.size());
     for (int32_t pid : unclaimed_)
-        if (auto it = processes_.find(pid); it != processes_.end()) result.push_back(it->second);
+        if (auto it = processes_.find(pid); it != processes_.end()) result.push_back(&it->second);
     std::stable_sort(result.begin(), result.end(),
-                     [](const RawProcess& a, const RawProcess& b) { return a.pid < b.pid; });
+                     [](const RawProcess* a, const RawProcess* b) { return a->pid < b->pid; });
     return result;
 }
 

@@ -77,6 +77,8 @@ public:
 
     // Sorted by pid; built anew on every call.
     std::vector<RawProcess> unclaimedProcesses() const;
+    // The same without copies, for callers that only look; valid while this context is unchanged.
+    std::vector<const RawProcess*> unclaimedProcessesInPlace() const;
 
     // The home folder written as "~".
     std::optional<std::string> abbreviate(const std::optional<std::string>& path) const;
