@@ -49,7 +49,7 @@ std::optional<std::string> ControlGroupFiles::read(int32_t pid) {
     ssize_t length = readWhole(descriptor.get(), buffer_);
     if (length < 0) return std::nullopt;
     std::string text(buffer_.data(), static_cast<size_t>(length));
-    files_.insert_or_assign(pid, File{std::move(descriptor), true});
+    if (files_.size() < keptLimit) files_.insert_or_assign(pid, File{std::move(descriptor), true});
     return text;
 }
 

@@ -17,6 +17,9 @@ namespace ruvo {
 // Calls may come from several threads.
 class ControlGroupFiles {
 public:
+    // Files of more processes than this are read and closed again.
+    static constexpr size_t keptLimit = 256;
+
     // The text of /proc/<pid>/cgroup, cut at ProcFS::controlGroupLimit; absent when it cannot be read.
     std::optional<std::string> read(int32_t pid);
     // Closes the files of the processes not asked about since the last call.
