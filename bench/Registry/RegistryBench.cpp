@@ -5,6 +5,7 @@
 // do not run), databases, Docker and listening servers. Docker is absent, except in the benchmarks
 // that start a podman engine of 50 containers (skipped without podman).
 #include "DockerClient/DockerClient.h"
+#include "Platform/Paths.h"
 #include "Platform/Preferences.h"
 #include "ProcessCore/Control/LocalProcessControl.h"
 #include "ProcessCore/Providers/BrewServicesProvider.h"
@@ -140,6 +141,25 @@ void BM_RefreshOverWarmScan(benchmark::State& state) {
     state.counters["ratio"] = refreshSeconds / scanSeconds;
 }
 BENCHMARK(BM_RefreshOverWarmScan)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The application's refresh as it runs here: its own provider set and home, over the machine's
+// processes as they are. "cpu_ms" is this process's CPU time per refresh, which is what the
+// application spends every 1.5 s while the popover is open.
+void BM_RefreshOfThisMachine(benchmark::State& state) {
+    ProcessRegistry registry(ProcessRegistry::defaultProviders(), Paths::homeDirectory());
+    registry.refresh();
+    double seconds = 0;
+    RegistrySnapshot snapshot;
+    for (auto _ : state) {
+        double before = bench::processCPUSeconds();
+        snapshot = registry.refresh();
+        seconds += bench::processCPUSeconds() - before;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["processes"] = snapshot.processCount;
+    state.counters["items"] = static_cast<double>(snapshot.items.size());
+}
+BENCHMARK(BM_RefreshOfThisMachine)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The engine of the benchmarks that need one: 50 containers, 10 of them running, the last one
 // stopped, for the benchmark that starts and kills it to make the engine announce a change.

@@ -168,10 +168,10 @@ std::vector<MinikubeProfile> KubernetesProvider::profilesLocked() {
 
 std::vector<KubernetesProvider::PortForwardProcess> KubernetesProvider::portForwards(const DetectionContext& context) {
     std::vector<PortForwardProcess> pairs;
-    for (auto& process : context.unclaimedProcesses()) {
-        if (!PortForward::isKubectl(process)) continue;
-        if (auto forward = PortForward::parse(process.arguments))
-            pairs.push_back(PortForwardProcess{std::move(process), std::move(*forward)});
+    for (const RawProcess* process : context.unclaimedProcessesInPlace()) {
+        if (!PortForward::isKubectl(*process)) continue;
+        if (auto forward = PortForward::parse(process->arguments))
+            pairs.push_back(PortForwardProcess{*process, std::move(*forward)});
     }
     return pairs;
 }
@@ -185,9 +185,9 @@ std::vector<LocalCluster> KubernetesProvider::addingMinikubeProfiles(const std::
 
     std::map<std::string, std::vector<RawProcess>> machines;
     if (!machineProfiles.empty()) {
-        for (const auto& process : context.unclaimedProcesses()) {
-            auto name = MinikubeProfile::profile(process.arguments);
-            if (name && machineProfiles.contains(*name)) machines[*name].push_back(process);
+        for (const RawProcess* process : context.unclaimedProcessesInPlace()) {
+            auto name = MinikubeProfile::profile(process->arguments);
+            if (name && machineProfiles.contains(*name)) machines[*name].push_back(*process);
         }
     }
 

@@ -42,7 +42,7 @@ struct DetectionContext::ContainerCache {
     std::unordered_map<int32_t, bool> answers;
 };
 
-DetectionContext::DetectionContext(const std::vector<RawProcess>& processes, std::string homeDirectory,
+DetectionContext::DetectionContext(std::vector<RawProcess> processes, std::string homeDirectory,
                                    int32_t ownProcessGroup, ControlGroupReader controlGroups)
     : homeDirectory_(std::move(homeDirectory)), ownProcessGroup_(ownProcessGroup) {
     if (controlGroups) {
@@ -50,9 +50,10 @@ DetectionContext::DetectionContext(const std::vector<RawProcess>& processes, std
         containers_->read = std::move(controlGroups);
     }
     processes_.reserve(processes.size());
-    for (const auto& process : processes) {
-        processes_.insert_or_assign(process.pid, process);
+    for (auto& process : processes) {
         children_[process.parentPID].push_back(process.pid);
+        const int32_t pid = process.pid;
+        processes_.insert_or_assign(pid, std::move(process));
     }
     unclaimed_.reserve(processes_.size());
     for (const auto& [pid, _] : processes_) unclaimed_.insert(pid);
@@ -214,11 +215,19 @@ DetectionContext DetectionContext::claiming(const std::vector<DetectedItem>& ite
 
 std::vector<RawProcess> DetectionContext::unclaimedProcesses() const {
     std::vector<RawProcess> result;
+    auto found = unclaimedProcessesInPlace();
+    result.reserve(found.size());
+    for (const RawProcess* process : found) result.push_back(*process);
+    return result;
+}
+
+std::vector<const RawProcess*> DetectionContext::unclaimedProcessesInPlace() const {
+    std::vector<const RawProcess*> result;
     result.reserve(unclaimed_.size());
     for (int32_t pid : unclaimed_)
-        if (auto it = processes_.find(pid); it != processes_.end()) result.push_back(it->second);
+        if (auto it = processes_.find(pid); it != processes_.end()) result.push_back(&it->second);
     std::stable_sort(result.begin(), result.end(),
-                     [](const RawProcess& a, const RawProcess& b) { return a.pid < b.pid; });
+                     [](const RawProcess* a, const RawProcess* b) { return a->pid < b->pid; });
     return result;
 }
 

@@ -25,7 +25,7 @@ class DetectionContext {
 public:
     DetectionContext() = default;
     // Without a reader of control groups, containers are known by their plumbing alone.
-    DetectionContext(const std::vector<RawProcess>& processes, std::string homeDirectory, int32_t ownProcessGroup,
+    DetectionContext(std::vector<RawProcess> processes, std::string homeDirectory, int32_t ownProcessGroup,
                      ControlGroupReader controlGroups = {});
 
     const std::unordered_map<int32_t, RawProcess>& processes() const { return processes_; }
@@ -77,6 +77,8 @@ public:
 
     // Sorted by pid; built anew on every call.
     std::vector<RawProcess> unclaimedProcesses() const;
+    // The same without copies, for callers that only look; valid while this context is unchanged.
+    std::vector<const RawProcess*> unclaimedProcessesInPlace() const;
 
     // The home folder written as "~".
     std::optional<std::string> abbreviate(const std::optional<std::string>& path) const;

@@ -196,10 +196,10 @@ std::vector<DetectedItem> BrewServicesProvider::items(const std::vector<BrewServ
     for (const auto& service : services) byProgram.try_emplace(service.program, &service);
 
     std::unordered_map<std::string, const RawProcess*> matches;
-    for (const RawProcess& process : context.unclaimedProcesses()) {
-        auto service = byProgram.find(process.executablePath);
+    for (const RawProcess* process : context.unclaimedProcessesInPlace()) {
+        auto service = byProgram.find(process->executablePath);
         if (service == byProgram.end()) continue;
-        const RawProcess* top = context.process(process.pid);
+        const RawProcess* top = context.process(process->pid);
         if (!top) continue;
         // A worker's parent of the same program is the service's root; a loop in the table ends the climb.
         std::set<int32_t> seen{top->pid};

@@ -10,7 +10,6 @@
 #include "ProcessCore/Providers/DockerProvider.h"
 #include "ProcessCore/Providers/ListeningServerProvider.h"
 #include "ProcessCore/Providers/NodeProvider.h"
-#include "ProcessCore/System/ProcFS.h"
 #include "ProcessCore/System/Subprocess.h"
 
 #include <unistd.h>
@@ -77,7 +76,13 @@ RegistrySnapshot ProcessRegistry::refresh() {
     snapshot.scanDuration = t1 - t0;
     const auto t2 = Clock::now();
 
-    DetectionContext context(processes, homeDirectory_, ::getpgrp(), ProcFS::controlGroup);
+    // The table moves into the context; the port owners need only the listeners, in scan order.
+    const auto processCount = static_cast<int>(processes.size());
+    std::vector<RawProcess> listeners;
+    for (const auto& process : processes)
+        if (!process.listeningPorts.empty()) listeners.push_back(process);
+    DetectionContext context(std::move(processes), homeDirectory_, ::getpgrp(),
+                             [files = controlGroups_](int32_t pid) { return files->read(pid); });
     {
         std::lock_guard lock(mutex_);
         try {
@@ -132,12 +137,13 @@ RegistrySnapshot ProcessRegistry::refresh() {
         item.claudeSessionID = ClaudeLinks::sessionID(records, table, sessionsByPID);
     }
 
-    snapshot.portOwners = portOwners(processes, items);
+    snapshot.portOwners = portOwners(listeners, items);
     {
         std::lock_guard lock(mutex_);
         snapshot.claudeTokens = claudeScanner_.tokenTotals();
     }
-    snapshot.processCount = static_cast<int>(processes.size());
+    controlGroups_->closeUnused();
+    snapshot.processCount = processCount;
     snapshot.items = std::move(items);
     snapshot.detectionDuration = Clock::now() - t2;
     return snapshot;

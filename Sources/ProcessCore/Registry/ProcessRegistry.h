@@ -10,6 +10,7 @@
 #include "ProcessCore/Model/ResourceUsage.h"
 #include "ProcessCore/Registry/PortOwner.h"
 #include "ProcessCore/Registry/RegistrySnapshot.h"
+#include "ProcessCore/System/ControlGroupFiles.h"
 #include "ProcessCore/System/ProcessScanner.h"
 #include "ProcessCore/System/ResourceSampler.h"
 
@@ -81,6 +82,8 @@ private:
     ProcessScanner scanner_;
     ResourceSampler sampler_;
     ClaudeSessionScanner claudeScanner_;
+    // Read by the detection contexts, which may outlive a refresh in a provider's hands.
+    const std::shared_ptr<ControlGroupFiles> controlGroups_ = std::make_shared<ControlGroupFiles>();
     // Item id to the index of the provider that produced it last; entries are never removed.
     std::unordered_map<std::string, size_t> owners_;
 

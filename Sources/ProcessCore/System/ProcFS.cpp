@@ -165,9 +165,19 @@ bool ProcFS::listPIDs(std::vector<int32_t>& pids) {
     pids.clear();
     UniqueFd folder(openat(root(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return false;
+    std::vector<ProcessFolder> folders;
+    if (!listProcessFolders(folder.get(), folders)) return false;
+    pids.reserve(folders.size());
+    for (const auto& entry : folders) pids.push_back(entry.pid);
+    return true;
+}
+
+bool ProcFS::listProcessFolders(int directory, std::vector<ProcessFolder>& folders) {
+    folders.clear();
+    if (lseek(directory, 0, SEEK_SET) != 0) return false;
     alignas(dirent64) char entries[16384];
     while (true) {
-        long n = syscall(SYS_getdents64, folder.get(), entries, sizeof entries);
+        long n = syscall(SYS_getdents64, directory, entries, sizeof entries);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
@@ -176,31 +186,27 @@ bool ProcFS::listPIDs(std::vector<int32_t>& pids) {
             offset += entry->d_reclen;
             int32_t pid = 0;
             if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && parseNumber(std::string_view(entry->d_name), pid))
-                pids.push_back(pid);
+                folders.push_back(ProcessFolder{pid, entry->d_ino});
         }
     }
     return true;
 }
 
-std::optional<ProcFS::Stat> ProcFS::userProcessStat(int32_t pid, uid_t uid, char* buffer, size_t capacity) {
+bool ProcFS::ownedBy(int32_t pid, uid_t uid) {
     char path[32];
     std::snprintf(path, sizeof path, "%d", pid);
     auto folderOwner = owner(path);
-    if (!folderOwner || (*folderOwner != uid && *folderOwner != 0)) return std::nullopt;
+    return folderOwner && *folderOwner == uid;
+}
+
+std::optional<ProcFS::Stat> ProcFS::userProcessStat(int32_t pid, uid_t uid, char* buffer, size_t capacity) {
+    if (!ownedBy(pid, uid)) return std::nullopt;
+    char path[32];
     std::snprintf(path, sizeof path, "%d/stat", pid);
     ssize_t length = readSmall(path, buffer, capacity);
     if (length < 1) return std::nullopt;
     auto stat = parseStat(std::string_view(buffer, static_cast<size_t>(length)));
     if (!stat || isKernelThread(*stat)) return std::nullopt;
-    if (*folderOwner != uid) {
-        // A folder owned by root belongs to a root process or to one that is not dumpable.
-        char status[4096];
-        std::snprintf(path, sizeof path, "%d/status", pid);
-        ssize_t statusLength = readSmall(path, status, sizeof status);
-        if (statusLength < 1) return std::nullopt;
-        auto ids = parseStatus(std::string_view(status, static_cast<size_t>(statusLength)));
-        if (!ids || ids->first != uid || ids->second != pid) return std::nullopt;
-    }
     return stat;
 }
 
@@ -271,7 +277,7 @@ std::optional<uint64_t> ProcFS::parseSocketLink(std::string_view target) {
     return inode;
 }
 
-std::optional<std::vector<ProcFS::SocketDescriptor>> ProcFS::socketDescriptors(int32_t pid) {
+std::optional<std::vector<ProcFS::SocketDescriptor>> ProcFS::socketDescriptors(int32_t pid, int* refused) {
     char path[32];
     std::snprintf(path, sizeof path, "%d/fd", pid);
     UniqueFd folder(openat(root(), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -292,7 +298,10 @@ std::optional<std::vector<ProcFS::SocketDescriptor>> ProcFS::socketDescriptors(i
             // Socket links are short ("socket:[n]"); anything longer is a file path.
             ssize_t length = readlinkat(folder.get(), name, target, sizeof target);
             // Listing is allowed but reading is not: no descriptor will tell more.
-            if (length < 0 && (errno == EACCES || errno == EPERM)) return std::nullopt;
+            if (length < 0 && (errno == EACCES || errno == EPERM)) {
+                if (refused) parseNumber(std::string_view(name), *refused);
+                return std::nullopt;
+            }
             if (length < 9 || length == static_cast<ssize_t>(sizeof target) || target[0] != 's') continue;
             auto inode = parseSocketLink(std::string_view(target, static_cast<size_t>(length)));
             if (!inode) continue;
@@ -320,6 +329,13 @@ std::optional<uint64_t> ProcFS::socketInode(int32_t pid, int descriptor) {
     ssize_t length = readlinkat(root(), path, target, sizeof target);
     if (length < 1 || length == static_cast<ssize_t>(sizeof target)) return std::nullopt;
     return parseSocketLink(std::string_view(target, static_cast<size_t>(length)));
+}
+
+bool ProcFS::descriptorRefused(int32_t pid, int descriptor) {
+    char path[48];
+    std::snprintf(path, sizeof path, "%d/fd/%d", pid, descriptor);
+    char target[64];
+    return readlinkat(root(), path, target, sizeof target) < 0 && (errno == EACCES || errno == EPERM);
 }
 
 bool ProcFS::listeningSocketsFromNetlink(ListenerMap& listeners) {

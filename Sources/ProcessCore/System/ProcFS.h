@@ -55,11 +55,23 @@ std::optional<uid_t> owner(const char* path);
 // Size that stat reports for a path: for a descriptor folder, the number of open descriptors.
 std::optional<uint64_t> size(const char* path);
 
+// One process folder of /proc: the pid and the inode number the listing gives the folder. The
+// number stays while the kernel keeps that folder for that process; a reused pid gets a new one.
+struct ProcessFolder {
+    int32_t pid = 0;
+    uint64_t inode = 0;
+};
+
 // The pids of all processes, in the kernel's order; false when /proc cannot be listed.
 bool listPIDs(std::vector<int32_t>& pids);
+// The same with the folders' inode numbers, listed through `directory`, a descriptor of /proc
+// opened for reading, from its start.
+bool listProcessFolders(int directory, std::vector<ProcessFolder>& folders);
+// Whether the process folder of `pid` belongs to `uid`. The kernel gives a process folder, unlike
+// the files in it, the process's effective user also when the process is not dumpable.
+bool ownedBy(int32_t pid, uid_t uid);
 // The stat of `pid` when it is a process, not a kernel thread, whose effective user is `uid`;
-// the command name points into `buffer`. The owner of the process folder is its effective
-// user unless the process is not dumpable: only then does the status file decide.
+// the command name points into `buffer`.
 std::optional<Stat> userProcessStat(int32_t pid, uid_t uid, char* buffer, size_t capacity);
 
 // Parses the text of /proc/<pid>/stat; absent when it is malformed.
@@ -70,7 +82,11 @@ std::optional<std::pair<uid_t, int32_t>> parseStatus(std::string_view text);
 bool isKernelThread(const Stat& stat);
 
 // The socket descriptors of a process, or absent when its descriptor folder cannot be read.
-std::optional<std::vector<SocketDescriptor>> socketDescriptors(int32_t pid);
+// When the folder can be listed but its links may not be read, `refused` gets the descriptor
+// whose link was refused.
+std::optional<std::vector<SocketDescriptor>> socketDescriptors(int32_t pid, int* refused = nullptr);
+// Whether reading the link of that descriptor is refused now.
+bool descriptorRefused(int32_t pid, int descriptor);
 // The socket inode that one descriptor of a process refers to now, or absent.
 std::optional<uint64_t> socketInode(int32_t pid, int descriptor);
 // Parses a descriptor link target such as "socket:[12345]".

@@ -3,9 +3,12 @@
 #include "ProcessCore/Model/PathTail.h"
 #include "ProcessCore/System/LibProc.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace ruvo {
@@ -29,6 +32,21 @@ bool hasLeft(int32_t pid, uid_t uid, uint64_t startTicks) {
     return !now || now->isZombie() || now->startTicks != startTicks || (now->flags & exitingFlag) != 0;
 }
 
+// A quarter of the descriptors this process may open, at most 4096: the rest stay for the program.
+size_t statFileBudget() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+    return static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur / 4, 4096));
+}
+
+ssize_t readFrom(int file, char* buffer, size_t capacity) {
+    ssize_t n;
+    do {
+        n = pread(file, buffer, capacity, 0);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 void sortPorts(std::vector<uint16_t>& ports) {
     std::sort(ports.begin(), ports.end());
     ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
@@ -39,7 +57,27 @@ void sortPorts(std::vector<uint16_t>& ports) {
 ProcessScanner::ProcessScanner() : ProcessScanner([] { return Date::now(); }) {}
 
 ProcessScanner::ProcessScanner(std::function<Date()> now)
-    : uid_(getuid()), ownPID_(getpid()), argumentsBuffer_(argumentsBufferSize(), 0), now_(std::move(now)) {}
+    : uid_(getuid()), ownPID_(getpid()), argumentsBuffer_(argumentsBufferSize(), 0), now_(std::move(now)),
+      statFileBudget_(statFileBudget()) {}
+
+ssize_t ProcessScanner::readStat(const ProcFS::ProcessFolder& folder, char* buffer, size_t capacity) {
+    if (auto held = statFiles_.find(folder.pid); held != statFiles_.end()) {
+        // A file opened in another folder of this pid belongs to a process that has ended.
+        if (held->second.inode == folder.inode) {
+            ssize_t length = readFrom(held->second.file.get(), buffer, capacity);
+            if (length > 0) return length;
+        }
+        statFiles_.erase(held);
+    }
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/stat", folder.pid);
+    UniqueFd file(openat(ProcFS::root(), path, O_RDONLY | O_CLOEXEC));
+    if (!file) return -1;
+    ssize_t length = readFrom(file.get(), buffer, capacity);
+    if (length > 0 && statFiles_.size() < statFileBudget_)
+        statFiles_.emplace(folder.pid, StatFile{folder.inode, std::move(file)});
+    return length;
+}
 
 std::optional<ProcArgs> ProcessScanner::readArguments(int32_t pid) {
     // Linux keeps the argument vector and the environment in two files and has no copy of the
@@ -79,9 +117,15 @@ ProcessScanner::CachedIdentity ProcessScanner::readIdentity(int32_t pid, Date st
 std::vector<uint16_t> ProcessScanner::readAllDescriptors(int32_t pid, Date startDate, std::optional<uint64_t> count,
                                                          const LibProc::ListeningSocketTable& table,
                                                          std::unordered_set<uint64_t>& owned) {
-    auto sockets = ProcFS::socketDescriptors(pid);
+    int refused = -1;
+    auto sockets = ProcFS::socketDescriptors(pid, &refused);
     if (!sockets) {
-        descriptors_.erase(pid);
+        if (refused < 0) {
+            descriptors_.erase(pid);
+        } else {
+            // Remembered, so that the next scans ask that one link instead of listing the folder.
+            descriptors_.insert_or_assign(pid, DescriptorRecord{startDate, count.value_or(0), {}, refused});
+        }
         return {};
     }
     std::vector<uint16_t> ports;
@@ -91,7 +135,8 @@ std::vector<uint16_t> ProcessScanner::readAllDescriptors(int32_t pid, Date start
         ports.push_back(found->second);
         owned.insert(inode);
     }
-    descriptors_.insert_or_assign(pid, DescriptorRecord{startDate, count.value_or(0), std::move(*sockets)});
+    descriptors_.insert_or_assign(pid,
+                                  DescriptorRecord{startDate, count.value_or(0), std::move(*sockets), std::nullopt});
     sortPorts(ports);
     return ports;
 }
@@ -108,7 +153,14 @@ std::vector<uint16_t> ProcessScanner::listeningPorts(int32_t pid, Date startDate
                                                      std::unordered_set<uint64_t>& owned, bool& complete) {
     auto record = descriptors_.find(pid);
     if (record != descriptors_.end() && record->second.startDate == startDate && count && *count > 0 &&
-        *count == record->second.count) {
+        *count == record->second.count && record->second.refused) {
+        // Still not ours to read: the full read would tell nothing more.
+        if (ProcFS::descriptorRefused(pid, *record->second.refused)) {
+            complete = true;
+            return {};
+        }
+    } else if (record != descriptors_.end() && record->second.startDate == startDate && count && *count > 0 &&
+               *count == record->second.count) {
         // As many descriptors as at the last full read: check only the sockets that listen now.
         // A listener this process opened since then is owned by nobody known, and the scan reads
         // the remaining folders in full for it.
@@ -137,11 +189,14 @@ std::vector<uint16_t> ProcessScanner::listeningPorts(int32_t pid, Date startDate
 
 std::vector<RawProcess> ProcessScanner::scan() {
     const Date scanTime = now_();
-    std::vector<int32_t> pids;
-    if (!ProcFS::listPIDs(pids)) {
+    if (!processFolder_) processFolder_.reset(openat(ProcFS::root(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!processFolder_ || !ProcFS::listProcessFolders(processFolder_.get(), folders_)) {
+        processFolder_.reset();
         cache_.clear();
         descriptors_.clear();
         unownedListeners_.clear();
+        kinds_.clear();
+        statFiles_.clear();
         return {};
     }
     const auto table = LibProc::listeningSocketTable();
@@ -151,19 +206,47 @@ std::vector<RawProcess> ProcessScanner::scan() {
     }
 
     std::unordered_set<int32_t> accepted;
-    accepted.reserve(pids.size());
+    accepted.reserve(folders_.size());
     std::vector<RawProcess> result;
-    result.reserve(pids.size());
+    result.reserve(folders_.size());
+    ++scanNumber_;
     // Per result: whether its descriptor folder was read in full, and its descriptor count then.
     std::vector<bool> complete;
     std::vector<std::optional<uint64_t>> counts;
     std::unordered_set<uint64_t> owned;
     char statText[2048];
 
-    for (int32_t pid : pids) {
+    for (const auto& folder : folders_) {
+        const int32_t pid = folder.pid;
         if (pid == ownPID_) continue;
-        auto stat = ProcFS::userProcessStat(pid, uid_, statText, sizeof statText);
-        if (!stat || stat->isZombie()) continue;
+        // The same folder holds the same process, which never turns into a kernel thread or back.
+        auto kind = kinds_.find(pid);
+        if (kind != kinds_.end() && kind->second.inode != folder.inode) {
+            kinds_.erase(kind);
+            kind = kinds_.end();
+        }
+        if (kind != kinds_.end()) kind->second.lastScan = scanNumber_;
+        if (kind != kinds_.end() && kind->second.kernelThread) continue;
+        if (!ProcFS::ownedBy(pid, uid_)) {
+            // Another user's process may become ours; a kernel thread, met once, is passed over unread.
+            if (kind == kinds_.end()) {
+                char path[32];
+                std::snprintf(path, sizeof path, "%d/stat", pid);
+                ssize_t length = ProcFS::readSmall(path, statText, sizeof statText);
+                auto stat = length > 0 ? ProcFS::parseStat(std::string_view(statText, static_cast<size_t>(length)))
+                                       : std::nullopt;
+                if (stat) kinds_.emplace(pid, FolderKind{folder.inode, ProcFS::isKernelThread(*stat), scanNumber_});
+            }
+            continue;
+        }
+        ssize_t statLength = readStat(folder, statText, sizeof statText);
+        if (statLength < 1) continue;
+        auto stat = ProcFS::parseStat(std::string_view(statText, static_cast<size_t>(statLength)));
+        if (!stat) continue;
+        if (kind == kinds_.end())
+            kinds_.emplace(pid, FolderKind{folder.inode, ProcFS::isKernelThread(*stat), scanNumber_});
+        if (ProcFS::isKernelThread(*stat)) continue;
+        if (stat->isZombie()) continue;
         accepted.insert(pid);
         const Date startDate{ProcFS::startDate(stat->startTicks)};
         const std::string command = LibProc::cString(std::span<const char>(stat->command.data(), stat->command.size()));
@@ -204,6 +287,8 @@ std::vector<RawProcess> ProcessScanner::scan() {
 
     std::erase_if(cache_, [&](const auto& entry) { return !accepted.contains(entry.first); });
     std::erase_if(descriptors_, [&](const auto& entry) { return !accepted.contains(entry.first); });
+    std::erase_if(statFiles_, [&](const auto& entry) { return !accepted.contains(entry.first); });
+    std::erase_if(kinds_, [&](const auto& entry) { return entry.second.lastScan != scanNumber_; });
 
     if (!table.empty()) {
         bool newListener = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Date.h"
+#include "Base/UniqueFd.h"
 #include "ProcessCore/Model/RawProcess.h"
 #include "ProcessCore/System/ProcArgs.h"
 #include "ProcessCore/System/ProcFS.h"
@@ -22,7 +23,8 @@ struct ListeningSocketTable;
 
 // Lists the live processes of the current user, apart from this program, with their arguments,
 // kept environment variables, current directory and listening TCP ports. Not thread-safe: one
-// owner calls `scan()`.
+// owner calls `scan()`. Between scans it keeps the stat files of the listed processes open, up to a
+// quarter of the descriptors the program may hold, and reads them again instead of opening them.
 class ProcessScanner {
 public:
     // A process younger than this is read in full on every scan; an older one is remembered.
@@ -75,8 +77,25 @@ private:
         Date startDate;
         uint64_t count = 0;
         std::vector<ProcFS::SocketDescriptor> sockets;
+        // The descriptor whose link could not be read when the folder may be listed but not read.
+        std::optional<int> refused;
     };
 
+    struct FolderKind {
+        uint64_t inode = 0;
+        bool kernelThread = false;
+        uint64_t lastScan = 0;
+    };
+
+    // The stat file of an accepted process, kept open and read again from its start on each scan;
+    // `inode` is the process folder's when it was opened.
+    struct StatFile {
+        uint64_t inode = 0;
+        UniqueFd file;
+    };
+
+    // The text of the stat file of the process in `folder`; its length, or -1.
+    ssize_t readStat(const ProcFS::ProcessFolder& folder, char* buffer, size_t capacity);
     std::optional<ProcArgs> readArguments(int32_t pid);
     CachedIdentity readIdentity(int32_t pid, Date startDate, const std::string& command);
     static std::optional<uint64_t> descriptorCount(int32_t pid);
@@ -98,6 +117,15 @@ private:
     // Listening sockets that no accepted process was found to hold when every descriptor folder
     // was read: they belong to other users or to folders we may not read.
     std::unordered_set<uint64_t> unownedListeners_;
+    // /proc, opened for listing; the listing of the last scan.
+    UniqueFd processFolder_;
+    std::vector<ProcFS::ProcessFolder> folders_;
+    // Whether the process of a /proc folder is a kernel thread, by pid with the folder's inode.
+    std::unordered_map<int32_t, FolderKind> kinds_;
+    uint64_t scanNumber_ = 0;
+    std::unordered_map<int32_t, StatFile> statFiles_;
+    // How many stat files may stay open, a share of the descriptors the process may hold.
+    size_t statFileBudget_;
 };
 
 } // namespace ruvo

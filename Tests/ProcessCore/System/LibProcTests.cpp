@@ -1,5 +1,6 @@
 #include "SystemChild.h"
 
+#include "ProcessCore/System/ControlGroupFiles.h"
 #include "ProcessCore/System/LibProc.h"
 #include "ProcessCore/System/ProcFS.h"
 #include "Support/Eventually.h"
@@ -297,6 +298,39 @@ TEST(ProcFS, ControlGroupIsTheWholeCgroupFileOfALiveProcess) {
     child.reap();
     EXPECT_FALSE(ProcFS::controlGroup(pid));
     EXPECT_FALSE(ProcFS::controlGroup(-1));
+}
+
+TEST(ControlGroupFiles, AKeptFileIsReadAgainAndEndsWithItsProcess) {
+    SystemChild child;
+    ControlGroupFiles files;
+    pid_t pid = child.pid();
+    auto first = files.read(pid);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, ProcFS::controlGroup(pid));
+    EXPECT_EQ(files.openCount(), 1u);
+    EXPECT_EQ(files.read(pid), first);
+    EXPECT_EQ(files.openCount(), 1u);
+    child.send("exit");
+    child.reap();
+    // The kept file tells nothing of an ended process, and the pid's folder is gone.
+    EXPECT_FALSE(files.read(pid));
+    EXPECT_EQ(files.openCount(), 0u);
+    EXPECT_FALSE(files.read(-1));
+}
+
+TEST(ControlGroupFiles, FilesNotAskedAboutSinceTheLastCloseAreClosed) {
+    SystemChild asked;
+    SystemChild forgotten;
+    ControlGroupFiles files;
+    ASSERT_TRUE(files.read(asked.pid()));
+    ASSERT_TRUE(files.read(forgotten.pid()));
+    files.closeUnused();
+    EXPECT_EQ(files.openCount(), 2u);
+    ASSERT_TRUE(files.read(asked.pid()));
+    files.closeUnused();
+    EXPECT_EQ(files.openCount(), 1u);
+    files.closeUnused();
+    EXPECT_EQ(files.openCount(), 0u);
 }
 
 TEST(ProcFS, StatusGivesTheEffectiveUser) {

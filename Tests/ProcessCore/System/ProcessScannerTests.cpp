@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -147,6 +148,51 @@ TEST(ProcessScanner, ASettledProcessComesFromTheCache) {
     EXPECT_EQ(process->arguments.back(), "AAAAAAAA");
     // The working directory is read on every scan all the same.
     EXPECT_EQ(process->workingDirectory, LibProc::workingDirectory(child.pid()));
+}
+
+TEST(ProcessScanner, ASettledProcessThatMovesIsSeenMovedOnTheNextScan) {
+    testing::TemporaryFolder temporary;
+    SystemChild child;
+    auto scanner = settledScanner();
+    auto before = find(scanner.scan(), child.pid());
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->processGroupID, getpgrp());
+    ASSERT_EQ(child.request("chdir " + temporary.path()), "ok");
+    ASSERT_EQ(child.request("newgroup"), "ok");
+    auto after = find(scanner.scan(), child.pid());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->workingDirectory, temporary.path());
+    EXPECT_EQ(after->processGroupID, child.pid());
+    EXPECT_EQ(after->parentPID, getpid());
+    EXPECT_EQ(after->startDate, before->startDate);
+}
+
+TEST(ProcessScanner, AProcessThatIsNotDumpableIsListed) {
+    // Its files in /proc then belong to root, but not its folder. As root, the child and the scan both
+    // take another user, since a process of root's own would pass either way.
+    const bool root = getuid() == 0;
+    constexpr uid_t other = 65534;
+    SystemChild child;
+    ASSERT_EQ(child.request(root ? "nondumpable " + std::to_string(other) : "nondumpable"), "ok");
+    struct stat descriptors {};
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(child.pid()) + "/fd").c_str(), &descriptors), 0);
+    ASSERT_EQ(descriptors.st_uid, 0u) << "the child is still dumpable";
+    if (!root) {
+        ProcessScanner scanner;
+        EXPECT_TRUE(find(scanner.scan(), child.pid()));
+        return;
+    }
+    pid_t scan = fork();
+    if (scan == 0) {
+        if (setgid(other) != 0 || setuid(other) != 0) _exit(2);
+        ProcessScanner scanner;
+        _exit(find(scanner.scan(), child.pid()) ? 0 : 1);
+    }
+    ASSERT_GT(scan, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(scan, &status, 0), scan);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "not listed" : "could not change user");
 }
 
 TEST(ProcessScanner, ANewProgramImageIsReadAfresh) {

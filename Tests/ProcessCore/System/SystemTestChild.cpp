@@ -8,6 +8,9 @@
 //   swap                     close that file, then listen on tcp4 -> "port N"
 //   closeall                 close every socket made so far       -> "ok"
 //   retitle                  overwrite the last argument with Bs  -> "ok"
+//   chdir PATH               change the working directory         -> "ok"
+//   newgroup                 lead a process group of its own      -> "ok"
+//   nondumpable [UID]        become user UID (from root), then not dumpable -> "ok"
 //   alloc MB                 allocate and touch MB mebibytes      -> "ok"
 //   busy                     -> "ok", then spin for ever
 //   exec PATH ARGV...        replace the program (no answer)
@@ -16,6 +19,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -148,6 +152,19 @@ int main(int argc, char** argv) {
         } else if (command == "retitle") {
             char* last = argv[argc - 1];
             for (size_t i = 0, n = std::strlen(last); i < n; ++i) last[i] = 'B';
+            std::cout << "ok" << std::endl;
+        } else if (command == "chdir") {
+            std::string path;
+            words >> path;
+            if (chdir(path.c_str()) != 0) fail("chdir");
+            std::cout << "ok" << std::endl;
+        } else if (command == "newgroup") {
+            if (setpgid(0, 0) != 0) fail("setpgid");
+            std::cout << "ok" << std::endl;
+        } else if (command == "nondumpable") {
+            unsigned user = 0;
+            if (words >> user && (setgid(user) != 0 || setuid(user) != 0)) fail("setuid");
+            if (prctl(PR_SET_DUMPABLE, 0) != 0) fail("prctl");
             std::cout << "ok" << std::endl;
         } else if (command == "alloc") {
             size_t megabytes = 0;
