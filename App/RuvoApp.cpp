@@ -137,6 +137,7 @@ int run(int argc, char** argv) {
     if (!std::getenv("QT_MESSAGE_PATTERN"))
         qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{category}: %{message}"));
     raiseDescriptorLimit();
+    X11Display::preferImagesOverTheConnection();
     RuvoApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ruvo"));
     // A tray application: closing its windows does not end it.

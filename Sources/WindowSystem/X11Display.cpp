@@ -26,6 +26,8 @@ bool canOpen(const char* display) {
     return !failed;
 }
 
+void preferImagesOverTheConnection() { ::setenv("QT_XCB_NO_MITSHM", "1", 0); }
+
 bool hasCompositor() {
     using namespace XConnection;
     xcb_connection_t* connection = ofQt();

@@ -17,6 +17,12 @@ bool isRequested();
 // Whether the X11 display of that name answers now; usable before the application exists.
 bool canOpen(const char* display);
 
+// Asks Qt, before the application exists, to send window pixels over the connection rather than
+// through shared memory, unless QT_XCB_NO_MITSHM says otherwise. The paints of a window with small
+// animations are a few small rectangles, many times a second; through shared memory each one waits
+// for the server to take its segment, which costs more than sending the pixels.
+void preferImagesOverTheConnection();
+
 // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection, and so gives windows
 // translucency; false without X11.
 bool hasCompositor();

@@ -12,7 +12,7 @@
 // The durations can be shortened for a quick look:
 //   RUVO_BENCH_CPU_SECONDS (60), RUVO_BENCH_RSS_FIRST_SECONDS (60), RUVO_BENCH_RSS_LAST_SECONDS (600),
 //   RUVO_BENCH_ITEMS_CPU_SECONDS (60), RUVO_BENCH_ITEMS_RSS_SECONDS (1800).
-// RUVO_BENCH_FLOOR_FRAMES_PER_SECOND (15) sets the floor's rate (30, to compare with a build whose glyphs move at 30).
+// RUVO_BENCH_FLOOR_FRAMES_PER_SECOND (30, the rate of the running servers' waves) sets the floor's rate.
 #include "ProcessCore/System/ProcFS.h"
 
 #include "Support/ProcessCPU.h"
@@ -272,7 +272,7 @@ double floorPercent(XSession& session, double seconds) {
     floor.setProcessEnvironment(environment);
     floor.setStandardOutputFile(QProcess::nullDevice());
     floor.setStandardErrorFile(QProcess::nullDevice());
-    int rate = int(setting("RUVO_BENCH_FLOOR_FRAMES_PER_SECOND", 15));
+    int rate = int(setting("RUVO_BENCH_FLOOR_FRAMES_PER_SECOND", 30));
     floor.start(RUVO_MOTION_FLOOR, {QString::number(rate)});
     if (!floor.waitForStarted(10000)) return -1;
     qint64 pid = floor.processId();
