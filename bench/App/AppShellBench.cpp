@@ -12,7 +12,8 @@
 // The durations can be shortened for a quick look:
 //   RUVO_BENCH_CPU_SECONDS (60), RUVO_BENCH_RSS_FIRST_SECONDS (60), RUVO_BENCH_RSS_LAST_SECONDS (600),
 //   RUVO_BENCH_ITEMS_CPU_SECONDS (60), RUVO_BENCH_ITEMS_RSS_SECONDS (1800).
-// RUVO_BENCH_FLOOR_FRAMES_PER_SECOND (30, the rate of the running servers' waves) sets the floor's rate.
+// RUVO_BENCH_FLOOR_RATES sets the floor rows' frames per second (see MotionFloor.cpp); by default those of the ten
+// items' glyphs: three servers' waves at 30, three databases' pulses at 15, four node scripts' still leaves.
 #include "ProcessCore/System/ProcFS.h"
 
 #include "Support/ProcessCPU.h"
@@ -264,16 +265,16 @@ CPUFigure measureCPU(qint64 pid, double seconds) {
 }
 
 // The floor for this much motion in a Qt window: the bare program of MotionFloor.cpp, ten rows of small
-// animations at the rate the glyphs of the ten items move at (15 frames a second, GlyphLayerModel), on the same
-// desktop, measured the same way; negative when it did not come up.
+// animations at the rates the glyphs of the ten items move at (GlyphLayerModel), on the same desktop, measured
+// the same way; negative when it did not come up.
 double floorPercent(XSession& session, double seconds) {
     QProcess floor;
     QProcessEnvironment environment = session.environment();
     floor.setProcessEnvironment(environment);
     floor.setStandardOutputFile(QProcess::nullDevice());
     floor.setStandardErrorFile(QProcess::nullDevice());
-    int rate = int(setting("RUVO_BENCH_FLOOR_FRAMES_PER_SECOND", 30));
-    floor.start(RUVO_MOTION_FLOOR, {QString::number(rate)});
+    const char* rates = std::getenv("RUVO_BENCH_FLOOR_RATES");
+    floor.start(RUVO_MOTION_FLOOR, {rates && *rates ? QString(rates) : QStringLiteral("30,30,30,15,15,15,0,0,0,0")});
     if (!floor.waitForStarted(10000)) return -1;
     qint64 pid = floor.processId();
     bool shown = session.window(pid, "Ruvo motion floor").has_value() ||

@@ -1,8 +1,9 @@
 // The floor for the open popover's motion: a bare Qt program that shows a window of ten rows, each with a
 // small looping animation of a glyph's size (a 15-point dot with a soft glow in a 33-point square, the area a
-// glyph repaints), all at one rate on one timer, each repainting only its own square. Whatever the application
-// spends above this on the same desktop is its own.
-//   ruvo_bench_motion_floor [frames-per-second (30)] [rows (10)]
+// glyph repaints), all on one timer, each repainting only its own square at its own rate. Whatever the
+// application spends above this on the same desktop is its own.
+//   ruvo_bench_motion_floor [frames-per-second of each row, comma-separated (30)] [rows (10)]
+// One rate stands for every row; a row at 0 stands still. The rates divide the first, the timer's.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -67,9 +68,14 @@ QPixmap dotPicture(double pixelRatio) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    int rate = argc > 1 ? std::atoi(argv[1]) : 30;
-    int rows = argc > 2 ? std::atoi(argv[2]) : 10;
-    if (rate <= 0 || rows <= 0) return 2;
+    std::vector<int> rates;
+    for (const QString& rate : QString(argc > 1 ? argv[1] : "30").split(',')) rates.push_back(rate.toInt());
+    int rows = argc > 2 ? std::atoi(argv[2]) : int(rates.size() > 1 ? rates.size() : 10);
+    if (rates.empty() || rates.front() <= 0 || rows <= 0) return 2;
+    while (int(rates.size()) < rows) rates.push_back(rates.back());
+    int rate = rates.front();
+    for (int each : rates)
+        if (each < 0 || each > rate || (each > 0 && rate % each != 0)) return 2;
 
     QWidget window;
     window.setWindowTitle("Ruvo motion floor");
@@ -95,8 +101,11 @@ int main(int argc, char** argv) {
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1000 / rate);
-    QObject::connect(&tick, &QTimer::timeout, [&dots] {
-        for (auto* dot : dots) dot->update();
+    int frame = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&dots, &rates, &frame, rate] {
+        ++frame;
+        for (size_t i = 0; i < dots.size(); ++i)
+            if (rates[i] > 0 && frame % (rate / rates[i]) == 0) dots[i]->update();
     });
     tick.start();
     return application.exec();
