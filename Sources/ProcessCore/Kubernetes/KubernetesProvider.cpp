@@ -168,7 +168,7 @@ std::vector<MinikubeProfile> KubernetesProvider::profilesLocked() {
 
 std::vector<KubernetesProvider::PortForwardProcess> KubernetesProvider::portForwards(const DetectionContext& context) {
     std::vector<PortForwardProcess> pairs;
-    for (const RawProcess* process : context.unclaimedProcessesInPlace()) {
+    for (const RawProcess* process : context.unclaimedProcesses()) {
         if (!PortForward::isKubectl(*process)) continue;
         if (auto forward = PortForward::parse(process->arguments))
             pairs.push_back(PortForwardProcess{*process, std::move(*forward)});
@@ -185,7 +185,7 @@ std::vector<LocalCluster> KubernetesProvider::addingMinikubeProfiles(const std::
 
     std::map<std::string, std::vector<RawProcess>> machines;
     if (!machineProfiles.empty()) {
-        for (const RawProcess* process : context.unclaimedProcessesInPlace()) {
+        for (const RawProcess* process : context.unclaimedProcesses()) {
             auto name = MinikubeProfile::profile(process->arguments);
             if (name && machineProfiles.contains(*name)) machines[*name].push_back(*process);
         }

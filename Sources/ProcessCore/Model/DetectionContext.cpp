@@ -213,15 +213,7 @@ DetectionContext DetectionContext::claiming(const std::vector<DetectedItem>& ite
     return std::move(*this);
 }
 
-std::vector<RawProcess> DetectionContext::unclaimedProcesses() const {
-    std::vector<RawProcess> result;
-    auto found = unclaimedProcessesInPlace();
-    result.reserve(found.size());
-    for (const RawProcess* process : found) result.push_back(*process);
-    return result;
-}
-
-std::vector<const RawProcess*> DetectionContext::unclaimedProcessesInPlace() const {
+std::vector<const RawProcess*> DetectionContext::unclaimedProcesses() const {
     std::vector<const RawProcess*> result;
     result.reserve(unclaimed_.size());
     for (int32_t pid : unclaimed_)

@@ -75,10 +75,8 @@ public:
         return std::move(*this);
     }
 
-    // Sorted by pid; built anew on every call.
-    std::vector<RawProcess> unclaimedProcesses() const;
-    // The same without copies, for callers that only look; valid while this context is unchanged.
-    std::vector<const RawProcess*> unclaimedProcessesInPlace() const;
+    // Sorted by pid, built anew on every call; valid while this context is unchanged.
+    std::vector<const RawProcess*> unclaimedProcesses() const;
 
     // The home folder written as "~".
     std::optional<std::string> abbreviate(const std::optional<std::string>& path) const;

@@ -196,7 +196,7 @@ std::vector<DetectedItem> BrewServicesProvider::items(const std::vector<BrewServ
     for (const auto& service : services) byProgram.try_emplace(service.program, &service);
 
     std::unordered_map<std::string, const RawProcess*> matches;
-    for (const RawProcess* process : context.unclaimedProcessesInPlace()) {
+    for (const RawProcess* process : context.unclaimedProcesses()) {
         auto service = byProgram.find(process->executablePath);
         if (service == byProgram.end()) continue;
         const RawProcess* top = context.process(process->pid);

@@ -152,15 +152,15 @@ std::vector<uint16_t> ProcessScanner::listeningPorts(int32_t pid, Date startDate
                                                      const LibProc::ListeningSocketTable& table,
                                                      std::unordered_set<uint64_t>& owned, bool& complete) {
     auto record = descriptors_.find(pid);
-    if (record != descriptors_.end() && record->second.startDate == startDate && count && *count > 0 &&
-        *count == record->second.count && record->second.refused) {
+    const bool sameCount = record != descriptors_.end() && record->second.startDate == startDate && count &&
+                           *count > 0 && *count == record->second.count;
+    if (sameCount && record->second.refused) {
         // Still not ours to read: the full read would tell nothing more.
         if (ProcFS::descriptorRefused(pid, *record->second.refused)) {
             complete = true;
             return {};
         }
-    } else if (record != descriptors_.end() && record->second.startDate == startDate && count && *count > 0 &&
-               *count == record->second.count) {
+    } else if (sameCount) {
         // As many descriptors as at the last full read: check only the sockets that listen now.
         // A listener this process opened since then is owned by nobody known, and the scan reads
         // the remaining folders in full for it.

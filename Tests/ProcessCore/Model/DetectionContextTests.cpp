@@ -19,6 +19,12 @@ std::vector<int32_t> pids(const std::vector<RawProcess>& list) {
     return out;
 }
 
+std::vector<int32_t> pids(const std::vector<const RawProcess*>& list) {
+    std::vector<int32_t> out;
+    for (const auto* p : list) out.push_back(p->pid);
+    return out;
+}
+
 TEST(DetectionContext, DescendantsStopAtClaimedProcesses) {
     DetectionContext context({proc(300, 200), proc(100, 1), proc(200, 100), proc(400, 100)}, "/home/dev", 50);
     EXPECT_EQ(pids(context.descendants(100)), (std::vector<int32_t>{200, 400, 300}));

@@ -54,9 +54,9 @@ TEST(ProcessRegistry, EachProviderGetsWhatTheOnesBeforeLeftAndItsNameOnItsItems)
     int32_t taken = 0;
     auto first = std::make_shared<FakeProvider>("First", ProcessCategory::node, [&](const DetectionContext& context) {
         auto processes = context.unclaimedProcesses();
-        taken = processes.front().pid;
+        taken = processes.front()->pid;
         return std::vector<DetectedItem>{
-            itemOf(ProcessCategory::node, {"first"}, {processes.front().reference()}, std::string("Other"))};
+            itemOf(ProcessCategory::node, {"first"}, {processes.front()->reference()}, std::string("Other"))};
     });
     auto second = std::make_shared<FakeProvider>("Second", ProcessCategory::server);
     ProcessRegistry registry({first, nullptr, second}, home.path());
