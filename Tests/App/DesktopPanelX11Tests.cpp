@@ -75,12 +75,18 @@ protected:
         return child;
     }
 
-    // Shows the panel; its window.
+    // Shows the panel; its window, once the window manager has mapped it. The window has its place on the server
+    // before that, and a press there would reach the root window.
     xcb_window_t show(testing::LineProbe& probe) {
         probe.send("show");
         EXPECT_TRUE(probe.waitFor([](const Lines& lines) { return startingWith(lines, "window ") > 0; }));
-        for (const auto& line : probe.lines())
-            if (line.starts_with("window ")) return xcb_window_t(std::stoul(line.substr(7)));
+        for (const auto& line : probe.lines()) {
+            if (!line.starts_with("window ")) continue;
+            auto window = xcb_window_t(std::stoul(line.substr(7)));
+            EXPECT_TRUE(testing::XSession::eventually([&] { return session->isManaged(window); }))
+                << "the window manager does not map the panel";
+            return window;
+        }
         return XCB_WINDOW_NONE;
     }
 
@@ -243,6 +249,8 @@ TEST_F(DesktopPanelX11Test, DraggingAnEdgeResizesWithinTheLimitsKeepsTheOpposite
     // The top edge up: taller, the bottom edge stays.
     ASSERT_TRUE(drag(right - 130, firstFrame.y + 2, right - 130, firstFrame.y - 48));
     EXPECT_TRUE(frameBecomes(window, {right - 260, firstFrame.y - 50, 260, firstFrame.height + 50}));
+    // The frame is on the server before the release that saves it reaches the panel.
+    ASSERT_TRUE(panel->waitFor([](const Lines& lines) { return startingWith(lines, "saved ") == 3; }));
 
     // The left edge far to the left: the maximum width (0.52 of 1280), the right edge stays.
     ASSERT_TRUE(panel->sync());
