@@ -153,8 +153,15 @@ QColor TextLine::textColour() const { return colour_.value_or(colour(tone_, pale
 
 double TextLine::advance(const QString& text) const {
     TextFont::Scaled font = scaledFont();
+    for (const auto& entry : measured_)
+        if (entry && entry->tabular == tabular_ && entry->scale == font.scale && entry->text == text &&
+            entry->font == font.font)
+            return entry->advance;
     QFontMetricsF metrics(font.font);
-    return (tabular_ ? TabularDigits::width(metrics, text) : metrics.horizontalAdvance(text)) * font.scale;
+    double advance = (tabular_ ? TabularDigits::width(metrics, text) : metrics.horizontalAdvance(text)) * font.scale;
+    measured_[nextMeasured_] = Measured{text, font.font, font.scale, tabular_, advance};
+    nextMeasured_ = (nextMeasured_ + 1) % measured_.size();
+    return advance;
 }
 
 QString TextLine::elided(const QString& text) const {
@@ -272,7 +279,10 @@ std::vector<TextLine::Drawn> TextLine::numericDrawing(double progress) const {
 }
 
 void TextLine::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::FontChange) {
+        measured_ = {};
+        updateGeometry();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,6 +121,16 @@ private:
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
     bool tabular_ = false;
     Shrink shrink_ = Shrink::toEllipsis;
+    // The widths last measured: a paint asks for the same few texts again, and shaping them is the most of it.
+    struct Measured {
+        QString text;
+        QFont font;
+        double scale = 0;
+        bool tabular = false;
+        double advance = 0;
+    };
+    mutable std::array<std::optional<Measured>, 4> measured_;
+    mutable std::size_t nextMeasured_ = 0;
 };
 
 } // namespace ruvo

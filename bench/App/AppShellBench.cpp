@@ -270,6 +270,9 @@ CPUFigure measureCPU(qint64 pid, double seconds) {
 double floorPercent(XSession& session, double seconds) {
     QProcess floor;
     QProcessEnvironment environment = session.environment();
+    // The application sends its window's pixels over the X connection (X11Display); the floor sends them the
+    // same way, so that the two differ only in what they paint.
+    if (!environment.contains("QT_XCB_NO_MITSHM")) environment.insert("QT_XCB_NO_MITSHM", "1");
     floor.setProcessEnvironment(environment);
     floor.setStandardOutputFile(QProcess::nullDevice());
     floor.setStandardErrorFile(QProcess::nullDevice());

@@ -89,17 +89,18 @@ void GlyphLayerView::frame() {
     double slot = std::floor(t * framesPerSecond_ + 1e-6);
     if (slot == lastSlot_) return;
     lastSlot_ = slot;
-    // Scrolled or folded out of sight, nothing is painted: coming back into sight repaints it anyway.
-    if (!isInsideWindow()) return;
     Presentation next = presentationAt(t);
     if (painted_ && *painted_ == next) return;
+    // Scrolled or folded out of sight, nothing is painted: coming back into sight repaints it anyway.
+    if (!isInsideWindow()) return;
     if (!painted_ || !model_.configuration()) {
         update();
         return;
     }
     // Only where the shown frame or the next one has ink: everywhere else both are clear, and what lies
     // beneath need not be painted again.
-    QRect changed = inked_ | frameAt(next, devicePixelRatioF(), devicePixelRatioF()).inked;
+    const double pixelRatio = devicePixelRatioF();
+    QRect changed = inked_ | frameAt(next, pixelRatio, pixelRatio).inked;
     if (changed.isEmpty())
         painted_ = next;
     else
