@@ -13,6 +13,7 @@
 #include "QtApplication.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,89 @@ TEST(AnimationTimeline, FramesShowTheInstantsOfTheTicksGrid) {
     std::unique_ptr<AnimationTimeline> manual(AnimationTimeline::manual(12.34));
     manual->requestFrames(&glyph, 15);
     EXPECT_EQ(manual->frameTime(), 12.34);
+}
+
+// Records the regions painted on one widget, and the update passes of a window.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<QRegion> painted;
+    int passes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted.push_back(static_cast<QPaintEvent*>(event)->region());
+        if (event->type() == QEvent::UpdateRequest) ++passes;
+        return false;
+    }
+};
+
+// Notes, when the event loop comes round to it, what had been painted by then.
+class Marker : public QObject {
+public:
+    std::function<void()> onEvent;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) return QObject::event(event);
+        if (onEvent) onEvent();
+        return true;
+    }
+};
+
+TEST(AnimationTimeline, ATicksRepaintsArePaintedInOnePassBeforeTheEventLoopRunsAgain) {
+    testing::application();
+    QWidget window;
+    window.setGeometry(0, 0, 200, 100);
+    auto* first = new QWidget(&window);
+    first->setGeometry(10, 10, 30, 30);
+    auto* second = new QWidget(&window);
+    second->setGeometry(100, 40, 30, 30);
+    auto* hidden = new QWidget(&window);
+    hidden->setGeometry(150, 10, 30, 30);
+    hidden->hide();
+    window.show();
+    repaint();
+    PaintLog windowLog(&window), firstLog(first), secondLog(second), hiddenLog(hidden);
+
+    AnimationTimeline timeline;
+    QObject client;
+    Marker marker;
+    bool seen = false;
+    std::size_t firstPaints = 0, secondPaints = 0;
+    int passes = 0;
+    marker.onEvent = [&] {
+        seen = true;
+        firstPaints = firstLog.painted.size();
+        secondPaints = secondLog.painted.size();
+        passes = windowLog.passes;
+    };
+    QObject::connect(&timeline, &AnimationTimeline::frame, &client, [&] {
+        if (seen) return;
+        timeline.repaintOnFrame(first, QRect(0, 0, 5, 5));
+        timeline.repaintOnFrame(second, QRect(2, 2, 4, 4));
+        timeline.repaintOnFrame(hidden, QRect(0, 0, 30, 30));
+        // Posted before any update the repaints could have posted, at a higher priority.
+        QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+        timeline.releaseFrames(&client);
+    });
+    timeline.requestFrames(&client, 30);
+    for (int turn = 0; turn < 100000 && !seen; ++turn) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(firstPaints, 1u);
+    EXPECT_EQ(secondPaints, 1u);
+    EXPECT_EQ(passes, 1);
+    ASSERT_FALSE(firstLog.painted.empty());
+    ASSERT_FALSE(secondLog.painted.empty());
+    EXPECT_EQ(firstLog.painted.front().boundingRect(), QRect(0, 0, 5, 5));
+    EXPECT_EQ(secondLog.painted.front().boundingRect(), QRect(2, 2, 4, 4)) << "only what was asked for";
+    EXPECT_TRUE(hiddenLog.painted.empty());
+
+    // Outside a tick it is an ordinary update, painted when the event loop comes round.
+    timeline.repaintOnFrame(first, QRect(0, 0, 5, 5));
+    EXPECT_EQ(firstLog.painted.size(), 1u);
+    repaint();
+    EXPECT_EQ(firstLog.painted.size(), 2u);
 }
 
 TEST(GlyphFrameCache, KeepsFramesByKeyWithinItsBudget) {

@@ -104,7 +104,7 @@ void GlyphLayerView::frame() {
     if (changed.isEmpty())
         painted_ = next;
     else
-        update(changed);
+        timeline_.repaintOnFrame(this, changed);
 }
 
 GlyphLayerView::Presentation GlyphLayerView::presentationAt(double t) const {

@@ -1,5 +1,7 @@
 #include "AppUI/Support/AnimationTimeline.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -92,7 +94,12 @@ void AnimationTimeline::scheduleTick() {
 }
 
 void AnimationTimeline::tick() {
+    delivering_ = true;
     emit frame();
+    delivering_ = false;
+    // A posted update would wake the event loop once more for each frame.
+    for (auto& [window, region] : std::exchange(repaints_, {}))
+        if (window) window->repaint(region);
     // The clients may have changed the rate meanwhile, and armed the timer again.
     if (tickRate_ > 0 && !timer_.isActive()) scheduleTick();
 }
@@ -104,6 +111,24 @@ void AnimationTimeline::setTime(double seconds) {
 }
 
 void AnimationTimeline::advance(double seconds) { setTime(manualTime_ + seconds); }
+
+void AnimationTimeline::repaintOnFrame(QWidget* view, const QRect& rect) {
+    if (!delivering_) {
+        view->update(rect);
+        return;
+    }
+    if (!view->isVisible() || !view->updatesEnabled()) return;
+    QWidget* window = view->window();
+    QRect area = rect & view->rect();
+    if (area.isEmpty()) return;
+    if (view != window) area.translate(view->mapTo(window, QPoint(0, 0)));
+    auto pending =
+        std::find_if(repaints_.begin(), repaints_.end(), [window](const auto& entry) { return entry.first == window; });
+    if (pending == repaints_.end())
+        repaints_.emplace_back(window, area);
+    else
+        pending->second += area;
+}
 
 QObject* AnimationTimeline::after(double seconds, QObject* context, std::function<void()> action) {
     auto* delay = new Delay(context, std::move(action));

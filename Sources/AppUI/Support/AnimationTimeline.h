@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QRegion>
 #include <QTimer>
 
 #include <functional>
 #include <map>
 #include <random>
+#include <utility>
+#include <vector>
+
+class QWidget;
 
 namespace ruvo {
 
@@ -47,6 +53,11 @@ public:
     void setTime(double seconds);
     void advance(double seconds);
 
+    // Repaints `rect` of `view` for the frame being delivered. On a running tick the rectangles of one window
+    // are painted together as soon as every client has seen the frame, without a trip through the event loop;
+    // otherwise it is an ordinary update.
+    void repaintOnFrame(QWidget* view, const QRect& rect);
+
     // Runs `action` once when `seconds` have passed on this timeline: on a timer on the steady clock, or as soon as
     // a manual timeline's time reaches it. The returned object is a child of `context` and lives until the action
     // has run; deleting it, or `context`, cancels the action.
@@ -68,6 +79,9 @@ private:
     std::map<const QObject*, int> clients_; // with the rate each asked for
     int tickRate_ = 0;                      // the rate the timer is armed for, 0 while stopped
     QTimer timer_;
+    bool delivering_ = false;
+    // What the frame being delivered repaints, per window, in the window's coordinates.
+    std::vector<std::pair<QPointer<QWidget>, QRegion>> repaints_;
 };
 
 } // namespace ruvo
