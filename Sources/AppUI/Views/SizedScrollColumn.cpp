@@ -50,6 +50,9 @@ bool SizedScrollColumn::eventFilter(QObject* watched, QEvent* event) {
 
 bool SizedScrollColumn::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) measure();
+    // Without a frame and scroll bars the column itself draws nothing, yet each repaint beneath a moving glyph
+    // would set up a frame's style for it.
+    if (event->type() == QEvent::Paint && frameShape() == QFrame::NoFrame) return true;
     return QScrollArea::event(event);
 }
 
