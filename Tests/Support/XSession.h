@@ -103,9 +103,19 @@ public:
               {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height", "24",
                "--SetDockType", "true", "--SetPartialStrut", "true"},
               environment_);
-        if (testing::eventually([&] { return selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, deadline))
-            return true;
-        reason = "trayer did not start";
+        if (!testing::eventually([&] { return selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; },
+                                 deadline)) {
+            reason = "trayer did not start";
+            return false;
+        }
+        // Up once the window manager has placed it: an icon embedded before that moves with it.
+        auto placed = [&] {
+            for (uint32_t client : cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
+                if (text(client, "WM_CLASS").find("trayer") != std::string::npos && viewable(client)) return true;
+            return false;
+        };
+        if (testing::eventually(placed, deadline)) return true;
+        reason = "the window manager does not map trayer";
         return false;
     }
     bool startTray(std::string& reason, std::chrono::seconds timeLimit = std::chrono::seconds(30)) {
