@@ -25,20 +25,27 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ruvo {
 namespace {
 
-// Counts the paints of one widget.
+// Counts the paints of one widget, with the region of each, and the update passes of a window.
 class PaintCount : public QObject {
 public:
     explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
     int paints = 0;
+    std::vector<QRegion> regions;
+    int passes = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        }
+        if (event->type() == QEvent::UpdateRequest) ++passes;
         return false;
     }
 };
@@ -96,34 +103,6 @@ TEST(AnimationTimeline, FramesShowTheInstantsOfTheTicksGrid) {
     EXPECT_EQ(manual->frameTime(), 12.34);
 }
 
-// Records the regions painted on one widget, and the update passes of a window.
-class PaintLog : public QObject {
-public:
-    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
-    std::vector<QRegion> painted;
-    int passes = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted.push_back(static_cast<QPaintEvent*>(event)->region());
-        if (event->type() == QEvent::UpdateRequest) ++passes;
-        return false;
-    }
-};
-
-// Notes, when the event loop comes round to it, what had been painted by then.
-class Marker : public QObject {
-public:
-    std::function<void()> onEvent;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() != QEvent::User) return QObject::event(event);
-        if (onEvent) onEvent();
-        return true;
-    }
-};
-
 TEST(AnimationTimeline, ATicksRepaintsArePaintedInOnePassBeforeTheEventLoopRunsAgain) {
     testing::application();
     QWidget window;
@@ -137,46 +116,41 @@ TEST(AnimationTimeline, ATicksRepaintsArePaintedInOnePassBeforeTheEventLoopRunsA
     hidden->hide();
     window.show();
     repaint();
-    PaintLog windowLog(&window), firstLog(first), secondLog(second), hiddenLog(hidden);
+    PaintCount windowPaints(&window), firstPaints(first), secondPaints(second), hiddenPaints(hidden);
 
     AnimationTimeline timeline;
     QObject client;
-    Marker marker;
-    bool seen = false;
-    std::size_t firstPaints = 0, secondPaints = 0;
-    int passes = 0;
-    marker.onEvent = [&] {
-        seen = true;
-        firstPaints = firstLog.painted.size();
-        secondPaints = secondLog.painted.size();
-        passes = windowLog.passes;
-    };
+    // What had been painted when the event loop came round after the tick.
+    std::optional<std::array<int, 3>> seen;
     QObject::connect(&timeline, &AnimationTimeline::frame, &client, [&] {
         if (seen) return;
         timeline.repaintOnFrame(first, QRect(0, 0, 5, 5));
         timeline.repaintOnFrame(second, QRect(2, 2, 4, 4));
         timeline.repaintOnFrame(hidden, QRect(0, 0, 30, 30));
-        // Posted before any update the repaints could have posted, at a higher priority.
-        QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+        // Queued ahead of any update the repaints could have posted, which comes at a lower priority.
+        QMetaObject::invokeMethod(
+            &client,
+            [&] {
+                seen = std::array<int, 3>{firstPaints.paints, secondPaints.paints, windowPaints.passes};
+            },
+            Qt::QueuedConnection);
         timeline.releaseFrames(&client);
     });
     timeline.requestFrames(&client, 30);
     for (int turn = 0; turn < 100000 && !seen; ++turn) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ASSERT_TRUE(seen);
-    EXPECT_EQ(firstPaints, 1u);
-    EXPECT_EQ(secondPaints, 1u);
-    EXPECT_EQ(passes, 1);
-    ASSERT_FALSE(firstLog.painted.empty());
-    ASSERT_FALSE(secondLog.painted.empty());
-    EXPECT_EQ(firstLog.painted.front().boundingRect(), QRect(0, 0, 5, 5));
-    EXPECT_EQ(secondLog.painted.front().boundingRect(), QRect(2, 2, 4, 4)) << "only what was asked for";
-    EXPECT_TRUE(hiddenLog.painted.empty());
+    EXPECT_EQ(*seen, (std::array<int, 3>{1, 1, 1})) << "the first's and the second's paints, and the passes";
+    ASSERT_FALSE(firstPaints.regions.empty());
+    ASSERT_FALSE(secondPaints.regions.empty());
+    EXPECT_EQ(firstPaints.regions.front().boundingRect(), QRect(0, 0, 5, 5));
+    EXPECT_EQ(secondPaints.regions.front().boundingRect(), QRect(2, 2, 4, 4)) << "only what was asked for";
+    EXPECT_EQ(hiddenPaints.paints, 0);
 
     // Outside a tick it is an ordinary update, painted when the event loop comes round.
     timeline.repaintOnFrame(first, QRect(0, 0, 5, 5));
-    EXPECT_EQ(firstLog.painted.size(), 1u);
+    EXPECT_EQ(firstPaints.paints, 1);
     repaint();
-    EXPECT_EQ(firstLog.painted.size(), 2u);
+    EXPECT_EQ(firstPaints.paints, 2);
 }
 
 TEST(GlyphFrameCache, KeepsFramesByKeyWithinItsBudget) {

@@ -103,8 +103,7 @@ public:
               {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height", "24",
                "--SetDockType", "true", "--SetPartialStrut", "true"},
               environment_);
-        if (!testing::eventually([&] { return selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; },
-                                 deadline)) {
+        if (!testing::eventually([&] { return selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, deadline)) {
             reason = "trayer did not start";
             return false;
         }

@@ -1,11 +1,11 @@
 #include "AppUI/Views/ClaudeSessionDetails.h"
-#include "DesktopKit/UiText.h"
 
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/CategoryStyle.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/ViewTextLine.h"
 #include "DesktopKit/ColumnDivider.h"
+#include "DesktopKit/UiText.h"
 #include "Drawing/Symbols.h"
 
 #include <QAbstractButton>

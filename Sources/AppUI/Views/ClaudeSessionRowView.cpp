@@ -1,5 +1,4 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
-#include "DesktopKit/UiText.h"
 
 #include "AppModel/ModelClock.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
@@ -13,6 +12,7 @@
 #include "AppUI/Views/LinkLegend.h"
 #include "AppUI/Views/Transition.h"
 #include "AppUI/Views/UnfoldingPanel.h"
+#include "DesktopKit/UiText.h"
 #include "Drawing/Symbols.h"
 
 #include <QEnterEvent>

@@ -1,11 +1,11 @@
 #include "AppUI/Views/ClaudeUsageBar.h"
-#include "DesktopKit/UiText.h"
 
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Views/ClaudeLook.h"
 #include "Base/Format.h"
 #include "DesktopKit/TabularDigits.h"
+#include "DesktopKit/UiText.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
