@@ -8,12 +8,15 @@
 #include "Support/TemporaryFolder.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -46,10 +49,26 @@ private:
     ScopedEnvironment environment_;
 };
 
+// Holds a port for this test program until it ends, against every other test program that asks
+// (the lock goes with the process, however it ends). Without it two programs running side by side
+// could draw the same port, and the second server to bind it fails while the first one answers for it.
+inline bool reservePortAcrossPrograms(uint16_t port) {
+    static std::vector<UniqueFd> held;
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "ruvo-test-ports";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::string path = (folder / std::to_string(port)).string();
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd) return true; // no folder to lock in: the draw alone must do
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+    held.push_back(std::move(fd));
+    return true;
+}
+
 // A port that was free a moment ago, for a server the test starts. Drawn at random from below the
 // kernel's ephemeral range: a port the kernel picked is free again once the probe closes, and the
-// next outgoing connection (every `accepts` is one) or a test running beside this one could take
-// it before the server binds it. A port is handed out once per test program.
+// next outgoing connection (every `accepts` is one) could take it before the server binds it. A
+// port is handed out once per test program, and to one test program at a time.
 inline uint16_t freePort() {
     static std::mutex mutex;
     static std::set<uint16_t> handedOut;
@@ -78,6 +97,7 @@ inline uint16_t freePort() {
             auto port = static_cast<uint16_t>(pick(random));
             if (handedOut.contains(port) || !bindable(port)) continue;
             handedOut.insert(port);
+            if (!reservePortAcrossPrograms(port)) continue;
             return port;
         }
     }
