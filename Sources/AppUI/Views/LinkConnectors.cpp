@@ -36,7 +36,9 @@ LinkConnectors::LinkConnectors(ViewContext& context, Layout layout, QWidget* con
     connect(&fade_, &TimelineAnimation::finished, this, [this] {
         previous_.clear();
         update();
+        followFocus();
     });
+    followFocus();
 
     connect(&linkFocus_, &LinkFocusState::focusChanged, this, &LinkConnectors::focusChanged);
     connect(&model_, &AppModel::sectionsChanged, this, qOverload<>(&QWidget::update));
@@ -120,11 +122,19 @@ void LinkConnectors::focusChanged() {
     // The lines last drawn are where the change starts from.
     previous_ = shown_;
     fade_.stop();
-    if (isVisible())
+    if (container_->isVisible())
         fade_.start();
     else
         previous_.clear();
+    followFocus();
     update();
+}
+
+void LinkConnectors::followFocus() {
+    // Hidden while it has nothing to draw, so that the moving glyphs beneath it do not paint it again and again.
+    bool drawing = linkFocus_.focus() || isAnimating() || !previous_.empty();
+    if (!drawing) shown_.clear();
+    if (drawing == isHidden()) setVisible(drawing);
 }
 
 std::vector<LinkConnectors::Drawn> LinkConnectors::drawnLinks(const std::vector<Link>& current) const {

@@ -14,7 +14,7 @@ namespace ruvo {
 
 class ViewContext;
 // The lines between a focused Claude session and its process rows, laid over the container that holds both: it follows
-// the container's size, takes no clicks, reads the anchors its rows publish and draws nothing while no link focus is
+// the container's size, takes no clicks, reads the anchors its rows publish and is hidden while no link focus is
 // set. Lines appear, move and go with a 0.15 s ease-out on the views' timeline.
 class LinkConnectors : public QWidget {
     Q_OBJECT
@@ -52,6 +52,7 @@ private:
     };
 
     void focusChanged();
+    void followFocus();
     // What is on screen now: during a change, old lines move to their new places or fade out while new ones fade in.
     std::vector<Drawn> drawnLinks(const std::vector<Link>& current) const;
     void watchAnchors();
