@@ -14,9 +14,12 @@
 
 #include <QEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -387,6 +390,98 @@ TEST_F(GlyphRepaintTest, AGlyphAtRestNeitherPaintsNorAsksForFrames) {
     EXPECT_GT(paintsOver(glyph, 40, 0.05), 0) << "settling";
     EXPECT_EQ(timeline->frameClientCount(), 0u);
     EXPECT_EQ(paintsOver(glyph, 10, 0.05), 0);
+}
+
+// Stripes of changing colour, so that a frame drawn over the wrong pixels shows.
+class Stripes : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (int x = 0; x < width(); x += 3)
+            painter.fillRect(x, 0, 2, height(), QColor(40 + x % 200, 120, 200 - x % 150));
+    }
+};
+
+// A see-through widget: the pixels beneath it still show, so they are painted under it.
+class Veil : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 0, 128)); }
+};
+
+TEST(GlyphDirectFrames, FramesDrawnStraightIntoTheWindowShowWhatAFullPaintShows) {
+    testing::application();
+    struct Case {
+        const char* name;
+        QRect stripes;                     // the glyph's holder stands at (40, 40) in it
+        std::optional<QRect> cover;        // a widget laid over part of the glyph
+        std::optional<bool> drawsDirectly; // unset: where its frames' ink stays inside the parent
+    };
+    const Case cases[] = {
+        {"in the open", QRect(0, 0, 200, 120), std::nullopt, true},
+        {"under a widget laid over it", QRect(0, 0, 200, 120), QRect(44, 44, 8, 8), false},
+        {"cut by the edge of its parent", QRect(0, 0, 200, 55), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        AnimationTimeline timeline;
+        ViewEnvironment environment{timeline};
+        QWidget window;
+        window.setGeometry(0, 0, 200, 120);
+        auto* stripes = new Stripes(&window);
+        stripes->setGeometry(c.stripes);
+        // As in an item row: a holder that draws nothing, the glyph's layer standing beside it in the stripes.
+        auto* holder = new QWidget(stripes);
+        holder->setProperty(GlyphLayerView::drawsNothing, true);
+        holder->setFixedSize(20, 20);
+        holder->move(40, 40);
+        auto* glyph = new ProcessGlyph(ProcessCategory::server, GlyphPhase::running(), 15, environment, holder);
+        glyph->move((20 - glyph->width()) / 2, (20 - glyph->height()) / 2);
+        if (c.cover) {
+            auto* cover = new Veil(stripes);
+            cover->setGeometry(*c.cover);
+        }
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        repaint();
+        if (c.stripes.height() < 120) ASSERT_LT(c.stripes.bottom(), glyph->layerView()->geometry().bottom());
+
+        PaintCount layerPaints(glyph->layerView());
+        QObject probe;
+        int compared = 0, direct = 0, differing = 0;
+        QImage lastStored;
+        QObject::connect(&timeline, &AnimationTimeline::frame, &probe, [&] {
+            const double shownAt = timeline.frameTime();
+            const int paintsBefore = layerPaints.paints;
+            // Once the tick has drawn and shown its frames, and before the next one.
+            QMetaObject::invokeMethod(
+                &probe,
+                [&, shownAt, paintsBefore] {
+                    if (timeline.frameTime() != shownAt) return; // the clock moved on: a paint now shows another frame
+                    QImage stored = window.screen()
+                                        ->grabWindow(window.winId())
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    if (layerPaints.paints == paintsBefore && !lastStored.isNull() && stored != lastStored) ++direct;
+                    lastStored = stored;
+                    QImage painted = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    if (stored != painted) ++differing;
+                    ++compared;
+                },
+                Qt::QueuedConnection);
+        });
+        // Over a whole cycle of the waves (1.8 s) and more.
+        for (int turn = 0; turn < 1000000 && compared < 70; ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_GE(compared, 70) << c.name;
+        EXPECT_EQ(differing, 0) << c.name << ": frames whose pixels differ from a full paint's";
+        if (c.drawsDirectly == true) EXPECT_GT(direct, 10) << c.name << ": frames drawn without a paint of the glyph";
+        if (c.drawsDirectly == false) EXPECT_EQ(direct, 0) << c.name;
+    }
 }
 
 TEST(Spinner, RepaintsWhenTheLeadMovesToTheNextSpoke) {

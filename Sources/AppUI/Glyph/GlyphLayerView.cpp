@@ -5,13 +5,16 @@
 #include "Drawing/Shadow.h"
 #include "Drawing/Symbols.h"
 
+#include <QBackingStore>
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace ruvo {
@@ -92,7 +95,8 @@ void GlyphLayerView::frame() {
     Presentation next = presentationAt(t);
     if (painted_ && *painted_ == next) return;
     // Scrolled or folded out of sight, nothing is painted: coming back into sight repaints it anyway.
-    if (!isInsideWindow()) return;
+    const QRect visible = visibleRect();
+    if (visible.isEmpty()) return;
     if (!painted_ || !model_.configuration()) {
         update();
         return;
@@ -103,8 +107,90 @@ void GlyphLayerView::frame() {
     QRect changed = inked_ | frameAt(next, pixelRatio, pixelRatio).inked;
     if (changed.isEmpty())
         painted_ = next;
-    else
+    else if ((changed & visible) != changed || !drawOver(changed, next))
         timeline_.repaintOnFrame(this, changed);
+}
+
+bool GlyphLayerView::drawOver(const QRect& changed, const Presentation& next) {
+    if (!underlay_ || !(QRegion(changed) - underlay_->kept).isEmpty()) return false;
+    QWidget* window = this->window();
+    const double pixelRatio = devicePixelRatioF();
+    // Moved, resized or moved to another screen since the pixels were kept: what lies beneath is painted again.
+    if (mapTo(window, QPoint(0, 0)) != underlay_->origin || window->size() != underlay_->windowSize ||
+        underlay_->pixels.devicePixelRatio() != pixelRatio)
+        return false;
+    const GlyphFrameCache::Frame& frame = frameAt(next, pixelRatio, pixelRatio);
+    timeline_.drawOnFrame(this, changed, underlay_->origin,
+                          [this, changed, next, origin = underlay_->origin, beneath = underlay_->pixels,
+                           picture = frame.picture, inked = frame.inked](QPainter& painter) {
+                              painter.save();
+                              painter.translate(origin);
+                              painter.setClipRect(changed);
+                              painter.setCompositionMode(QPainter::CompositionMode_Source);
+                              painter.drawImage(QPointF(0, 0), beneath);
+                              painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                              painter.drawImage(QPointF(0, 0), picture);
+                              painter.restore();
+                              painted_ = next;
+                              inked_ = inked;
+                          });
+    return true;
+}
+
+void GlyphLayerView::keepUnderlay(const QRegion& painted) {
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    QWidget* window = this->window();
+    QBackingStore* store = window->backingStore();
+    if (!device || !store || device != store->paintDevice() || device->devType() != QInternal::Image) {
+        // A paint elsewhere (a grab) leaves the window's pixels as they were, but one through an effect on an
+        // ancestor reaches them changed.
+        for (const QWidget* widget = this; widget; widget = widget->parentWidget())
+            if (widget->graphicsEffect() && widget->graphicsEffect()->isEnabled()) underlay_.reset();
+        return;
+    }
+    // Only pixels painted into the window itself, at a whole pixel ratio (so that they copy back pixel for
+    // pixel), with nothing laid over this view that a frame drawn straight over them would wipe out.
+    const auto& image = *static_cast<const QImage*>(device);
+    const double ratio = image.devicePixelRatio();
+    const QPoint origin = -offset;
+    if (ratio != std::floor(ratio) || origin != mapTo(window, QPoint(0, 0)) || coveredFromAbove()) {
+        underlay_.reset();
+        return;
+    }
+    if (!underlay_ || underlay_->origin != origin || underlay_->windowSize != window->size() ||
+        underlay_->pixels.devicePixelRatio() != ratio || underlay_->pixels.format() != image.format() ||
+        underlay_->pixels.size() != size() * ratio) {
+        QImage pixels(size() * ratio, image.format());
+        pixels.setDevicePixelRatio(ratio);
+        underlay_ = Underlay{std::move(pixels), {}, origin, window->size()};
+    }
+    const QRegion fresh = painted & rect();
+    QPainter copier(&underlay_->pixels);
+    copier.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& area : fresh)
+        copier.drawImage(QRectF(area), image, QRectF(QRect((origin + area.topLeft()) * ratio, area.size() * ratio)));
+    underlay_->kept += fresh;
+}
+
+bool GlyphLayerView::coveredFromAbove() const {
+    // Whether a widget stacked above this view, or above one of its ancestors, may draw over some of it.
+    std::function<bool(const QWidget*, const QRect&)> draws = [&draws](const QWidget* widget, const QRect& area) {
+        if (widget->isWindow() || !widget->isVisible() || !widget->geometry().intersects(area)) return false;
+        if (!widget->property(drawsNothing).toBool()) return true;
+        const QRect inside = area.translated(-widget->pos());
+        for (const QObject* child : widget->children())
+            if (child->isWidgetType() && draws(static_cast<const QWidget*>(child), inside)) return true;
+        return false;
+    };
+    QRect area = rect();
+    for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget(); widget = widget->parentWidget()) {
+        area.translate(widget->pos());
+        const QObjectList& siblings = widget->parentWidget()->children();
+        for (auto at = siblings.indexOf(const_cast<QWidget*>(widget)) + 1; at < siblings.size(); ++at)
+            if (siblings[at]->isWidgetType() && draws(static_cast<const QWidget*>(siblings[at]), area)) return true;
+    }
+    return false;
 }
 
 GlyphLayerView::Presentation GlyphLayerView::presentationAt(double t) const {
@@ -121,15 +207,16 @@ GlyphLayerView::Presentation GlyphLayerView::presentationAt(double t) const {
             level(model_.waveLayer(1).presentation(LayerProperty::contents, t))};
 }
 
-bool GlyphLayerView::isInsideWindow() const {
-    // Whether some of it lies inside every ancestor, up to the window.
+QRect GlyphLayerView::visibleRect() const {
     QRect area = rect();
+    QPoint offset;
     for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget(); widget = widget->parentWidget()) {
+        offset += widget->pos();
         area.translate(widget->pos());
         area &= widget->parentWidget()->rect();
-        if (area.isEmpty()) return false;
+        if (area.isEmpty()) return {};
     }
-    return true;
+    return area.translated(-offset);
 }
 
 QColor GlyphLayerView::colour(const GlyphImage& image) const {
@@ -266,6 +353,7 @@ void GlyphLayerView::drawFrame(QPainter& painter, const Presentation& shown, dou
 }
 
 void GlyphLayerView::paintEvent(QPaintEvent* event) {
+    keepUnderlay(event->region());
     model_.purge();
     Presentation shown = presentationAt(timeline_.frameTime());
     painted_ = shown;

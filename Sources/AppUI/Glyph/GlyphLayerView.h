@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QMetaObject>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
@@ -27,6 +28,10 @@ class GlyphLayerView : public QWidget {
     Q_OBJECT
 public:
     using Configuration = GlyphConfiguration;
+
+    // Set to true on a widget that draws no pixels of its own, so that a glyph beneath it may still draw its
+    // frames straight into the window.
+    static constexpr const char* drawsNothing = "ruvoDrawsNothing";
 
     explicit GlyphLayerView(AnimationTimeline& timeline, QWidget* parent = nullptr);
     ~GlyphLayerView() override;
@@ -51,13 +56,19 @@ private:
     void updateFrameRequest();
     void frame();
     Presentation presentationAt(double time) const;
-    bool isInsideWindow() const;
+    // The part of it inside every ancestor, up to the window; empty when scrolled or folded out of sight.
+    QRect visibleRect() const;
     // Everything but the phase that a frame depends on, made again only when some of it changed.
     const std::string& look(double pixelRatio);
     std::string makeLook(double pixelRatio) const;
     void drawFrame(QPainter& painter, const Presentation& shown, double pixelRatio);
     // The finished frame of `shown`, its images made at `pixelRatio` and the frame at `scale` device pixels a point.
     const GlyphFrameCache::Frame& frameAt(const Presentation& shown, double pixelRatio, double scale);
+    // Keeps the pixels beneath this view that a paint into its window has just laid down, before it draws.
+    void keepUnderlay(const QRegion& painted);
+    bool coveredFromAbove() const;
+    // Draws the next frame straight over the kept pixels beneath, where they are known for all of `changed`.
+    bool drawOver(const QRect& changed, const Presentation& next);
     QColor colour(const GlyphImage& image) const;
     const QImage& render(const GlyphImage& image, double pixelRatio);
     const QImage& glow(const GlyphImage& image, double pixelRatio);
@@ -72,6 +83,14 @@ private:
     double lastSlot_ = -1;                // the frame of this glyph's grid that the last tick fell in
     std::optional<Presentation> painted_; // what the last paint showed
     QRect inked_;                         // where this view's pixels may not be clear on screen
+    // The pixels beneath this view in its window, so that a frame can be drawn without painting what lies beneath.
+    struct Underlay {
+        QImage pixels; // of the view's rectangle, at the window's pixel ratio
+        QRegion kept;  // where they are known
+        QPoint origin; // where the view lay in its window
+        QSize windowSize;
+    };
+    std::optional<Underlay> underlay_;
     GlyphFrameCache& frames_;
     struct CachedLook {
         int generation; // of the images and colours

@@ -29,6 +29,7 @@ ProcessGlyph::ProcessGlyph(const ProcessCategory& category, GlyphPhase phase, do
     AccessibilityHiding::hide(layerView_);
     setObjectName("processGlyph");
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setProperty(GlyphLayerView::drawsNothing, true);
     setFixedSize(frameSide(size_), frameSide(size_));
     placeLayer();
     connect(&environment_, &ViewEnvironment::glyphMotionPausedChanged, this, &ProcessGlyph::apply);

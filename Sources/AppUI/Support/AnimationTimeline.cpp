@@ -1,6 +1,9 @@
 #include "AppUI/Support/AnimationTimeline.h"
 
+#include <QBackingStore>
+#include <QPainter>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -98,8 +101,8 @@ void AnimationTimeline::tick() {
     emit frame();
     delivering_ = false;
     // A posted update would wake the event loop once more for each frame.
-    for (auto& [window, region] : std::exchange(repaints_, {}))
-        if (window) window->repaint(region);
+    for (auto& frame : std::exchange(windows_, {}))
+        if (frame.window) show(frame);
     // The clients may have changed the rate meanwhile, and armed the timer again.
     if (tickRate_ > 0 && !timer_.isActive()) scheduleTick();
 }
@@ -122,12 +125,59 @@ void AnimationTimeline::repaintOnFrame(QWidget* view, const QRect& rect) {
     QRect area = rect & view->rect();
     if (area.isEmpty()) return;
     if (view != window) area.translate(view->mapTo(window, QPoint(0, 0)));
-    auto pending =
-        std::find_if(repaints_.begin(), repaints_.end(), [window](const auto& entry) { return entry.first == window; });
-    if (pending == repaints_.end())
-        repaints_.emplace_back(window, area);
-    else
-        pending->second += area;
+    frameOf(window).repaint += area;
+}
+
+void AnimationTimeline::drawOnFrame(QWidget* view, const QRect& rect, QPoint origin, Draw draw) {
+    if (!delivering_) {
+        view->update(rect);
+        return;
+    }
+    if (!view->isVisible() || !view->updatesEnabled()) return;
+    QRect area = rect & view->rect();
+    if (area.isEmpty()) return;
+    frameOf(view->window()).direct.push_back({view, area.translated(origin), std::move(draw)});
+}
+
+AnimationTimeline::WindowFrame& AnimationTimeline::frameOf(QWidget* window) {
+    auto pending = std::find_if(windows_.begin(), windows_.end(),
+                                [window](const WindowFrame& frame) { return frame.window == window; });
+    if (pending != windows_.end()) return *pending;
+    return windows_.emplace_back(WindowFrame{window, {}, {}});
+}
+
+void AnimationTimeline::show(WindowFrame& frame) {
+    QWidget* window = frame.window;
+    QBackingStore* store = window->backingStore();
+    QWindow* handle = window->windowHandle();
+    const bool drawable = store && handle && handle->isExposed() && store->paintDevice() &&
+                          store->paintDevice()->devType() == QInternal::Image;
+    // Areas drawn straight over each other, or under a repaint, would mix their pixels: those are repainted.
+    QRegion drawn;
+    std::vector<const Direct*> draws;
+    for (const Direct& direct : frame.direct) {
+        if (!direct.view) continue;
+        bool alone = drawable && !frame.repaint.intersects(direct.area) &&
+                     std::none_of(frame.direct.begin(), frame.direct.end(), [&direct](const Direct& other) {
+                         return &other != &direct && other.area.intersects(direct.area);
+                     });
+        if (alone) {
+            drawn += direct.area;
+            draws.push_back(&direct);
+        } else {
+            frame.repaint += direct.area;
+        }
+    }
+    if (!draws.empty()) {
+        store->beginPaint(drawn);
+        {
+            QPainter painter(store->paintDevice());
+            for (const Direct* direct : draws) direct->draw(painter);
+        }
+        store->endPaint();
+        store->flush(drawn, handle);
+    }
+    if (!frame.repaint.isEmpty()) window->repaint(frame.repaint);
 }
 
 QObject* AnimationTimeline::after(double seconds, QObject* context, std::function<void()> action) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QWidget;
 
 namespace ruvo {
@@ -57,6 +58,14 @@ public:
     // are painted together as soon as every client has seen the frame, without a trip through the event loop;
     // otherwise it is an ordinary update.
     void repaintOnFrame(QWidget* view, const QRect& rect);
+    // Draws `rect` of `view` for the frame being delivered straight into its window's stored pixels, without
+    // painting the widgets around it, and shows it with the window's other changes of the tick. `draw` gets a
+    // painter on those pixels, in the window's coordinates, and must set every pixel of the rectangle (at
+    // `origin`, where the view lies in its window). When the window cannot take it (not shown, or the area
+    // overlaps what is repainted or drawn anyway), `draw` is not called and the area is repainted instead.
+    // Outside a running tick it is an ordinary update.
+    using Draw = std::function<void(QPainter& painter)>;
+    void drawOnFrame(QWidget* view, const QRect& rect, QPoint origin, Draw draw);
 
     // Runs `action` once when `seconds` have passed on this timeline: on a timer on the steady clock, or as soon as
     // a manual timeline's time reaches it. The returned object is a child of `context` and lives until the action
@@ -80,8 +89,20 @@ private:
     int tickRate_ = 0;                      // the rate the timer is armed for, 0 while stopped
     QTimer timer_;
     bool delivering_ = false;
-    // What the frame being delivered repaints, per window, in the window's coordinates.
-    std::vector<std::pair<QPointer<QWidget>, QRegion>> repaints_;
+    // What the frame being delivered repaints and draws, per window, in the window's coordinates.
+    struct Direct {
+        QPointer<QWidget> view;
+        QRect area;
+        Draw draw;
+    };
+    struct WindowFrame {
+        QPointer<QWidget> window;
+        QRegion repaint;
+        std::vector<Direct> direct;
+    };
+    WindowFrame& frameOf(QWidget* window);
+    static void show(WindowFrame& frame);
+    std::vector<WindowFrame> windows_;
 };
 
 } // namespace ruvo

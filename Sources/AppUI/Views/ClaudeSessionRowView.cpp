@@ -1,6 +1,7 @@
 #include "AppUI/Views/ClaudeSessionRowView.h"
 
 #include "AppModel/ModelClock.h"
+#include "AppUI/Glyph/GlyphLayerView.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AccessibleText.h"
 #include "AppUI/Support/Look.h"
@@ -154,6 +155,7 @@ ClaudeSessionRowView::ClaudeSessionRowView(ClaudeSession session, ViewContext& c
     headerRow->setSpacing(10);
     auto* glyphFrame = new QWidget(header_);
     glyphFrame->setFixedSize(20, 20);
+    glyphFrame->setProperty(GlyphLayerView::drawsNothing, true);
     glyph_ = new ProcessGlyph(claudeSessionCategory, ClaudeSessionContent::glyphPhase(session_.state), 15,
                               context_.environment(), glyphFrame);
     glyph_->move((20 - glyph_->width()) / 2, (20 - glyph_->height()) / 2);

@@ -1,6 +1,7 @@
 #include "AppUI/Views/ItemRowView.h"
 
 #include "AppModel/LinkFocusState.h"
+#include "AppUI/Glyph/GlyphLayerView.h"
 #include "AppUI/Glyph/ProcessGlyph.h"
 #include "AppUI/Support/AccessibilityHiding.h"
 #include "AppUI/Support/CategoryStyle.h"
@@ -60,6 +61,7 @@ public:
         setObjectName("glyphButton");
         setFixedSize(glyphFrame, glyphFrame);
         setFocusPolicy(Qt::NoFocus);
+        setProperty(GlyphLayerView::drawsNothing, true);
         AccessibilityHiding::hide(this);
     }
 
