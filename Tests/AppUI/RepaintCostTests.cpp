@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -419,13 +420,18 @@ TEST(GlyphDirectFrames, FramesDrawnStraightIntoTheWindowShowWhatAFullPaintShows)
     struct Case {
         const char* name;
         QRect stripes;                     // the glyph's holder stands at (40, 40) in it
-        std::optional<QRect> cover;        // a widget laid over part of the glyph
+        std::optional<QRect> cover;        // a widget laid over the glyph
+        bool opaque = false;               // which fills all of its rectangle
+        int coverFrom = 0;                 // shown after this many frames
         std::optional<bool> drawsDirectly; // unset: where its frames' ink stays inside the parent
     };
     const Case cases[] = {
-        {"in the open", QRect(0, 0, 200, 120), std::nullopt, true},
-        {"under a widget laid over it", QRect(0, 0, 200, 120), QRect(44, 44, 8, 8), false},
-        {"cut by the edge of its parent", QRect(0, 0, 200, 55), std::nullopt, std::nullopt},
+        {"in the open", QRect(0, 0, 200, 120), std::nullopt, false, 0, true},
+        {"under a see-through widget laid over part of it", QRect(0, 0, 200, 120), QRect(44, 44, 8, 8), false, 0,
+         false},
+        {"once an opaque widget lies over all of it", QRect(0, 0, 200, 120), QRect(30, 30, 40, 40), true, 20,
+         std::nullopt},
+        {"cut by the edge of its parent", QRect(0, 0, 200, 55), std::nullopt, false, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         AnimationTimeline timeline;
@@ -441,9 +447,17 @@ TEST(GlyphDirectFrames, FramesDrawnStraightIntoTheWindowShowWhatAFullPaintShows)
         holder->move(40, 40);
         auto* glyph = new ProcessGlyph(ProcessCategory::server, GlyphPhase::running(), 15, environment, holder);
         glyph->move((20 - glyph->width()) / 2, (20 - glyph->height()) / 2);
+        QWidget* cover = nullptr;
         if (c.cover) {
-            auto* cover = new Veil(stripes);
+            cover = c.opaque ? new QWidget(stripes) : new Veil(stripes);
+            if (c.opaque) {
+                QPalette red = cover->palette();
+                red.setColor(QPalette::Window, Qt::red);
+                cover->setPalette(red);
+                cover->setAutoFillBackground(true);
+            }
             cover->setGeometry(*c.cover);
+            cover->setVisible(c.coverFrom == 0);
         }
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -470,7 +484,7 @@ TEST(GlyphDirectFrames, FramesDrawnStraightIntoTheWindowShowWhatAFullPaintShows)
                     lastStored = stored;
                     QImage painted = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
                     if (stored != painted) ++differing;
-                    ++compared;
+                    if (++compared == c.coverFrom && cover) cover->show();
                 },
                 Qt::QueuedConnection);
         });

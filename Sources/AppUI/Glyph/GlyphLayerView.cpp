@@ -101,24 +101,29 @@ void GlyphLayerView::frame() {
         update();
         return;
     }
-    // Only where the shown frame or the next one has ink: everywhere else both are clear, and what lies
-    // beneath need not be painted again.
+    // Only where the shown frame or the next one has ink, and in sight: everywhere else both are clear or
+    // hidden, and what lies beneath need not be painted again.
     const double pixelRatio = devicePixelRatioF();
-    QRect changed = inked_ | frameAt(next, pixelRatio, pixelRatio).inked;
+    QRect changed = (inked_ | frameAt(next, pixelRatio, pixelRatio).inked) & visible;
     if (changed.isEmpty())
         painted_ = next;
-    else if ((changed & visible) != changed || !drawOver(changed, next))
+    else if (!drawOver(changed, next))
         timeline_.repaintOnFrame(this, changed);
 }
 
 bool GlyphLayerView::drawOver(const QRect& changed, const Presentation& next) {
-    if (!underlay_ || !(QRegion(changed) - underlay_->kept).isEmpty()) return false;
+    if (!underlay_) return false;
+    const QRegion& kept = underlay_->kept;
+    if (kept.rectCount() == 1 ? !kept.boundingRect().contains(changed) : !(QRegion(changed) - kept).isEmpty())
+        return false;
     QWidget* window = this->window();
     const double pixelRatio = devicePixelRatioF();
     // Moved, resized or moved to another screen since the pixels were kept: what lies beneath is painted again.
     if (mapTo(window, QPoint(0, 0)) != underlay_->origin || window->size() != underlay_->windowSize ||
         underlay_->pixels.devicePixelRatio() != pixelRatio)
         return false;
+    // A widget that came to lie over all of it since (an opaque one spares it a paint) would be drawn over.
+    if (coveredFromAbove()) return false;
     const GlyphFrameCache::Frame& frame = frameAt(next, pixelRatio, pixelRatio);
     timeline_.drawOnFrame(this, changed, underlay_->origin,
                           [this, changed, next, origin = underlay_->origin, beneath = underlay_->pixels,
