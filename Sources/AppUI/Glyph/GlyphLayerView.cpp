@@ -104,14 +104,15 @@ void GlyphLayerView::frame() {
     // Only where the shown frame or the next one has ink, and in sight: everywhere else both are clear or
     // hidden, and what lies beneath need not be painted again.
     const double pixelRatio = devicePixelRatioF();
-    QRect changed = (inked_ | frameAt(next, pixelRatio, pixelRatio).inked) & visible;
+    const GlyphFrameCache::Frame& nextFrame = frameAt(next, pixelRatio, pixelRatio);
+    QRect changed = (inked_ | nextFrame.inked) & visible;
     if (changed.isEmpty())
         painted_ = next;
-    else if (!drawOver(changed, next))
+    else if (!drawOver(changed, next, nextFrame))
         timeline_.repaintOnFrame(this, changed);
 }
 
-bool GlyphLayerView::drawOver(const QRect& changed, const Presentation& next) {
+bool GlyphLayerView::drawOver(const QRect& changed, const Presentation& next, const GlyphFrameCache::Frame& frame) {
     if (!underlay_) return false;
     const QRegion& kept = underlay_->kept;
     if (kept.rectCount() == 1 ? !kept.boundingRect().contains(changed) : !(QRegion(changed) - kept).isEmpty())
@@ -124,7 +125,6 @@ bool GlyphLayerView::drawOver(const QRect& changed, const Presentation& next) {
         return false;
     // A widget that came to lie over all of it since (an opaque one spares it a paint) would be drawn over.
     if (coveredFromAbove()) return false;
-    const GlyphFrameCache::Frame& frame = frameAt(next, pixelRatio, pixelRatio);
     timeline_.drawOnFrame(this, changed, underlay_->origin,
                           [this, changed, next, origin = underlay_->origin, beneath = underlay_->pixels,
                            picture = frame.picture, inked = frame.inked](QPainter& painter) {
@@ -180,9 +180,16 @@ void GlyphLayerView::keepUnderlay(const QRegion& painted) {
 
 bool GlyphLayerView::coveredFromAbove() const {
     // Whether a widget stacked above this view, or above one of its ancestors, may draw over some of it.
-    std::function<bool(const QWidget*, const QRect&)> draws = [&draws](const QWidget* widget, const QRect& area) {
-        if (widget->isWindow() || !widget->isVisible() || !widget->geometry().intersects(area)) return false;
-        if (!widget->property(drawsNothing).toBool()) return true;
+    std::function<bool(const QWidget*, const QRect&)> draws = [this, &draws](const QWidget* widget,
+                                                                             const QRect& area) {
+        if (!widget->geometry().intersects(area) || widget->isWindow() || !widget->isVisible()) return false;
+        // Asked once per widget: looking a property up by name is slow next to a frame.
+        if (std::none_of(drawingNothing_.begin(), drawingNothing_.end(),
+                         [widget](const QPointer<const QWidget>& known) { return known == widget; })) {
+            if (!widget->property(drawsNothing).toBool()) return true;
+            std::erase_if(drawingNothing_, [](const QPointer<const QWidget>& known) { return known.isNull(); });
+            drawingNothing_.emplace_back(widget);
+        }
         const QRect inside = area.translated(-widget->pos());
         for (const QObject* child : widget->children())
             if (child->isWidgetType() && draws(static_cast<const QWidget*>(child), inside)) return true;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
@@ -68,7 +69,7 @@ private:
     void keepUnderlay(const QRegion& painted);
     bool coveredFromAbove() const;
     // Draws the next frame straight over the kept pixels beneath, where they are known for all of `changed`.
-    bool drawOver(const QRect& changed, const Presentation& next);
+    bool drawOver(const QRect& changed, const Presentation& next, const GlyphFrameCache::Frame& frame);
     QColor colour(const GlyphImage& image) const;
     const QImage& render(const GlyphImage& image, double pixelRatio);
     const QImage& glow(const GlyphImage& image, double pixelRatio);
@@ -91,6 +92,7 @@ private:
         QSize windowSize;
     };
     std::optional<Underlay> underlay_;
+    mutable std::vector<QPointer<const QWidget>> drawingNothing_; // widgets over it found to draw nothing
     GlyphFrameCache& frames_;
     struct CachedLook {
         int generation; // of the images and colours
