@@ -53,7 +53,10 @@ AnimationTimeline* AnimationTimeline::manual(double start, unsigned seed, QObjec
 double AnimationTimeline::now() const { return manual_ ? manualTime_ : steadySeconds(); }
 
 double AnimationTimeline::frameTime() const {
-    if (manual_ || tickRate_ == 0) return now();
+    if (manual_) return now();
+    // One instant for the whole of a tick, its paints included, however long its clients take.
+    if (tickTime_) return *tickTime_;
+    if (tickRate_ == 0) return now();
     return std::round(now() * tickRate_) / tickRate_;
 }
 
@@ -97,12 +100,14 @@ void AnimationTimeline::scheduleTick() {
 }
 
 void AnimationTimeline::tick() {
+    tickTime_ = std::round(now() * tickRate_) / tickRate_;
     delivering_ = true;
     emit frame();
     delivering_ = false;
     // A posted update would wake the event loop once more for each frame.
     for (auto& frame : std::exchange(windows_, {}))
         if (frame.window) show(frame);
+    tickTime_.reset();
     // The clients may have changed the rate meanwhile, and armed the timer again.
     if (tickRate_ > 0 && !timer_.isActive()) scheduleTick();
 }

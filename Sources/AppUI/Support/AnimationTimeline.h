@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -37,8 +38,9 @@ public:
     static AnimationTimeline* manual(double start = 0, unsigned seed = 1, QObject* parent = nullptr);
 
     double now() const;
-    // The time a frame shows: while the tick runs, the instant of the grid that the tick being delivered
-    // stands for (a tick comes a little after it); otherwise, and on a manual timeline, `now()`.
+    // The time a frame shows: the instant of the tick's grid nearest `now()`, and while a tick is delivered and its
+    // frames painted, the one that tick stands for (a tick comes a little after it); on a manual timeline, and
+    // while nothing asks for frames, `now()`.
     double frameTime() const;
     double random();
 
@@ -89,6 +91,7 @@ private:
     int tickRate_ = 0;                      // the rate the timer is armed for, 0 while stopped
     QTimer timer_;
     bool delivering_ = false;
+    std::optional<double> tickTime_; // the instant the tick being delivered and shown stands for
     // What the frame being delivered repaints and draws, per window, in the window's coordinates.
     struct Direct {
         QPointer<QWidget> view;
