@@ -459,23 +459,35 @@ TEST(GlyphDirectFrames, FramesDrawnStraightIntoTheWindowShowWhatAFullPaintShows)
             cover->setGeometry(*c.cover);
             cover->setVisible(c.coverFrom == 0);
         }
+        // The frame time as a tick begins, before the glyph, which asks for frames once shown, reads it.
+        QObject probe;
+        double tickBeganAt = -1;
+        QObject::connect(&timeline, &AnimationTimeline::frame, &probe, [&] { tickBeganAt = timeline.frameTime(); });
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         repaint();
         if (c.stripes.height() < 120) ASSERT_LT(c.stripes.bottom(), glyph->layerView()->geometry().bottom());
 
         PaintCount layerPaints(glyph->layerView());
-        QObject probe;
         int compared = 0, direct = 0, differing = 0;
         QImage lastStored;
         QObject::connect(&timeline, &AnimationTimeline::frame, &probe, [&] {
             const double shownAt = timeline.frameTime();
             const int paintsBefore = layerPaints.paints;
+            // A slow machine can let the clock pass into the next frame while the tick runs: the glyph's frame
+            // is then not known.
+            if (shownAt != tickBeganAt) {
+                lastStored = QImage(); // nor can the next frame be told drawn or painted
+                return;
+            }
             // Once the tick has drawn and shown its frames, and before the next one.
             QMetaObject::invokeMethod(
                 &probe,
                 [&, shownAt, paintsBefore] {
-                    if (timeline.frameTime() != shownAt) return; // the clock moved on: a paint now shows another frame
+                    if (timeline.frameTime() != shownAt) { // the clock moved on: a paint now shows another frame
+                        lastStored = QImage();
+                        return;
+                    }
                     QImage stored = window.screen()
                                         ->grabWindow(window.winId())
                                         .toImage()
@@ -483,6 +495,10 @@ TEST(GlyphDirectFrames, FramesDrawnStraightIntoTheWindowShowWhatAFullPaintShows)
                     if (layerPaints.paints == paintsBefore && !lastStored.isNull() && stored != lastStored) ++direct;
                     lastStored = stored;
                     QImage painted = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    if (timeline.frameTime() != shownAt) {
+                        lastStored = QImage();
+                        return;
+                    }
                     if (stored != painted) ++differing;
                     if (++compared == c.coverFrom && cover) cover->show();
                 },

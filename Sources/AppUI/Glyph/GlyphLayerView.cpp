@@ -142,7 +142,7 @@ bool GlyphLayerView::drawOver(const QRect& changed, const Presentation& next, co
     return true;
 }
 
-void GlyphLayerView::keepUnderlay(const QRegion& painted) {
+bool GlyphLayerView::keepUnderlay(const QRegion& painted) {
     QPoint offset;
     QPaintDevice* device = redirected(&offset);
     QWidget* window = this->window();
@@ -150,9 +150,13 @@ void GlyphLayerView::keepUnderlay(const QRegion& painted) {
     if (!device || !store || device != store->paintDevice() || device->devType() != QInternal::Image) {
         // A paint elsewhere (a grab) leaves the window's pixels as they were, but one through an effect on an
         // ancestor reaches them changed.
-        for (const QWidget* widget = this; widget; widget = widget->parentWidget())
-            if (widget->graphicsEffect() && widget->graphicsEffect()->isEnabled()) underlay_.reset();
-        return;
+        for (const QWidget* widget = this; widget; widget = widget->parentWidget()) {
+            if (widget->graphicsEffect() && widget->graphicsEffect()->isEnabled()) {
+                underlay_.reset();
+                return true;
+            }
+        }
+        return false;
     }
     // Only pixels painted into the window itself, at a whole pixel ratio (so that they copy back pixel for
     // pixel), with nothing laid over this view that a frame drawn straight over them would wipe out.
@@ -161,7 +165,7 @@ void GlyphLayerView::keepUnderlay(const QRegion& painted) {
     const QPoint origin = -offset;
     if (ratio != std::floor(ratio) || origin != mapTo(window, QPoint(0, 0)) || coveredFromAbove()) {
         underlay_.reset();
-        return;
+        return true;
     }
     if (!underlay_ || underlay_->origin != origin || underlay_->windowSize != window->size() ||
         underlay_->pixels.devicePixelRatio() != ratio || underlay_->pixels.format() != image.format() ||
@@ -176,12 +180,12 @@ void GlyphLayerView::keepUnderlay(const QRegion& painted) {
     for (const QRect& area : fresh)
         copier.drawImage(QRectF(area), image, QRectF(QRect((origin + area.topLeft()) * ratio, area.size() * ratio)));
     underlay_->kept += fresh;
+    return true;
 }
 
 bool GlyphLayerView::coveredFromAbove() const {
     // Whether a widget stacked above this view, or above one of its ancestors, may draw over some of it.
-    std::function<bool(const QWidget*, const QRect&)> draws = [this, &draws](const QWidget* widget,
-                                                                             const QRect& area) {
+    std::function<bool(const QWidget*, const QRect&)> draws = [this, &draws](const QWidget* widget, const QRect& area) {
         if (!widget->geometry().intersects(area) || widget->isWindow() || !widget->isVisible()) return false;
         // Asked once per widget: looking a property up by name is slow next to a frame.
         if (std::none_of(drawingNothing_.begin(), drawingNothing_.end(),
@@ -365,10 +369,11 @@ void GlyphLayerView::drawFrame(QPainter& painter, const Presentation& shown, dou
 }
 
 void GlyphLayerView::paintEvent(QPaintEvent* event) {
-    keepUnderlay(event->region());
+    // What the window shows is what counts; a grab of this view shows nothing new there.
+    const bool onScreen = keepUnderlay(event->region());
     model_.purge();
     Presentation shown = presentationAt(timeline_.frameTime());
-    painted_ = shown;
+    if (onScreen) painted_ = shown;
     QRect inked;
     if (model_.configuration()) {
         double pixelRatio = devicePixelRatioF();
@@ -379,7 +384,7 @@ void GlyphLayerView::paintEvent(QPaintEvent* event) {
         inked = frame.inked;
     }
     // Where this paint did not reach, the ink of earlier frames may still show.
-    inked_ = (QRegion(inked_) - event->region()).isEmpty() ? inked : inked_ | inked;
+    if (onScreen) inked_ = (QRegion(inked_) - event->region()).isEmpty() ? inked : inked_ | inked;
     updateFrameRequest();
 }
 

@@ -65,8 +65,9 @@ private:
     void drawFrame(QPainter& painter, const Presentation& shown, double pixelRatio);
     // The finished frame of `shown`, its images made at `pixelRatio` and the frame at `scale` device pixels a point.
     const GlyphFrameCache::Frame& frameAt(const Presentation& shown, double pixelRatio, double scale);
-    // Keeps the pixels beneath this view that a paint into its window has just laid down, before it draws.
-    void keepUnderlay(const QRegion& painted);
+    // Keeps the pixels beneath this view that a paint into its window has just laid down, before it draws, and
+    // says whether the paint reaches the window at all.
+    bool keepUnderlay(const QRegion& painted);
     bool coveredFromAbove() const;
     // Draws the next frame straight over the kept pixels beneath, where they are known for all of `changed`.
     bool drawOver(const QRect& changed, const Presentation& next, const GlyphFrameCache::Frame& frame);
