@@ -161,7 +161,7 @@ void AnimationTimeline::show(WindowFrame& frame) {
     QRegion drawn;
     std::vector<const Direct*> draws;
     for (const Direct& direct : frame.direct) {
-        if (!direct.view) continue;
+        if (!direct.view || !direct.view->isVisible()) continue;
         bool alone = drawable && !frame.repaint.intersects(direct.area) &&
                      std::none_of(frame.direct.begin(), frame.direct.end(), [&direct](const Direct& other) {
                          return &other != &direct && other.area.intersects(direct.area);
