@@ -466,7 +466,9 @@ TEST(GlyphDirectFrames, FramesDrawnStraightIntoTheWindowShowWhatAFullPaintShows)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         repaint();
-        if (c.stripes.height() < 120) ASSERT_LT(c.stripes.bottom(), glyph->layerView()->geometry().bottom());
+        if (c.stripes.height() < 120) {
+            ASSERT_LT(c.stripes.bottom(), glyph->layerView()->geometry().bottom());
+        }
 
         PaintCount layerPaints(glyph->layerView());
         int compared = 0, direct = 0, differing = 0;
@@ -509,8 +511,11 @@ TEST(GlyphDirectFrames, FramesDrawnStraightIntoTheWindowShowWhatAFullPaintShows)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         EXPECT_GE(compared, 70) << c.name;
         EXPECT_EQ(differing, 0) << c.name << ": frames whose pixels differ from a full paint's";
-        if (c.drawsDirectly == true) EXPECT_GT(direct, 10) << c.name << ": frames drawn without a paint of the glyph";
-        if (c.drawsDirectly == false) EXPECT_EQ(direct, 0) << c.name;
+        if (c.drawsDirectly == true) {
+            EXPECT_GT(direct, 10) << c.name << ": frames drawn without a paint of the glyph";
+        } else if (c.drawsDirectly == false) {
+            EXPECT_EQ(direct, 0) << c.name;
+        }
     }
 }
 
