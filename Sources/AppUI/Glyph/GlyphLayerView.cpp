@@ -95,7 +95,8 @@ void GlyphLayerView::frame() {
     Presentation next = presentationAt(t);
     if (painted_ && *painted_ == next) return;
     // Scrolled or folded out of sight, nothing is painted: coming back into sight repaints it anyway.
-    const QRect visible = visibleRect();
+    QPoint origin;
+    const QRect visible = visibleRect(origin);
     if (visible.isEmpty()) return;
     if (!painted_ || !model_.configuration()) {
         update();
@@ -108,11 +109,12 @@ void GlyphLayerView::frame() {
     QRect changed = (inked_ | nextFrame.inked) & visible;
     if (changed.isEmpty())
         painted_ = next;
-    else if (!drawOver(changed, next, nextFrame))
+    else if (!drawOver(changed, origin, next, nextFrame))
         timeline_.repaintOnFrame(this, changed);
 }
 
-bool GlyphLayerView::drawOver(const QRect& changed, const Presentation& next, const GlyphFrameCache::Frame& frame) {
+bool GlyphLayerView::drawOver(const QRect& changed, QPoint origin, const Presentation& next,
+                              const GlyphFrameCache::Frame& frame) {
     if (!underlay_) return false;
     const QRegion& kept = underlay_->kept;
     if (kept.rectCount() == 1 ? !kept.boundingRect().contains(changed) : !(QRegion(changed) - kept).isEmpty())
@@ -120,7 +122,7 @@ bool GlyphLayerView::drawOver(const QRect& changed, const Presentation& next, co
     QWidget* window = this->window();
     const double pixelRatio = devicePixelRatioF();
     // Moved, resized or moved to another screen since the pixels were kept: what lies beneath is painted again.
-    if (mapTo(window, QPoint(0, 0)) != underlay_->origin || window->size() != underlay_->windowSize ||
+    if (origin != underlay_->origin || window->size() != underlay_->windowSize ||
         underlay_->pixels.devicePixelRatio() != pixelRatio)
         return false;
     // A widget that came to lie over all of it since (an opaque one spares it a paint) would be drawn over.
@@ -223,16 +225,16 @@ GlyphLayerView::Presentation GlyphLayerView::presentationAt(double t) const {
             level(model_.waveLayer(1).presentation(LayerProperty::contents, t))};
 }
 
-QRect GlyphLayerView::visibleRect() const {
+QRect GlyphLayerView::visibleRect(QPoint& origin) const {
     QRect area = rect();
-    QPoint offset;
+    origin = QPoint();
     for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget(); widget = widget->parentWidget()) {
-        offset += widget->pos();
+        origin += widget->pos();
         area.translate(widget->pos());
         area &= widget->parentWidget()->rect();
         if (area.isEmpty()) return {};
     }
-    return area.translated(-offset);
+    return area.translated(-origin);
 }
 
 QColor GlyphLayerView::colour(const GlyphImage& image) const {

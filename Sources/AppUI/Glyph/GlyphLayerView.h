@@ -57,8 +57,9 @@ private:
     void updateFrameRequest();
     void frame();
     Presentation presentationAt(double time) const;
-    // The part of it inside every ancestor, up to the window; empty when scrolled or folded out of sight.
-    QRect visibleRect() const;
+    // The part of it inside every ancestor, up to the window (empty when scrolled or folded out of sight), and
+    // where it lies in the window.
+    QRect visibleRect(QPoint& origin) const;
     // Everything but the phase that a frame depends on, made again only when some of it changed.
     const std::string& look(double pixelRatio);
     std::string makeLook(double pixelRatio) const;
@@ -70,7 +71,7 @@ private:
     bool keepUnderlay(const QRegion& painted);
     bool coveredFromAbove() const;
     // Draws the next frame straight over the kept pixels beneath, where they are known for all of `changed`.
-    bool drawOver(const QRect& changed, const Presentation& next, const GlyphFrameCache::Frame& frame);
+    bool drawOver(const QRect& changed, QPoint origin, const Presentation& next, const GlyphFrameCache::Frame& frame);
     QColor colour(const GlyphImage& image) const;
     const QImage& render(const GlyphImage& image, double pixelRatio);
     const QImage& glow(const GlyphImage& image, double pixelRatio);
