@@ -90,6 +90,13 @@ void raiseDescriptorLimit() {
     }
 }
 
+std::unique_ptr<RuvoApplication> makeApplication(int& argc, char** argv) {
+    bool ownPreference = X11Display::preferImagesOverTheConnection();
+    auto application = std::make_unique<RuvoApplication>(argc, argv);
+    if (ownPreference) X11Display::withdrawImagesPreference();
+    return application;
+}
+
 std::optional<std::string> displayProblem() {
     if (!X11Display::isRequested()) return std::nullopt;
     const char* display = std::getenv("DISPLAY");
@@ -137,8 +144,7 @@ int run(int argc, char** argv) {
     if (!std::getenv("QT_MESSAGE_PATTERN"))
         qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{category}: %{message}"));
     raiseDescriptorLimit();
-    X11Display::preferImagesOverTheConnection();
-    RuvoApplication application(argc, argv);
+    auto application = makeApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ruvo"));
     // A tray application: closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

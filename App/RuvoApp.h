@@ -1,7 +1,9 @@
 #pragma once
 
+#include "App/RuvoApplication.h"
 #include "App/RuvoLink.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@ struct SortedLinks {
     int refused = 0;
 };
 SortedLinks sortLinks(const std::vector<std::string>& texts);
+
+// The program's Qt application. What the program sets in its own environment for Qt is gone again once
+// the application exists, so that the programs it starts get the environment as the user had it.
+std::unique_ptr<RuvoApplication> makeApplication(int& argc, char** argv);
 
 // Raises the soft limit of open descriptors to the hard limit (a desktop's usual soft limit is low);
 // a failure is logged and changes nothing else.

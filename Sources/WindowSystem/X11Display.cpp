@@ -26,7 +26,17 @@ bool canOpen(const char* display) {
     return !failed;
 }
 
-void preferImagesOverTheConnection() { ::setenv("QT_XCB_NO_MITSHM", "1", 0); }
+namespace {
+constexpr const char* imagesVariable = "QT_XCB_NO_MITSHM";
+}
+
+bool preferImagesOverTheConnection() {
+    if (qEnvironmentVariableIsSet(imagesVariable)) return false;
+    return qputenv(imagesVariable, "1");
+}
+
+// Through Qt, whose own readers of the environment take the same lock.
+void withdrawImagesPreference() { qunsetenv(imagesVariable); }
 
 bool hasCompositor() {
     using namespace XConnection;

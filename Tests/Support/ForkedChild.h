@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,8 @@ inline long anonymousKiB() {
 // returned, or how it ended otherwise.
 inline std::string inAForkedChild(const std::function<std::string()>& body) {
     int ends[2];
-    if (::pipe(ends) != 0) return "no pipe";
+    // Closed on exec, so that a program the body starts cannot hold the pipe open after the child has ended.
+    if (::pipe2(ends, O_CLOEXEC) != 0) return "no pipe";
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
