@@ -36,6 +36,12 @@ bool asksForHelp(const std::vector<std::string>& arguments) {
                        [](const std::string& argument) { return argument == "--help" || argument == "-h"; });
 }
 
+std::optional<std::string> unknownOption(const std::vector<std::string>& arguments) {
+    for (const auto& argument : arguments)
+        if (argument.starts_with('-') && argument != "--help" && argument != "-h") return argument;
+    return std::nullopt;
+}
+
 std::string helpText() {
     return "Ruvo\n"
            "What runs on your machine, with start and stop, from the system tray.\n"
@@ -112,6 +118,11 @@ int run(int argc, char** argv) {
     if (asksForHelp(arguments)) {
         std::cout << helpText() << std::flush;
         return 0;
+    }
+    if (auto option = unknownOption(arguments)) {
+        std::cerr << "ruvo: unknown option \"" << loggedText(*option).toStdString() << "\"\n\n"
+                  << helpText() << std::flush;
+        return 2;
     }
 
     auto folder = PrivateFolder::runtimeFolder();

@@ -19,6 +19,9 @@ int run(int argc, char** argv);
 
 // Whether the arguments after the program's name ask for the help text ("--help" or "-h" among them).
 bool asksForHelp(const std::vector<std::string>& arguments);
+// The first argument that looks like an option ("-" first) and is none of the program's, so that a
+// mistyped option is answered here instead of reaching the running instance as a link.
+std::optional<std::string> unknownOption(const std::vector<std::string>& arguments);
 // What the program accepts: the "ruvo:" links and what each does.
 std::string helpText();
 

@@ -127,6 +127,49 @@ TEST_F(SingleInstanceTest, HelpTellsTheLinksAndEndsWithoutStartingOrReachingTheR
     EXPECT_EQ(server->pendingPeers(), 0u);
 }
 
+TEST_F(SingleInstanceTest, AnUnknownOptionPrintsTheUsageAndEndsWithoutStartingOrReachingTheRunningInstance) {
+    auto expectRefusal = [](const Subprocess::Result& result, const std::string& option) {
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitStatus, 2) << result.errorOutput;
+        EXPECT_TRUE(result.output.empty()) << result.output;
+        EXPECT_NE(result.errorOutput.find("unknown option \"" + option + "\""), std::string::npos)
+            << result.errorOutput;
+        EXPECT_NE(result.errorOutput.find("Usage: ruvo [LINK...]"), std::string::npos) << result.errorOutput;
+    };
+    expectRefusal(runSecondStart({"--bogus"}), "--bogus");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no lock, no socket";
+
+    int handovers = 0;
+    serve([&](const std::vector<std::string>&) {
+        ++handovers;
+        return 0;
+    });
+    expectRefusal(runSecondStart({"ruvo://open", "-x"}), "-x");
+    EXPECT_EQ(handovers, 0);
+    EXPECT_EQ(server->pendingPeers(), 0u);
+}
+
+TEST(RuvoAppTest, AnyArgumentWithALeadingDashButTheHelpIsAnUnknownOption) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> unknown;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"ruvo://open", "ruvo://session/a"}, std::nullopt},
+        {{"--help"}, std::nullopt},
+        {{"-h", "ruvo://open"}, std::nullopt},
+        {{"--bogus"}, "--bogus"},
+        {{"ruvo://open", "-platform", "offscreen"}, "-platform"},
+        {{"-"}, "-"},
+        {{"--"}, "--"},
+        {{"--help=1", "-x"}, "--help=1"},
+        {{"ruvo://open/-x"}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RuvoApp::unknownOption(c.arguments), c.unknown) << ::testing::PrintToString(c.arguments);
+}
+
 TEST(RuvoAppTest, HelpIsAskedForByEitherFormAnywhereAmongTheArguments) {
     struct Case {
         std::vector<std::string> arguments;
