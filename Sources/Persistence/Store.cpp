@@ -1,5 +1,6 @@
 #include "Persistence/Store.h"
 
+#include "Base/CoreLog.h"
 #include "Base/Date.h"
 #include "Base/FileIO.h"
 #include "Platform/Paths.h"
@@ -53,10 +54,13 @@ Store::Store(std::optional<std::string> url, WriteExecutor writeExecutor)
     : url_(std::move(url)), writeExecutor_(std::move(writeExecutor)) {
     try {
         load();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Whatever is there was not read: never save over it.
         data_ = StoredData();
         unreadableFileInPlace_ = url_.has_value();
+        if (url_)
+            CoreLog::warning("store file " + CoreLog::quoted(*url_) + " cannot be read (" + error.what() +
+                             "): pins, names and groups start empty, and nothing is saved over it");
     }
 }
 
@@ -69,36 +73,50 @@ void Store::load() {
     removeStaleTemporaries(location.parent_path().string(), isAtomicWriteTemporary);
 
     struct stat st {};
+    std::string problem;
     if (::lstat(path.c_str(), &st) != 0) {
         // Nothing there (or a parent that is no folder): a first start.
         if (errno == ENOENT || errno == ENOTDIR) return;
-    } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (auto bytes = readWholeFile(path)) {
-            if (auto document = decode(*bytes)) {
-                data_ = std::move(*document);
-                ::chmod(path.c_str(), 0600);
-                return;
-            }
-        }
+        problem = std::generic_category().message(errno);
+    } else if (::stat(path.c_str(), &st) != 0) {
+        problem = std::generic_category().message(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "it is not a regular file";
+    } else if (auto bytes = readWholeFile(path); !bytes) {
+        problem = "its bytes cannot be read";
+    } else if (auto document = decode(*bytes); !document) {
+        problem = document.error().what();
+    } else {
+        data_ = std::move(*document);
+        ::chmod(path.c_str(), 0600);
+        return;
     }
     // Something is there that cannot be used. Keep it for the user rather than overwrite it later.
-    unreadableFileInPlace_ = !keepUnreadableFileAside();
+    const std::string said = "store file " + CoreLog::quoted(path) + " cannot be read (" + problem + ")";
+    auto kept = keepUnreadableFileAside();
+    unreadableFileInPlace_ = !kept;
+    if (!kept)
+        CoreLog::warning(said + " nor kept aside (" + std::generic_category().message(kept.error()) +
+                         "): pins, names and groups start empty, and nothing is saved over it");
+    else if (!kept->empty())
+        CoreLog::warning(said + ": kept aside as " + CoreLog::quoted(*kept) + "; pins, names and groups start empty");
 }
 
-bool Store::keepUnreadableFileAside() {
+std::expected<std::string, int> Store::keepUnreadableFileAside() {
     const std::string& path = *url_;
     std::string base = path + ".unreadable-" + utcStamp(Date::now());
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
+    int error = EEXIST;
+    for (int attempt = 1; attempt <= 1000 && error == EEXIST; ++attempt) {
         std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         if (renameNoReplace(path, target) == 0) {
             struct stat st {};
             if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(target.c_str(), 0600);
-            return true;
+            return target;
         }
-        if (errno == ENOENT) return true; // gone meanwhile: nothing left to keep
-        if (errno != EEXIST) return false;
+        error = errno;
     }
-    return false;
+    if (error == ENOENT) return std::string(); // gone meanwhile: nothing left to keep
+    return std::unexpected(error);
 }
 
 void Store::update(const std::function<void(StoredData&)>& mutation) {
@@ -113,8 +131,12 @@ void Store::save() {
     if (!url_) return;
     try {
         if (unreadableFileInPlace_) {
-            if (!keepUnreadableFileAside()) return;
+            auto kept = keepUnreadableFileAside();
+            if (!kept) return;
             unreadableFileInPlace_ = false;
+            if (!kept->empty())
+                CoreLog::warning("unreadable store file " + CoreLog::quoted(*url_) + " kept aside as " +
+                                 CoreLog::quoted(*kept) + " before the first save");
         }
         // The write owns what it needs, so it may run on another thread after later updates.
         // A failed write leaves the change in memory; the next changing update writes everything again.
@@ -146,6 +168,9 @@ std::expected<StoredData, StoreDecodingError> Store::decode(std::string_view tex
         return storedDataFromJson(nlohmann::json::parse(text));
     } catch (const StoreDecodingError& error) {
         return std::unexpected(error);
+    } catch (const nlohmann::json::parse_error& error) {
+        // The parser's own message quotes the bytes it read last, which are the user's and go to the log.
+        return std::unexpected(StoreDecodingError("not JSON: a syntax error at byte " + std::to_string(error.byte)));
     } catch (const nlohmann::json::exception& error) {
         return std::unexpected(StoreDecodingError(error.what()));
     }

@@ -45,7 +45,8 @@ public:
 private:
     void load();
     void save();
-    bool keepUnreadableFileAside();
+    // Moves what lies at the url aside: where it went, empty when it was gone, or the error number.
+    std::expected<std::string, int> keepUnreadableFileAside();
 
     std::optional<std::string> url_;
     WriteExecutor writeExecutor_;

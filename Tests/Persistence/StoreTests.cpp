@@ -1,6 +1,7 @@
 #include "Base/FileIO.h"
 #include "Base/UniqueFd.h"
 #include "Persistence/Store.h"
+#include "Support/CoreLogCapture.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -194,30 +195,32 @@ TEST_F(StoreTest, UnreadableFileIsKeptAsideNotOverwritten) {
         const char* name;
         std::function<void(const fs::path&)> make;
         std::optional<std::string> bytes; // what the kept file must hold, when it is a file
+        std::string why;                  // what the log line gives as the reason
     };
     const Case cases[] = {
         {"invalid JSON", [](const fs::path& p) { writeFile(p, "{\"version\": 1, \"pinn", 0644); },
-         "{\"version\": 1, \"pinn"},
+         "{\"version\": 1, \"pinn", "(not JSON: a syntax error at byte 21)"},
         {"one bad record",
          [](const fs::path& p) {
              writeFile(p,
                        R"({"version":1,"pinned":[{"title":"x"}],"groups":[],"history":{},"dismissedSuggestions":[]})",
                        0644);
          },
-         R"({"version":1,"pinned":[{"title":"x"}],"groups":[],"history":{},"dismissedSuggestions":[]})"},
-        {"empty file", [](const fs::path& p) { writeFile(p, "", 0600); }, ""},
+         R"({"version":1,"pinned":[{"title":"x"}],"groups":[],"history":{},"dismissedSuggestions":[]})",
+         "(\"signature\": "},
+        {"empty file", [](const fs::path& p) { writeFile(p, "", 0600); }, "", "(not JSON: a syntax error at byte 1)"},
         {"a folder in its place",
          [](const fs::path& p) {
              fs::create_directories(p);
              std::ofstream(p / "inside") << "keep me";
          },
-         std::nullopt},
+         std::nullopt, "(it is not a regular file)"},
         {"a link to nowhere",
          [](const fs::path& p) {
              fs::create_directories(p.parent_path());
              fs::create_symlink(p.parent_path() / "missing-target", p);
          },
-         std::nullopt},
+         std::nullopt, "(No such file or directory)"},
     };
     const std::regex asideName(R"(data\.json\.unreadable-\d{8}T\d{6}Z)");
     for (const auto& c : cases) {
@@ -225,12 +228,18 @@ TEST_F(StoreTest, UnreadableFileIsKeptAsideNotOverwritten) {
         fs::remove_all(dataHome);
         c.make(file);
 
+        testing::CoreLogCapture log;
         Store store(file.string());
         EXPECT_EQ(store.data(), StoredData());
         EXPECT_FALSE(present(file));
         auto kept = keptAside();
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(std::regex_match(kept[0].filename().string(), asideName)) << kept[0];
+        // One line: that it cannot be read, why, and where the copy is.
+        auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("store file \"" + file.string() + "\" cannot be read " + c.why)) << lines[0];
+        EXPECT_NE(lines[0].find("kept aside as \"" + kept[0].string() + "\""), std::string::npos) << lines[0];
         if (c.bytes) {
             EXPECT_EQ(readWholeFile(kept[0].string()), c.bytes);
             EXPECT_EQ(stateOf(kept[0]).mode, 0600u);
@@ -239,6 +248,7 @@ TEST_F(StoreTest, UnreadableFileIsKeptAsideNotOverwritten) {
         store.update([](StoredData& data) { data.pinned.push_back(pin("api")); });
         EXPECT_EQ(onDisk(), store.data());
         ASSERT_EQ(keptAside(), kept);
+        EXPECT_EQ(log.lines().size(), 1u);
         if (c.bytes) {
             EXPECT_EQ(readWholeFile(kept[0].string()), c.bytes);
         }
@@ -270,11 +280,15 @@ TEST_F(StoreTest, UnreadableFileThatCannotBeMovedIsNeverOverwritten) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        testing::CoreLogCapture log;
         Store store(file.string());
         store.update([](StoredData& data) { data.pinned.push_back(pin("api")); });
         store.update([](StoredData& data) { data.pinned.push_back(pin("web")); });
         bool kept = store.data().pinned.size() == 2;
-        _exit(kept ? 0 : 11);
+        // Said once, at the start, not again with each save that cannot be made.
+        auto lines = log.lines();
+        bool said = lines.size() == 1 && lines[0].find("nor kept aside (Permission denied)") != std::string::npos;
+        _exit(!kept ? 11 : !said ? 12 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
