@@ -116,24 +116,38 @@ Preferences Preferences::standard() { return Preferences(defaultPath()); }
 Preferences::Preferences(std::string path, Clock clock) : path_(std::move(path)), clock_(clock) {}
 
 Preferences::Reading Preferences::load() const {
-    auto& state = shared();
-    std::lock_guard lock(state.cacheMutex);
-    struct stat status {};
-    if (::stat(path_.c_str(), &status) != 0) {
-        state.files.erase(path_);
-        return Reading{emptyDocument(), {}};
-    }
-    auto it = state.files.find(path_);
-    if (it == state.files.end() || !(it->second.version == FileVersion::of(status))) {
-        auto read = readDocument(path_, status);
-        if (!read || read->passing) {
+    std::string said;
+    Reading reading = [&] {
+        auto& state = shared();
+        std::lock_guard lock(state.cacheMutex);
+        struct stat status {};
+        if (::stat(path_.c_str(), &status) != 0) {
             state.files.erase(path_);
-            if (!read) return Reading{emptyDocument(), {}};
-            return Reading{nullptr, read->problem, read->remedy};
+            return Reading{emptyDocument(), {}};
         }
-        it = state.files.insert_or_assign(path_, std::move(*read)).first;
-    }
-    return Reading{it->second.document, it->second.problem, it->second.remedy};
+        auto it = state.files.find(path_);
+        if (it == state.files.end() || !(it->second.version == FileVersion::of(status))) {
+            auto read = readDocument(path_, status);
+            if (!read || read->passing) {
+                state.files.erase(path_);
+                if (!read) return Reading{emptyDocument(), {}};
+                return Reading{nullptr, read->problem, read->remedy};
+            }
+            // Said once for each version of the file, as it is first read: nothing may write it for a long
+            // while, and meanwhile every setting the user made is off.
+            if (!read->document) {
+                const bool refused = read->remedy == Unreadable::refused;
+                said = "preferences file " + CoreLog::quoted(path_) + " cannot be read (" + read->problem +
+                       "): defaults apply; " +
+                       (refused ? "preferences are not saved" : "it is kept aside before any change is saved");
+                read->refusalSaid = refused;
+            }
+            it = state.files.insert_or_assign(path_, std::move(*read)).first;
+        }
+        return Reading{it->second.document, it->second.problem, it->second.remedy};
+    }();
+    if (!said.empty()) CoreLog::warning(said);
+    return reading;
 }
 
 bool Preferences::keepAside(const std::string& problem) {

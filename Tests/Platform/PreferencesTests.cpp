@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -215,8 +216,9 @@ Date fixedClock() { return keepDate; }
 TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhenTheyChange) {
     enum class Outcome {
         kept,    // the first write moves the file aside, byte for byte, and says so once
-        updated, // the first write keeps the other settings; nothing is moved or said
+        updated, // the first write keeps the other settings; nothing is moved or said by it
         refused, // no regular file, or every name taken: nothing is written or moved, and that is said once
+        // (What a reading of an unreadable file says is another test's.)
     };
     struct Case {
         std::string name;
@@ -280,6 +282,7 @@ TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhen
         // Every Preferences of the path shares what was read.
         expectDefaultsOrValue(Preferences(path, &fixedClock));
 
+        const size_t saidByReadings = log.lines().size();
         const bool written = preferences.set("activeGroups", nlohmann::json::array());
         EXPECT_EQ(written, test.outcome != Outcome::refused);
         for (int n = 1; n <= test.takenNames; ++n)
@@ -288,7 +291,8 @@ TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhen
         std::set<std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(folder / "Ruvo"))
             files.insert(entry.path().string());
-        const auto lines = log.lines();
+        auto lines = log.lines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(saidByReadings));
         switch (test.outcome) {
         case Outcome::kept: {
             const std::string aside = nameNumber(test.takenNames + 1);
@@ -320,14 +324,60 @@ TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhen
             EXPECT_FALSE(preferences.set("activeGroups", nlohmann::json::array()));
             EXPECT_TRUE(contentOf(path) == before) << "bytes differ from the " << before.size() << " there were";
             const auto all = log.lines();
-            EXPECT_EQ(all.size(), 1u);
-            const std::string said = all.empty() ? std::string() : all.front();
-            EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+            EXPECT_EQ(
+                std::count_if(all.begin(), all.end(),
+                              [](const std::string& line) { return line.ends_with("preferences are not saved"); }),
+                1)
+                << ::testing::PrintToString(all);
             break;
         }
         }
         expectDefaultsOrValue(preferences);
     }
+}
+
+TEST(PreferencesFileTest, AnUnreadableFileIsSaidOnceForEachVersionAsItIsFirstRead) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& path)> make;
+        std::string said; // the one line, after the quoted path
+    };
+    const std::vector<Case> cases = {
+        {"cut short",
+         [](const std::string& path) { testing::writeFile(path, R"({"showDesktopPanel": true, "x": [1,2)"); },
+         " cannot be read (it is not a JSON object): defaults apply; it is kept aside before any change is saved"},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path); },
+         " cannot be read (it is not a regular file): defaults apply; preferences are not saved"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::TemporaryFolder folder;
+        const std::string path = folder / "Ruvo/preferences.json";
+        std::filesystem::create_directories(folder / "Ruvo");
+        test.make(path);
+        testing::CoreLogCapture log;
+
+        // However often and by however many readers, as long as nothing writes.
+        Preferences preferences(path, &fixedClock);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(preferences.boolean("showDesktopPanel"), std::unexpected(Preferences::Miss::missing));
+            (void)Preferences(path, &fixedClock).number("stopGracePeriod");
+        }
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"preferences file " + CoreLog::quoted(path) + test.said});
+        EXPECT_EQ(contentOf(path), test.name == "a folder" ? "(a folder)" : R"({"showDesktopPanel": true, "x": [1,2)");
+    }
+
+    // Another unreadable version is said again; the same version, not.
+    testing::TemporaryFolder folder;
+    const std::string path = folder.write("Ruvo/preferences.json", "{");
+    testing::CoreLogCapture log;
+    Preferences preferences(path, &fixedClock);
+    (void)preferences.boolean("a");
+    (void)preferences.boolean("a");
+    testing::writeFile(path, "[1, 2]");
+    (void)preferences.boolean("a");
+    (void)preferences.boolean("a");
+    EXPECT_EQ(log.lines().size(), 2u) << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(PreferencesTest, XdgFoldersFollowTheEnvironment) {
