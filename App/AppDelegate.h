@@ -107,10 +107,6 @@ public:
     // "showDockIcon" as last applied: windows that stand for the application show in the taskbar and
     // pager while it is on, and the tray icon's menu carries the quick actions.
     bool showsDockIcon() const { return showsDockIcon_; }
-    // The entries of the tray icon's menu now, with Alt held or not.
-    std::vector<QuickActionMenu::Entry> statusItemMenuEntries(bool altDown) const {
-        return statusItem_->menuEntries(altDown);
-    }
     void performQuickAction(const QuickActionMenu::Entry& entry) { statusItem_->perform(entry); }
 
 signals:

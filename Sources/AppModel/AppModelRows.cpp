@@ -127,7 +127,7 @@ bool AppModel::rebuildState() {
     }
     bool groupsAssigned = assign(groups_, std::move(groupRows), &AppModel::groupsChanged);
 
-    // Sections by the style table's order, then by raw value; rows by their collated title, then id.
+    // Sections by their categories' order, then by raw value; rows by their collated title, then id.
     struct Entry {
         std::string key;
         const Row* row;

@@ -39,7 +39,6 @@ public:
 
     void setConfiguration(const Configuration& configuration);
     const GlyphLayerModel& model() const { return model_; }
-    bool wantsFrames() const { return wantsFrames_; }
     // The rate asked for while it wants frames.
     int framesPerSecond() const { return framesPerSecond_; }
 

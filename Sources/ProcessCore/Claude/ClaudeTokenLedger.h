@@ -75,8 +75,6 @@ public:
     // Every token recorded for the transcript and its subagents' transcripts.
     int64_t tokens(const std::string& transcriptPath) const;
 
-    const std::string& projectsDirectory() const { return projects_; }
-
 private:
     struct Transcript {
         uint64_t offset = 0;

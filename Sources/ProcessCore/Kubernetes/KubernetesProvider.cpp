@@ -123,13 +123,6 @@ std::optional<std::string> KubernetesProvider::ownKubeconfigVariable() const {
 }
 
 std::shared_ptr<const KubeConfig>
-KubernetesProvider::resolvedConfig(const PortForwardProcess& pair,
-                                   const std::shared_ptr<const KubeConfig>& defaultConfig) {
-    std::lock_guard lock(mutex_);
-    return resolvedConfigLocked(pair, defaultConfig);
-}
-
-std::shared_ptr<const KubeConfig>
 KubernetesProvider::resolvedConfigLocked(const PortForwardProcess& pair,
                                          const std::shared_ptr<const KubeConfig>& defaultConfig) {
     std::optional<std::string> explicitPath = pair.forward.kubeconfig;

@@ -53,10 +53,6 @@ public:
 
     // The nodes of the cluster with that handle in the Docker provider's latest container list.
     std::vector<LocalCluster::Node> nodes(const std::string& handle) const;
-    // The kubeconfig a port-forward process uses: its --kubeconfig, else its own KUBECONFIG when
-    // that differs from ours, else `defaultConfig`.
-    std::shared_ptr<const KubeConfig> resolvedConfig(const PortForwardProcess& pair,
-                                                     const std::shared_ptr<const KubeConfig>& defaultConfig);
     // The minikube profiles, read again once the last reading is older than the lifetime.
     std::vector<MinikubeProfile> profiles();
 
@@ -85,7 +81,8 @@ private:
         std::chrono::steady_clock::time_point expires;
     };
 
-    // The caller holds `mutex_`.
+    // The kubeconfig a port-forward process uses: its --kubeconfig, else its own KUBECONFIG when
+    // that differs from ours, else `defaultConfig`. The caller holds `mutex_`.
     std::shared_ptr<const KubeConfig> resolvedConfigLocked(const PortForwardProcess& pair,
                                                            const std::shared_ptr<const KubeConfig>& defaultConfig);
     std::vector<MinikubeProfile> profilesLocked();
