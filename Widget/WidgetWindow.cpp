@@ -1,7 +1,9 @@
 #include "Widget/WidgetWindow.h"
 
 #include "DesktopKit/Translucency.h"
+#include "Widget/WidgetPlacement.h"
 #include "Widget/WidgetProgramLog.h"
+#include "WindowSystem/PeerWindows.h"
 #include "WindowSystem/WindowStates.h"
 
 #include <QActionGroup>
@@ -41,7 +43,14 @@ WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* content, std::string co
     }
     // The content's rows come and go with every entry, so presses are watched for the whole program.
     qApp->installEventFilter(this);
-    create();
+    {
+        // Placed before it is made, so that the X window is made at its place (Qt tells the server a hidden window's
+        // moves only once it shows it), and both in one step for the other programs: a widget started meanwhile waits,
+        // then sees this one.
+        PeerWindows::ServerGrab grab;
+        placeInitially();
+        create();
+    }
     if (QWindow* window = windowHandle()) {
         WindowStates::set(window,
                           {WindowStates::State::below, WindowStates::State::skipTaskbar, WindowStates::State::skipPager,
@@ -49,7 +58,6 @@ WidgetWindow::WidgetWindow(WidgetFamily family, QWidget* content, std::string co
                           true);
         WindowStates::setOnAllDesktops(window, true);
     }
-    placeInitially();
 }
 
 WidgetWindow::~WidgetWindow() { qApp->removeEventFilter(this); }
@@ -67,8 +75,9 @@ void WidgetWindow::placeInitially() {
         }
     }
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        move(area.right() - width() - 24 + 1, area.top() + 24);
+        // Qt names its windows' class after the application: the other widgets are the windows of that class.
+        auto others = PeerWindows::frames(QGuiApplication::applicationName().toStdString());
+        move(WidgetPlacement::initialPlace(size(), screen->availableGeometry(), others).topLeft());
     }
 }
 

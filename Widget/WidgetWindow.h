@@ -21,7 +21,8 @@ namespace ruvo {
 // every desktop and out of the taskbar and pager, moved by dragging anywhere on it. A press that moves
 // less than the drag distance, in a straight line, is a tap for the content; once it has turned into a drag, its
 // release reaches the content outside every control, so a drag never fires a button or a link. Remembers its place
-// (once per drag) and sort order in the instance's configuration file.
+// (once per drag) and sort order in the instance's configuration file; without a stored place it opens where it
+// covers no other widget (see WidgetPlacement).
 class WidgetWindow : public QWidget {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 // The program itself: its command line, and on a desktop of its own (Xvfb, openbox) beside the real
 // application over a temporary home with real listening servers: the window's states, a click on the
 // server row's button that stops the server and a second one that starts it again, and a double click
-// that stops one server of several.
+// that stops one server of several; and, without the application, where widgets open beside each other.
 // Skipped when Xvfb, openbox, trayer, xdotool or xprop is missing.
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 #include "SharedState/SharedConstants.h"
@@ -610,6 +610,123 @@ TEST_F(WidgetDesktopTest, ADoubleClickOnAStopButtonStopsOneServer) {
     }
     EXPECT_EQ(widget.state(), QProcess::Running);
     EXPECT_EQ(ruvo.state(), QProcess::Running);
+}
+
+// Widgets of the program beside each other, with no application: each is a process of its own.
+class WidgetPlacementDesktopTest : public WidgetDesktopTest {
+protected:
+    void TearDown() override {
+        for (auto& each : widgets) {
+            each->terminate();
+            if (!each->waitForFinished(10000)) each->kill();
+            each->waitForFinished(5000);
+        }
+        WidgetDesktopTest::TearDown();
+    }
+
+    QProcess& startWidgetProcess(const char* family, const std::string& instance) {
+        auto& process = *widgets.emplace_back(std::make_unique<QProcess>());
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(RUVO_WIDGET_PROGRAM, {"--family", family, "--instance", QString::fromStdString(instance)});
+        return process;
+    }
+
+    // The window manager's frame around the shown window of the process: the top-level window that holds it.
+    std::optional<Rect> frameOf(qint64 pid) {
+        xcb_connection_t* x = session->connection();
+        for (uint32_t client : session->cardinals(session->root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+            auto owner = session->cardinals(client, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+            if (owner.empty() || owner.front() != uint32_t(pid) || !session->viewable(client)) continue;
+            xcb_window_t window = client;
+            for (;;) {
+                std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+                    xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr), &std::free);
+                if (!tree) return std::nullopt;
+                if (tree->parent == session->root()) break;
+                window = tree->parent;
+            }
+            std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+                xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr), &std::free);
+            if (!geometry) return std::nullopt;
+            const int border = 2 * geometry->border_width;
+            return Rect{geometry->x, geometry->y, geometry->width + border, geometry->height + border};
+        }
+        return std::nullopt;
+    }
+
+    Rect workArea() {
+        auto area = session->cardinals(session->root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+        if (area.size() < 4) return {0, 0, testing::XSession::screenWidth, testing::XSession::screenHeight};
+        return {int(area[0]), int(area[1]), int(area[2]), int(area[3])};
+    }
+
+    static bool overlap(const Rect& a, const Rect& b) {
+        return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+    }
+
+    static std::string describe(const Rect& rect) {
+        return std::to_string(rect.x) + "," + std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
+               std::to_string(rect.height);
+    }
+
+    std::vector<std::unique_ptr<QProcess>> widgets;
+};
+
+TEST_F(WidgetPlacementDesktopTest, AWidgetWithNoStoredPlaceOpensWhereItCoversNoOtherWidget) {
+    struct Case {
+        const char* name;
+        bool atOnce;
+    };
+    int round = 0;
+    for (const Case& c : {Case{"the large one once the small one is shown", false}, Case{"both at once", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix = std::to_string(round++);
+        QProcess& small = startWidgetProcess("small", "small-" + suffix);
+        std::optional<Rect> smallFrame, largeFrame;
+        if (!c.atOnce) {
+            ASSERT_TRUE(testing::XSession::eventually([&] {
+                return (smallFrame = frameOf(small.processId())).has_value();
+            })) << "the small widget is not shown";
+        }
+        QProcess& large = startWidgetProcess("large", "large-" + suffix);
+        ASSERT_TRUE(testing::XSession::eventually([&] {
+            return (smallFrame = frameOf(small.processId())).has_value() &&
+                   (largeFrame = frameOf(large.processId())).has_value();
+        })) << "the widgets are not shown";
+        const Rect area = workArea();
+        EXPECT_FALSE(overlap(*smallFrame, *largeFrame))
+            << "small at " << describe(*smallFrame) << ", large at " << describe(*largeFrame);
+        for (const Rect& frame : {*smallFrame, *largeFrame})
+            EXPECT_TRUE(contains(area, frame)) << describe(frame) << " outside the work area " << describe(area);
+
+        if (!c.atOnce) {
+            // A stored place is kept as it is, even over another widget.
+            const RuvoWidgetConfiguration::Place stored{smallFrame->x + 40, smallFrame->y + 40};
+            ASSERT_TRUE((RuvoWidgetConfiguration{WidgetSortOrder::category, stored})
+                            .save(folder / "config/Ruvo/widgets/kept.json"));
+            QProcess& kept = startWidgetProcess("small", "kept");
+            std::optional<Rect> keptFrame;
+            ASSERT_TRUE(testing::XSession::eventually([&] {
+                return (keptFrame = frameOf(kept.processId())).has_value();
+            })) << "the widget with a stored place is not shown";
+            EXPECT_EQ(keptFrame->x, stored.x);
+            EXPECT_EQ(keptFrame->y, stored.y);
+        }
+
+        // The next round starts on an empty desktop.
+        std::vector<qint64> ended;
+        for (auto& each : widgets) {
+            if (each->state() == QProcess::NotRunning) continue;
+            ended.push_back(each->processId());
+            each->terminate();
+            ASSERT_TRUE(each->waitForFinished(30000));
+        }
+        ASSERT_TRUE(testing::XSession::eventually([&] {
+            return std::none_of(ended.begin(), ended.end(), [&](qint64 pid) { return frameOf(pid).has_value(); });
+        }));
+    }
 }
 
 } // namespace
