@@ -13,6 +13,8 @@
 //                                   for an item's row); in "menu" the entry of the open menu of that object name or
 //                                   localisation key
 //   "menu"                       -> "menu <title>|<title>|..." of the open menu's shown entries, or "menu none"
+//   "menuwindow"                 -> "menuwindow <X window> <x> <y> <w> <h>" of the open menu, where it places its
+//                                   window, or "menuwindow none"
 //   "fields"                     -> "fields <popover> <panel>": how many name fields each shows
 //   "focus"                      -> "focus <popover|panel|other|none> <object name of the focused widget>"
 //   "sections"                   -> "section <id> <hovering 0|1> <bulk buttons shown 0|1>" for each section of the
@@ -144,6 +146,10 @@ int main(int argc, char** argv) {
             }
         } else if (verb == "menu") {
             say(menuEntries());
+        } else if (verb == "menuwindow") {
+            QMenu* menu = openMenu();
+            say("menuwindow " +
+                (menu && menu->windowHandle() ? windowOf(menu) + " " + place(menu->geometry()) : std::string("none")));
         } else if (verb == "fields") {
             auto count = [](QWidget* window) {
                 if (!window || !window->isVisible()) return 0;

@@ -24,8 +24,8 @@
 namespace ruvo::testing {
 
 // A desktop of its own for tests and benchmarks that need a real X server: Xvfb on a display it
-// picks itself, the openbox window manager and a trayer system tray at the bottom right. It looks at
-// windows through an xcb connection of its own and clicks with xdotool.
+// picks itself, the openbox window manager and a trayer system tray at the right of the bottom (or top) edge. It
+// looks at windows through an xcb connection of its own and clicks with xdotool.
 class XSession {
 public:
     struct Rect {
@@ -44,10 +44,13 @@ public:
 
     // Whether the system tray comes up with the desktop or when the test starts it (startTray).
     enum class Tray { atStart, later };
+    // The screen edge the tray runs along.
+    enum class TrayEdge { bottom, top };
 
     // Absent, with the reason, when a program is missing or the desktop does not come up.
-    static std::unique_ptr<XSession>
-    start(std::string& reason, std::chrono::seconds timeLimit = std::chrono::seconds(30), Tray tray = Tray::atStart) {
+    static std::unique_ptr<XSession> start(std::string& reason,
+                                           std::chrono::seconds timeLimit = std::chrono::seconds(30),
+                                           Tray tray = Tray::atStart, TrayEdge edge = TrayEdge::bottom) {
         std::unique_ptr<XSession> session(new XSession());
         for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool"}) {
             if (QStandardPaths::findExecutable(program).isEmpty()) {
@@ -92,16 +95,17 @@ public:
         }
         xcb_destroy_window(session->connection_, probe);
         xcb_flush(session->connection_);
-        if (tray == Tray::atStart && !session->startTray(reason, deadline)) return nullptr;
+        if (tray == Tray::atStart && !session->startTray(reason, deadline, edge)) return nullptr;
         return session;
     }
 
-    // Starts the trayer system tray at the bottom right; false, with the reason, when it does not
+    // Starts the trayer system tray at the right of that edge; false, with the reason, when it does not
     // come up in time.
-    bool startTray(std::string& reason, std::chrono::steady_clock::time_point deadline) {
+    bool startTray(std::string& reason, std::chrono::steady_clock::time_point deadline,
+                   TrayEdge edge = TrayEdge::bottom) {
         start("trayer",
-              {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height", "24",
-               "--SetDockType", "true", "--SetPartialStrut", "true"},
+              {"--edge", edge == TrayEdge::top ? "top" : "bottom", "--align", "right", "--widthtype", "pixel",
+               "--width", "100", "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true"},
               environment_);
         if (!testing::eventually([&] { return selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }, deadline)) {
             reason = "trayer did not start";
