@@ -189,15 +189,17 @@ void fill(QMenu& menu, const std::vector<Entry>& entries, std::function<void(con
     }
     // As wide as either variant needs, so that the open menu keeps its size (and stays on the screen) with Alt.
     menu.setMinimumWidth(0);
-    int width = 0;
-    for (QAction* action : followingAlt) {
-        bool down = action->property(altDownProperty).toBool();
-        for (bool variant : {!down, down}) {
-            showVariant(*action, variant);
-            width = std::max(width, menu.sizeHint().width());
-        }
-    }
-    if (width > 0) menu.setMinimumWidth(width);
+    if (followingAlt.empty()) return;
+    auto flip = [&] {
+        for (QAction* action : followingAlt) showVariant(*action, !action->property(altDownProperty).toBool());
+    };
+    int width = menu.sizeHint().width();
+    flip();
+    width = std::max(width, menu.sizeHint().width());
+    // A menu measures its entries again only once one changes, and is placed at the size it measured: the width is
+    // set before the entries turn back, so that the menu opens at the width it shows.
+    menu.setMinimumWidth(width);
+    flip();
 }
 
 void setAltDown(QMenu& menu, bool altDown) {

@@ -6,7 +6,9 @@
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -282,6 +284,44 @@ TEST_F(QuickActionMenuTest, TheStopEntryFollowsAltWhileTheMenuIsOpen) {
         ASSERT_TRUE(testing::runUntil([&] { return chosen.size() == 2; }));
         EXPECT_EQ(chosen[1].action, Action::stopAll);
         menu.hide();
+    }
+}
+
+// Opened by the top right corner of the screen, as a tray there opens it, the menu lies on the screen at once and
+// while Alt turns its stop entry into the longer one and back: it is placed at the width it shows.
+TEST_F(QuickActionMenuTest, TheMenuOpensAtTheWidthItShowsAndStaysOnTheScreenWithAlt) {
+    registry->setSnapshot(RegistrySnapshot{{makeItem("web")}, {}, {}, {}, 0, {}, {}});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto printed = [](const QRect& rect) {
+        return ::testing::PrintToString(std::vector<int>{rect.x(), rect.y(), rect.width(), rect.height()});
+    };
+    for (Language language : {Language::portuguese, Language::english}) {
+        makeModel(language);
+        refresh();
+        for (bool builtWithAlt : {false, true}) {
+            SCOPED_TRACE(std::string(language == Language::english ? "English" : "Portuguese") +
+                         (builtWithAlt ? ", built with Alt held" : ", built with Alt up"));
+            QMenu menu;
+            auto fill = [&] {
+                menu.clear();
+                QuickActionMenu::fill(menu, QuickActionMenu::trayMenu(*model, true, builtWithAlt), [](const Entry&) {});
+            };
+            fill();
+            EXPECT_EQ(menu.sizeHint().width(), menu.minimumWidth()) << "measured narrower than it shows";
+            // Filled anew as it opens, as the tray icon's menu is.
+            QObject::connect(&menu, &QMenu::aboutToShow, &menu, fill);
+            QuickActionMenu::keepOpenOnAlt(menu);
+            menu.popup(QPoint(area.right(), area.top()));
+            ASSERT_TRUE(testing::runUntil([&] { return menu.isVisible(); }));
+            const QRect placed = menu.geometry();
+            EXPECT_TRUE(area.contains(placed)) << printed(placed) << " off " << printed(area);
+            for (bool altDown : {!builtWithAlt, builtWithAlt}) {
+                QuickActionMenu::setAltDown(menu, altDown);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(menu.geometry(), placed) << printed(menu.geometry());
+            }
+            menu.hide();
+        }
     }
 }
 

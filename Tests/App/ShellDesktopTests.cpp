@@ -2,7 +2,8 @@
 // that what is clicked stands still), driven by real clicks and keys through xdotool: the application's delegate
 // runs in a probe program over scripted items. A change made in one window keeps the focus there; a section lets go
 // of its bulk buttons after the pointer left it through a menu; the tray icon's menu stays open on Alt and its stop
-// entry follows the key. Skipped when Xvfb, openbox, trayer, xdotool or xsettingsd is missing.
+// entry follows the key; with the tray at the top right, that menu lies inside the work area with Alt up and held.
+// Skipped when Xvfb, openbox, trayer, xdotool or xsettingsd is missing.
 #include "AppUI/QtApplication.h"
 #include "Support/Files.h"
 #include "Support/LineProbe.h"
@@ -35,7 +36,8 @@ protected:
         if (QStandardPaths::findExecutable("xsettingsd").isEmpty())
             GTEST_SKIP() << "xsettingsd is not installed; the shell on a desktop is not tested";
         std::string reason;
-        session = testing::XSession::start(reason);
+        session =
+            testing::XSession::start(reason, std::chrono::seconds(30), testing::XSession::Tray::atStart, trayEdge);
         if (!session) GTEST_SKIP() << "no desktop for the shell: " << reason;
         // A desktop that asks for no animations: everything stands where it is shown at once.
         testing::writeFile(folder / "xsettingsd.conf", "Gtk/EnableAnimations 0\n");
@@ -154,6 +156,20 @@ protected:
         });
     }
 
+    // The tray's icon menu, opened with a right click on the icon; absent when it does not open.
+    std::optional<Rect> openTrayMenu() {
+        // The tray may still be laying its icons out on a loaded machine: a right click that missed is made again.
+        std::optional<Rect> menu;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            icon = session->trayIcon(shell->pid());
+            if (!icon || !session->rightClick(icon->centerX(), icon->centerY())) return std::nullopt;
+            testing::XSession::eventually([&] { return (menu = session->popup(shell->pid())).has_value(); },
+                                          std::chrono::seconds(10));
+        }
+        return menu;
+    }
+
+    testing::XSession::TrayEdge trayEdge = testing::XSession::TrayEdge::bottom;
     testing::TemporaryFolder folder{"ruvo-shell"};
     std::unique_ptr<testing::XSession> session;
     QProcess xsettingsd;
@@ -267,15 +283,7 @@ TEST_F(ShellDesktopTest, TheTrayMenuStaysOpenOnAltAndItsStopEntryFollowsTheKey) 
         return menu.find(title) != std::string::npos;
     };
 
-    // The tray may still be laying its icons out on a loaded machine: a right click that missed is made again.
-    std::optional<Rect> menu;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-        icon = session->trayIcon(shell->pid());
-        ASSERT_TRUE(icon);
-        ASSERT_TRUE(session->rightClick(icon->centerX(), icon->centerY()));
-        testing::XSession::eventually([&] { return (menu = session->popup(shell->pid())).has_value(); },
-                                      std::chrono::seconds(10));
-    }
+    std::optional<Rect> menu = openTrayMenu();
     ASSERT_TRUE(menu) << "no menu";
     ASSERT_TRUE(testing::XSession::eventually([&] { return menuHas(plain); })) << ask("menu");
 
@@ -306,6 +314,69 @@ TEST_F(ShellDesktopTest, TheTrayMenuStaysOpenOnAltAndItsStopEntryFollowsTheKey) 
         << ::testing::PrintToString(shell->lines());
     ASSERT_TRUE(shell->sync());
     EXPECT_EQ(stops(""), 4) << "forced stops only";
+}
+
+// With the tray along the top edge, at the right, as on many desktops.
+class ShellTopTrayTest : public ShellDesktopTest {
+protected:
+    ShellTopTrayTest() { trayEdge = testing::XSession::TrayEdge::top; }
+
+    // The window manager's work area: the screen without the tray's strip.
+    std::optional<Rect> workArea() {
+        auto area = session->cardinals(session->root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+        if (area.size() < 4) return std::nullopt;
+        return Rect{int(area[0]), int(area[1]), int(area[2]), int(area[3])};
+    }
+
+    // The open menu's window as the X server shows it, once it is mapped where the menu has placed it.
+    std::optional<Rect> settledMenu() {
+        std::istringstream words(ask("menuwindow"));
+        std::string verb;
+        unsigned long window = 0;
+        Rect placed;
+        if (!(words >> verb >> window >> placed.x >> placed.y >> placed.width >> placed.height) || window == 0)
+            return std::nullopt;
+        if (!session->viewable(xcb_window_t(window))) return std::nullopt;
+        Rect shown = session->geometryOf(xcb_window_t(window));
+        if (shown.x != placed.x || shown.y != placed.y || shown.width != placed.width || shown.height != placed.height)
+            return std::nullopt;
+        return shown;
+    }
+};
+
+TEST_F(ShellTopTrayTest, TheTrayMenuLiesInsideTheWorkAreaWithAndWithoutAlt) {
+    struct Case {
+        const char* language;
+        std::string plain;
+        std::string forced;
+    };
+    const Case cases[] = {{"pt-BR", "Parar tudo", "Forçar encerramento de tudo"}, {"en", "Stop all", "Force quit all"}};
+    std::optional<Rect> area;
+    ASSERT_TRUE(testing::XSession::eventually([&] { return (area = workArea()) && area->y > 0; }))
+        << "the work area does not leave the tray out";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        start(R"({"showDockIcon": true, "AppleLanguages": [")" + std::string(c.language) + R"("]})");
+        ASSERT_TRUE(openTrayMenu()) << "no menu";
+        for (bool altDown : {false, true}) {
+            SCOPED_TRACE(altDown ? "Alt held" : "Alt up");
+            if (altDown) {
+                ASSERT_TRUE(session->run("xdotool", {"keydown", "Alt_L"}));
+            }
+            const std::string& title = altDown ? c.forced : c.plain;
+            std::optional<Rect> menu;
+            ASSERT_TRUE(testing::XSession::eventually([&] {
+                return ask("menu").find(title) != std::string::npos && (menu = settledMenu());
+            })) << ask("menu");
+            EXPECT_GE(menu->x, area->x);
+            EXPECT_GE(menu->y, area->y);
+            EXPECT_LE(menu->right(), area->right());
+            EXPECT_LE(menu->bottom(), area->bottom());
+        }
+        ASSERT_TRUE(session->run("xdotool", {"keyup", "Alt_L"}));
+        ASSERT_TRUE(session->key({"Escape"}));
+        ASSERT_TRUE(testing::XSession::eventually([&] { return ask("menu") == "menu none"; }));
+    }
 }
 
 } // namespace
