@@ -93,6 +93,7 @@ std::optional<CachedFile> readDocument(const std::string& path, const struct sta
         return !opens || depth < deepestNesting;
     };
     auto document = nlohmann::json::parse(*text, shallow, false);
+    if (document.is_discarded()) return unreadable(version, "it is not valid JSON");
     if (!document.is_object()) return unreadable(version, "it is not a JSON object");
     return CachedFile{version, std::make_shared<const nlohmann::json>(std::move(document)), {}};
 }

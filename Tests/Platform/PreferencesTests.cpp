@@ -338,23 +338,25 @@ TEST(PreferencesFileTest, UnreadableFilesAreKeptAsideAndReadableOnesReadOnlyWhen
 
 TEST(PreferencesFileTest, AnUnreadableFileIsSaidOnceForEachVersionAsItIsFirstRead) {
     struct Case {
-        std::string name;
-        std::function<void(const std::string& path)> make;
-        std::string said; // the one line, after the quoted path
+        std::optional<std::string> contents; // nothing: a folder in the file's place
+        std::string said;                    // the one line, after the quoted path
     };
     const std::vector<Case> cases = {
-        {"cut short",
-         [](const std::string& path) { testing::writeFile(path, R"({"showDesktopPanel": true, "x": [1,2)"); },
+        {R"({"showDesktopPanel": true, "x": [1,2)",
+         " cannot be read (it is not valid JSON): defaults apply; it is kept aside before any change is saved"},
+        {R"(["showDesktopPanel", true])",
          " cannot be read (it is not a JSON object): defaults apply; it is kept aside before any change is saved"},
-        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path); },
-         " cannot be read (it is not a regular file): defaults apply; preferences are not saved"},
+        {std::nullopt, " cannot be read (it is not a regular file): defaults apply; preferences are not saved"},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
+        SCOPED_TRACE(test.contents.value_or("a folder"));
         testing::TemporaryFolder folder;
         const std::string path = folder / "Ruvo/preferences.json";
         std::filesystem::create_directories(folder / "Ruvo");
-        test.make(path);
+        if (test.contents)
+            testing::writeFile(path, *test.contents);
+        else
+            std::filesystem::create_directories(path);
         testing::CoreLogCapture log;
 
         // However often and by however many readers, as long as nothing writes.
@@ -364,7 +366,7 @@ TEST(PreferencesFileTest, AnUnreadableFileIsSaidOnceForEachVersionAsItIsFirstRea
             (void)Preferences(path, &fixedClock).number("stopGracePeriod");
         }
         EXPECT_EQ(log.lines(), std::vector<std::string>{"preferences file " + CoreLog::quoted(path) + test.said});
-        EXPECT_EQ(contentOf(path), test.name == "a folder" ? "(a folder)" : R"({"showDesktopPanel": true, "x": [1,2)");
+        EXPECT_EQ(contentOf(path), test.contents.value_or("(a folder)"));
     }
 
     // Another unreadable version is said again; the same version, not.
