@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <mutex>
 
 namespace ruvo {
 namespace {
+
+// Start dates of one process read at different times differ by rounding only.
+constexpr double startDateTolerance = 0.001;
 
 enum class GroupKind { other, container, holder };
 
@@ -62,6 +66,12 @@ DetectionContext::DetectionContext(std::vector<RawProcess> processes, std::strin
 const RawProcess* DetectionContext::process(int32_t pid) const {
     auto it = processes_.find(pid);
     return it == processes_.end() ? nullptr : &it->second;
+}
+
+const RawProcess* DetectionContext::process(const ProcessReference& reference) const {
+    const RawProcess* found = process(reference.pid);
+    if (!found || std::fabs(found->startDate.since(reference.startDate)) >= startDateTolerance) return nullptr;
+    return found;
 }
 
 const RawProcess* DetectionContext::parent(const RawProcess& process) const { return this->process(process.parentPID); }

@@ -35,6 +35,8 @@ public:
     const std::unordered_map<int32_t, std::vector<int32_t>>& children() const { return children_; }
 
     const RawProcess* process(int32_t pid) const;
+    // The scanned process the reference names; null when its pid is gone or names a later process.
+    const RawProcess* process(const ProcessReference& reference) const;
     const RawProcess* parent(const RawProcess& process) const;
     // Unclaimed processes below `pid`, breadth first; a claimed process hides its subtree.
     std::vector<RawProcess> descendants(int32_t pid) const;

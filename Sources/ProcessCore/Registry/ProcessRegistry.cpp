@@ -68,9 +68,13 @@ RegistrySnapshot ProcessRegistry::refresh() {
 
     const auto t0 = Clock::now();
     std::vector<RawProcess> processes;
+    std::vector<Stopping> stopping;
     {
         std::lock_guard lock(mutex_);
         processes = scanner_.scan();
+        // Read with the scan: a stop is recorded before its first signal and let go after it has
+        // returned, so a stop missing here sent nothing before this scan or was over before it.
+        stopping = stopping_;
     }
     const auto t1 = Clock::now();
     snapshot.scanDuration = t1 - t0;
@@ -97,11 +101,20 @@ RegistrySnapshot ProcessRegistry::refresh() {
     for (const auto& session : snapshot.claudeSessions)
         if (session.process) sessionPIDs.push_back(session.process->pid);
     DetectionContext remaining = std::move(context).claimingPids(sessionPIDs);
+    // A process that outlives its parents while their item is stopped (a server that closes
+    // gracefully after its package manager has gone) is still that item's, never one of its own.
+    std::vector<std::vector<DetectedItem>> stillStopping = remainders(stopping, remaining);
 
     std::vector<DetectedItem> items;
     std::vector<size_t> producers;
     for (size_t index = 0; index < providers_.size(); ++index) {
         const auto& provider = providers_[index];
+        // Ahead of the provider's own items, so that the item being stopped keeps its id.
+        for (auto& item : stillStopping[index]) {
+            item.providerID = provider->typeName();
+            items.push_back(std::move(item));
+            producers.push_back(index);
+        }
         std::vector<DetectedItem> found;
         try {
             found = provider->detect(remaining);
@@ -154,20 +167,68 @@ ResourceUsage ProcessRegistry::usage(const DetectedItem& item) {
     return sampler_.usage(item.members);
 }
 
-void ProcessRegistry::start(const DetectedItem& item) { provider(item)->start(item); }
+void ProcessRegistry::start(const DetectedItem& item) { providers_[provider(item)]->start(item); }
 
-void ProcessRegistry::stop(const DetectedItem& item, bool force) { provider(item)->stop(item, force); }
+void ProcessRegistry::stop(const DetectedItem& item, bool force) {
+    const size_t index = provider(item);
+    // Recorded before the provider's first signal and let go once it has returned (see refresh):
+    // what still lives then did not stop, and is shown for what it is again.
+    std::optional<uint64_t> key;
+    if (!item.members.empty()) {
+        std::lock_guard lock(mutex_);
+        key = nextStopKey_++;
+        stopping_.push_back(Stopping{*key, item, index});
+    }
+    try {
+        providers_[index]->stop(item, force);
+    } catch (...) {
+        if (key) release(*key);
+        throw;
+    }
+    if (key) release(*key);
+}
 
-std::shared_ptr<ProcessProvider> ProcessRegistry::provider(const DetectedItem& item) {
+void ProcessRegistry::release(uint64_t stopKey) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(stopping_, [&](const Stopping& stop) { return stop.key == stopKey; });
+}
+
+std::vector<std::vector<DetectedItem>> ProcessRegistry::remainders(const std::vector<Stopping>& stopping,
+                                                                   DetectionContext& context) const {
+    std::vector<std::vector<DetectedItem>> byProvider(providers_.size());
+    for (const auto& stop : stopping) {
+        std::vector<ProcessReference> live;
+        std::unordered_set<int32_t> pids;
+        for (const auto& member : stop.item.members)
+            if (const RawProcess* process = context.process(member);
+                process && context.unclaimed().contains(process->pid) && pids.insert(process->pid).second)
+                live.push_back(member);
+        const size_t livingMembers = live.size();
+        for (size_t i = 0; i < livingMembers; ++i)
+            for (const auto& below : context.descendants(live[i].pid))
+                if (pids.insert(below.pid).second) live.push_back(below.reference());
+        if (live.empty()) continue;
+
+        // Claimed at once: a second stop of the same item finds nothing left to show.
+        context = std::move(context).claimingPids(pids);
+        DetectedItem left = stop.item;
+        if (!left.root || !context.process(*left.root) || !pids.contains(left.root->pid)) left.root = live.front();
+        left.members = std::move(live);
+        byProvider[stop.provider].push_back(std::move(left));
+    }
+    return byProvider;
+}
+
+size_t ProcessRegistry::provider(const DetectedItem& item) {
     {
         std::lock_guard lock(mutex_);
-        if (auto owner = owners_.find(item.id); owner != owners_.end()) return providers_[owner->second];
+        if (auto owner = owners_.find(item.id); owner != owners_.end()) return owner->second;
     }
     if (item.providerID)
-        for (const auto& provider : providers_)
-            if (provider->typeName() == *item.providerID) return provider;
-    for (const auto& provider : providers_)
-        if (provider->category() == item.signature.category) return provider;
+        for (size_t index = 0; index < providers_.size(); ++index)
+            if (providers_[index]->typeName() == *item.providerID) return index;
+    for (size_t index = 0; index < providers_.size(); ++index)
+        if (providers_[index]->category() == item.signature.category) return index;
     throw ProviderError::unsupported();
 }
 

@@ -69,9 +69,21 @@ public:
                                                     const std::vector<DetectedItem>& items);
 
 private:
-    // The provider that last produced the item's id in this run, else the one whose type name is
-    // the item's provider id, else the first of the item's category.
-    std::shared_ptr<ProcessProvider> provider(const DetectedItem& item);
+    // An item whose stop is under way, as it was handed to the stop, and the provider doing it.
+    struct Stopping {
+        uint64_t key = 0;
+        DetectedItem item;
+        size_t provider = 0;
+    };
+
+    // The index of the provider that last produced the item's id in this run, else of the one whose
+    // type name is the item's provider id, else of the first of the item's category.
+    size_t provider(const DetectedItem& item);
+    // What still runs of each item being stopped, claimed in `context` and by provider: the item as
+    // its stop was asked for, with the members that live and what they started since.
+    std::vector<std::vector<DetectedItem>> remainders(const std::vector<Stopping>& stopping,
+                                                      DetectionContext& context) const;
+    void release(uint64_t stopKey);
 
     const std::vector<std::shared_ptr<ProcessProvider>> providers_;
     const std::string homeDirectory_;
@@ -86,6 +98,9 @@ private:
     const std::shared_ptr<ControlGroupFiles> controlGroups_ = std::make_shared<ControlGroupFiles>();
     // Item id to the index of the provider that produced it last; entries are never removed.
     std::unordered_map<std::string, size_t> owners_;
+    // The stops under way, from before their first signal until they have returned.
+    std::vector<Stopping> stopping_;
+    uint64_t nextStopKey_ = 0;
 
     // One per provider whose events can still come; last, so they stop before the rest goes.
     std::vector<std::jthread> forwarders_;

@@ -173,6 +173,45 @@ TEST(ProcessRegistry, AStopInProgressHoldsUpNeitherRefreshesNorOtherCalls) {
     EXPECT_EQ(slow->starts().size(), 1u);
 }
 
+TEST(ProcessRegistry, TheProcessesOfAnItemBeingStoppedStayItsOwnUntilTheStopReturns) {
+    TemporaryHome home;
+    ChildProcess child({.arguments = {"sleep", "600"}, .ownGroup = true});
+    ASSERT_TRUE(child.started());
+    // Makes an item of the child whenever the child is offered to it.
+    auto provider =
+        std::make_shared<FakeProvider>("Held", ProcessCategory::server, [&](const DetectionContext& context) {
+            std::vector<DetectedItem> items;
+            if (const RawProcess* process = context.process(child.pid());
+                process && context.unclaimed().contains(child.pid()))
+                items.push_back(itemOf(ProcessCategory::server, {"sleep"}, {process->reference()}));
+            return items;
+        });
+    provider->holdStops = true;
+    ProcessRegistry registry({provider}, home.path());
+    RegistrySnapshot snapshot;
+    ASSERT_TRUE(eventually([&] { return (snapshot = registry.refresh()).items.size() == 1; }, patience));
+    const DetectedItem item = snapshot.items[0];
+
+    // A polite stop, then a forced one beside it; neither has ended the child yet.
+    auto polite = std::async(std::launch::async, [&] { registry.stop(item, false); });
+    provider->waitForStop();
+    auto forced = std::async(std::launch::async, [&] { registry.stop(item, true); });
+    ASSERT_TRUE(eventually([&] { return provider->stops().size() == 2; }, patience));
+    snapshot = registry.refresh();
+    EXPECT_FALSE(provider->contexts().back().contains(child.pid())) << "the child was offered as unclaimed";
+    ASSERT_EQ(snapshot.items.size(), 1u);
+    EXPECT_EQ(snapshot.items[0], item);
+
+    // Stops that return while the child lives let go of it: it is offered again.
+    provider->releaseStops();
+    polite.get();
+    forced.get();
+    snapshot = registry.refresh();
+    EXPECT_TRUE(provider->contexts().back().contains(child.pid()));
+    ASSERT_EQ(snapshot.items.size(), 1u);
+    EXPECT_EQ(snapshot.items[0], item);
+}
+
 // True once the forwarder has taken what was sent; an event still waiting is put back.
 bool forwarded(ProviderEvents& stream) {
     auto left = stream.take();

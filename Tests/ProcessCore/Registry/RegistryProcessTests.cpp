@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace ruvo {
@@ -379,6 +380,99 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
     stopping.join();
     int status = stubborn.wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// npm and its shell end at once on SIGTERM; the server they started ends 3 s later. Meanwhile the
+// server of another script, whose npm crashed, lives on without its parents too.
+TEST_F(RegistryWithProcesses, ServerOfAScriptBeingStoppedStaysItsItemWhileAnOrphanOfACrashIsOneOfItsOwn) {
+    std::string npm = program("npm");
+    if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
+    home.write("web/package.json", R"({"name": "web", "private": true, "scripts": {"dev": "node server.js"}})");
+    home.write("web/server.js", "require('http').createServer((q, r) => r.end('ok'))"
+                                ".listen(Number(process.env.PORT), '127.0.0.1');\n"
+                                "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
+    home.write("crash/package.json", R"({"name": "crash", "private": true, "scripts": {"dev": "node server.js"}})");
+    writeServerScript("crash");
+    uint16_t port = freePort();
+    uint16_t orphanPort = freePort();
+    auto runDev = [&](const std::string& project, uint16_t listening) {
+        return ChildProcess({.program = npm,
+                             .arguments = {"npm", "run", "dev"},
+                             .environment = {{"PORT", std::to_string(listening)}},
+                             .directory = home / project,
+                             .ownGroup = true});
+    };
+    ChildProcess script = runDev("web", port);
+    ChildProcess crashing = runDev("crash", orphanPort);
+    ASSERT_TRUE(eventually([&] { return accepts(port) && accepts(orphanPort); }, patience));
+    auto item = itemRootedAt(script.pid(), port);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(itemRootedAt(crashing.pid(), orphanPort));
+    const int32_t orphan = last.portOwners.at(orphanPort).pid;
+    ASSERT_NE(orphan, crashing.pid());
+
+    // Nobody stops this one: its package manager just dies.
+    ::kill(crashing.pid(), SIGKILL);
+    crashing.wait();
+    auto ownItem = [&](const RegistrySnapshot& snapshot) -> const DetectedItem* {
+        for (const auto& found : snapshot.items)
+            if (found.root && found.root->pid == orphan) return &found;
+        return nullptr;
+    };
+    ASSERT_TRUE(findItem([&](const DetectedItem& found) { return found.root && found.root->pid == orphan; }));
+    EXPECT_EQ(ownItem(last)->title, "crash (dev)");
+    EXPECT_TRUE(listensOn(*ownItem(last), orphanPort));
+
+    auto serving = [&] {
+        return std::any_of(item->members.begin(), item->members.end(),
+                           [](const ProcessReference& member) { return ProcessTerminator::isAlive(member); });
+    };
+    std::atomic<bool> stopped = false;
+    std::jthread stopping([&] {
+        try {
+            registry->stop(*item, false);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+        stopped = true;
+    });
+    int withoutParents = 0;       // refreshes that saw the server with npm gone
+    std::set<std::string> taking; // items made of the stopped item's processes
+    int unseen = 0;               // refreshes that saw the server but not the item it is part of
+    int orphanUnseen = 0;         // refreshes without the crash's orphan as an item
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        ended = stopped && !serving();
+        bool npmGone = script.hasEnded();
+        RegistrySnapshot snapshot = registry->refresh();
+        // Still running after the refresh, so that refresh saw it.
+        bool alive = serving();
+        if (npmGone && alive) ++withoutParents;
+        for (const auto& found : snapshot.items)
+            for (const auto& member : found.members)
+                if (found.id != item->id &&
+                    std::find(item->members.begin(), item->members.end(), member) != item->members.end())
+                    taking.insert(found.title + " (" + found.id + ")");
+        auto same = std::find_if(snapshot.items.begin(), snapshot.items.end(),
+                                 [&](const DetectedItem& found) { return found.id == item->id; });
+        if (alive && (same == snapshot.items.end() || !same->isRunning || same->launch != item->launch)) ++unseen;
+        const DetectedItem* orphanItem = ownItem(snapshot);
+        if (!orphanItem || orphanItem->title != "crash (dev)") ++orphanUnseen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended) << "the server did not end";
+    EXPECT_GT(withoutParents, 0) << "no refresh saw the server outlive npm";
+    EXPECT_TRUE(taking.empty()) << *taking.begin() << " took processes of the item being stopped";
+    EXPECT_EQ(unseen, 0) << "refreshes that showed the server without the item being stopped";
+    EXPECT_EQ(orphanUnseen, 0) << "refreshes without the orphan of the crash";
+    EXPECT_TRUE(eventually([&] { return !accepts(port); }, patience));
+
+    // What the crash left is stopped like any item, which ends the test's last process.
+    RegistrySnapshot after = registry->refresh();
+    const DetectedItem* orphanItem = ownItem(after);
+    ASSERT_TRUE(orphanItem);
+    forceStop(*orphanItem);
 }
 
 TEST_F(RegistryWithProcesses, ClaudeCodeProcessIsClaimedAndLinksWhatItStarted) {
