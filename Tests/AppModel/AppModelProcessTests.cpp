@@ -1,12 +1,16 @@
 #include "AppModel/ModelTestSupport.h"
 
 #include "ProcessCore/Providers/ListeningServerProvider.h"
+#include "ProcessCore/Providers/NodeProvider.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <thread>
 
 namespace ruvo::testing {
 namespace {
@@ -14,13 +18,14 @@ namespace {
 // The model over the real registry, its listening-server provider and a real server process.
 class ModelWithProcesses : public ModelTest {
 protected:
-    std::shared_ptr<ModelRegistry> liveRegistry() {
+    // With the node provider ahead of the listening servers when asked for.
+    std::shared_ptr<ModelRegistry> liveRegistry(bool withNode = false) {
         LocalProcessControl control{ProcessTerminator(std::make_shared<const Preferences>(Preferences::defaultPath())),
                                     LoginShellLauncher(folder / "logs")};
-        auto registry = std::make_shared<ProcessRegistry>(
-            std::vector<std::shared_ptr<ProcessProvider>>{std::make_shared<ListeningServerProvider>(control)},
-            folder.path());
-        return std::make_shared<LiveRegistry>(registry);
+        std::vector<std::shared_ptr<ProcessProvider>> providers;
+        if (withNode) providers.push_back(std::make_shared<NodeProvider>(control));
+        providers.push_back(std::make_shared<ListeningServerProvider>(control));
+        return std::make_shared<LiveRegistry>(std::make_shared<ProcessRegistry>(std::move(providers), folder.path()));
     }
 
     // Python's file server on the port, serving a folder of the test's.
@@ -155,6 +160,93 @@ TEST_F(ModelWithProcesses, PinnedServerStopsAndStartsAgainFromItsPinUnderTheSame
     ASSERT_TRUE(finish(model->stop(id, true)));
     EXPECT_TRUE(eventually([&] { return !accepts(port); }, patience));
     EXPECT_EQ(rowOf(id)->phase, AppModel::Phase::stopped());
+}
+
+// A dev script whose server, as many do, ends gracefully: it keeps serving for 3 s after SIGTERM,
+// long after npm and its shell are gone.
+TEST_F(ModelWithProcesses, StoppedDevScriptLeavesNoItemOfTheServerThatOutlivesIt) {
+    std::string npm = program("npm");
+    if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
+    writeFile(folder / ".npmrc", "update-notifier=false\nfund=false\naudit=false\n");
+    writeFile(folder / "web/package.json", R"({"name":"loja-web","scripts":{"dev":"node server.js"}})");
+    writeFile(folder / "web/server.js", "require('http').createServer((q, r) => r.end('ok'))"
+                                        ".listen(Number(process.env.PORT), '127.0.0.1');\n"
+                                        "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
+    // The rows, snapshots and history entries of the project: other programs' items are not looked at.
+    auto inProject = [](const ProcessSignature& signature) { return signature.workingDirectory == "~/web"; };
+
+    for (bool throughGroup : {false, true}) {
+        SCOPED_TRACE(throughGroup ? "stopped with its group" : "stopped on its own");
+        uint16_t port = freePort();
+        ChildProcess script({.program = npm,
+                             .arguments = {"npm", "run", "dev"},
+                             .environment = {{"PORT", std::to_string(port)}},
+                             .directory = folder / "web",
+                             .ownGroup = true});
+        ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
+        clock->setNow(Date::now().adding(AppModel::settleAge + 1));
+        makeModel(Language::portuguese, liveRegistry(true));
+        std::set<std::string> published; // ids of the project's rows in every list the model published
+        model->setOnChange([&](const std::vector<AppModel::Row>& rows) {
+            for (const auto& row : rows)
+                if (inProject(row.item.signature)) published.insert(row.id());
+        });
+
+        std::optional<AppModel::Row> row;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                if (!finish(model->refresh())) return false;
+                row = rowOnPort(port);
+                return row && row->item.root && row->item.root->pid == script.pid();
+            },
+            patience));
+        ASSERT_EQ(row->title, "loja-web (dev)");
+        ASSERT_EQ(row->phase, AppModel::Phase::running());
+        const std::set<std::string> only{row->id()};
+        const std::vector<ProcessReference> members = row->item.members;
+        auto serving = [&] {
+            return std::any_of(members.begin(), members.end(),
+                               [](const ProcessReference& member) { return ProcessTerminator::isAlive(member); });
+        };
+
+        std::optional<Uuid> group = throughGroup ? model->createGroup(row->id()) : std::nullopt;
+        ASSERT_EQ(group.has_value(), throughGroup);
+        QCoro::Task<> stopping = group ? model->stopGroup(*group) : model->stop(row->id(), false);
+        // Refreshes while the stop runs and the server outlives npm, then one more.
+        std::set<std::string> listed; // ids of the project's rows after each refresh
+        int shownStopped = 0;         // refreshes that showed the row stopped while its server ran
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            ended = stopping.isReady() && !serving();
+            ASSERT_TRUE(finish(model->refresh()));
+            for (const auto& current : model->rows())
+                if (inProject(current.item.signature)) listed.insert(current.id());
+            // Still running after the refresh, so that refresh saw it.
+            if (serving()) {
+                auto current = rowOf(row->id());
+                if (!current || current->phase.kind() != AppModel::Phase::Kind::stopping) ++shownStopped;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(ended) << "the server did not end";
+        EXPECT_TRUE(eventually([&] { return script.hasEnded() && !accepts(port); }, patience));
+        EXPECT_EQ(listed, only);
+        EXPECT_EQ(shownStopped, 0);
+        if (auto left = rowOf(row->id())) {
+            EXPECT_EQ(left->phase, AppModel::Phase::stopped());
+        }
+
+        std::set<std::string> known;
+        for (const auto& [id, item] : AppModelProbe::known(*model))
+            if (inProject(item.signature)) known.insert(id);
+        EXPECT_EQ(known, only);
+        EXPECT_EQ(published, only);
+        std::set<std::string> history;
+        for (const auto& [id, entry] : savedData().history)
+            if (inProject(entry.item.signature)) history.insert(id);
+        EXPECT_EQ(history, only);
+    }
 }
 
 } // namespace
