@@ -82,7 +82,7 @@ bool ProcessTerminator::isAlive(const ProcessReference& reference) {
     if (reference.pid < 2 || reference.pid == ::getpid()) return false;
     auto info = LibProc::bsdInfo(reference.pid);
     if (!info || info->uid != ::getuid() || info->isZombie) return false;
-    return std::fabs(info->startDate.since(reference.startDate)) < 0.001;
+    return reference.startedAt(info->startDate);
 }
 
 ProcessTerminator::Outcome ProcessTerminator::terminate(const DetectedItem& item, std::stop_token stop) const {

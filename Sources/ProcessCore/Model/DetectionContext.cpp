@@ -5,15 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
 #include <mutex>
 
 namespace ruvo {
 namespace {
-
-// Start dates of one process read at different times differ by rounding only.
-constexpr double startDateTolerance = 0.001;
 
 enum class GroupKind { other, container, holder };
 
@@ -70,7 +66,7 @@ const RawProcess* DetectionContext::process(int32_t pid) const {
 
 const RawProcess* DetectionContext::process(const ProcessReference& reference) const {
     const RawProcess* found = process(reference.pid);
-    if (!found || std::fabs(found->startDate.since(reference.startDate)) >= startDateTolerance) return nullptr;
+    if (!found || !reference.startedAt(found->startDate)) return nullptr;
     return found;
 }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -17,6 +18,11 @@ struct ProcessReference {
 
     bool operator==(const ProcessReference&) const = default;
     auto operator<=>(const ProcessReference&) const = default;
+
+    // Whether a process seen now to have started at `seen` is this one (its pid taken as checked): a
+    // reference made by a scan carries the exact start date, one that went through a file keeps it to well
+    // within a millisecond.
+    bool startedAt(Date seen) const { return std::fabs(seen.since(startDate)) < 0.001; }
 };
 
 // {"pid": n, "startDate": d}, the date in the enclosing document's form.

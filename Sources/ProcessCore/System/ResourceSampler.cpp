@@ -3,19 +3,10 @@
 #include "ProcessCore/System/ProcFS.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 namespace ruvo {
-
-namespace {
-
-// A reference made by a scan carries the exact start date; one that went through a file keeps it
-// to well within this.
-constexpr double startDateTolerance = 0.001;
-
-} // namespace
 
 ResourceSampler::ResourceSampler() : ResourceSampler(&ResourceSampler::read, &ResourceSampler::monotonicNanoseconds) {}
 
@@ -36,8 +27,7 @@ std::optional<ResourceSampler::Reading> ResourceSampler::read(const ProcessRefer
     if (length < 1) return std::nullopt;
     auto stat = ProcFS::parseStat(std::string_view(text, static_cast<size_t>(length)));
     // A pid that now belongs to another process must not be charged to this one.
-    if (!stat || stat->isZombie() ||
-        std::fabs(ProcFS::startDate(stat->startTicks) - reference.startDate.secondsSince1970) >= startDateTolerance)
+    if (!stat || stat->isZombie() || !reference.startedAt(Date{ProcFS::startDate(stat->startTicks)}))
         return std::nullopt;
     std::snprintf(path, sizeof path, "%d/statm", reference.pid);
     length = ProcFS::readSmall(path, text, sizeof text);
