@@ -68,6 +68,17 @@ protected:
             limit);
         return found;
     }
+    // A polite stop of the item on a thread of its own; `stopped` turns true once it has returned.
+    std::jthread stopMeanwhile(const DetectedItem& item, std::atomic<bool>& stopped) {
+        return std::jthread([this, item, &stopped] {
+            try {
+                registry->stop(item, false);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+            stopped = true;
+        });
+    }
     std::optional<DetectedItem> itemRootedAt(pid_t pid, uint16_t port) {
         return findItem(
             [&](const DetectedItem& item) { return item.root && item.root->pid == pid && listensOn(item, port); });
@@ -363,14 +374,7 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
     ASSERT_TRUE(item);
 
     std::atomic<bool> stopped = false;
-    std::jthread stopping([&] {
-        try {
-            registry->stop(*item, false);
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << error.what();
-        }
-        stopped = true;
-    });
+    std::jthread stopping = stopMeanwhile(*item, stopped);
     // The polite signal has arrived and been ignored: the stop now waits out the grace period.
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(record); }, patience));
     RegistrySnapshot snapshot = registry->refresh();
@@ -428,14 +432,7 @@ TEST_F(RegistryWithProcesses, ServerOfAScriptBeingStoppedStaysItsItemWhileAnOrph
                            [](const ProcessReference& member) { return ProcessTerminator::isAlive(member); });
     };
     std::atomic<bool> stopped = false;
-    std::jthread stopping([&] {
-        try {
-            registry->stop(*item, false);
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << error.what();
-        }
-        stopped = true;
-    });
+    std::jthread stopping = stopMeanwhile(*item, stopped);
     int withoutParents = 0;       // refreshes that saw the server with npm gone
     std::set<std::string> taking; // items made of the stopped item's processes
     int unseen = 0;               // refreshes that saw the server but not the item it is part of
