@@ -99,9 +99,15 @@ TEST(StartEnvironmentTest, WhatTheApplicationStartsHasTheEnvironmentItWasStarted
             std::optional<pid_t> pid;
             ASSERT_TRUE(testing::eventually(
                 [&] { return (pid = pidIn(folder / (std::string(program) + ".pid"))).has_value(); }, 30s));
-            // Once it runs the sleep, what it was started with is final.
+            // Once it runs the sleep, what it was started with is final; the kernel names the new program a moment
+            // before it shows the program's environment, which is never empty here.
+            const std::string proc = "/proc/" + std::to_string(*pid);
             ASSERT_TRUE(testing::eventually(
-                [&] { return testing::readFile("/proc/" + std::to_string(*pid) + "/comm") == "sleep\n"; }, 30s));
+                [&] {
+                    return testing::readFile(proc + "/comm") == "sleep\n" &&
+                           !testing::readFile(proc + "/environ").empty();
+                },
+                30s));
             EXPECT_EQ(startedWith(*pid), c.inherited);
             ::kill(*pid, SIGKILL);
         }
