@@ -2,11 +2,30 @@
 
 #include "AppModel/ModelLog.h"
 
+#include <optional>
+
 namespace ruvo {
+namespace {
 
-BackgroundWriter::BackgroundWriter() : thread_([this](std::stop_token stop) { run(stop); }) {}
+// Why the write failed, or nothing when it succeeded.
+std::optional<QString> attempt(const std::function<void()>& write) {
+    try {
+        write();
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QString();
+    }
+}
 
-// The thread, destroyed first, is asked to stop and joined once the queue is empty.
+} // namespace
+
+BackgroundWriter::BackgroundWriter(std::chrono::milliseconds retryInterval)
+    : retryInterval_(retryInterval), thread_([this](std::stop_token stop) { run(stop); }) {}
+
+// The thread, destroyed first, is asked to stop and joined once the queue is empty and a failed write
+// has had its last attempt.
 BackgroundWriter::~BackgroundWriter() = default;
 
 void BackgroundWriter::post(std::function<void()> write) {
@@ -29,23 +48,49 @@ Store::WriteExecutor BackgroundWriter::executor(std::shared_ptr<BackgroundWriter
 void BackgroundWriter::run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, stop, [&] { return !queue_.empty(); });
+        auto queued = [&] { return !queue_.empty(); };
+        if (retry_)
+            changed_.wait_until(lock, stop, retryAt_, queued);
+        else
+            changed_.wait(lock, stop, queued);
         // A stop waits for the queue to empty: no write that was handed over is lost.
-        if (queue_.empty()) return;
-        auto write = std::move(queue_.front());
-        queue_.pop_front();
+        const bool stopping = stop.stop_requested();
+        std::function<void()> write;
+        if (!queue_.empty()) {
+            write = std::move(queue_.front());
+            queue_.pop_front();
+        } else if (retry_ && (stopping || std::chrono::steady_clock::now() >= retryAt_)) {
+            write = std::move(retry_);
+        } else if (stopping) {
+            return;
+        } else {
+            continue;
+        }
+        // Whatever runs now is newer than the failed write, or is that write.
+        retry_ = nullptr;
         busy_ = true;
         lock.unlock();
-        // A failed write is only logged: the next one writes the whole document again.
-        try {
-            write();
-        } catch (const std::exception& error) {
-            qCWarning(modelLog) << "background write failed:" << QString::fromUtf8(error.what());
-        } catch (...) {
-            qCWarning(modelLog, "background write failed");
-        }
+        auto failure = attempt(write);
         lock.lock();
         busy_ = false;
+        if (failure) {
+            // Said once, not at every attempt.
+            if (!failing_) {
+                if (failure->isEmpty())
+                    qCWarning(modelLog, "background write failed");
+                else
+                    qCWarning(modelLog) << "background write failed:" << *failure;
+            }
+            failing_ = true;
+            // At a stop that was the last attempt.
+            if (!stopping) {
+                retry_ = std::move(write);
+                retryAt_ = std::chrono::steady_clock::now() + retryInterval_;
+            }
+        } else if (failing_) {
+            failing_ = false;
+            qCInfo(modelLog, "background write succeeded again");
+        }
         changed_.notify_all();
     }
 }

@@ -21,7 +21,7 @@ public:
     // Runs one file write. The default runs it at once; a caller that must not wait for the disk (the
     // application's main thread) passes one that hands it to a worker, which runs writes in order. A
     // write that fails throws std::runtime_error naming the file and the reason, for the executor to
-    // report; the default one drops it.
+    // report and perhaps run again later (it holds all it writes); the default one drops it.
     using WriteExecutor = std::function<void(std::function<void()> write)>;
 
     // An absent url keeps the data in memory only. A file that exists but cannot be read or decoded is
