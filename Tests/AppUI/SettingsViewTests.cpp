@@ -63,7 +63,12 @@ protected:
 
     std::unique_ptr<SettingsView> makeView(LoginItem& login, AppLanguage atLaunch = AppLanguage::automatic,
                                            Language language = Language::portuguese) {
-        SettingsView::Services services{observed, login, hotKeys, atLaunch, [this] { ++relaunches; }};
+        return makeViewOver(observed, hotKeys, login, atLaunch, language);
+    }
+    std::unique_ptr<SettingsView> makeViewOver(ObservedPreferences& over, GlobalHotKeys& keys, LoginItem& login,
+                                               AppLanguage atLaunch = AppLanguage::automatic,
+                                               Language language = Language::portuguese) {
+        SettingsView::Services services{over, login, keys, atLaunch, [this] { ++relaunches; }};
         models.push_back(testing::bareModel(Preferences(folder / "model.json"), language));
         contexts.push_back(std::make_unique<ViewContext>(*models.back(), *timeline));
         auto view = std::make_unique<SettingsView>(*contexts.back(), std::move(services));
@@ -210,7 +215,7 @@ TEST_F(SettingsViewTest, WithNothingStoredTheFormShowsTheDefaultsAndWritesNothin
     EXPECT_EQ(view->windowModePicker()->currentText(), "Como app");
     EXPECT_FALSE(view->windowModePicker()->isEnabled());
     EXPECT_EQ(view->gracePeriodPicker()->currentText(), "5 s");
-    EXPECT_EQ(view->languagePicker()->currentText(), "Automático (sistema)");
+    EXPECT_EQ(view->languagePicker()->currentText().toStdString(), "Automático (sistema)");
     EXPECT_FALSE(view->restartButton()->isVisibleTo(view.get()));
     std::vector<std::string> graces;
     for (int i = 0; i < view->gracePeriodPicker()->count(); ++i)
@@ -304,6 +309,32 @@ TEST_F(SettingsViewTest, ALanguageOtherThanTheOneAtLaunchOffersTheRestart) {
     EXPECT_TRUE(portuguese->restartButton()->isVisibleTo(portuguese.get()));
     choose(portuguese->languagePicker(), 1);
     EXPECT_FALSE(portuguese->restartButton()->isVisibleTo(portuguese.get()));
+}
+
+TEST_F(SettingsViewTest, ALanguageThatCannotBeStoredIsSaidAndTheFormKeepsTheStoredOne) {
+    // The preferences' folder cannot be made: a file has its place.
+    testing::writeFile(folder / "settings", "not a folder");
+    Preferences blocked{folder / "settings/Ruvo/preferences.json"};
+    ObservedPreferences blockedObserved{blocked};
+    GlobalHotKeys blockedKeys{blockedObserved, nullptr};
+    auto view = makeViewOver(blockedObserved, blockedKeys, autostart);
+
+    choose(view->languagePicker(), 2);
+    EXPECT_EQ(AppLanguageSetting(blocked).selected(), AppLanguage::automatic);
+    EXPECT_EQ(view->languagePicker()->currentText().toStdString(), "Automático (sistema)");
+    EXPECT_FALSE(view->restartButton()->isVisibleTo(view.get()));
+    auto* errorLine = view->findChild<QLabel*>("languageError");
+    ASSERT_NE(errorLine, nullptr);
+    auto languageError = [&] { return errorLine->isVisibleTo(view.get()) ? errorLine->text().toStdString() : ""; };
+    EXPECT_EQ(languageError(), "Não foi possível alterar: " + blocked.path());
+
+    // Writable again: the choice is stored, the restart offered and the message gone.
+    fs::remove(folder / "settings");
+    choose(view->languagePicker(), 2);
+    EXPECT_EQ(AppLanguageSetting(blocked).selected(), AppLanguage::english);
+    EXPECT_EQ(view->languagePicker()->currentText(), "English");
+    EXPECT_TRUE(view->restartButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(languageError(), "");
 }
 
 TEST_F(SettingsViewTest, TheRecorderChangesTheStoredBinding) {

@@ -230,6 +230,10 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
     restartButton_ = new PushButton(uiText("Reiniciar agora", text_));
     restartButton_->setObjectName("restart");
     languageRow->addWidget(restartButton_, 0, Qt::AlignVCenter);
+    languageErrorLine_ = textLabel(QString(), calloutSize, true, this);
+    languageErrorLine_->setObjectName("languageError");
+    languageErrorLine_->setWordWrap(true);
+    languageSection->addLine(languageErrorLine_);
     form->addWidget(languageSection);
     addFooter(
         "No automático, segue o idioma do macOS; fora do português, usa inglês. A troca vale ao reiniciar o Ruvo.",
@@ -289,9 +293,7 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
     });
 
     launchAtLogin_ = loginItem_.status() == LoginItem::Status::enabled;
-    languagePicker_->setCurrentIndex(
-        int(std::find(allAppLanguages.begin(), allAppLanguages.end(), language_) - allAppLanguages.begin()));
-    restartButton_->setVisible(language_ != languageAtLaunch_);
+    applyLanguage();
     applyLogin();
     applyPreferences();
 }
@@ -325,9 +327,26 @@ void SettingsView::readLoginStatus() {
 }
 
 void SettingsView::chooseLanguage(AppLanguage language) {
-    language_ = language;
-    AppLanguageSetting(preferences_).setSelected(language);
+    AppLanguageSetting setting(preferences_);
+    if (setting.setSelected(language)) {
+        languageError_.reset();
+    } else {
+        qCWarning(popoverLog).noquote() << "storing the language failed:"
+                                        << QString::fromStdString(preferences_.path());
+        // The file that could not be written tells the user where to look.
+        languageError_ = Localization::format("Não foi possível alterar: %@", text_, {preferences_.path()});
+    }
+    // A choice that was not stored would not hold at the restart.
+    language_ = setting.selected();
+    applyLanguage();
+}
+
+void SettingsView::applyLanguage() {
+    languagePicker_->setCurrentIndex(
+        int(std::find(allAppLanguages.begin(), allAppLanguages.end(), language_) - allAppLanguages.begin()));
     restartButton_->setVisible(language_ != languageAtLaunch_);
+    languageErrorLine_->setText(QString::fromStdString(languageError_.value_or(std::string())));
+    languageErrorLine_->setVisible(languageError_.has_value());
 }
 
 void SettingsView::preferenceChanged(const std::string& key) {

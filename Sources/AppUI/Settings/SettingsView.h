@@ -58,6 +58,7 @@ public:
     MiniSwitch* desktopPanelSwitch() const { return desktopPanelSwitch_; }
     QComboBox* windowModePicker() const { return windowModePicker_; }
     QComboBox* languagePicker() const { return languagePicker_; }
+    QLabel* languageErrorLine() const { return languageErrorLine_; }
     PushButton* restartButton() const { return restartButton_; }
     HotKeyRecorder* hotKeyRecorder() const { return hotKeyRecorder_; }
     QComboBox* gracePeriodPicker() const { return gracePeriodPicker_; }
@@ -66,6 +67,7 @@ private:
     void setLaunchAtLogin(bool on);
     void readLoginStatus();
     void chooseLanguage(AppLanguage language);
+    void applyLanguage();
     void preferenceChanged(const std::string& key);
     void applyPreferences();
     void applyLogin();
@@ -80,6 +82,7 @@ private:
     bool launchAtLogin_ = false;
     std::optional<std::string> loginError_;
     AppLanguage language_;
+    std::optional<std::string> languageError_;
 
     MiniSwitch* loginSwitch_;
     QLabel* loginErrorLine_;
@@ -88,6 +91,7 @@ private:
     QLabel* windowModeLabel_;
     QComboBox* windowModePicker_;
     QComboBox* languagePicker_;
+    QLabel* languageErrorLine_;
     PushButton* restartButton_;
     HotKeyRecorder* hotKeyRecorder_;
     QComboBox* gracePeriodPicker_;

@@ -31,11 +31,9 @@ AppLanguage AppLanguageSetting::selected() const {
     return AppLanguage::automatic;
 }
 
-void AppLanguageSetting::setSelected(AppLanguage language) {
-    if (language == AppLanguage::automatic)
-        preferences_.remove(std::string(key));
-    else
-        preferences_.set(std::string(key), nlohmann::json::array({std::string(rawValue(language))}));
+bool AppLanguageSetting::setSelected(AppLanguage language) {
+    if (language == AppLanguage::automatic) return preferences_.remove(std::string(key));
+    return preferences_.set(std::string(key), nlohmann::json::array({std::string(rawValue(language))}));
 }
 
 AppLanguage AppLanguageSetting::atLaunch() {

@@ -31,7 +31,8 @@ public:
     // Read from the preferences on every call: the first element of "AppleLanguages" when it is
     // exactly "pt-BR" or "en"; `automatic` for anything else.
     AppLanguage selected() const;
-    void setSelected(AppLanguage language);
+    // False when the preferences could not be written.
+    bool setSelected(AppLanguage language);
     // `selected` as first read through this setting, the same for the rest of its life; the
     // application makes one at launch, so this is the language the running instance shows.
     AppLanguage atLaunch();
