@@ -1,5 +1,7 @@
 #include "ProcessCore/Model/DetectedItem.h"
 
+#include "ProcessCore/Model/PrintableTitle.h"
+
 namespace ruvo {
 
 DetectedItem::DetectedItem(ProcessSignature signature, std::string title, std::optional<std::string> projectName,
@@ -8,10 +10,11 @@ DetectedItem::DetectedItem(ProcessSignature signature, std::string title, std::o
                            std::vector<ProcessReference> members, std::optional<int32_t> processGroupID,
                            std::optional<LaunchSpec> launch, std::optional<std::string> handle,
                            std::optional<std::string> providerID, std::optional<bool> isRunning)
-    : id(signature.id()), signature(std::move(signature)), title(std::move(title)), projectName(std::move(projectName)),
-      commandLine(std::move(commandLine)), ports(std::move(ports)), startDate(startDate), root(root),
-      members(std::move(members)), processGroupID(processGroupID), launch(std::move(launch)), handle(std::move(handle)),
-      providerID(std::move(providerID)), isRunning(isRunning.value_or(!this->members.empty())) {}
+    : id(signature.id()), signature(std::move(signature)), title(printableTitle(title)),
+      projectName(std::move(projectName)), commandLine(std::move(commandLine)), ports(std::move(ports)),
+      startDate(startDate), root(root), members(std::move(members)), processGroupID(processGroupID),
+      launch(std::move(launch)), handle(std::move(handle)), providerID(std::move(providerID)),
+      isRunning(isRunning.value_or(!this->members.empty())) {}
 
 std::string DetectedItem::displayName() const {
     if (ports.empty()) return title;

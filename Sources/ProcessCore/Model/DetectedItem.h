@@ -31,7 +31,7 @@ struct DetectedItem {
     bool isRunning = false;
 
     DetectedItem() = default;
-    // `isRunning` defaults to whether there are members.
+    // `isRunning` defaults to whether there are members; the title is made printable (printableTitle).
     DetectedItem(ProcessSignature signature, std::string title, std::optional<std::string> projectName,
                  std::vector<std::string> commandLine, std::vector<uint16_t> ports, std::optional<Date> startDate,
                  std::optional<ProcessReference> root, std::vector<ProcessReference> members,

@@ -53,6 +53,37 @@ TEST(DetectedItem, EqualityCoversSessionRunningAndId) {
     EXPECT_EQ(b.signature, a.signature);
 }
 
+TEST(DetectedItem, ControlCharactersInTheTitleBecomeSpaces) {
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"line feed", "import socket\nsocket.socket()", "import socket socket.socket()"},
+        {"two in a row", "a\r\nb", "a  b"},
+        {"tab", "a\tb", "a b"},
+        {"carriage return", "a\rb", "a b"},
+        {"other C0 controls", std::string("a\0b\x01\x1f", 5), "a b  "},
+        {"escape", "\x1b[31mred", " [31mred"},
+        {"delete", "a\x7f", "a "},
+        {"C1 controls",
+         "a\xC2\x85"
+         "b\xC2\x80\xC2\x9F",
+         "a b  "},
+        {"plain text", "shop (dev)", "shop (dev)"},
+        {"letters beyond ASCII", "S\xC3\xA3o caf\xC3\xA9\xC2\xA0\xC2\xB7 \xE6\x97\xA5",
+         "S\xC3\xA3o caf\xC3\xA9\xC2\xA0\xC2\xB7 \xE6\x97\xA5"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DetectedItem item({ProcessCategory::server, {"python3"}, std::nullopt}, c.title, std::nullopt, {}, {},
+                          std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        EXPECT_EQ(item.title, c.shown);
+    }
+}
+
 TEST(LaunchSpec, JsonForm) {
     LaunchSpec spec{"npm run dev", "/p", {{"PORT", "3000"}}, std::nullopt};
     nlohmann::json json = spec;
