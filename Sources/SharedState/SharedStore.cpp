@@ -128,9 +128,9 @@ WidgetSnapshot SharedStore::readSnapshot() const {
     return snapshotFrom(*text);
 }
 
-void SharedStore::touchHeartbeat(Date date) const {
+bool SharedStore::touchHeartbeat(Date date) const {
     std::string text = heartbeatText(date.secondsSince1970);
-    if (!text.empty()) writeAtomically(root_, root_ + "/" + heartbeatFileName, text);
+    return !text.empty() && writeAtomically(root_, root_ + "/" + heartbeatFileName, text) == 0;
 }
 
 SharedStore::AppStatus SharedStore::appStatus(Date now) const {

@@ -52,9 +52,9 @@ public:
     // not decode.
     WidgetSnapshot readSnapshot() const;
 
-    // Writes the date's seconds since 1970 as plain decimal text; failures are ignored and a
-    // missing root is not made.
-    void touchHeartbeat(Date date) const;
+    // Writes the date's seconds since 1970 as plain decimal text; a missing root is not made. False
+    // when nothing was written, so the writer can tell the widget once a heartbeat goes out again.
+    bool touchHeartbeat(Date date) const;
     // Running while the heartbeat is younger than SharedConstants::heartbeatTimeout (a heartbeat
     // later than `now` counts as young); noAccess when the heartbeat may not be read.
     AppStatus appStatus(Date now) const;

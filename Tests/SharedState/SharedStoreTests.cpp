@@ -58,7 +58,7 @@ TEST_F(SharedStoreTest, MissingContainerGivesNeutralResultsAndCreatesNothingUnti
     EXPECT_EQ(store.readSnapshot(), WidgetSnapshot::empty());
     EXPECT_EQ(store.appStatus(Date{1000}), Status::notRunning);
     EXPECT_TRUE(store.drainCommands().empty());
-    store.touchHeartbeat(Date{1000});
+    EXPECT_FALSE(store.touchHeartbeat(Date{1000})) << "nothing written";
     store.markPending(WidgetCommand("a", WidgetCommand::Action::start));
     EXPECT_TRUE(store.pendingCommands(WidgetSnapshot::empty(), Date{0}, 20).empty());
     EXPECT_FALSE(fs::exists(root));
@@ -149,7 +149,7 @@ TEST_F(SharedStoreTest, HeartbeatIsPlainDecimalText) {
         {-62135769600.0, "-62135769600.0"},
     };
     for (const auto& [seconds, text] : cases) {
-        store.touchHeartbeat(Date{seconds});
+        EXPECT_TRUE(store.touchHeartbeat(Date{seconds})) << seconds;
         EXPECT_EQ(readFile(root / "heartbeat"), text) << seconds;
         EXPECT_EQ(store.heartbeat(), Date{seconds}) << seconds;
     }
