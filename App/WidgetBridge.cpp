@@ -88,7 +88,12 @@ QCoro::Task<> WidgetBridge::heartbeat(QPointer<WidgetBridge> bridge, SharedStore
             co_await handling;
         }
         while (!cancellation->isCancelled()) {
-            store.touchHeartbeat(clock->now());
+            if (!bridge) {
+                store.touchHeartbeat(clock->now());
+            } else if (bridge->writeHeartbeat()) {
+                // Nothing else may change what the widget shows, so it would go on saying "closed".
+                bridge->reloadTimelines_();
+            }
             if (bridge && bridge->publicationPending_) bridge->publish();
             auto pause = clock->pause(heartbeatInterval, cancellation);
             co_await pause;
@@ -96,6 +101,18 @@ QCoro::Task<> WidgetBridge::heartbeat(QPointer<WidgetBridge> bridge, SharedStore
     } catch (const std::exception& error) {
         qCCritical(widgetLog, "heartbeat stopped: %s", error.what());
     }
+}
+
+bool WidgetBridge::writeHeartbeat() {
+    double uptime = clock_->uptime();
+    if (!store_->touchHeartbeat(clock_->now())) {
+        heartbeatFailed_ = true;
+        return false;
+    }
+    bool gap = heartbeatFailed_ || (lastHeartbeat_ && uptime - *lastHeartbeat_ >= SharedConstants::heartbeatTimeout);
+    heartbeatFailed_ = false;
+    lastHeartbeat_ = uptime;
+    return gap;
 }
 
 WidgetSnapshot WidgetBridge::makeSnapshot() const {
@@ -149,7 +166,7 @@ void WidgetBridge::publish() {
     // Only a written snapshot counts as published.
     lastPublished_ = std::move(snapshot);
     publicationPending_ = false;
-    store_->touchHeartbeat(clock_->now());
+    writeHeartbeat();
     reloadTimelines_();
 }
 

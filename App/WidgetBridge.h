@@ -66,13 +66,18 @@ private:
     QCoro::Task<> handleCommands();
     static QCoro::Task<> heartbeat(QPointer<WidgetBridge> bridge, SharedStore store, std::shared_ptr<ModelClock> clock,
                                    std::shared_ptr<Cancellation> cancellation);
+    // Writes the heartbeat; true when the widget may have shown the application as closed since the
+    // last one written, because a write failed in between or the widget's time-out passed.
+    bool writeHeartbeat();
 
     AppModel& model_;
     std::optional<SharedStore> store_;
     std::unique_ptr<DarwinNotificationObserver> observer_;
     std::shared_ptr<Cancellation> heartbeatTask_;
     std::optional<WidgetSnapshot> lastPublished_;
-    bool publicationPending_ = false; // the last write failed
+    bool publicationPending_ = false;     // the last write failed
+    std::optional<double> lastHeartbeat_; // on the clock's uptime, which counts a suspend
+    bool heartbeatFailed_ = false;
     const std::shared_ptr<ModelClock> clock_;
     const std::function<bool(int32_t)> activate_;
     const std::function<void()> reloadTimelines_;

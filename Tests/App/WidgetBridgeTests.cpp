@@ -2,6 +2,7 @@
 #include "Base/UniqueFd.h"
 #include "SharedState/DarwinNotification.h"
 #include "SharedState/SharedConstants.h"
+#include "Widget/WidgetHost.h"
 
 #include "AppModel/ModelTestSupport.h"
 #include "Support/Files.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -301,6 +303,147 @@ TEST_F(WidgetBridgeTest, FocusingASessionActivatesItsTerminal) {
     activationSucceeds = false;
     EXPECT_FALSE(bridge->focusSession("pid-7"));
     EXPECT_EQ(activated.size(), 2u);
+}
+
+// One time for the application and the widget beside it: the application's pauses end and the widget host's alarm
+// fires as it passes, each at its own moment.
+class SharedTime final : public ModelClock, public WidgetClock {
+public:
+    Date now() const override { return now_; }
+    double uptime() const override { return uptime_; }
+    // As the system's alarm, never later than its longest wait.
+    void setAlarm(Date when, std::function<void()> fire) override {
+        alarm_ = fire ? std::optional(std::min(when, now_.adding(maximumWait))) : std::nullopt;
+        fire_ = std::move(fire);
+    }
+
+    // Both programs run on.
+    void advance(double seconds) { runTo(uptime_ + seconds, true); }
+    // The application stands still (a hang, a stop by a signal) while the widget runs on; the pauses that came due
+    // meanwhile end when it goes on.
+    void stopApplication(double seconds) {
+        runTo(uptime_ + seconds, false);
+        resumeDuePauses();
+    }
+
+protected:
+    void earliestEndChanged(std::optional<double>) override {}
+
+private:
+    void runTo(double target, bool applicationRuns) {
+        for (;;) {
+            std::optional<double> pause = applicationRuns ? earliestEnd() : std::nullopt;
+            std::optional<double> alarm = alarm_ ? std::optional(uptime_ + alarm_->since(now_)) : std::nullopt;
+            if (pause && *pause <= target && (!alarm || *pause <= *alarm)) {
+                moveTo(std::max(*pause, uptime_));
+                resumeDuePauses();
+            } else if (alarm && *alarm <= target) {
+                moveTo(std::max(*alarm, uptime_));
+                alarm_.reset();
+                auto fire = std::exchange(fire_, {});
+                if (fire) fire();
+            } else {
+                break;
+            }
+        }
+        moveTo(target);
+    }
+    void moveTo(double uptime) {
+        now_ = now_.adding(uptime - uptime_);
+        uptime_ = uptime;
+    }
+
+    Date now_{1'700'000'000};
+    double uptime_ = 1000;
+    std::optional<Date> alarm_;
+    std::function<void()> fire_;
+};
+
+// The bridge and the model on one time with the widget's host, which reads the container and hears the
+// application's reload requests as the widget program does.
+class WidgetBesideTheBridgeTest : public WidgetBridgeTest {
+protected:
+    using Status = SharedStore::AppStatus;
+
+    WidgetBesideTheBridgeTest() {
+        AppModelOptions options = modelOptions();
+        options.clock = time;
+        model.reset();
+        model = std::make_unique<AppModel>(registry, store, Preferences(preferencesPath()), options);
+        model->setOnChange([this](const std::vector<AppModel::Row>&) {
+            if (bridge) bridge->publish();
+        });
+    }
+
+    void startBridge() {
+        WidgetBridgeOptions options;
+        options.clock = time;
+        options.reloadTimelines = [this] {
+            ++reloads;
+            DarwinNotification::post(SharedConstants::widgetKind);
+        };
+        // The application's own container, made as at launch.
+        auto shared = SharedStore::appGroup(SharedConstants::appGroupIdentifier);
+        ASSERT_TRUE(shared && shared->root() == container);
+        bridge = std::make_unique<WidgetBridge>(*model, shared, options);
+        bridge->start();
+        ASSERT_TRUE(testing::runUntil([&] { return SharedStore(container).heartbeat() == time->now(); }));
+    }
+
+    Status shownStatus() const { return host.currentEntry().appStatus; }
+    size_t shownItems() const { return host.currentEntry().snapshot.items.size(); }
+
+    std::shared_ptr<SharedTime> time = std::make_shared<SharedTime>();
+    WidgetHost host{Provider(SharedStore(container), [time = time] { return time->now(); }), WidgetSortOrder::category,
+                    time};
+};
+
+TEST_F(WidgetBesideTheBridgeTest, AfterTheApplicationStoodStillPastTheTimeOutTheWidgetShowsItAgainAtItsNextHeartbeat) {
+    registry->setItems({makeItem("api")});
+    startBridge();
+    refresh();
+    host.start();
+    ASSERT_EQ(shownStatus(), Status::running);
+    ASSERT_EQ(shownItems(), 1u);
+    ASSERT_EQ(reloads, 1);
+
+    // The widget sees the heartbeat turn 90 s old during the stop, and says the application is closed.
+    time->stopApplication(100);
+    ASSERT_EQ(shownStatus(), Status::notRunning);
+    // The heartbeat written as the application goes on asks again; no time needs to pass.
+    EXPECT_EQ(reloads, 2);
+    ASSERT_TRUE(testing::runUntil([&] { return shownStatus() == Status::running; }));
+    EXPECT_EQ(shownItems(), 1u);
+
+    time->advance(WidgetBridge::heartbeatInterval);
+    EXPECT_EQ(SharedStore(container).heartbeat(), time->now());
+    EXPECT_EQ(reloads, 2) << "a heartbeat on time asks nothing";
+}
+
+TEST_F(WidgetBesideTheBridgeTest, AHeartbeatWrittenAfterOneThatFailedAsksTheWidgetToLookAgain) {
+    registry->setItems({makeItem("api")});
+    startBridge();
+    refresh();
+    host.start();
+    ASSERT_EQ(shownStatus(), Status::running);
+    ASSERT_EQ(reloads, 1);
+
+    // Something that is not a file where the heartbeat goes: the next one fails, and the widget, looking meanwhile
+    // as after one of its buttons, finds no heartbeat.
+    fs::remove(container + "/heartbeat");
+    fs::create_directories(container + "/heartbeat/blocked");
+    time->advance(WidgetBridge::heartbeatInterval);
+    host.reload();
+    ASSERT_EQ(shownStatus(), Status::notRunning);
+
+    fs::remove_all(container + "/heartbeat");
+    time->advance(WidgetBridge::heartbeatInterval);
+    EXPECT_EQ(SharedStore(container).heartbeat(), time->now());
+    EXPECT_EQ(reloads, 2);
+    ASSERT_TRUE(testing::runUntil([&] { return shownStatus() == Status::running; }));
+
+    time->advance(WidgetBridge::heartbeatInterval);
+    EXPECT_EQ(reloads, 2) << "a heartbeat after a written one asks nothing";
 }
 
 struct ItemCase {
