@@ -40,6 +40,18 @@ void forward(std::stop_token stop, std::shared_ptr<ProviderEvents> events,
     }
 }
 
+// Whether `pid` is `ancestor` or lies below it in the scanned table.
+bool descendsFrom(const DetectionContext& context, int32_t pid, int32_t ancestor) {
+    // The walk is bounded: a table read at one moment can still hold a cycle of reused pids.
+    for (int steps = 0; steps < 256; ++steps) {
+        if (pid == ancestor) return true;
+        const RawProcess* process = context.process(pid);
+        if (!process || process->parentPID == pid || process->parentPID <= 0) return false;
+        pid = process->parentPID;
+    }
+    return false;
+}
+
 } // namespace
 
 ProcessRegistry::ProcessRegistry(std::vector<std::shared_ptr<ProcessProvider>> providers, std::string homeDirectory)
@@ -69,12 +81,14 @@ RegistrySnapshot ProcessRegistry::refresh() {
     const auto t0 = Clock::now();
     std::vector<RawProcess> processes;
     std::vector<Stopping> stopping;
+    std::vector<Seen> seen;
     {
         std::lock_guard lock(mutex_);
         processes = scanner_.scan();
         // Read with the scan: a stop is recorded before its first signal and let go after it has
         // returned, so a stop missing here sent nothing before this scan or was over before it.
         stopping = stopping_;
+        seen = seen_;
     }
     const auto t1 = Clock::now();
     snapshot.scanDuration = t1 - t0;
@@ -102,29 +116,51 @@ RegistrySnapshot ProcessRegistry::refresh() {
         if (session.process) sessionPIDs.push_back(session.process->pid);
     DetectionContext remaining = std::move(context).claimingPids(sessionPIDs);
     // A process that outlives its parents while their item is stopped (a server that closes
-    // gracefully after its package manager has gone) is still that item's, never one of its own.
-    std::vector<std::vector<DetectedItem>> stillStopping = remainders(stopping, remaining);
+    // gracefully after its package manager has gone) is still that item's, never one of its own;
+    // so is one whose parents ended without a stop (Ctrl+C in a terminal, a crash).
+    std::vector<std::vector<Seen>> stillStopping = remainders(stopping, remaining);
+    std::vector<std::vector<Seen>> carried = carriedOver(seen, remaining);
 
     std::vector<DetectedItem> items;
     std::vector<size_t> producers;
+    std::vector<std::optional<ProcessReference>> anchors;
     for (size_t index = 0; index < providers_.size(); ++index) {
         const auto& provider = providers_[index];
-        // Ahead of the provider's own items, so that the item being stopped keeps its id.
-        for (auto& item : stillStopping[index]) {
-            item.providerID = provider->typeName();
-            items.push_back(std::move(item));
-            producers.push_back(index);
-        }
+        std::string typeName = provider->typeName();
         std::vector<DetectedItem> found;
+        bool detected = true;
         try {
             found = provider->detect(remaining);
         } catch (...) {
-            continue; // a failing provider adds nothing and claims nothing
+            detected = false; // a failing provider adds nothing and claims nothing
         }
-        remaining = std::move(remaining).claiming(found);
-        std::string typeName = provider->typeName();
+        if (detected) remaining = std::move(remaining).claiming(found);
+        // What an item left behind joins the item when its provider still finds it, and stands for
+        // the item ahead of the provider's own items otherwise, so that it keeps the item's id.
+        std::vector<Seen> ahead = std::move(stillStopping[index]);
+        for (auto& left : carried[index]) {
+            auto same = std::find_if(found.begin(), found.end(),
+                                     [&](const DetectedItem& item) { return item.id == left.item.id; });
+            if (same == found.end()) {
+                ahead.push_back(std::move(left));
+                continue;
+            }
+            for (const auto& member : left.item.members)
+                if (std::find(same->members.begin(), same->members.end(), member) == same->members.end())
+                    same->members.push_back(member);
+            same->ports.insert(same->ports.end(), left.item.ports.begin(), left.item.ports.end());
+            std::sort(same->ports.begin(), same->ports.end());
+            same->ports.erase(std::unique(same->ports.begin(), same->ports.end()), same->ports.end());
+        }
+        for (auto& left : ahead) {
+            left.item.providerID = typeName;
+            items.push_back(std::move(left.item));
+            producers.push_back(index);
+            anchors.push_back(std::move(left.anchor));
+        }
         for (auto& item : found) {
             item.providerID = typeName;
+            anchors.push_back(item.root);
             items.push_back(std::move(item));
             producers.push_back(index);
         }
@@ -132,8 +168,21 @@ RegistrySnapshot ProcessRegistry::refresh() {
 
     items = disambiguated(std::move(items));
     {
+        std::vector<Seen> produced;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].members.empty() || !anchors[i]) continue;
+            Seen record{items[i], producers[i], anchors[i]};
+            // Of an item found from its root, only its tree is followed: members that never were
+            // below the root (a cluster's processes) did not lose their parents when it ends.
+            if (const RawProcess* anchor = remaining.process(*anchors[i]))
+                std::erase_if(record.item.members, [&](const ProcessReference& member) {
+                    return !descendsFrom(remaining, member.pid, anchor->pid);
+                });
+            if (!record.item.members.empty()) produced.push_back(std::move(record));
+        }
         std::lock_guard lock(mutex_);
         for (size_t i = 0; i < items.size(); ++i) owners_.insert_or_assign(items[i].id, producers[i]);
+        seen_ = std::move(produced);
     }
 
     // Claims take processes off the unclaimed set only: the table is still the whole one.
@@ -193,9 +242,9 @@ void ProcessRegistry::release(uint64_t stopKey) {
     std::erase_if(stopping_, [&](const Stopping& stop) { return stop.key == stopKey; });
 }
 
-std::vector<std::vector<DetectedItem>> ProcessRegistry::remainders(const std::vector<Stopping>& stopping,
-                                                                   DetectionContext& context) const {
-    std::vector<std::vector<DetectedItem>> byProvider(providers_.size());
+std::vector<std::vector<ProcessRegistry::Seen>> ProcessRegistry::remainders(const std::vector<Stopping>& stopping,
+                                                                            DetectionContext& context) const {
+    std::vector<std::vector<Seen>> byProvider(providers_.size());
     for (const auto& stop : stopping) {
         std::vector<ProcessReference> live;
         std::unordered_set<int32_t> pids;
@@ -214,7 +263,50 @@ std::vector<std::vector<DetectedItem>> ProcessRegistry::remainders(const std::ve
         DetectedItem left = stop.item;
         if (!left.root || !context.process(*left.root) || !pids.contains(left.root->pid)) left.root = live.front();
         left.members = std::move(live);
-        byProvider[stop.provider].push_back(std::move(left));
+        byProvider[stop.provider].push_back(Seen{std::move(left), stop.provider, stop.item.root});
+    }
+    return byProvider;
+}
+
+std::vector<std::vector<ProcessRegistry::Seen>> ProcessRegistry::carriedOver(const std::vector<Seen>& seen,
+                                                                             DetectionContext& context) const {
+    std::vector<std::vector<Seen>> byProvider(providers_.size());
+    for (const auto& earlier : seen) {
+        // What the provider will find again from the root, when the root still runs unclaimed.
+        std::unordered_set<int32_t> reachable;
+        const RawProcess* anchor = earlier.anchor ? context.process(*earlier.anchor) : nullptr;
+        if (anchor && context.unclaimed().contains(anchor->pid)) {
+            reachable.insert(anchor->pid);
+            for (const auto& below : context.descendants(anchor->pid)) reachable.insert(below.pid);
+        }
+        std::vector<const RawProcess*> live;
+        std::unordered_set<int32_t> pids;
+        for (const auto& member : earlier.item.members)
+            if (const RawProcess* process = context.process(member);
+                process && context.unclaimed().contains(process->pid) && !reachable.contains(process->pid) &&
+                pids.insert(process->pid).second)
+                live.push_back(process);
+        const size_t livingMembers = live.size();
+        for (size_t i = 0; i < livingMembers; ++i)
+            for (const auto& below : context.descendants(live[i]->pid))
+                if (!reachable.contains(below.pid) && pids.insert(below.pid).second)
+                    live.push_back(context.process(below.pid));
+        if (live.empty()) continue;
+
+        context = std::move(context).claimingPids(pids);
+        DetectedItem left = earlier.item;
+        std::vector<RawProcess> processes;
+        left.members.clear();
+        for (const RawProcess* process : live) {
+            left.members.push_back(process->reference());
+            processes.push_back(*process);
+        }
+        if (!left.root || !context.process(*left.root) || !pids.contains(left.root->pid))
+            left.root = left.members.front();
+        // Only what still listens: a server that closes gracefully may have let its port go.
+        left.ports = DetectionContext::listeningPorts(processes);
+        size_t provider = earlier.provider < byProvider.size() ? earlier.provider : 0;
+        byProvider[provider].push_back(Seen{std::move(left), provider, earlier.anchor});
     }
     return byProvider;
 }

@@ -75,14 +75,24 @@ private:
         DetectedItem item;
         size_t provider = 0;
     };
+    // An item of the last refresh, the provider that produced it, and the process from which that
+    // provider finds it: the root it found, kept also once the item is carried without it.
+    struct Seen {
+        DetectedItem item;
+        size_t provider = 0;
+        std::optional<ProcessReference> anchor;
+    };
 
     // The index of the provider that last produced the item's id in this run, else of the one whose
     // type name is the item's provider id, else of the first of the item's category.
     size_t provider(const DetectedItem& item);
     // What still runs of each item being stopped, claimed in `context` and by provider: the item as
     // its stop was asked for, with the members that live and what they started since.
-    std::vector<std::vector<DetectedItem>> remainders(const std::vector<Stopping>& stopping,
-                                                      DetectionContext& context) const;
+    std::vector<std::vector<Seen>> remainders(const std::vector<Stopping>& stopping, DetectionContext& context) const;
+    // The members of the last refresh's items that their provider can no longer reach from the
+    // item's root (its root has ended, or they left its tree), with what they started since; claimed
+    // in `context` and by provider, each as the item it belonged to.
+    std::vector<std::vector<Seen>> carriedOver(const std::vector<Seen>& seen, DetectionContext& context) const;
     void release(uint64_t stopKey);
 
     const std::vector<std::shared_ptr<ProcessProvider>> providers_;
@@ -101,6 +111,8 @@ private:
     // The stops under way, from before their first signal until they have returned.
     std::vector<Stopping> stopping_;
     uint64_t nextStopKey_ = 0;
+    // The items with members that the last refresh produced.
+    std::vector<Seen> seen_;
 
     // One per provider whose events can still come; last, so they stop before the rest goes.
     std::vector<std::jthread> forwarders_;

@@ -1,9 +1,11 @@
 #include "ProcessCore/Registry/FakeProvider.h"
 #include "ProcessCore/Registry/ProcessRegistry.h"
 #include "ProcessCore/Registry/RegistryTestSupport.h"
+#include "Support/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 namespace ruvo {
@@ -210,6 +212,87 @@ TEST(ProcessRegistry, TheProcessesOfAnItemBeingStoppedStayItsOwnUntilTheStopRetu
     EXPECT_TRUE(provider->contexts().back().contains(child.pid()));
     ASSERT_EQ(snapshot.items.size(), 1u);
     EXPECT_EQ(snapshot.items[0], item);
+}
+
+// The processes below an item's root stay that item's when the root ends without a stop, for as
+// long as they live, and join the item when its provider finds it again; a member that was never
+// below the root does not lose its parent when the root ends and is offered as before.
+TEST(ProcessRegistry, WhatOutlivesTheRootOfAnItemStaysThatItemAndJoinsItWhenItIsFoundAgain) {
+    TemporaryHome home;
+    // A shell that waits for the sleeper it started: killing the shell leaves the sleeper parentless.
+    auto shellWithSleeper = [&](const std::string& name) {
+        return ChildProcess(
+            {.arguments = {"sh", "-c", "sleep 600 & echo $! > '" + home / name + "'; wait"}, .ownGroup = true});
+    };
+    auto sleeperOf = [&](const std::string& name) {
+        int32_t pid = 0;
+        EXPECT_TRUE(eventually([&] { return readFile(home / name).find('\n') != std::string::npos; }, patience));
+        pid = std::stoi(readFile(home / name));
+        return pid;
+    };
+    ChildProcess shell = shellWithSleeper("first");
+    const int32_t sleeper = sleeperOf("first");
+    ChildProcess apart({.arguments = {"sleep", "600"}, .ownGroup = true});
+    std::atomic<int32_t> rootPID = shell.pid();
+    // The root's tree and, outside it, the other sleeper, as a cluster lists its processes.
+    auto provider =
+        std::make_shared<FakeProvider>("Tree", ProcessCategory::server, [&](const DetectionContext& context) {
+            std::vector<DetectedItem> items;
+            const RawProcess* root = context.process(rootPID.load());
+            if (!root || !context.unclaimed().contains(root->pid)) return items;
+            std::vector<ProcessReference> members = DetectionContext::references(context.members(*root));
+            if (const RawProcess* other = context.process(apart.pid());
+                other && context.unclaimed().contains(other->pid))
+                members.push_back(other->reference());
+            items.push_back(itemOf(ProcessCategory::server, {"tree"}, members));
+            return items;
+        });
+    ProcessRegistry registry({provider}, home.path());
+    auto holds = [](const DetectedItem& item, int32_t pid) {
+        return std::any_of(item.members.begin(), item.members.end(),
+                           [&](const ProcessReference& member) { return member.pid == pid; });
+    };
+    RegistrySnapshot snapshot;
+    ASSERT_TRUE(eventually(
+        [&] {
+            snapshot = registry.refresh();
+            return snapshot.items.size() == 1 && holds(snapshot.items[0], sleeper) &&
+                   holds(snapshot.items[0], apart.pid());
+        },
+        patience));
+    const std::string id = snapshot.items[0].id;
+
+    ::kill(shell.pid(), SIGKILL);
+    shell.wait();
+    // The sleeper keeps the shell's group, and so its number, until it is ended here.
+    struct EndGroup {
+        pid_t group;
+        ~EndGroup() { ::kill(-group, SIGKILL); }
+    } endLeftover{shell.pid()};
+    snapshot = registry.refresh();
+    ASSERT_EQ(snapshot.items.size(), 1u);
+    EXPECT_EQ(snapshot.items[0].id, id);
+    EXPECT_TRUE(holds(snapshot.items[0], sleeper));
+    EXPECT_FALSE(holds(snapshot.items[0], apart.pid()));
+    EXPECT_EQ(snapshot.items[0].root->pid, sleeper);
+    EXPECT_FALSE(provider->contexts().back().contains(sleeper));
+    EXPECT_TRUE(provider->contexts().back().contains(apart.pid()));
+    // Again at the next refresh: what is carried is followed on.
+    snapshot = registry.refresh();
+    ASSERT_EQ(snapshot.items.size(), 1u);
+    EXPECT_EQ(snapshot.items[0].id, id);
+    EXPECT_TRUE(holds(snapshot.items[0], sleeper));
+
+    // The item is found again from a new root: one item, the leftover among its members.
+    ChildProcess again = shellWithSleeper("again");
+    const int32_t newSleeper = sleeperOf("again");
+    rootPID = again.pid();
+    snapshot = registry.refresh();
+    ASSERT_EQ(snapshot.items.size(), 1u);
+    EXPECT_EQ(snapshot.items[0].id, id);
+    EXPECT_EQ(snapshot.items[0].root->pid, again.pid());
+    EXPECT_TRUE(holds(snapshot.items[0], sleeper));
+    EXPECT_TRUE(holds(snapshot.items[0], newSleeper));
 }
 
 // True once the forwarder has taken what was sent; an event still waiting is put back.

@@ -388,7 +388,7 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
 
 // npm and its shell end at once on SIGTERM; the server they started ends 3 s later. Meanwhile the
 // server of another script, whose npm crashed, lives on without its parents too.
-TEST_F(RegistryWithProcesses, ServerOfAScriptBeingStoppedStaysItsItemWhileAnOrphanOfACrashIsOneOfItsOwn) {
+TEST_F(RegistryWithProcesses, ServerOfAScriptStaysItsItemWhenItsPackageManagerIsStoppedOrCrashes) {
     std::string npm = program("npm");
     if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
     home.write("web/package.json", R"({"name": "web", "private": true, "scripts": {"dev": "node server.js"}})");
@@ -411,20 +411,29 @@ TEST_F(RegistryWithProcesses, ServerOfAScriptBeingStoppedStaysItsItemWhileAnOrph
     ASSERT_TRUE(eventually([&] { return accepts(port) && accepts(orphanPort); }, patience));
     auto item = itemRootedAt(script.pid(), port);
     ASSERT_TRUE(item);
-    ASSERT_TRUE(itemRootedAt(crashing.pid(), orphanPort));
+    auto crashItem = itemRootedAt(crashing.pid(), orphanPort);
+    ASSERT_TRUE(crashItem);
     const int32_t orphan = last.portOwners.at(orphanPort).pid;
     ASSERT_NE(orphan, crashing.pid());
 
     // Nobody stops this one: its package manager just dies.
     ::kill(crashing.pid(), SIGKILL);
     crashing.wait();
+    // What npm left keeps its group, and so its number, until it is ended here.
+    struct EndGroup {
+        pid_t group;
+        ~EndGroup() { ::kill(-group, SIGKILL); }
+    } endLeftover{crashing.pid()};
     auto ownItem = [&](const RegistrySnapshot& snapshot) -> const DetectedItem* {
         for (const auto& found : snapshot.items)
-            if (found.root && found.root->pid == orphan) return &found;
+            if (hasMember(found, orphan)) return &found;
         return nullptr;
     };
-    ASSERT_TRUE(findItem([&](const DetectedItem& found) { return found.root && found.root->pid == orphan; }));
+    ASSERT_TRUE(findItem([&](const DetectedItem& found) { return hasMember(found, orphan); }));
+    // Still the script's item, which starts it again through npm.
+    EXPECT_EQ(ownItem(last)->id, crashItem->id);
     EXPECT_EQ(ownItem(last)->title, "crash (dev)");
+    EXPECT_EQ(ownItem(last)->launch, crashItem->launch);
     EXPECT_TRUE(listensOn(*ownItem(last), orphanPort));
 
     auto serving = [&] {
@@ -455,21 +464,88 @@ TEST_F(RegistryWithProcesses, ServerOfAScriptBeingStoppedStaysItsItemWhileAnOrph
                                  [&](const DetectedItem& found) { return found.id == item->id; });
         if (alive && (same == snapshot.items.end() || !same->isRunning || same->launch != item->launch)) ++unseen;
         const DetectedItem* orphanItem = ownItem(snapshot);
-        if (!orphanItem || orphanItem->title != "crash (dev)") ++orphanUnseen;
+        if (!orphanItem || orphanItem->id != crashItem->id) ++orphanUnseen;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(ended) << "the server did not end";
     EXPECT_GT(withoutParents, 0) << "no refresh saw the server outlive npm";
     EXPECT_TRUE(taking.empty()) << *taking.begin() << " took processes of the item being stopped";
     EXPECT_EQ(unseen, 0) << "refreshes that showed the server without the item being stopped";
-    EXPECT_EQ(orphanUnseen, 0) << "refreshes without the orphan of the crash";
+    EXPECT_EQ(orphanUnseen, 0) << "refreshes without the crashed script's item";
     EXPECT_TRUE(eventually([&] { return !accepts(port); }, patience));
+
+    // A registry that never saw the script, as after a new start, shows the orphan as what it is.
+    ProcessRegistry fresh(registry->providers(), home.path());
+    RegistrySnapshot unseenBefore = fresh.refresh();
+    const DetectedItem* ownOfFresh = ownItem(unseenBefore);
+    ASSERT_TRUE(ownOfFresh);
+    EXPECT_NE(ownOfFresh->id, crashItem->id);
+    EXPECT_EQ(ownOfFresh->commandLine, (Words{"node", "server.js"}));
 
     // What the crash left is stopped like any item, which ends the test's last process.
     RegistrySnapshot after = registry->refresh();
     const DetectedItem* orphanItem = ownItem(after);
     ASSERT_TRUE(orphanItem);
     forceStop(*orphanItem);
+}
+
+// Ctrl+C in the terminal that runs `npm run dev`: SIGTERM to npm's process group. npm and its shell
+// end at once; the server closes gracefully 3 s later, with no parent left.
+TEST_F(RegistryWithProcesses, ServerThatOutlivesAnInterruptedScriptStaysTheScriptsItemUntilItEnds) {
+    std::string npm = program("npm");
+    if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
+    home.write("web/package.json", R"({"name": "web", "private": true, "scripts": {"dev": "node server.js"}})");
+    home.write("web/server.js", "require('http').createServer((q, r) => r.end('ok'))"
+                                ".listen(Number(process.env.PORT), '127.0.0.1');\n"
+                                "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
+    uint16_t port = freePort();
+    ChildProcess script({.program = npm,
+                         .arguments = {"npm", "run", "dev"},
+                         .environment = {{"PORT", std::to_string(port)}},
+                         .directory = home / "web",
+                         .ownGroup = true});
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
+    auto item = itemRootedAt(script.pid(), port);
+    ASSERT_TRUE(item);
+    const int32_t server = last.portOwners.at(port).pid;
+    ASSERT_NE(server, script.pid());
+    ProcessReference serverReference;
+    for (const auto& member : item->members)
+        if (member.pid == server) serverReference = member;
+    ASSERT_EQ(serverReference.pid, server);
+
+    ASSERT_EQ(::kill(-script.pid(), SIGTERM), 0);
+    script.wait();
+    int withoutParents = 0;       // refreshes that saw the server with npm gone
+    std::set<std::string> others; // items other than the script's that hold the server
+    int unseen = 0;               // refreshes that saw the server but not as the script's item
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (ProcessTerminator::isAlive(serverReference) && std::chrono::steady_clock::now() < deadline) {
+        RegistrySnapshot snapshot = registry->refresh();
+        // Still running after the refresh, so that refresh saw it.
+        if (!ProcessTerminator::isAlive(serverReference)) break;
+        ++withoutParents;
+        bool asTheScript = false;
+        for (const auto& found : snapshot.items) {
+            if (!hasMember(found, server)) continue;
+            if (found.id != item->id)
+                others.insert(found.title + " (" + found.id + ")");
+            else if (found.title == item->title && found.launch == item->launch && found.isRunning &&
+                     listensOn(found, port))
+                asTheScript = true;
+        }
+        if (!asTheScript) ++unseen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(ProcessTerminator::isAlive(serverReference)) << "the server did not end";
+    EXPECT_GT(withoutParents, 0) << "no refresh saw the server outlive npm";
+    EXPECT_TRUE(others.empty()) << *others.begin() << " took the server of the interrupted script";
+    EXPECT_EQ(unseen, 0) << "refreshes that showed the server without the script's item";
+
+    // Once it has ended the item is gone, and nothing of it is followed any more.
+    RegistrySnapshot after = registry->refresh();
+    EXPECT_TRUE(std::none_of(after.items.begin(), after.items.end(),
+                             [&](const DetectedItem& found) { return found.id == item->id; }));
 }
 
 TEST_F(RegistryWithProcesses, ClaudeCodeProcessIsClaimedAndLinksWhatItStarted) {
