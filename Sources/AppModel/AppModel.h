@@ -391,6 +391,8 @@ private:
     static std::string trimmedName(std::string_view name);
     void dropUnusedStoredItems();
     std::optional<RowError> busyPortError(const DetectedItem& item) const;
+    // The item as it runs now, settled or not; null when nothing of it runs.
+    const DetectedItem* runningNow(const std::string& id) const;
     void expandGroupsSection();
     // Where the item runs: its launch folder, else its signature's folder with "~" expanded.
     std::optional<std::string> itemFolder(const DetectedItem& item) const;
@@ -429,6 +431,9 @@ private:
     const std::shared_ptr<Store> store_;
     const std::string logDirectory_;
     std::map<std::string, DetectedItem> running_;
+    // What the last snapshot saw running, young items included: a stop acts on what runs now, also
+    // on an item restarted outside the application less than the settle age ago.
+    std::map<std::string, DetectedItem> seenRunning_;
     std::map<std::string, DetectedItem> known_;
     std::map<std::string, Phase> transitions_;
     std::map<std::string, RowError> errors_;

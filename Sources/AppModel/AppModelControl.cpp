@@ -53,6 +53,12 @@ std::optional<AppModel::RowError> AppModel::busyPortError(const DetectedItem& it
     return std::nullopt;
 }
 
+const DetectedItem* AppModel::runningNow(const std::string& id) const {
+    if (auto settled = running_.find(id); settled != running_.end()) return &settled->second;
+    if (auto young = seenRunning_.find(id); young != seenRunning_.end()) return &young->second;
+    return nullptr;
+}
+
 void AppModel::toggle(std::string id, bool force) {
     std::optional<Phase::Kind> phase;
     for (const auto& section : sections_)
@@ -68,7 +74,8 @@ void AppModel::toggle(std::string id, bool force) {
 QCoro::Task<> AppModel::start(std::string id) {
     QPointer<AppModel> self(this);
     // From the checks to the marking nothing suspends, so of two overlapping requests one gets through.
-    if (running_.contains(id) || transitions_.contains(id)) co_return;
+    // Also not while it runs since less than the settle age, restarted outside the application.
+    if (runningNow(id) || transitions_.contains(id)) co_return;
     auto found = known_.find(id);
     if (found == known_.end()) co_return;
     DetectedItem item = found->second;
@@ -97,9 +104,9 @@ QCoro::Task<> AppModel::start(std::string id) {
 
 QCoro::Task<> AppModel::stop(std::string id, bool force) {
     QPointer<AppModel> self(this);
-    auto found = running_.find(id);
-    if (found == running_.end() || transitions_.contains(id)) co_return;
-    DetectedItem item = found->second;
+    const DetectedItem* found = runningNow(id);
+    if (!found || transitions_.contains(id)) co_return;
+    DetectedItem item = *found;
     errors_.erase(id);
     transitions_[id] = Phase::stopping(clock_->now());
     rebuild(false);
@@ -125,8 +132,8 @@ QCoro::Task<> AppModel::stop(std::string id, bool force) {
 
 QCoro::Task<> AppModel::forceStop(std::string id) {
     QPointer<AppModel> self(this);
-    auto found = running_.find(id);
-    if (found == running_.end()) co_return;
+    const DetectedItem* found = runningNow(id);
+    if (!found) co_return;
     auto pending = transitions_.find(id);
     if (pending == transitions_.end() || pending->second.kind() != Phase::Kind::stopping) {
         // Nothing pending: a stop with force; a pending start: that stop does nothing.
@@ -136,7 +143,7 @@ QCoro::Task<> AppModel::forceStop(std::string id) {
     }
 
     // A polite stop is under way: its phase and date stay, the forced stop goes out beside it.
-    DetectedItem item = found->second;
+    DetectedItem item = *found;
     errors_.erase(id);
     rebuild(false);
     auto job = QtConcurrent::run(&workers_, [registry = registry_, item = std::move(item)] {

@@ -178,7 +178,7 @@ QCoro::Task<> AppModel::stopGroup(Uuid groupID) {
 
     std::vector<QCoro::Task<>> stops;
     for (const auto& member : members)
-        if (running_.contains(member) && !protectedIDs.contains(member)) stops.push_back(stop(member, false));
+        if (runningNow(member) && !protectedIDs.contains(member)) stops.push_back(stop(member, false));
     for (auto& stopping : stops) co_await stopping;
 }
 

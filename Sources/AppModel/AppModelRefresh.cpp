@@ -154,6 +154,11 @@ QCoro::Task<> AppModel::performRefresh() {
 QCoro::Task<> AppModel::mergeSnapshot(RegistrySnapshot snapshot) {
     QPointer<AppModel> self(this);
 
+    std::map<std::string, DetectedItem> seenRunning;
+    for (const auto& item : snapshot.items)
+        if (item.isRunning) seenRunning.emplace(item.id, item);
+    seenRunning_ = std::move(seenRunning);
+
     // Items younger than the settle age take no part in this refresh.
     Date now = clock_->now();
     std::vector<DetectedItem> settled;

@@ -15,7 +15,8 @@ void AppModel::resolveTransitions() {
         const auto& [id, phase] = *entry;
         bool runs = running_.contains(id);
         if (phase.kind() == Phase::Kind::stopping) {
-            entry = runs ? std::next(entry) : transitions_.erase(entry);
+            // A stop of an item that runs since less than the settle age waits for it to go too.
+            entry = seenRunning_.contains(id) ? std::next(entry) : transitions_.erase(entry);
         } else if (phase.kind() == Phase::Kind::starting) {
             if (runs) {
                 entry = transitions_.erase(entry);

@@ -249,5 +249,114 @@ TEST_F(ModelWithProcesses, StoppedDevScriptLeavesNoItemOfTheServerThatOutlivesIt
     }
 }
 
+// Ctrl+C in the terminal that runs the dev script: SIGTERM to npm's process group. npm and its shell
+// end at once; the server closes gracefully 3 s later, with no parent left.
+TEST_F(ModelWithProcesses, InterruptedDevScriptStaysOneItemWhileItsServerCloses) {
+    std::string npm = program("npm");
+    if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
+    writeFile(folder / ".npmrc", "update-notifier=false\nfund=false\naudit=false\n");
+    writeFile(folder / "web/package.json", R"({"name":"web","scripts":{"dev":"node server.js"}})");
+    writeFile(folder / "web/server.js", "require('http').createServer((q, r) => r.end('ok'))"
+                                        ".listen(Number(process.env.PORT), '127.0.0.1');\n"
+                                        "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
+    auto inProject = [](const ProcessSignature& signature) { return signature.workingDirectory == "~/web"; };
+    uint16_t port = freePort();
+    ChildProcess script({.program = npm,
+                         .arguments = {"npm", "run", "dev"},
+                         .environment = {{"PORT", std::to_string(port)}},
+                         .directory = folder / "web",
+                         .ownGroup = true});
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
+    clock->setNow(Date::now().adding(AppModel::settleAge + 1));
+    makeModel(Language::portuguese, liveRegistry(true));
+    std::set<std::string> published;
+    model->setOnChange([&](const std::vector<AppModel::Row>& rows) {
+        for (const auto& row : rows)
+            if (inProject(row.item.signature)) published.insert(row.id());
+    });
+    std::optional<AppModel::Row> row;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (!finish(model->refresh())) return false;
+            row = rowOnPort(port);
+            return row && row->item.root && row->item.root->pid == script.pid();
+        },
+        patience));
+    ASSERT_EQ(row->title, "web (dev)");
+    const std::set<std::string> only{row->id()};
+    const std::vector<ProcessReference> members = row->item.members;
+    auto serving = [&] {
+        return std::any_of(members.begin(), members.end(),
+                           [](const ProcessReference& member) { return ProcessTerminator::isAlive(member); });
+    };
+
+    ASSERT_EQ(::kill(-script.pid(), SIGTERM), 0);
+    script.wait();
+    std::set<std::string> listed;
+    int withoutParents = 0; // refreshes that saw the server with npm gone
+    int notRunning = 0;     // of those, the ones that did not show the script's row running
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (serving() && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(finish(model->refresh()));
+        for (const auto& current : model->rows())
+            if (inProject(current.item.signature)) listed.insert(current.id());
+        if (!serving()) break;
+        ++withoutParents;
+        auto current = rowOf(row->id());
+        if (!current || current->phase != AppModel::Phase::running()) ++notRunning;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(serving()) << "the server did not end";
+    EXPECT_GT(withoutParents, 0) << "no refresh saw the server outlive npm";
+    EXPECT_EQ(notRunning, 0);
+    ASSERT_TRUE(finish(model->refresh()));
+    for (const auto& current : model->rows())
+        if (inProject(current.item.signature)) listed.insert(current.id());
+    EXPECT_EQ(listed, only);
+    if (auto left = rowOf(row->id())) {
+        EXPECT_EQ(left->phase, AppModel::Phase::stopped());
+    }
+
+    std::set<std::string> known;
+    for (const auto& [id, item] : AppModelProbe::known(*model))
+        if (inProject(item.signature)) known.insert(id);
+    EXPECT_EQ(known, only);
+    EXPECT_EQ(published, only);
+    std::set<std::string> history;
+    for (const auto& [id, entry] : savedData().history)
+        if (inProject(entry.item.signature)) history.insert(id);
+    EXPECT_EQ(history, only);
+}
+
+// Restarted from its terminal, the server runs again under the same id, less than the settle age ago.
+TEST_F(ModelWithProcesses, StopOfAServerStartedAgainMomentsAgoStopsIt) {
+    std::string python3 = python();
+    if (python3.empty()) GTEST_SKIP() << "python3 is not installed";
+    uint16_t port = freePort();
+    ChildProcess server = httpServer(python3, port);
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
+    clock->setNow(Date::now().adding(AppModel::settleAge + 1));
+    makeModel(Language::portuguese, liveRegistry());
+    refresh();
+    auto row = rowOnPort(port);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->phase, AppModel::Phase::running());
+    const std::string id = row->id();
+
+    ::kill(server.pid(), SIGTERM);
+    server.wait();
+    ChildProcess again = httpServer(python3, port);
+    ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
+    clock->setNow(Date::now().adding(2.5));
+    refresh();
+
+    ASSERT_TRUE(finish(model->stop(id, false)));
+    EXPECT_TRUE(eventually([&] { return again.hasEnded(); }, patience)) << "the server runs on";
+    refresh();
+    if (auto left = rowOf(id)) {
+        EXPECT_EQ(left->phase, AppModel::Phase::stopped());
+    }
+}
+
 } // namespace
 } // namespace ruvo::testing
