@@ -427,6 +427,9 @@ private:
     std::optional<std::string> expandedID_;
     bool isPresented_ = false;
     OnChange onChange_;
+    // Until the first refresh has been merged: that one is always published, so that what the widget
+    // shows never stays from an earlier run.
+    bool publishedOnce_ = false;
     const std::shared_ptr<ModelRegistry> registry_;
     const std::shared_ptr<Store> store_;
     const std::string logDirectory_;

@@ -7,6 +7,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace ruvo {
 
 void AppModel::start() {
@@ -190,7 +192,8 @@ QCoro::Task<> AppModel::mergeSnapshot(RegistrySnapshot snapshot) {
     co_await sample;
     AppModel* model = alive(self);
     if (!model) co_return;
-    model->rebuild(sessionsChanged);
+    bool first = !std::exchange(model->publishedOnce_, true);
+    model->rebuild(sessionsChanged || first);
 }
 
 } // namespace ruvo

@@ -257,6 +257,20 @@ TEST_F(StateTest, EachSignalFiresOnlyOnARealChange) {
     ASSERT_TRUE(runUntil([&] { return !AppModelProbe::isRefreshing(*model); }));
 }
 
+// What the widget shows is published at the first refresh of a run, also when nothing runs and so
+// nothing changed, so that a snapshot left by an earlier run does not stay.
+TEST_F(StateTest, TheFirstRefreshIsPublishedAlsoWhenNothingRuns) {
+    registry->setSnapshot(RegistrySnapshot{});
+    makeModel();
+    std::vector<std::vector<AppModel::Row>> published;
+    model->setOnChange([&](const std::vector<AppModel::Row>& rows) { published.push_back(rows); });
+    refresh();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0].empty());
+    refresh();
+    EXPECT_EQ(published.size(), 1u);
+}
+
 TEST_F(StateTest, KnownItemsStartWithTheStoredPins) {
     auto api = makeItem("api");
     store = openStore();
