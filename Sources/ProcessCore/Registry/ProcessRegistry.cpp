@@ -124,6 +124,8 @@ RegistrySnapshot ProcessRegistry::refresh() {
     std::vector<DetectedItem> items;
     std::vector<size_t> producers;
     std::vector<std::optional<ProcessReference>> anchors;
+    // Per item, what it carries over from the last refresh beside what its provider found.
+    std::vector<std::vector<ProcessReference>> leftovers;
     for (size_t index = 0; index < providers_.size(); ++index) {
         const auto& provider = providers_[index];
         std::string typeName = provider->typeName();
@@ -138,6 +140,7 @@ RegistrySnapshot ProcessRegistry::refresh() {
         // What an item left behind joins the item when its provider still finds it, and stands for
         // the item ahead of the provider's own items otherwise, so that it keeps the item's id.
         std::vector<Seen> ahead = std::move(stillStopping[index]);
+        std::vector<std::vector<ProcessReference>> joined(found.size());
         for (auto& left : carried[index]) {
             auto same = std::find_if(found.begin(), found.end(),
                                      [&](const DetectedItem& item) { return item.id == left.item.id; });
@@ -145,6 +148,8 @@ RegistrySnapshot ProcessRegistry::refresh() {
                 ahead.push_back(std::move(left));
                 continue;
             }
+            auto& into = joined[size_t(same - found.begin())];
+            into.insert(into.end(), left.item.members.begin(), left.item.members.end());
             for (const auto& member : left.item.members)
                 if (std::find(same->members.begin(), same->members.end(), member) == same->members.end())
                     same->members.push_back(member);
@@ -154,14 +159,16 @@ RegistrySnapshot ProcessRegistry::refresh() {
         }
         for (auto& left : ahead) {
             left.item.providerID = typeName;
+            leftovers.push_back(left.item.members);
             items.push_back(std::move(left.item));
             producers.push_back(index);
             anchors.push_back(std::move(left.anchor));
         }
-        for (auto& item : found) {
-            item.providerID = typeName;
-            anchors.push_back(item.root);
-            items.push_back(std::move(item));
+        for (size_t i = 0; i < found.size(); ++i) {
+            found[i].providerID = typeName;
+            anchors.push_back(found[i].root);
+            leftovers.push_back(std::move(joined[i]));
+            items.push_back(std::move(found[i]));
             producers.push_back(index);
         }
     }
@@ -172,11 +179,13 @@ RegistrySnapshot ProcessRegistry::refresh() {
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].members.empty() || !anchors[i]) continue;
             Seen record{items[i], producers[i], anchors[i]};
-            // Of an item found from its root, only its tree is followed: members that never were
-            // below the root (a cluster's processes) did not lose their parents when it ends.
+            // Of an item found from its root, its tree and what it carries over are followed: members
+            // that never were below the root (a cluster's processes) lose no parent when it ends.
+            const std::vector<ProcessReference>& carriedOn = leftovers[i];
             if (const RawProcess* anchor = remaining.process(*anchors[i]))
                 std::erase_if(record.item.members, [&](const ProcessReference& member) {
-                    return !descendsFrom(remaining, member.pid, anchor->pid);
+                    return !descendsFrom(remaining, member.pid, anchor->pid) &&
+                           std::find(carriedOn.begin(), carriedOn.end(), member) == carriedOn.end();
                 });
             if (!record.item.members.empty()) produced.push_back(std::move(record));
         }

@@ -293,6 +293,11 @@ TEST(ProcessRegistry, WhatOutlivesTheRootOfAnItemStaysThatItemAndJoinsItWhenItIs
     EXPECT_EQ(snapshot.items[0].root->pid, again.pid());
     EXPECT_TRUE(holds(snapshot.items[0], sleeper));
     EXPECT_TRUE(holds(snapshot.items[0], newSleeper));
+    // And it stays there.
+    snapshot = registry.refresh();
+    ASSERT_EQ(snapshot.items.size(), 1u);
+    EXPECT_TRUE(holds(snapshot.items[0], sleeper));
+    EXPECT_FALSE(provider->contexts().back().contains(sleeper));
 }
 
 // True once the forwarder has taken what was sent; an event still waiting is put back.
