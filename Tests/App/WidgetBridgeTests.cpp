@@ -398,6 +398,31 @@ protected:
                     time};
 };
 
+TEST_F(WidgetBesideTheBridgeTest, AtStartTheWidgetShowsThatNothingRunsInsteadOfTheLastSession) {
+    // The last session left two items running and its last heartbeat an hour ago.
+    SharedStore shared(container);
+    Date lastSession = time->now().adding(-3600);
+    shared.writeSnapshot(
+        WidgetSnapshot{{WidgetItem("a", "web", "node", true, std::nullopt, uint16_t{3000}, lastSession),
+                        WidgetItem("b", "db", "database", true, std::nullopt, uint16_t{5432}, lastSession)},
+                       {},
+                       {},
+                       "pt-BR",
+                       lastSession});
+    ASSERT_TRUE(shared.touchHeartbeat(lastSession));
+    host.start();
+    ASSERT_EQ(shownStatus(), Status::notRunning);
+    ASSERT_EQ(shownItems(), 2u);
+
+    startBridge();
+    refresh(); // finds nothing running
+    EXPECT_TRUE(shared.readSnapshot().items.empty());
+    EXPECT_EQ(reloads, 1);
+    ASSERT_TRUE(testing::runUntil([&] { return shownStatus() == Status::running && shownItems() == 0; }))
+        << "the widget still shows " << shownItems() << " items, the application as "
+        << (shownStatus() == Status::running ? "running" : "closed");
+}
+
 TEST_F(WidgetBesideTheBridgeTest, AfterTheApplicationStoodStillPastTheTimeOutTheWidgetShowsItAgainAtItsNextHeartbeat) {
     registry->setItems({makeItem("api")});
     startBridge();
