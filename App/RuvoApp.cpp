@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppLog.h"
 #include "App/LinkServer.h"
+#include "App/QuitSignals.h"
 #include "App/RuvoApplication.h"
 #include "App/RuvoLink.h"
 #include "App/SingleInstance.h"
@@ -155,6 +156,8 @@ int run(int argc, char** argv) {
     if (!std::getenv("QT_MESSAGE_PATTERN"))
         qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{category}: %{message}"));
     raiseDescriptorLimit();
+    // Before the model exists, so that no stop it starts can be cut short by a logout's SIGTERM.
+    QuitSignals::install();
     auto application = makeApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ruvo"));
     // A tray application: closing its windows does not end it.
@@ -192,6 +195,7 @@ int run(int argc, char** argv) {
     for (qsizetype i = 1; i < own.size(); ++i) texts.push_back(own[i].toStdString());
     delegate.open(sortLinks(texts).links);
 
+    QuitSignals quitSignals;
     return QApplication::exec();
 }
 
