@@ -25,6 +25,10 @@ DetectedItem itemOf(std::vector<ProcessReference> members, std::optional<int32_t
 
 bool killedBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
+// For children that end on SIGTERM: the stop returns as soon as they have gone, so this only bounds
+// how long a loaded machine may take to run their exit.
+constexpr double exitGrace = 5.0;
+
 TEST(ProcessTerminator, ChildIgnoringTermIsKilledAfterTheGracePeriod) {
     ControlChild child({"ignore-term"});
     ASSERT_TRUE(child.isReady());
@@ -100,7 +104,7 @@ TEST(ProcessTerminator, GrandchildInTheItemsOwnGroupDiesToo) {
     ASSERT_TRUE(ruvo::testing::eventually([&] { return ::getpgid(grandchild->pid) == child.pid(); }));
     ASSERT_TRUE(ProcessTerminator::isAlive(*grandchild));
     // Only the leader is a member; the group takes the grandchild with it.
-    EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({child.reference()}, child.pid())), Outcome::exited);
+    EXPECT_EQ(ProcessTerminator(exitGrace).terminate(itemOf({child.reference()}, child.pid())), Outcome::exited);
     EXPECT_TRUE(killedBy(child.reap(), SIGTERM));
     EXPECT_TRUE(ruvo::testing::eventually([&] { return !ProcessTerminator::isAlive(*grandchild); }));
 }
@@ -152,7 +156,7 @@ TEST(ProcessTerminator, GroupSharedWithTheCallerIsNeverSignalled) {
     ASSERT_TRUE(grandchild);
     ASSERT_EQ(::getpgid(grandchild->pid), ::getpgrp());
     // Signalling this group would take down the test process as well.
-    EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({child.reference()}, ::getpgrp())), Outcome::exited);
+    EXPECT_EQ(ProcessTerminator(exitGrace).terminate(itemOf({child.reference()}, ::getpgrp())), Outcome::exited);
     EXPECT_TRUE(killedBy(child.reap(), SIGTERM));
     EXPECT_TRUE(ProcessTerminator::isAlive(*grandchild));
 }
@@ -163,7 +167,7 @@ TEST(ProcessTerminator, GroupWithoutAnyTargetInItIsLeftAlone) {
     ASSERT_TRUE(leader.isReady());
     ASSERT_TRUE(member.isReady());
     // The item names the leader's group, but none of its targets is in that group any more.
-    EXPECT_EQ(ProcessTerminator(0.3).terminate(itemOf({member.reference()}, leader.pid())), Outcome::exited);
+    EXPECT_EQ(ProcessTerminator(exitGrace).terminate(itemOf({member.reference()}, leader.pid())), Outcome::exited);
     EXPECT_TRUE(leader.isRunning());
     EXPECT_TRUE(ProcessTerminator::isAlive(*leader.grandchildReference()));
 }
