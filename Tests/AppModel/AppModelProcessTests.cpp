@@ -42,6 +42,63 @@ protected:
             if (row.item.ports == std::vector<uint16_t>{port}) return row;
         return std::nullopt;
     }
+
+    // A node project in "~/web" whose dev server, as many do, ends gracefully: it keeps serving for
+    // 3 s after SIGTERM.
+    void writeGracefulProject(const std::string& name) {
+        writeFile(folder / ".npmrc", "update-notifier=false\nfund=false\naudit=false\n");
+        writeFile(folder / "web/package.json", R"({"name":")" + name + R"(","scripts":{"dev":"node server.js"}})");
+        writeFile(folder / "web/server.js", "require('http').createServer((q, r) => r.end('ok'))"
+                                            ".listen(Number(process.env.PORT), '127.0.0.1');\n"
+                                            "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
+    }
+    static bool anyAlive(const std::vector<ProcessReference>& members) {
+        return std::any_of(members.begin(), members.end(),
+                           [](const ProcessReference& member) { return ProcessTerminator::isAlive(member); });
+    }
+    static bool inProject(const ProcessSignature& signature) { return signature.workingDirectory == "~/web"; }
+    // The project's ids among the items the model knows, and in the stored history.
+    std::set<std::string> knownInProject() {
+        std::set<std::string> known;
+        for (const auto& [id, item] : AppModelProbe::known(*model))
+            if (inProject(item.signature)) known.insert(id);
+        return known;
+    }
+    std::set<std::string> historyOfProject() {
+        std::set<std::string> history;
+        for (const auto& [id, entry] : savedData().history)
+            if (inProject(entry.item.signature)) history.insert(id);
+        return history;
+    }
+    // `npm run dev` in the project, with its PORT.
+    ChildProcess runDev(const std::string& npm, uint16_t port) {
+        return ChildProcess({.program = npm,
+                             .arguments = {"npm", "run", "dev"},
+                             .environment = {{"PORT", std::to_string(port)}},
+                             .directory = folder / "web",
+                             .ownGroup = true});
+    }
+    // The model over the node provider, publishing into `published` the ids of the project's rows,
+    // refreshed until it shows the script that npm runs.
+    std::optional<AppModel::Row> modelShowingScript(const ChildProcess& script, uint16_t port,
+                                                    std::set<std::string>& published) {
+        clock->setNow(Date::now().adding(AppModel::settleAge + 1));
+        makeModel(Language::portuguese, liveRegistry(true));
+        model->setOnChange([&published](const std::vector<AppModel::Row>& rows) {
+            for (const auto& row : rows)
+                if (inProject(row.item.signature)) published.insert(row.id());
+        });
+        std::optional<AppModel::Row> row;
+        runUntil(
+            [&] {
+                if (!finish(model->refresh())) return false;
+                row = rowOnPort(port);
+                return row && row->item.root && row->item.root->pid == script.pid();
+            },
+            patience);
+        if (row && row->item.root && row->item.root->pid == script.pid()) return row;
+        return std::nullopt;
+    }
 };
 
 TEST_F(ModelWithProcesses, RunningServerIsARowThatStaysKnownOnceStopped) {
@@ -167,47 +224,21 @@ TEST_F(ModelWithProcesses, PinnedServerStopsAndStartsAgainFromItsPinUnderTheSame
 TEST_F(ModelWithProcesses, StoppedDevScriptLeavesNoItemOfTheServerThatOutlivesIt) {
     std::string npm = program("npm");
     if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
-    writeFile(folder / ".npmrc", "update-notifier=false\nfund=false\naudit=false\n");
-    writeFile(folder / "web/package.json", R"({"name":"loja-web","scripts":{"dev":"node server.js"}})");
-    writeFile(folder / "web/server.js", "require('http').createServer((q, r) => r.end('ok'))"
-                                        ".listen(Number(process.env.PORT), '127.0.0.1');\n"
-                                        "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
-    // The rows, snapshots and history entries of the project: other programs' items are not looked at.
-    auto inProject = [](const ProcessSignature& signature) { return signature.workingDirectory == "~/web"; };
+    writeGracefulProject("loja-web");
 
     for (bool throughGroup : {false, true}) {
         SCOPED_TRACE(throughGroup ? "stopped with its group" : "stopped on its own");
         uint16_t port = freePort();
-        ChildProcess script({.program = npm,
-                             .arguments = {"npm", "run", "dev"},
-                             .environment = {{"PORT", std::to_string(port)}},
-                             .directory = folder / "web",
-                             .ownGroup = true});
+        ChildProcess script = runDev(npm, port);
         ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
-        clock->setNow(Date::now().adding(AppModel::settleAge + 1));
-        makeModel(Language::portuguese, liveRegistry(true));
         std::set<std::string> published; // ids of the project's rows in every list the model published
-        model->setOnChange([&](const std::vector<AppModel::Row>& rows) {
-            for (const auto& row : rows)
-                if (inProject(row.item.signature)) published.insert(row.id());
-        });
-
-        std::optional<AppModel::Row> row;
-        ASSERT_TRUE(runUntil(
-            [&] {
-                if (!finish(model->refresh())) return false;
-                row = rowOnPort(port);
-                return row && row->item.root && row->item.root->pid == script.pid();
-            },
-            patience));
+        auto row = modelShowingScript(script, port, published);
+        ASSERT_TRUE(row);
         ASSERT_EQ(row->title, "loja-web (dev)");
         ASSERT_EQ(row->phase, AppModel::Phase::running());
         const std::set<std::string> only{row->id()};
         const std::vector<ProcessReference> members = row->item.members;
-        auto serving = [&] {
-            return std::any_of(members.begin(), members.end(),
-                               [](const ProcessReference& member) { return ProcessTerminator::isAlive(member); });
-        };
+        auto serving = [&] { return anyAlive(members); };
 
         std::optional<Uuid> group = throughGroup ? model->createGroup(row->id()) : std::nullopt;
         ASSERT_EQ(group.has_value(), throughGroup);
@@ -237,15 +268,9 @@ TEST_F(ModelWithProcesses, StoppedDevScriptLeavesNoItemOfTheServerThatOutlivesIt
             EXPECT_EQ(left->phase, AppModel::Phase::stopped());
         }
 
-        std::set<std::string> known;
-        for (const auto& [id, item] : AppModelProbe::known(*model))
-            if (inProject(item.signature)) known.insert(id);
-        EXPECT_EQ(known, only);
+        EXPECT_EQ(knownInProject(), only);
         EXPECT_EQ(published, only);
-        std::set<std::string> history;
-        for (const auto& [id, entry] : savedData().history)
-            if (inProject(entry.item.signature)) history.insert(id);
-        EXPECT_EQ(history, only);
+        EXPECT_EQ(historyOfProject(), only);
     }
 }
 
@@ -254,41 +279,17 @@ TEST_F(ModelWithProcesses, StoppedDevScriptLeavesNoItemOfTheServerThatOutlivesIt
 TEST_F(ModelWithProcesses, InterruptedDevScriptStaysOneItemWhileItsServerCloses) {
     std::string npm = program("npm");
     if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
-    writeFile(folder / ".npmrc", "update-notifier=false\nfund=false\naudit=false\n");
-    writeFile(folder / "web/package.json", R"({"name":"web","scripts":{"dev":"node server.js"}})");
-    writeFile(folder / "web/server.js", "require('http').createServer((q, r) => r.end('ok'))"
-                                        ".listen(Number(process.env.PORT), '127.0.0.1');\n"
-                                        "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
-    auto inProject = [](const ProcessSignature& signature) { return signature.workingDirectory == "~/web"; };
+    writeGracefulProject("web");
     uint16_t port = freePort();
-    ChildProcess script({.program = npm,
-                         .arguments = {"npm", "run", "dev"},
-                         .environment = {{"PORT", std::to_string(port)}},
-                         .directory = folder / "web",
-                         .ownGroup = true});
+    ChildProcess script = runDev(npm, port);
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
-    clock->setNow(Date::now().adding(AppModel::settleAge + 1));
-    makeModel(Language::portuguese, liveRegistry(true));
     std::set<std::string> published;
-    model->setOnChange([&](const std::vector<AppModel::Row>& rows) {
-        for (const auto& row : rows)
-            if (inProject(row.item.signature)) published.insert(row.id());
-    });
-    std::optional<AppModel::Row> row;
-    ASSERT_TRUE(runUntil(
-        [&] {
-            if (!finish(model->refresh())) return false;
-            row = rowOnPort(port);
-            return row && row->item.root && row->item.root->pid == script.pid();
-        },
-        patience));
+    auto row = modelShowingScript(script, port, published);
+    ASSERT_TRUE(row);
     ASSERT_EQ(row->title, "web (dev)");
     const std::set<std::string> only{row->id()};
     const std::vector<ProcessReference> members = row->item.members;
-    auto serving = [&] {
-        return std::any_of(members.begin(), members.end(),
-                           [](const ProcessReference& member) { return ProcessTerminator::isAlive(member); });
-    };
+    auto serving = [&] { return anyAlive(members); };
 
     ASSERT_EQ(::kill(-script.pid(), SIGTERM), 0);
     script.wait();
@@ -317,15 +318,9 @@ TEST_F(ModelWithProcesses, InterruptedDevScriptStaysOneItemWhileItsServerCloses)
         EXPECT_EQ(left->phase, AppModel::Phase::stopped());
     }
 
-    std::set<std::string> known;
-    for (const auto& [id, item] : AppModelProbe::known(*model))
-        if (inProject(item.signature)) known.insert(id);
-    EXPECT_EQ(known, only);
+    EXPECT_EQ(knownInProject(), only);
     EXPECT_EQ(published, only);
-    std::set<std::string> history;
-    for (const auto& [id, entry] : savedData().history)
-        if (inProject(entry.item.signature)) history.insert(id);
-    EXPECT_EQ(history, only);
+    EXPECT_EQ(historyOfProject(), only);
 }
 
 // Restarted from its terminal, the server runs again under the same id, less than the settle age ago.

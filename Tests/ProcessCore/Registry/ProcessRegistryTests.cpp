@@ -264,11 +264,7 @@ TEST(ProcessRegistry, WhatOutlivesTheRootOfAnItemStaysThatItemAndJoinsItWhenItIs
 
     ::kill(shell.pid(), SIGKILL);
     shell.wait();
-    // The sleeper keeps the shell's group, and so its number, until it is ended here.
-    struct EndGroup {
-        pid_t group;
-        ~EndGroup() { ::kill(-group, SIGKILL); }
-    } endLeftover{shell.pid()};
+    LeftoverGroup leftover{shell.pid()};
     snapshot = registry.refresh();
     ASSERT_EQ(snapshot.items.size(), 1u);
     EXPECT_EQ(snapshot.items[0].id, id);

@@ -90,6 +90,15 @@ protected:
                                            ".listen(Number(process.env.PORT), '127.0.0.1');\n");
     }
 
+    // A node project whose dev server, as many do, ends gracefully: it keeps serving for 3 s after SIGTERM.
+    void writeGracefulProject(const std::string& project) {
+        home.write(project + "/package.json",
+                   R"({"name": ")" + project + R"(", "private": true, "scripts": {"dev": "node server.js"}})");
+        home.write(project + "/server.js", "require('http').createServer((q, r) => r.end('ok'))"
+                                           ".listen(Number(process.env.PORT), '127.0.0.1');\n"
+                                           "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
+    }
+
     // Starts the stopped item through the registry; the item it becomes once it listens on the port again.
     std::optional<DetectedItem> startAgain(const DetectedItem& item, uint16_t port) {
         registry->start(item);
@@ -391,10 +400,7 @@ TEST_F(RegistryWithProcesses, RefreshCompletesWhileAStopWaitsOutItsGracePeriod) 
 TEST_F(RegistryWithProcesses, ServerOfAScriptStaysItsItemWhenItsPackageManagerIsStoppedOrCrashes) {
     std::string npm = program("npm");
     if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
-    home.write("web/package.json", R"({"name": "web", "private": true, "scripts": {"dev": "node server.js"}})");
-    home.write("web/server.js", "require('http').createServer((q, r) => r.end('ok'))"
-                                ".listen(Number(process.env.PORT), '127.0.0.1');\n"
-                                "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
+    writeGracefulProject("web");
     home.write("crash/package.json", R"({"name": "crash", "private": true, "scripts": {"dev": "node server.js"}})");
     writeServerScript("crash");
     uint16_t port = freePort();
@@ -419,11 +425,7 @@ TEST_F(RegistryWithProcesses, ServerOfAScriptStaysItsItemWhenItsPackageManagerIs
     // Nobody stops this one: its package manager just dies.
     ::kill(crashing.pid(), SIGKILL);
     crashing.wait();
-    // What npm left keeps its group, and so its number, until it is ended here.
-    struct EndGroup {
-        pid_t group;
-        ~EndGroup() { ::kill(-group, SIGKILL); }
-    } endLeftover{crashing.pid()};
+    LeftoverGroup leftover{crashing.pid()};
     auto ownItem = [&](const RegistrySnapshot& snapshot) -> const DetectedItem* {
         for (const auto& found : snapshot.items)
             if (hasMember(found, orphan)) return &found;
@@ -494,10 +496,7 @@ TEST_F(RegistryWithProcesses, ServerOfAScriptStaysItsItemWhenItsPackageManagerIs
 TEST_F(RegistryWithProcesses, ServerThatOutlivesAnInterruptedScriptStaysTheScriptsItemUntilItEnds) {
     std::string npm = program("npm");
     if (npm.empty() || program("node").empty()) GTEST_SKIP() << "node and npm are not installed";
-    home.write("web/package.json", R"({"name": "web", "private": true, "scripts": {"dev": "node server.js"}})");
-    home.write("web/server.js", "require('http').createServer((q, r) => r.end('ok'))"
-                                ".listen(Number(process.env.PORT), '127.0.0.1');\n"
-                                "process.on('SIGTERM', () => setTimeout(() => process.exit(0), 3000));\n");
+    writeGracefulProject("web");
     uint16_t port = freePort();
     ChildProcess script({.program = npm,
                          .arguments = {"npm", "run", "dev"},

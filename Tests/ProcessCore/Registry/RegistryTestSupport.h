@@ -8,6 +8,7 @@
 #include "Support/TemporaryFolder.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/file.h>
@@ -30,6 +31,13 @@ namespace ruvo::testing {
 
 // How long these tests wait for what they started: npm and login shells can be slow on a busy machine.
 inline constexpr std::chrono::seconds patience{20};
+
+// Kills a process group when the scope ends: what a test's child left in its group once the child
+// itself was collected. The group keeps its number while anything is left in it.
+struct LeftoverGroup {
+    pid_t group;
+    ~LeftoverGroup() { ::kill(-group, SIGKILL); }
+};
 
 // A unique temporary folder that stands in for the user's home: HOME and the XDG folders point
 // into it until it goes away.
