@@ -58,17 +58,24 @@ protected:
     }
     static bool inProject(const ProcessSignature& signature) { return signature.workingDirectory == "~/web"; }
     // The project's ids among the items the model knows, and in the stored history.
-    std::set<std::string> knownInProject() {
+    // Once the server has ended: the script's item, stopped, is the project's only one in the rows
+    // listed after each refresh, in every list published, among the known items and in the history.
+    void expectOnlyTheScriptsItem(const std::string& id, const std::set<std::string>& listed,
+                                  const std::set<std::string>& published) {
+        const std::set<std::string> only{id};
+        EXPECT_EQ(listed, only);
+        EXPECT_EQ(published, only);
+        if (auto left = rowOf(id)) {
+            EXPECT_EQ(left->phase, AppModel::Phase::stopped());
+        }
         std::set<std::string> known;
-        for (const auto& [id, item] : AppModelProbe::known(*model))
-            if (inProject(item.signature)) known.insert(id);
-        return known;
-    }
-    std::set<std::string> historyOfProject() {
+        for (const auto& [knownID, item] : AppModelProbe::known(*model))
+            if (inProject(item.signature)) known.insert(knownID);
+        EXPECT_EQ(known, only);
         std::set<std::string> history;
-        for (const auto& [id, entry] : savedData().history)
-            if (inProject(entry.item.signature)) history.insert(id);
-        return history;
+        for (const auto& [entryID, entry] : savedData().history)
+            if (inProject(entry.item.signature)) history.insert(entryID);
+        EXPECT_EQ(history, only);
     }
     // `npm run dev` in the project, with its PORT.
     ChildProcess runDev(const std::string& npm, uint16_t port) {
@@ -236,7 +243,6 @@ TEST_F(ModelWithProcesses, StoppedDevScriptLeavesNoItemOfTheServerThatOutlivesIt
         ASSERT_TRUE(row);
         ASSERT_EQ(row->title, "loja-web (dev)");
         ASSERT_EQ(row->phase, AppModel::Phase::running());
-        const std::set<std::string> only{row->id()};
         const std::vector<ProcessReference> members = row->item.members;
         auto serving = [&] { return anyAlive(members); };
 
@@ -262,15 +268,8 @@ TEST_F(ModelWithProcesses, StoppedDevScriptLeavesNoItemOfTheServerThatOutlivesIt
         }
         ASSERT_TRUE(ended) << "the server did not end";
         EXPECT_TRUE(eventually([&] { return script.hasEnded() && !accepts(port); }, patience));
-        EXPECT_EQ(listed, only);
         EXPECT_EQ(shownStopped, 0);
-        if (auto left = rowOf(row->id())) {
-            EXPECT_EQ(left->phase, AppModel::Phase::stopped());
-        }
-
-        EXPECT_EQ(knownInProject(), only);
-        EXPECT_EQ(published, only);
-        EXPECT_EQ(historyOfProject(), only);
+        expectOnlyTheScriptsItem(row->id(), listed, published);
     }
 }
 
@@ -287,7 +286,6 @@ TEST_F(ModelWithProcesses, InterruptedDevScriptStaysOneItemWhileItsServerCloses)
     auto row = modelShowingScript(script, port, published);
     ASSERT_TRUE(row);
     ASSERT_EQ(row->title, "web (dev)");
-    const std::set<std::string> only{row->id()};
     const std::vector<ProcessReference> members = row->item.members;
     auto serving = [&] { return anyAlive(members); };
 
@@ -313,14 +311,7 @@ TEST_F(ModelWithProcesses, InterruptedDevScriptStaysOneItemWhileItsServerCloses)
     ASSERT_TRUE(finish(model->refresh()));
     for (const auto& current : model->rows())
         if (inProject(current.item.signature)) listed.insert(current.id());
-    EXPECT_EQ(listed, only);
-    if (auto left = rowOf(row->id())) {
-        EXPECT_EQ(left->phase, AppModel::Phase::stopped());
-    }
-
-    EXPECT_EQ(knownInProject(), only);
-    EXPECT_EQ(published, only);
-    EXPECT_EQ(historyOfProject(), only);
+    expectOnlyTheScriptsItem(row->id(), listed, published);
 }
 
 // Restarted from its terminal, the server runs again under the same id, less than the settle age ago.
