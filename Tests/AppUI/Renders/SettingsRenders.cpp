@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <fstream>
 #include <system_error>
 
 namespace ruvo {
@@ -31,13 +32,16 @@ public:
 // The form with what it needs, kept alive as long as the picture is.
 class SettingsScene : public QWidget {
 public:
-    SettingsScene(renders::Context& context, Language language, bool changed)
-        : preferences_(Preferences(folder_.filePath("preferences.json").toStdString())),
-          hotKeys_(preferences_, nullptr) {
+    // `stored`: false when the preferences cannot be written, as when a file stands where their
+    // folder must be made.
+    SettingsScene(renders::Context& context, Language language, bool changed, bool stored = true)
+        : preferences_(Preferences(blocked(folder_, !stored) + "/preferences.json")), hotKeys_(preferences_, nullptr) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         AppLanguage atLaunch = language == Language::english ? AppLanguage::english : AppLanguage::portuguese;
-        preferences_.preferences().set("AppleLanguages", nlohmann::json::array({std::string(rawValue(atLaunch))}));
+        // Preferences that cannot be written hold no language: the application started on the automatic one.
+        if (!preferences_.preferences().set("AppleLanguages", nlohmann::json::array({std::string(rawValue(atLaunch))})))
+            atLaunch = AppLanguage::automatic;
         model_ = testing::bareModel(Preferences(folder_.filePath("model.json").toStdString()), language);
         views_ = std::make_unique<ViewContext>(*model_, context.timeline);
         view_ = new SettingsView(*views_, {preferences_, login_, hotKeys_, atLaunch, [] {}});
@@ -52,7 +56,16 @@ public:
 
     ~SettingsScene() override { delete view_; }
 
+    // As the user picks it from the list.
+    void chooseLanguage(int index) { emit view_->languagePicker()->activated(index); }
+
 private:
+    static std::string blocked(const QTemporaryDir& folder, bool blocked) {
+        std::string path = folder.filePath("config").toStdString();
+        if (blocked) std::ofstream(path) << "not a folder";
+        return path;
+    }
+
     QTemporaryDir folder_;
     ObservedPreferences preferences_;
     GlobalHotKeys hotKeys_;
@@ -65,6 +78,15 @@ private:
 renders::State settings(std::string name, Language language, bool changed) {
     return renders::State{std::move(name), [language, changed](renders::Context& context) -> std::unique_ptr<QWidget> {
                               return std::make_unique<SettingsScene>(context, language, changed);
+                          }};
+}
+
+// A language chosen that the preferences cannot store: said under the picker, which keeps the stored one.
+RUVO_RENDER(settingsLanguageNotStored) {
+    return renders::State{"settings-language-not-stored", [](renders::Context& context) -> std::unique_ptr<QWidget> {
+                              auto scene = std::make_unique<SettingsScene>(context, Language::portuguese, false, false);
+                              scene->chooseLanguage(1); // "Português (Brasil)"
+                              return scene;
                           }};
 }
 
