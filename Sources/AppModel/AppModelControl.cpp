@@ -2,6 +2,7 @@
 // and a refusal or failure becomes the row's error.
 #include "AppModel/AppModel.h"
 
+#include "AppModel/FailureOf.h"
 #include "AppModel/ModelLog.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -9,20 +10,7 @@
 namespace ruvo {
 namespace {
 
-// What the registry threw, or nothing when it carried the request out. The row shows only that it
-// failed; the message goes to the log.
-template <typename Request>
-std::optional<std::string> failureOf(Request&& request) {
-    try {
-        request();
-        return std::nullopt;
-    } catch (const std::exception& error) {
-        return std::string(error.what());
-    } catch (...) {
-        return std::string("unknown exception");
-    }
-}
-
+// The row shows only that a request failed; the message goes to the log.
 void logFailure(const char* request, const std::string& id, const std::string& message) {
     // Quoted by the stream, so that neither an id nor a message can forge log lines.
     qCWarning(modelLog).nospace() << request << " of " << QString::fromStdString(id)

@@ -1,25 +1,9 @@
 #include "AppModel/BackgroundWriter.h"
 
+#include "AppModel/FailureOf.h"
 #include "AppModel/ModelLog.h"
 
-#include <optional>
-
 namespace ruvo {
-namespace {
-
-// Why the write failed, or nothing when it succeeded.
-std::optional<QString> attempt(const std::function<void()>& write) {
-    try {
-        write();
-        return std::nullopt;
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QString();
-    }
-}
-
-} // namespace
 
 BackgroundWriter::BackgroundWriter(std::chrono::milliseconds retryInterval)
     : retryInterval_(retryInterval), thread_([this](std::stop_token stop) { run(stop); }) {}
@@ -70,17 +54,12 @@ void BackgroundWriter::run(std::stop_token stop) {
         retry_ = nullptr;
         busy_ = true;
         lock.unlock();
-        auto failure = attempt(write);
+        auto failure = failureOf(write);
         lock.lock();
         busy_ = false;
         if (failure) {
             // Said once, not at every attempt.
-            if (!failing_) {
-                if (failure->isEmpty())
-                    qCWarning(modelLog, "background write failed");
-                else
-                    qCWarning(modelLog) << "background write failed:" << *failure;
-            }
+            if (!failing_) qCWarning(modelLog) << "background write failed:" << QString::fromStdString(*failure);
             failing_ = true;
             // At a stop that was the last attempt.
             if (!stopping) {
