@@ -375,6 +375,16 @@ protected:
         });
     }
 
+    // The application publishes one running item, and the widget, started after it, shows it.
+    void showOneRunningItem() {
+        registry->setItems({makeItem("api")});
+        startBridge();
+        refresh();
+        host.start();
+        ASSERT_EQ(shownStatus(), Status::running);
+        ASSERT_EQ(shownItems(), 1u);
+    }
+
     void startBridge() {
         WidgetBridgeOptions options;
         options.clock = time;
@@ -424,12 +434,7 @@ TEST_F(WidgetBesideTheBridgeTest, AtStartTheWidgetShowsThatNothingRunsInsteadOfT
 }
 
 TEST_F(WidgetBesideTheBridgeTest, AfterTheApplicationStoodStillPastTheTimeOutTheWidgetShowsItAgainAtItsNextHeartbeat) {
-    registry->setItems({makeItem("api")});
-    startBridge();
-    refresh();
-    host.start();
-    ASSERT_EQ(shownStatus(), Status::running);
-    ASSERT_EQ(shownItems(), 1u);
+    ASSERT_NO_FATAL_FAILURE(showOneRunningItem());
     ASSERT_EQ(reloads, 1);
 
     // The widget sees the heartbeat turn 90 s old during the stop, and says the application is closed.
@@ -446,11 +451,7 @@ TEST_F(WidgetBesideTheBridgeTest, AfterTheApplicationStoodStillPastTheTimeOutThe
 }
 
 TEST_F(WidgetBesideTheBridgeTest, AHeartbeatWrittenAfterOneThatFailedAsksTheWidgetToLookAgain) {
-    registry->setItems({makeItem("api")});
-    startBridge();
-    refresh();
-    host.start();
-    ASSERT_EQ(shownStatus(), Status::running);
+    ASSERT_NO_FATAL_FAILURE(showOneRunningItem());
     ASSERT_EQ(reloads, 1);
 
     // Something that is not a file where the heartbeat goes: the next one fails, and the widget, looking meanwhile

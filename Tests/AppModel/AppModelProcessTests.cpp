@@ -43,6 +43,15 @@ protected:
         return std::nullopt;
     }
 
+    // A model over the listening servers, past the settle age of the server already serving on the
+    // port; its row there, if any.
+    std::optional<AppModel::Row> modelShowingServer(uint16_t port, std::shared_ptr<ModelRegistry> registry) {
+        clock->setNow(Date::now().adding(AppModel::settleAge + 1));
+        makeModel(Language::portuguese, std::move(registry));
+        refresh();
+        return rowOnPort(port);
+    }
+
     // A node project in "~/web" whose dev server, as many do, ends gracefully: it keeps serving for
     // 3 s after SIGTERM.
     void writeGracefulProject(const std::string& name) {
@@ -155,11 +164,8 @@ TEST_F(ModelWithProcesses, PinnedServerStopsAndStartsAgainFromItsPinUnderTheSame
     uint16_t port = freePort();
     ChildProcess server = httpServer(python3, port);
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
-    clock->setNow(Date::now().adding(AppModel::settleAge + 1));
     auto registry = liveRegistry();
-    makeModel(Language::portuguese, registry);
-    refresh();
-    auto row = rowOnPort(port);
+    auto row = modelShowingServer(port, registry);
     ASSERT_TRUE(row);
     std::string id = row->id();
 
@@ -321,10 +327,7 @@ TEST_F(ModelWithProcesses, StopOfAServerStartedAgainMomentsAgoStopsIt) {
     uint16_t port = freePort();
     ChildProcess server = httpServer(python3, port);
     ASSERT_TRUE(eventually([&] { return accepts(port); }, patience));
-    clock->setNow(Date::now().adding(AppModel::settleAge + 1));
-    makeModel(Language::portuguese, liveRegistry());
-    refresh();
-    auto row = rowOnPort(port);
+    auto row = modelShowingServer(port, liveRegistry());
     ASSERT_TRUE(row);
     ASSERT_EQ(row->phase, AppModel::Phase::running());
     const std::string id = row->id();
