@@ -8,7 +8,7 @@
 // preferences, as the settings window does), "toggle", "where", "ping", "quit".
 // With "view" it shows the panel's own view over one running server, "web": "row" and "button" are then its row
 // and the row's switch, "header" the view's title, and "stopped <id>" is reported as the registry is asked to stop
-// an item.
+// an item; "switch enter", "switch press" and "switch release" tell what of the pointer reached the switch.
 // Usage: ruvo_desktop_panel_probe <preferences file> <store file> [view]
 
 #include "App/DesktopPanel.h"
@@ -56,6 +56,22 @@ private:
     LinkFocusState& focus_;
 };
 
+// Says what of the pointer reaches a row's switch, so that a click that did not arrive shows where it was lost.
+class SwitchWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!qobject_cast<MiniSwitch*>(watched)) return false;
+        switch (event->type()) {
+        case QEvent::Enter: say("switch enter"); break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: say("switch press"); break;
+        case QEvent::MouseButtonRelease: say("switch release"); break;
+        default: break;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,9 +89,11 @@ int main(int argc, char** argv) {
     if (realView) items.push_back(testing::makeItem("web", ProcessCategory::server, 4242, {3000}));
     std::unique_ptr<AppModel> model = probe.make(std::move(items));
     AnimationTimeline timeline;
+    SwitchWatch switchWatch;
     if (realView) {
         model->start();
         probe.reportStops();
+        application.installEventFilter(&switchWatch);
     }
 
     QPointer<QPushButton> button;
@@ -142,7 +160,7 @@ int main(int argc, char** argv) {
             if (button) say("button " + place(button));
             if (row) say("row " + place(row));
         } else if (command == "ping") {
-            say("pong");
+            testing::answerPing();
         } else if (command == "quit") {
             QApplication::quit();
         }

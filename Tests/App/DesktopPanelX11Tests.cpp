@@ -328,10 +328,18 @@ TEST_F(DesktopPanelX11Test, OverThePanelsOwnViewARowHoldsTheWindowStillItsSwitch
     button = reported(*panel, "button");
     ASSERT_GT(button.width, 0);
 
-    // The switch, with a press that moves 3 points: the server is asked to stop.
+    // The switch, with a press that moves 3 points: the server is asked to stop. The pointer is on it first, so
+    // that the press comes once everything before it has been handled.
+    const long entered = testing::count(panel->lines(), "switch enter");
+    ASSERT_TRUE(
+        session->run("xdotool", {"mousemove", QString::number(button.centerX()), QString::number(button.centerY())}));
+    ASSERT_TRUE(panel->waitFor([&](const Lines& lines) { return testing::count(lines, "switch enter") > entered; }))
+        << ::testing::PrintToString(panel->lines());
     ASSERT_TRUE(drag(button.centerX(), button.centerY(), button.centerX() + 3, button.centerY()));
     EXPECT_TRUE(panel->waitFor([](const Lines& lines) { return startingWith(lines, "stopped ") == 1; }))
         << ::testing::PrintToString(panel->lines());
+    EXPECT_EQ(testing::count(panel->lines(), "switch press"), 1);
+    EXPECT_EQ(testing::count(panel->lines(), "switch release"), 1);
     EXPECT_EQ(frameOf(window), firstFrame);
 
     // The header is no row: it moves the window.
