@@ -146,10 +146,18 @@ public:
     QProcessEnvironment environment() const { return environment_; }
     xcb_connection_t* connection() const { return connection_; }
 
-    // The tray icon of the process once the tray has embedded it: a viewable window of it inside
-    // the tray's window.
+    // The tray icon of the process once the tray has embedded it and laid it out: a viewable window of it inside
+    // the tray's window, and within its bounds. Just embedded, an icon sits across the tray's corner until the tray
+    // places it; a click there reaches nothing.
     std::optional<Rect> trayIcon(qint64 pid) {
-        return find([&](xcb_window_t window, bool insideTray) { return insideTray && ownedBy(window, pid); });
+        auto icon = find([&](xcb_window_t window, bool insideTray) { return insideTray && ownedBy(window, pid); });
+        auto tray = find([&](xcb_window_t window, bool insideTray) {
+            return !insideTray && text(window, "WM_CLASS").find("trayer") != std::string::npos;
+        });
+        if (!icon || !tray || icon->x < tray->x || icon->y < tray->y || icon->right() > tray->right() ||
+            icon->bottom() > tray->bottom())
+            return std::nullopt;
+        return icon;
     }
 
     // A viewable window of the process with that title, outside the tray.
