@@ -65,16 +65,10 @@ void WidgetBridge::start() {
         return;
     }
     if (observer_ || heartbeatTask_) return;
+    // The observer's thread is joined before the bridge goes, so it may call the bridge.
+    observer_ = std::make_unique<DarwinNotificationObserver>(std::string(SharedConstants::commandNotification),
+                                                             [this] { commandsPosted(); });
     QPointer<WidgetBridge> self(this);
-    observer_ = std::make_unique<DarwinNotificationObserver>(std::string(SharedConstants::commandNotification), [self] {
-        // On the observer's thread: only hand over to the main thread.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (self) self->handleCommands();
-            },
-            Qt::QueuedConnection);
-    });
     heartbeatTask_ = std::make_shared<Cancellation>();
     heartbeat(self, *store_, clock_, heartbeatTask_);
 }
@@ -170,21 +164,48 @@ void WidgetBridge::publish() {
     reloadTimelines_();
 }
 
+void WidgetBridge::commandsPosted() {
+    if (commandReadQueued_->exchange(true)) return;
+    // Handed to the main thread; dropped there if the bridge has gone by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A notification from now on may bring a command this read misses, so it asks for another.
+            commandReadQueued_->store(false);
+            handleCommands();
+        },
+        Qt::QueuedConnection);
+}
+
 QCoro::Task<> WidgetBridge::handleCommands() {
     if (!store_) co_return;
+    if (handlingCommands_) {
+        commandsAskedAgain_ = true;
+        co_return;
+    }
+    handlingCommands_ = true;
     QPointer<WidgetBridge> self(this);
     QPointer<AppModel> model(&model_);
-    auto commands = store_->drainCommands([](const std::string& name) {
-        qCWarning(widgetLog, "widget command file %s is larger than %zu bytes; removed unread",
-                  qUtf8Printable(loggedText(name)), SharedStore::maximumCommandSize);
-    });
-    for (auto& command : commands) {
-        qCInfo(widgetLog, "widget command %s %s", WidgetCommand::rawValue(command.action).data(),
-               qUtf8Printable(loggedText(command.itemID)));
-        auto applying = applyWidgetCommand(model, std::move(command));
-        co_await applying;
-        if (!self) co_return;
+    try {
+        do {
+            commandsAskedAgain_ = false;
+            ++commandReads_;
+            auto commands = store_->drainCommands([](const std::string& name) {
+                qCWarning(widgetLog, "widget command file %s is larger than %zu bytes; removed unread",
+                          qUtf8Printable(loggedText(name)), SharedStore::maximumCommandSize);
+            });
+            for (auto& command : commands) {
+                qCInfo(widgetLog, "widget command %s %s", WidgetCommand::rawValue(command.action).data(),
+                       qUtf8Printable(loggedText(command.itemID)));
+                auto applying = applyWidgetCommand(model, std::move(command));
+                co_await applying;
+                if (!self) co_return;
+            }
+        } while (commandsAskedAgain_);
+    } catch (const std::exception& error) {
+        qCCritical(widgetLog, "reading the widget's commands failed: %s", error.what());
     }
+    handlingCommands_ = false;
 }
 
 bool WidgetBridge::focusSession(const std::string& id) {

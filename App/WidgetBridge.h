@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,12 @@ public:
     // Writes the snapshot when its content differs from the last one written; a write that failed
     // counts as not written, so the same content is tried again at the next publication or beat.
     void publish();
+    // What the widget's command notification does, on whichever thread it is told: asks the main thread to read the
+    // commands folder. A flood costs one read per turn of the loop: while a read waits for its turn, more
+    // notifications add nothing, and one that comes while commands are being run asks for one more read after them.
+    void commandsPosted();
+    // How many times the commands folder was read.
+    int commandReads() const { return commandReads_; }
     // Brings the terminal of the Claude Code session with this link key to the front; true only
     // when an application was activated.
     bool focusSession(const std::string& id);
@@ -63,6 +70,8 @@ public:
 
 private:
     WidgetSnapshot makeSnapshot() const;
+    // Reads the commands folder and runs what it holds, again while more was asked for meanwhile; a call while that
+    // goes on only asks for the one more.
     QCoro::Task<> handleCommands();
     static QCoro::Task<> heartbeat(QPointer<WidgetBridge> bridge, SharedStore store, std::shared_ptr<ModelClock> clock,
                                    std::shared_ptr<Cancellation> cancellation);
@@ -75,6 +84,11 @@ private:
     std::unique_ptr<DarwinNotificationObserver> observer_;
     std::shared_ptr<Cancellation> heartbeatTask_;
     std::optional<WidgetSnapshot> lastPublished_;
+    // A read handed to the main thread that has not begun; shared with the notification's thread.
+    const std::shared_ptr<std::atomic<bool>> commandReadQueued_ = std::make_shared<std::atomic<bool>>(false);
+    bool handlingCommands_ = false;
+    bool commandsAskedAgain_ = false;
+    int commandReads_ = 0;
     bool publicationPending_ = false;     // the last write failed
     std::optional<double> lastHeartbeat_; // on the clock's uptime, which counts a suspend
     bool heartbeatFailed_ = false;

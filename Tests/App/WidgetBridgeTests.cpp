@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ruvo {
@@ -246,6 +248,84 @@ TEST_F(WidgetBridgeTest, CommandsLeftWhileNotRunningRunOnceAtStart) {
     clock->advance(30);
     testing::runUntil([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_EQ(registry->stopped().size(), 1u);
+}
+
+TEST_F(WidgetBridgeTest, AFloodOfNotificationsCostsOneReadOfTheFolderAndMissesNoCommand) {
+    registry->setItems({makeItem("a")});
+    makeBridge();
+    refresh();
+    bridge->start();
+    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+    const int reads = bridge->commandReads();
+
+    // As the notification's thread tells them, all before the main thread turns again; a command comes mid-flood.
+    std::string a = makeItem("a").id;
+    std::thread flood([&] {
+        for (int i = 0; i < 100000; ++i) {
+            if (i == 50000) enqueue(a, WidgetCommand::Action::stop, 1000);
+            bridge->commandsPosted();
+        }
+    });
+    flood.join();
+    ASSERT_TRUE(testing::runUntil([&] { return registry->stopped().size() == 1; }));
+    // Whatever the flood handed to the main thread has run by now.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registry->stopped(), std::vector<std::string>{a});
+    EXPECT_EQ(bridge->commandReads() - reads, 1);
+    EXPECT_TRUE(commandsFolderEmpty());
+}
+
+TEST_F(WidgetBridgeTest, ANotificationWhileCommandsRunIsReadOnceTheyHaveRun) {
+    registry->setItems({makeItem("a"), makeItem("b")});
+    makeBridge();
+    refresh();
+    bridge->start();
+    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+
+    std::string a = makeItem("a").id, b = makeItem("b").id;
+    registry->holdControl(true);
+    enqueue(a, WidgetCommand::Action::stop, 1000);
+    bridge->commandsPosted();
+    ASSERT_TRUE(testing::runUntil([&] { return registry->stopped().size() == 1; }));
+    const int reads = bridge->commandReads();
+
+    // Told while the stop of a waits: asks for one read after it, and that one finds b.
+    enqueue(b, WidgetCommand::Action::stop, 1001);
+    for (int i = 0; i < 3; ++i) bridge->commandsPosted();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bridge->commandReads(), reads);
+    EXPECT_FALSE(commandsFolderEmpty());
+
+    registry->holdControl(false);
+    ASSERT_TRUE(testing::runUntil([&] { return registry->stopped().size() == 2; }));
+    EXPECT_EQ(registry->stopped(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(bridge->commandReads(), reads + 1);
+    EXPECT_TRUE(commandsFolderEmpty());
+}
+
+TEST_F(WidgetBridgeTest, ACommandWrittenDuringAFloodOfRealNotificationsIsCarriedOut) {
+    registry->setItems({makeItem("a")});
+    makeBridge();
+    refresh();
+    bridge->start();
+    ASSERT_TRUE(bridge->isListening());
+    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+
+    std::string a = makeItem("a").id;
+    std::atomic<bool> posted{false};
+    std::thread flood([&] {
+        for (int i = 0; i < 20000; ++i) {
+            if (i == 10000) enqueue(a, WidgetCommand::Action::stop, 1000);
+            DarwinNotification::post(SharedConstants::commandNotification);
+        }
+        posted = true;
+    });
+    bool stopped =
+        testing::runUntil([&] { return posted && registry->stopped().size() == 1; }, std::chrono::seconds(60));
+    flood.join();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(registry->stopped(), std::vector<std::string>{a});
+    EXPECT_TRUE(commandsFolderEmpty());
 }
 
 TEST_F(WidgetBridgeTest, WithoutAContainerTheLinkStaysOffAndSaysSoOnce) {
