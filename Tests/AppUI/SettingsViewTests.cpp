@@ -14,17 +14,22 @@
 #include "Platform/LoginItemAutostart.h"
 #include "ProcessCore/Control/ProcessTerminator.h"
 #include "Support/Files.h"
+#include "Support/LogCapture.h"
+#include "Support/ReadOnlyFolder.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace ruvo {
@@ -335,6 +340,118 @@ TEST_F(SettingsViewTest, ALanguageThatCannotBeStoredIsSaidAndTheFormKeepsTheStor
     EXPECT_EQ(view->languagePicker()->currentText(), "English");
     EXPECT_TRUE(view->restartButton()->isVisibleTo(view.get()));
     EXPECT_EQ(languageError(), "");
+}
+
+// The form over preferences that can be read but not written, holding values that are none of the defaults.
+class SettingsNotStoredTest : public SettingsViewTest {
+protected:
+    static std::string writeStored(const std::string& path) {
+        testing::writeFile(path, R"({"stopGracePeriod": 10, "showDockIcon": true, "showDesktopPanel": true,
+                                     "desktopPanelMode": "desktop", "addItem": "Ctrl+Shift+K"})");
+        return path;
+    }
+
+    // A choice in one row of the form, what its control shows and what the file holds.
+    struct Choice {
+        std::string what; // as the log names it
+        std::function<void(SettingsView&)> make;
+        std::function<QLabel*(const SettingsView&)> line;
+        std::function<std::string(const SettingsView&)> shown;
+        std::string key;
+        std::pair<std::string, nlohmann::json> before; // shown and stored before the choice
+        std::pair<std::string, nlohmann::json> after;  // once the choice is stored
+    };
+    static std::vector<Choice> choices() {
+        auto on = [](MiniSwitch* control) { return std::string(control->isOn() ? "on" : "off"); };
+        return {
+            {"the grace period",
+             [](SettingsView& view) { choose(view.gracePeriodPicker(), 0); },
+             [](const SettingsView& view) { return view.gracePeriodErrorLine(); },
+             [](const SettingsView& view) { return view.gracePeriodPicker()->currentText().toStdString(); },
+             "stopGracePeriod",
+             {"10 s", 10},
+             {"2 s", 2}},
+            {"the taskbar icon",
+             [](SettingsView& view) { click(view.dockIconSwitch()); },
+             [](const SettingsView& view) { return view.dockIconErrorLine(); },
+             [on](const SettingsView& view) { return on(view.dockIconSwitch()); },
+             "showDockIcon",
+             {"on", true},
+             {"off", false}},
+            {"the desktop panel's mode",
+             [](SettingsView& view) { choose(view.windowModePicker(), 0); },
+             [](const SettingsView& view) { return view.desktopPanelErrorLine(); },
+             [](const SettingsView& view) { return view.windowModePicker()->currentText().toStdString(); },
+             "desktopPanelMode",
+             {"Fixa na mesa", "desktop"},
+             {"Como app", "app"}},
+            {"the desktop panel",
+             [](SettingsView& view) { click(view.desktopPanelSwitch()); },
+             [](const SettingsView& view) { return view.desktopPanelErrorLine(); },
+             [on](const SettingsView& view) { return on(view.desktopPanelSwitch()); },
+             "showDesktopPanel",
+             {"on", true},
+             {"off", false}},
+            {"the hot key",
+             [](SettingsView& view) {
+                 view.hotKeyRecorder()->startRecording();
+                 QTest::keyClick(view.hotKeyRecorder(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+             },
+             [](const SettingsView& view) { return view.hotKeyErrorLine(); },
+             [](const SettingsView& view) {
+                 return view.hotKeyRecorder()->findChild<QPushButton*>("hotKeyRecorderField")->text().toStdString();
+             },
+             "addItem",
+             {"Ctrl+Shift+K", "Ctrl+Shift+K"},
+             {"Ctrl+Alt+J", "Ctrl+Alt+J"}},
+        };
+    }
+    static std::string said(const SettingsView& view, QLabel* line) {
+        return line->isVisibleTo(&view) ? line->text().toStdString() : "";
+    }
+
+    Preferences stored{writeStored(folder / "settings/Ruvo/preferences.json")};
+    ObservedPreferences storedObserved{stored};
+    GlobalHotKeys storedKeys{storedObserved, nullptr};
+    testing::LogCapture log;
+};
+
+TEST_F(SettingsNotStoredTest, AChoiceThatCannotBeStoredIsSaidUnderItsRowAndItsControlKeepsTheStoredValue) {
+    auto view = makeViewOver(storedObserved, storedKeys, autostart);
+    for (const Choice& choice : choices()) {
+        EXPECT_EQ(choice.shown(*view), choice.before.first) << choice.what;
+        EXPECT_EQ(said(*view, choice.line(*view)), "") << choice.what;
+    }
+
+    testing::ReadOnlyFolder readOnly(folder / "settings/Ruvo");
+    ASSERT_TRUE(readOnly.holds()) << "no way to make the preferences' folder read-only here";
+    const std::string message = "Não foi possível alterar: " + stored.path();
+    for (const Choice& choice : choices()) {
+        SCOPED_TRACE(choice.what + " refused through " + readOnly.how());
+        choice.make(*view);
+        EXPECT_EQ(said(*view, choice.line(*view)), message);
+        EXPECT_EQ(choice.shown(*view), choice.before.first);
+        // After the turn on which a change made elsewhere would show.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(choice.shown(*view), choice.before.first);
+        EXPECT_EQ(stored.value(choice.key), choice.before.second);
+        EXPECT_EQ(log.count("com.kesp.ruvo.popover", "storing " + choice.what + " failed: " + stored.path()), 1);
+    }
+    EXPECT_EQ(said(*view, view->loginErrorLine()), "");
+    EXPECT_EQ(said(*view, view->languageErrorLine()), "") << "each choice is said under its own row";
+
+    // Writable again: each next choice is stored, shown, and its line goes.
+    readOnly.release();
+    for (const Choice& choice : choices()) {
+        SCOPED_TRACE(choice.what + " stored");
+        choice.make(*view);
+        EXPECT_EQ(stored.value(choice.key), choice.after.second);
+        EXPECT_EQ(said(*view, choice.line(*view)), "");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(choice.shown(*view), choice.after.first);
+    }
+    EXPECT_EQ(storedKeys.binding(AddItemShortcut::name),
+              QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_J));
 }
 
 TEST_F(SettingsViewTest, TheRecorderChangesTheStoredBinding) {

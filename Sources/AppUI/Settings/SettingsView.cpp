@@ -187,6 +187,15 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
         row->addWidget(box, 0, Qt::AlignVCenter);
         return box;
     };
+    // The line under a row that says a choice was not stored; hidden until one is not.
+    auto addErrorLine = [&](FormSection* section, const char* name) {
+        QLabel* line = textLabel(QString(), calloutSize, true, this);
+        line->setObjectName(name);
+        line->setWordWrap(true);
+        section->addLine(line);
+        line->hide();
+        return line;
+    };
     auto addSwitchRow = [&](FormSection* section, std::string_view key) {
         QHBoxLayout* row = addRow(section, key);
         auto* control = new MiniSwitch(context.timeline());
@@ -198,11 +207,9 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
     // Login and taskbar icon.
     auto* login = new FormSection;
     loginSwitch_ = addSwitchRow(login, "Abrir ao iniciar sessão");
-    loginErrorLine_ = textLabel(QString(), calloutSize, true, this);
-    loginErrorLine_->setObjectName("loginError");
-    loginErrorLine_->setWordWrap(true);
-    login->addLine(loginErrorLine_);
+    loginErrorLine_ = addErrorLine(login, "loginError");
     dockIconSwitch_ = addSwitchRow(login, "Mostrar ícone no Dock");
+    dockIconErrorLine_ = addErrorLine(login, "dockIconError");
     form->addWidget(login);
     addFooter("No Dock, clicar no ícone abre a lista e o botão direito mostra grupos e ações rápidas.", false);
 
@@ -213,6 +220,7 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
     windowModePicker_ = addPicker(modeRow, "Janela");
     windowModePicker_->addItem(uiText("Como app", text_), QString::fromUtf8(rawValue(WindowMode::app)));
     windowModePicker_->addItem(uiText("Fixa na mesa", text_), QString::fromUtf8(rawValue(WindowMode::desktop)));
+    desktopPanelErrorLine_ = addErrorLine(panel, "desktopPanelError");
     form->addWidget(panel);
     addFooter(
         "Como app, vem para frente ao ser usada e fica atrás dos outros apps depois. Fixa na mesa, fica sempre ao "
@@ -230,10 +238,7 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
     restartButton_ = new PushButton(uiText("Reiniciar agora", text_));
     restartButton_->setObjectName("restart");
     languageRow->addWidget(restartButton_, 0, Qt::AlignVCenter);
-    languageErrorLine_ = textLabel(QString(), calloutSize, true, this);
-    languageErrorLine_->setObjectName("languageError");
-    languageErrorLine_->setWordWrap(true);
-    languageSection->addLine(languageErrorLine_);
+    languageErrorLine_ = addErrorLine(languageSection, "languageError");
     form->addWidget(languageSection);
     addFooter(
         "No automático, segue o idioma do macOS; fora do português, usa inglês. A troca vale ao reiniciar o Ruvo.",
@@ -245,6 +250,7 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
     hotKeyRecorder_ = new HotKeyRecorder(services.hotKeys, AddItemShortcut::name);
     hotKeyRecorder_->setAccessibleName(uiText("Adicionar item", text_));
     hotKeyRow->addWidget(hotKeyRecorder_, 0, Qt::AlignVCenter);
+    hotKeyErrorLine_ = addErrorLine(hotKeySection, "hotKeyError");
     form->addWidget(hotKeySection);
     addFooter("Abre o painel para fixar um comando, de qualquer app.", false);
 
@@ -256,6 +262,7 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
         gracePeriodPicker_->addItem(
             QString::fromStdString(Localization::format("%lld s", text_, {std::to_string(std::llround(seconds))})),
             seconds);
+    gracePeriodErrorLine_ = addErrorLine(graceSection, "gracePeriodError");
     form->addWidget(graceSection);
     addFooter(
         "Parar envia um pedido de encerramento; o processo que não sair nesse tempo é forçado. Segurar ⌥ força na "
@@ -264,26 +271,26 @@ SettingsView::SettingsView(ViewContext& context, Services services, QWidget* par
 
     connect(loginSwitch_, &QAbstractButton::clicked, this, [this] { setLaunchAtLogin(!launchAtLogin_); });
     connect(dockIconSwitch_, &QAbstractButton::clicked, this, [this] {
-        preferences_.set(std::string(AppPreferences::showDockIconKey), !AppPreferences::showDockIcon(preferences_));
-        applyPreferences();
+        store(AppPreferences::showDockIconKey, !AppPreferences::showDockIcon(preferences_), dockIconErrorLine_,
+              "the taskbar icon");
     });
     connect(desktopPanelSwitch_, &QAbstractButton::clicked, this, [this] {
-        preferences_.set(std::string(AppPreferences::showDesktopPanelKey),
-                         !AppPreferences::showDesktopPanel(preferences_));
-        applyPreferences();
+        store(AppPreferences::showDesktopPanelKey, !AppPreferences::showDesktopPanel(preferences_),
+              desktopPanelErrorLine_, "the desktop panel");
     });
     connect(windowModePicker_, &QComboBox::activated, this, [this](int index) {
-        preferences_.set(std::string(AppPreferences::windowModeKey),
-                         windowModePicker_->itemData(index).toString().toStdString());
-        applyPreferences();
+        store(AppPreferences::windowModeKey, windowModePicker_->itemData(index).toString().toStdString(),
+              desktopPanelErrorLine_, "the desktop panel's mode");
     });
     connect(languagePicker_, &QComboBox::activated, this,
             [this](int index) { chooseLanguage(allAppLanguages.at(size_t(index))); });
     connect(restartButton_, &QAbstractButton::clicked, this, [this] { relaunch_(); });
     connect(gracePeriodPicker_, &QComboBox::activated, this, [this](int index) {
-        preferences_.set(std::string(ProcessTerminator::gracePeriodKey),
-                         gracePeriodPicker_->itemData(index).toDouble());
+        store(ProcessTerminator::gracePeriodKey, gracePeriodPicker_->itemData(index).toDouble(), gracePeriodErrorLine_,
+              "the grace period");
     });
+    connect(hotKeyRecorder_, &HotKeyRecorder::bindingStored, this,
+            [this](bool stored) { sayStored(hotKeyErrorLine_, stored, "the hot key"); });
 
     // A change may be told in the middle of another's work: it is shown on the next turn.
     connect(&observed_, &ObservedPreferences::changed, this, &SettingsView::preferenceChanged, Qt::QueuedConnection);
@@ -328,14 +335,7 @@ void SettingsView::readLoginStatus() {
 
 void SettingsView::chooseLanguage(AppLanguage language) {
     AppLanguageSetting setting(preferences_);
-    if (setting.setSelected(language)) {
-        languageError_.reset();
-    } else {
-        qCWarning(popoverLog).noquote() << "storing the language failed:"
-                                        << QString::fromStdString(preferences_.path());
-        // The file that could not be written tells the user where to look.
-        languageError_ = Localization::format("Não foi possível alterar: %@", text_, {preferences_.path()});
-    }
+    sayStored(languageErrorLine_, setting.setSelected(language), "the language");
     // A choice that was not stored would not hold at the restart.
     language_ = setting.selected();
     applyLanguage();
@@ -345,8 +345,26 @@ void SettingsView::applyLanguage() {
     languagePicker_->setCurrentIndex(
         int(std::find(allAppLanguages.begin(), allAppLanguages.end(), language_) - allAppLanguages.begin()));
     restartButton_->setVisible(language_ != languageAtLaunch_);
-    languageErrorLine_->setText(QString::fromStdString(languageError_.value_or(std::string())));
-    languageErrorLine_->setVisible(languageError_.has_value());
+}
+
+void SettingsView::store(std::string_view key, const nlohmann::json& value, QLabel* line, std::string_view what) {
+    sayStored(line, preferences_.set(std::string(key), value), what);
+    // A value that was not stored is not shown: the control goes back to what is.
+    applyPreferences();
+}
+
+void SettingsView::sayStored(QLabel* line, bool stored, std::string_view what) {
+    if (stored) {
+        line->clear();
+        line->hide();
+        return;
+    }
+    qCWarning(popoverLog).noquote() << "storing" << QString::fromUtf8(what.data(), qsizetype(what.size()))
+                                    << "failed:" << QString::fromStdString(preferences_.path());
+    // The file that could not be written tells the user where to look.
+    line->setText(
+        QString::fromStdString(Localization::format("Não foi possível alterar: %@", text_, {preferences_.path()})));
+    line->show();
 }
 
 void SettingsView::preferenceChanged(const std::string& key) {

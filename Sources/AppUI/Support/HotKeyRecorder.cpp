@@ -35,7 +35,7 @@ HotKeyRecorder::HotKeyRecorder(GlobalHotKeys& hotKeys, const HotKeyName& name, Q
     connect(field_, &QPushButton::clicked, this, [this] { recording_ ? stopRecording() : startRecording(); });
     connect(clear_, &QToolButton::clicked, this, [this] {
         stopRecording();
-        hotKeys_.setBinding(name_, std::nullopt);
+        store(std::nullopt);
     });
     connect(&hotKeys_, &GlobalHotKeys::bindingChanged, this, [this](const QString& changed) {
         if (changed.toStdString() == name_.name) apply();
@@ -84,7 +84,7 @@ void HotKeyRecorder::record(const QKeyEvent& event) {
     }
     if (modifiers == Qt::NoModifier && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
         stopRecording();
-        hotKeys_.setBinding(name_, std::nullopt);
+        store(std::nullopt);
         return;
     }
     // Shift alone (or nothing) would take a key away from typing everywhere; function keys may stand alone.
@@ -94,7 +94,13 @@ void HotKeyRecorder::record(const QKeyEvent& event) {
         return;
     }
     stopRecording();
-    hotKeys_.setBinding(name_, QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
+    store(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
+}
+
+void HotKeyRecorder::store(std::optional<QKeyCombination> binding) {
+    const bool stored = hotKeys_.setBinding(name_, binding);
+    apply();
+    emit bindingStored(stored);
 }
 
 void HotKeyRecorder::apply() {

@@ -25,12 +25,18 @@ public:
     void startRecording();
     void stopRecording();
 
+signals:
+    // After each binding the user recorded or cleared: whether the preferences took it. The control shows the
+    // stored binding either way.
+    void bindingStored(bool stored);
+
 protected:
     bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void record(const QKeyEvent& event);
+    void store(std::optional<QKeyCombination> binding);
     void apply();
 
     // Before the child widgets: making them sends events that event() reads it for.
