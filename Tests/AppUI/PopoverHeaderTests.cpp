@@ -7,8 +7,13 @@
 #include "AppUI/Views/PopoverHeader.h"
 #include "AppUI/Views/ViewContext.h"
 #include "QtApplication.h"
+#include "Support/Files.h"
+#include "Support/LogCapture.h"
+#include "Support/ReadOnlyFolder.h"
 
+#include <QAction>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -149,6 +154,32 @@ TEST_F(HeaderTest, TheMenuButtonStandsCentredOnTheLineOfTheTexts) {
              {static_cast<QWidget*>(title), static_cast<QWidget*>(summary), static_cast<QWidget*>(button)})
             EXPECT_TRUE(shown.rect().contains(part->geometry())) << part->objectName().toStdString();
     }
+}
+
+TEST_F(HeaderTest, ATaskbarIconChoiceThatCannotBeStoredIsLoggedAndTheMenuShowsTheStoredState) {
+    writeFile(preferencesPath(), R"({"showDockIcon": true})");
+    makeModel();
+    PopoverHeader& shown = makeHeader();
+    emit shown.menu()->aboutToShow();
+    QAction* dock = shown.action("Mostrar ícone no Dock");
+    ASSERT_TRUE(dock->isChecked());
+
+    LogCapture log;
+    ReadOnlyFolder readOnly(folder / "config/Ruvo");
+    ASSERT_TRUE(readOnly.holds()) << "no way to make the preferences' folder read-only here";
+    dock->trigger();
+    EXPECT_EQ(Preferences(preferencesPath()).boolean("showDockIcon"), true);
+    EXPECT_EQ(log.count("com.kesp.ruvo.popover", "storing the taskbar icon failed: " + preferencesPath()), 1)
+        << readOnly.how();
+    emit shown.menu()->aboutToShow();
+    EXPECT_TRUE(dock->isChecked());
+
+    readOnly.release();
+    dock->trigger();
+    EXPECT_EQ(Preferences(preferencesPath()).boolean("showDockIcon"), false);
+    emit shown.menu()->aboutToShow();
+    EXPECT_FALSE(dock->isChecked());
+    EXPECT_EQ(log.countContaining("com.kesp.ruvo.popover", "storing"), 1);
 }
 
 } // namespace

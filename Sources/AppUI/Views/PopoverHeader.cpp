@@ -3,6 +3,7 @@
 
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/Look.h"
+#include "AppUI/Support/PopoverLog.h"
 #include "AppUI/Support/ViewTextLine.h"
 #include "AppUI/Views/PlainButton.h"
 #include "AppUI/Views/PlainLabel.h"
@@ -76,8 +77,13 @@ PopoverHeader::PopoverHeader(ViewContext& context, Preferences preferences, Acti
     menu_->addSeparator();
     dockIcon_ = menu_->addAction(PlainText::menuTitle(Localization::text("Mostrar ícone no Dock", language)));
     dockIcon_->setCheckable(true);
-    connect(dockIcon_, &QAction::triggered, this,
-            [this](bool checked) { preferences_.set(std::string(AppPreferences::showDockIconKey), checked); });
+    connect(dockIcon_, &QAction::triggered, this, [this](bool checked) {
+        if (preferences_.set(std::string(AppPreferences::showDockIconKey), checked)) return;
+        qCWarning(popoverLog).noquote() << "storing the taskbar icon failed:"
+                                        << QString::fromStdString(preferences_.path());
+        // The menu has closed; it shows the stored state when it opens again.
+        dockIcon_->setChecked(AppPreferences::showDockIcon(preferences_));
+    });
     if (actions_.onOpenSettings) {
         settings_ = menu_->addAction(PlainText::menuTitle(Localization::text("Ajustes…", language)));
         settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
