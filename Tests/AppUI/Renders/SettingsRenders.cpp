@@ -4,11 +4,14 @@
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/AppPreferences.h"
 #include "AppUI/Support/GlobalHotKeys.h"
+#include "AppUI/Support/HotKeyRecorder.h"
 #include "AppUI/Views/MiniSwitch.h"
 #include "AppUI/Views/ViewContext.h"
 #include "Platform/LoginItem.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -58,6 +61,16 @@ public:
 
     // As the user picks it from the list.
     void chooseLanguage(int index) { emit view_->languagePicker()->activated(index); }
+    // A choice in every row that stores one: the taskbar icon, the desktop panel, the hot key, the grace period.
+    void chooseEverywhere() {
+        view_->dockIconSwitch()->click();
+        view_->desktopPanelSwitch()->click();
+        view_->hotKeyRecorder()->startRecording();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+        QApplication::sendEvent(view_->hotKeyRecorder(), &press);
+        view_->gracePeriodPicker()->setCurrentIndex(0);
+        emit view_->gracePeriodPicker()->activated(0);
+    }
 
 private:
     static std::string blocked(const QTemporaryDir& folder, bool blocked) {
@@ -86,6 +99,15 @@ RUVO_RENDER(settingsLanguageNotStored) {
     return renders::State{"settings-language-not-stored", [](renders::Context& context) -> std::unique_ptr<QWidget> {
                               auto scene = std::make_unique<SettingsScene>(context, Language::portuguese, false, false);
                               scene->chooseLanguage(1); // "Português (Brasil)"
+                              return scene;
+                          }};
+}
+
+// Choices the preferences cannot store: each said under its row, whose control keeps the stored value.
+RUVO_RENDER(settingsChoicesNotStored) {
+    return renders::State{"settings-choices-not-stored", [](renders::Context& context) -> std::unique_ptr<QWidget> {
+                              auto scene = std::make_unique<SettingsScene>(context, Language::portuguese, false, false);
+                              scene->chooseEverywhere();
                               return scene;
                           }};
 }
