@@ -45,6 +45,14 @@ protected:
         bridge = std::make_unique<WidgetBridge>(*model, std::move(over), options);
     }
     void makeBridge() { makeBridge(SharedStore(container)); }
+    // A started bridge over a model that shows these items, once the commands left before it have run.
+    void startBridgeOver(std::vector<DetectedItem> items) {
+        registry->setItems(std::move(items));
+        makeBridge();
+        refresh();
+        bridge->start();
+        ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+    }
 
     // The snapshot file's identity: every atomic write puts a new file in place.
     ino_t snapshotInode() const {
@@ -167,11 +175,7 @@ TEST_F(WidgetBridgeTest, TheHeartbeatRetriesAFailedWriteAndStaysFresh) {
 }
 
 TEST_F(WidgetBridgeTest, CommandsRunOldestFirstAndUnknownTargetsDoNothing) {
-    registry->setItems({makeItem("a"), makeItem("b"), makeItem("c")});
-    makeBridge();
-    refresh();
-    bridge->start();
-    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(startBridgeOver({makeItem("a"), makeItem("b"), makeItem("c")}));
 
     std::string a = makeItem("a").id, b = makeItem("b").id, c = makeItem("c").id;
     enqueue(b, WidgetCommand::Action::stop, 1003);
@@ -193,11 +197,7 @@ TEST_F(WidgetBridgeTest, CommandsRunOldestFirstAndUnknownTargetsDoNothing) {
 }
 
 TEST_F(WidgetBridgeTest, ACommandFileAboveTheBoundIsRemovedUnreadAndLongTargetsAreLoggedCut) {
-    registry->setItems({makeItem("a")});
-    makeBridge();
-    refresh();
-    bridge->start();
-    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(startBridgeOver({makeItem("a")}));
 
     // 1 GB that would cost a gigabyte if read, and a command whose target is as long as a file may hold.
     fs::create_directories(container + "/commands");
@@ -251,11 +251,7 @@ TEST_F(WidgetBridgeTest, CommandsLeftWhileNotRunningRunOnceAtStart) {
 }
 
 TEST_F(WidgetBridgeTest, AFloodOfNotificationsCostsOneReadOfTheFolderAndMissesNoCommand) {
-    registry->setItems({makeItem("a")});
-    makeBridge();
-    refresh();
-    bridge->start();
-    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(startBridgeOver({makeItem("a")}));
     const int reads = bridge->commandReads();
 
     // As the notification's thread tells them, all before the main thread turns again; a command comes mid-flood.
@@ -276,11 +272,7 @@ TEST_F(WidgetBridgeTest, AFloodOfNotificationsCostsOneReadOfTheFolderAndMissesNo
 }
 
 TEST_F(WidgetBridgeTest, ANotificationWhileCommandsRunIsReadOnceTheyHaveRun) {
-    registry->setItems({makeItem("a"), makeItem("b")});
-    makeBridge();
-    refresh();
-    bridge->start();
-    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(startBridgeOver({makeItem("a"), makeItem("b")}));
 
     std::string a = makeItem("a").id, b = makeItem("b").id;
     registry->holdControl(true);
@@ -304,12 +296,8 @@ TEST_F(WidgetBridgeTest, ANotificationWhileCommandsRunIsReadOnceTheyHaveRun) {
 }
 
 TEST_F(WidgetBridgeTest, ACommandWrittenDuringAFloodOfRealNotificationsIsCarriedOut) {
-    registry->setItems({makeItem("a")});
-    makeBridge();
-    refresh();
-    bridge->start();
+    ASSERT_NO_FATAL_FAILURE(startBridgeOver({makeItem("a")}));
     ASSERT_TRUE(bridge->isListening());
-    ASSERT_TRUE(testing::runUntil([&] { return !heartbeat().empty(); }));
 
     std::string a = makeItem("a").id;
     std::atomic<bool> posted{false};
