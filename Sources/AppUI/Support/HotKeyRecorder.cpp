@@ -97,10 +97,9 @@ void HotKeyRecorder::record(const QKeyEvent& event) {
     store(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
 }
 
+// Recording has stopped, so the control shows the stored binding, and a stored change shows once the facility tells it.
 void HotKeyRecorder::store(std::optional<QKeyCombination> binding) {
-    const bool stored = hotKeys_.setBinding(name_, binding);
-    apply();
-    emit bindingStored(stored);
+    emit bindingStored(hotKeys_.setBinding(name_, binding));
 }
 
 void HotKeyRecorder::apply() {
