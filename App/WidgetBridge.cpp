@@ -179,33 +179,28 @@ void WidgetBridge::commandsPosted() {
 
 QCoro::Task<> WidgetBridge::handleCommands() {
     if (!store_) co_return;
-    if (handlingCommands_) {
-        commandsAskedAgain_ = true;
-        co_return;
-    }
-    handlingCommands_ = true;
     QPointer<WidgetBridge> self(this);
     QPointer<AppModel> model(&model_);
+    std::vector<WidgetCommand> commands;
+    ++commandReads_;
     try {
-        do {
-            commandsAskedAgain_ = false;
-            ++commandReads_;
-            auto commands = store_->drainCommands([](const std::string& name) {
-                qCWarning(widgetLog, "widget command file %s is larger than %zu bytes; removed unread",
-                          qUtf8Printable(loggedText(name)), SharedStore::maximumCommandSize);
-            });
-            for (auto& command : commands) {
-                qCInfo(widgetLog, "widget command %s %s", WidgetCommand::rawValue(command.action).data(),
-                       qUtf8Printable(loggedText(command.itemID)));
-                auto applying = applyWidgetCommand(model, std::move(command));
-                co_await applying;
-                if (!self) co_return;
-            }
-        } while (commandsAskedAgain_);
+        commands = store_->drainCommands([](const std::string& name) {
+            qCWarning(widgetLog, "widget command file %s is larger than %zu bytes; removed unread",
+                      qUtf8Printable(loggedText(name)), SharedStore::maximumCommandSize);
+        });
     } catch (const std::exception& error) {
         qCCritical(widgetLog, "reading the widget's commands failed: %s", error.what());
+        co_return;
     }
-    handlingCommands_ = false;
+    // Each read drains on its own: a command read later need not wait for a slow stop read before it. The files are
+    // gone once read, so no other drain runs these.
+    for (auto& command : commands) {
+        qCInfo(widgetLog, "widget command %s %s", WidgetCommand::rawValue(command.action).data(),
+               qUtf8Printable(loggedText(command.itemID)));
+        auto applying = applyWidgetCommand(model, std::move(command));
+        co_await applying;
+        if (!self) co_return;
+    }
 }
 
 bool WidgetBridge::focusSession(const std::string& id) {

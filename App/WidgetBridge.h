@@ -51,7 +51,7 @@ public:
     void publish();
     // What the widget's command notification does, on whichever thread it is told: asks the main thread to read the
     // commands folder. A flood costs one read per turn of the loop: while a read waits for its turn, more
-    // notifications add nothing, and one that comes while commands are being run asks for one more read after them.
+    // notifications add nothing; one told once the read has begun asks for another.
     void commandsPosted();
     // How many times the commands folder was read.
     int commandReads() const { return commandReads_; }
@@ -70,8 +70,8 @@ public:
 
 private:
     WidgetSnapshot makeSnapshot() const;
-    // Reads the commands folder and runs what it holds, again while more was asked for meanwhile; a call while that
-    // goes on only asks for the one more.
+    // Reads the commands folder and runs what it held, oldest first, one finished before the next begins. Drains of
+    // later reads run beside it.
     QCoro::Task<> handleCommands();
     static QCoro::Task<> heartbeat(QPointer<WidgetBridge> bridge, SharedStore store, std::shared_ptr<ModelClock> clock,
                                    std::shared_ptr<Cancellation> cancellation);
@@ -86,8 +86,6 @@ private:
     std::optional<WidgetSnapshot> lastPublished_;
     // A read handed to the main thread that has not begun; shared with the notification's thread.
     const std::shared_ptr<std::atomic<bool>> commandReadQueued_ = std::make_shared<std::atomic<bool>>(false);
-    bool handlingCommands_ = false;
-    bool commandsAskedAgain_ = false;
     int commandReads_ = 0;
     bool publicationPending_ = false;     // the last write failed
     std::optional<double> lastHeartbeat_; // on the clock's uptime, which counts a suspend

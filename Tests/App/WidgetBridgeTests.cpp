@@ -271,28 +271,33 @@ TEST_F(WidgetBridgeTest, AFloodOfNotificationsCostsOneReadOfTheFolderAndMissesNo
     EXPECT_TRUE(commandsFolderEmpty());
 }
 
-TEST_F(WidgetBridgeTest, ANotificationWhileCommandsRunIsReadOnceTheyHaveRun) {
-    ASSERT_NO_FATAL_FAILURE(startBridgeOver({makeItem("a"), makeItem("b")}));
+TEST_F(WidgetBridgeTest, ACommandToldWhileAnotherStopIsHeldIsReadAtOnceAndCarriedOutBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(startBridgeOver({makeItem("a"), makeItem("b"), makeItem("c")}));
 
-    std::string a = makeItem("a").id, b = makeItem("b").id;
-    registry->holdControl(true);
+    // A server slow to go: its stop waits out the grace period.
+    std::string a = makeItem("a").id, b = makeItem("b").id, c = makeItem("c").id;
+    registry->holdStop(a, true);
     enqueue(a, WidgetCommand::Action::stop, 1000);
+    enqueue(c, WidgetCommand::Action::stop, 1002);
     bridge->commandsPosted();
     ASSERT_TRUE(testing::runUntil([&] { return registry->stopped().size() == 1; }));
     const int reads = bridge->commandReads();
 
-    // Told while the stop of a waits: asks for one read after it, and that one finds b.
+    // The next tap is read at once, with a read of its own, and carried out while the stop of a still waits; c,
+    // read with a, waits behind it in its own drain.
     enqueue(b, WidgetCommand::Action::stop, 1001);
     for (int i = 0; i < 3; ++i) bridge->commandsPosted();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(bridge->commandReads(), reads);
-    EXPECT_FALSE(commandsFolderEmpty());
-
-    registry->holdControl(false);
-    ASSERT_TRUE(testing::runUntil([&] { return registry->stopped().size() == 2; }));
+    ASSERT_TRUE(testing::runUntil([&] { return registry->controlAnswered() == 1; }));
     EXPECT_EQ(registry->stopped(), (std::vector<std::string>{a, b}));
     EXPECT_EQ(bridge->commandReads(), reads + 1);
     EXPECT_TRUE(commandsFolderEmpty());
+
+    registry->holdStop(a, false);
+    ASSERT_TRUE(testing::runUntil([&] { return registry->controlAnswered() == 3; }));
+    EXPECT_EQ(registry->stopped(), (std::vector<std::string>{a, b, c})) << "each command once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registry->stopped().size(), 3u);
+    EXPECT_EQ(bridge->commandReads(), reads + 1);
 }
 
 TEST_F(WidgetBridgeTest, ACommandWrittenDuringAFloodOfRealNotificationsIsCarriedOut) {

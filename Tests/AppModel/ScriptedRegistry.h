@@ -55,7 +55,7 @@ public:
         std::unique_lock lock(mutex_);
         stopped_.push_back(item.id + (force ? "!" : ""));
         changed_.notify_all();
-        changed_.wait(lock, [&] { return !holdControl_; });
+        changed_.wait(lock, [&] { return !holdControl_ && !heldStops_.contains(item.id); });
         ++controlAnswered_;
         if (failingStops_.contains(item.id)) throw ProviderError::notRunning();
         if (effects_) std::erase_if(snapshot_.items, [&](const DetectedItem& other) { return other.id == item.id; });
@@ -106,6 +106,17 @@ public:
         {
             std::lock_guard lock(mutex_);
             holdControl_ = hold;
+        }
+        changed_.notify_all();
+    }
+    // Stops of a held item wait there until it is let go; the others go on.
+    void holdStop(const std::string& id, bool hold) {
+        {
+            std::lock_guard lock(mutex_);
+            if (hold)
+                heldStops_.insert(id);
+            else
+                heldStops_.erase(id);
         }
         changed_.notify_all();
     }
@@ -170,6 +181,7 @@ private:
     std::vector<std::string> started_;
     std::vector<std::string> stopped_;
     bool holdControl_ = false;
+    std::set<std::string> heldStops_;
     bool effects_ = false;
     int controlAnswered_ = 0;
     std::vector<int> answeredAtStarts_;
