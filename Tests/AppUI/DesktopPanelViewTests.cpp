@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace ruvo::testing {
 namespace {
@@ -383,6 +384,37 @@ TEST_F(DesktopPanelViewTest, RecentSessionsAreTheFirstThreeEndedOnesInTheModelsO
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(visibleCaptions(view->narrowLayout()),
               (std::vector<std::string>{"Claude · ativas", "Claude · recentes"}));
+}
+
+TEST_F(DesktopPanelViewTest, TwoRunningSessionsOfOneIdEachShowARowThatTheNextRefreshKeeps) {
+    ClaudeSession first = makeSession({.id = "s1", .sessionID = "s1", .folder = "/srv/web"});
+    first.title = "Fix the login form";
+    ClaudeSession second = makeSession({.id = "s1", .sessionID = "s1", .folder = "/srv/api"});
+    second.process = ProcessReference{4343, Date{1000}};
+    second.title = "Write the API docs";
+    ClaudeSession other = makeSession({.id = "s2", .sessionID = "s2", .folder = "/srv/styles"});
+    other.title = "Tidy the styles";
+    RegistrySnapshot snapshot{{}, {}, {first, second, other}, {}, 0, {}, {}};
+    show(snapshot);
+
+    auto titles = [&] {
+        std::multiset<std::string> shown;
+        for (auto* row : view->sessionRows()) {
+            EXPECT_TRUE(view->activeSessions()->isAncestorOf(row));
+            EXPECT_TRUE(row->isVisible());
+            shown.insert(row->titleLine()->text().toStdString());
+        }
+        return shown;
+    };
+    const std::multiset<std::string> all{"Fix the login form", "Write the API docs", "Tidy the styles"};
+    EXPECT_EQ(titles(), all);
+    auto rows = view->sessionRows();
+
+    registry->setSnapshot(snapshot);
+    refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->sessionRows(), rows);
+    EXPECT_EQ(titles(), all);
 }
 
 // Sessions S (its rows: "api", started by it) and T (no rows); rows "api" and "lone".

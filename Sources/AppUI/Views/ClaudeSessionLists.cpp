@@ -6,6 +6,9 @@
 
 #include <QVBoxLayout>
 
+#include <map>
+#include <string_view>
+
 namespace ruvo {
 
 ClaudeSessionLists::ClaudeSessionLists(ViewContext& context) : context_(context) {
@@ -25,26 +28,30 @@ ClaudeSessionLists::ClaudeSessionLists(ViewContext& context) : context_(context)
     recentBox_ = makeBox("recentSessions", "Claude · recentes", &recentTitle_);
     // The rows stand after the caption.
     auto rowsOf = [](QWidget* box) { return static_cast<QVBoxLayout*>(box->layout()); };
-    activeRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(activeBox_), 1);
-    recentRows_ = KeyedWidgets<std::string, ClaudeSessionRowView>(rowsOf(recentBox_), 1, activeRows_.space());
+    activeRows_ = KeyedWidgets<Key, ClaudeSessionRowView>(rowsOf(activeBox_), 1);
+    recentRows_ = KeyedWidgets<Key, ClaudeSessionRowView>(rowsOf(recentBox_), 1, activeRows_.space());
     activeBox_->hide();
     recentBox_->hide();
 }
 
 void ClaudeSessionLists::apply(const std::vector<ClaudeSession>& sessions, std::size_t recentLimit) {
-    std::vector<const ClaudeSession*> active, recent;
+    using Keyed = std::pair<Key, const ClaudeSession*>;
+    std::vector<Keyed> active, recent;
+    // Counted over all the sessions given, so that a session keeps its key as it moves between the lists.
+    std::map<std::string_view, int> seen;
     for (const auto& session : sessions) {
+        Keyed keyed{Key(session.id, seen[session.id]++), &session};
         if (session.isActive())
-            active.push_back(&session);
+            active.push_back(std::move(keyed));
         else if (recent.size() < recentLimit)
-            recent.push_back(&session);
+            recent.push_back(std::move(keyed));
     }
-    auto keyOf = [](const ClaudeSession* session) { return session->id; };
+    auto keyOf = [](const Keyed& keyed) { return keyed.first; };
     std::vector<ClaudeSessionRowView*> made;
-    auto make = [&](const ClaudeSession* session) {
-        return made.emplace_back(new ClaudeSessionRowView(*session, context_));
+    auto make = [&](const Keyed& keyed) {
+        return made.emplace_back(new ClaudeSessionRowView(*keyed.second, context_));
     };
-    auto update = [](ClaudeSessionRowView& row, const ClaudeSession* session) { row.setSession(*session); };
+    auto update = [](ClaudeSessionRowView& row, const Keyed& keyed) { row.setSession(*keyed.second); };
     {
         // One update of both lists, so that a session that ends keeps its row.
         auto both = activeRows_.space()->update();
@@ -68,6 +75,8 @@ std::vector<ClaudeSessionRowView*> ClaudeSessionLists::rows() const {
     return rows;
 }
 
-ClaudeSessionRowView* ClaudeSessionLists::row(const std::string& id) const { return activeRows_.space()->find(id); }
+ClaudeSessionRowView* ClaudeSessionLists::row(const std::string& id) const {
+    return activeRows_.space()->find(Key(id, 0));
+}
 
 } // namespace ruvo

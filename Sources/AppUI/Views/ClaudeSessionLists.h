@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruvo {
@@ -35,16 +36,20 @@ public:
                std::size_t recentLimit = std::numeric_limits<std::size_t>::max());
     // The rows in the order shown, active ones first.
     std::vector<ClaudeSessionRowView*> rows() const;
-    // The row of a session id, or null.
+    // The row of a session id, the first when several sessions have it; or null.
     ClaudeSessionRowView* row(const std::string& id) const;
 
 private:
+    // A session's id and how many sessions given before it have that id: two running processes can carry one
+    // session id, and each shows its own row.
+    using Key = std::pair<std::string, int>;
+
     ViewContext& context_;
     QWidget* activeBox_;
     QWidget* recentBox_;
     SectionTitle* recentTitle_;
-    KeyedWidgets<std::string, ClaudeSessionRowView> activeRows_;
-    KeyedWidgets<std::string, ClaudeSessionRowView> recentRows_;
+    KeyedWidgets<Key, ClaudeSessionRowView> activeRows_;
+    KeyedWidgets<Key, ClaudeSessionRowView> recentRows_;
     bool hasActive_ = false;
     bool hasRecent_ = false;
 };

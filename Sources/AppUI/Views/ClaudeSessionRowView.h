@@ -29,7 +29,7 @@ public:
     ~ClaudeSessionRowView() override;
 
     const ClaudeSession& session() const { return session_; }
-    // The session's value after the model's sessions changed (the list reconciles rows by id and hands every row its
+    // The session's value after the model's sessions changed (the list reconciles its rows and hands every row its
     // value then); applies it even when equal, as another session may now claim the rows that light this one.
     void setSession(ClaudeSession session);
 
