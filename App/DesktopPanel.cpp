@@ -2,6 +2,7 @@
 
 #include "App/DesktopPanelGeometry.h"
 #include "App/ResizeEdgesView.h"
+#include "WindowSystem/WindowStates.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -35,8 +36,8 @@ void DesktopPanel::updateAcceptsKey() {
         setWindowFlag(Qt::WindowDoesNotAcceptFocus, !acceptsKey());
         return;
     }
-    // On the handle, so that the window is not hidden and shown again.
-    window->setFlag(Qt::WindowDoesNotAcceptFocus, !acceptsKey());
+    // On the handle, so that the window is not hidden and shown again; its states (kept below on the desktop) stay.
+    WindowStates::setFlag(window, Qt::WindowDoesNotAcceptFocus, !acceptsKey());
 }
 
 void DesktopPanel::setLayers(QWidget* glass, QWidget* host, ResizeEdgesView* edges) {

@@ -188,20 +188,21 @@ void DesktopPanelController::applyMode() {
     panel_->winId();
     QWindow* window = panel->windowHandle();
     using WindowStates::State;
+    // The states first: a change of the focus flag puts back the ones asked for.
     if (mode() == WindowMode::desktop) {
-        panel_->updateAcceptsKey();
         WindowStates::set(window, {State::below, State::skipTaskbar, State::skipPager}, true);
         WindowStates::setOnAllDesktops(window, true);
+        panel_->updateAcceptsKey();
         setShade(false);
         startFollowingDesktopFocus();
         return;
     }
     stopFollowingDesktopFocus();
-    panel_->updateAcceptsKey();
     bool listed = options_.showDockIcon ? options_.showDockIcon() : AppPreferences::showDockIcon(preferences_);
     WindowStates::set(window, {State::below}, false);
     WindowStates::set(window, {State::skipTaskbar, State::skipPager}, !listed);
     WindowStates::setOnAllDesktops(window, false);
+    panel_->updateAcceptsKey();
     setShade(panel_->isActiveWindow());
 }
 

@@ -69,10 +69,14 @@ public:
     explicit Wishes(QWindow* window) : QObject(window), window_(window) { window->installEventFilter(this); }
 
     static Wishes* of(QWindow* window) {
+        if (Wishes* wishes = find(window)) return wishes;
+        return new Wishes(window);
+    }
+    static Wishes* find(QWindow* window) {
         for (QObject* child : window->children()) {
             if (auto* wishes = dynamic_cast<Wishes*>(child)) return wishes;
         }
-        return new Wishes(window);
+        return nullptr;
     }
 
     std::map<State, bool> states;
@@ -151,6 +155,12 @@ void setOnAllDesktops(QWindow* window, bool on) {
     auto* wishes = Wishes::of(window);
     wishes->allDesktops = on;
     wishes->apply();
+}
+
+void setFlag(QWindow* window, Qt::WindowType flag, bool on) {
+    if (!window || window->flags().testFlag(flag) == on) return;
+    window->setFlag(flag, on);
+    if (Wishes* wishes = Wishes::find(window)) wishes->apply();
 }
 
 void activate(QWindow* window, uint32_t userTime) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -21,6 +23,10 @@ void set(QWindow* window, std::initializer_list<State> states, bool on);
 
 // Puts the window on every desktop, or back on the current one only.
 void setOnAllDesktops(QWindow* window, bool on);
+
+// Turns one of Qt's flags of the window on or off, keeping the states asked for above: Qt writes the
+// window's states anew from its own flags when they change, which drops ours (below among them).
+void setFlag(QWindow* window, Qt::WindowType flag, bool on);
 
 // Asks the window manager to give the shown window the keyboard focus. `userTime` is the server time
 // of the user's action that asked for it (a key event): with it the request passes focus-stealing

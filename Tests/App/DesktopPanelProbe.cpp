@@ -3,9 +3,11 @@
 // focuses the row, as a process row does). It reports on standard output, one line each:
 //   "window <id>" once the panel is shown, "saved <frame>" for every write of the stored frame, "clicked" when the
 //   button was clicked, "focus item" and "focus none" as the pointer enters and leaves the row, "shade <0|1>",
-//   "button <x> <y> <w> <h>" and "row <x> <y> <w> <h>" (on the screen), "pong".
+//   "button <x> <y> <w> <h>" and "row <x> <y> <w> <h>" (on the screen), "renaming <0|1>" as a rename starts and
+//   ends, "pong".
 // It reads commands from standard input: "show", "hide", "bring", "mode <app|desktop>" (written through the
-// preferences, as the settings window does), "toggle", "where", "ping", "quit".
+// preferences, as the settings window does), "toggle", "where", "ping", "quit", and through the model "rename start"
+// (of the first item), "rename end <name>" (as Return in the field) and "rename cancel" (as Escape).
 // With "view" it shows the panel's own view over one running server, "web": "row" and "button" are then its row
 // and the row's switch, "header" the view's title, and "stopped <id>" is reported as the registry is asked to stop
 // an item; "switch enter", "switch press" and "switch release" tell what of the pointer reached the switch.
@@ -136,6 +138,9 @@ int main(int argc, char** argv) {
         if (panel->isVisible()) say("window " + std::to_string(WindowStates::nativeId(panel->windowHandle())));
     };
 
+    QObject::connect(model.get(), &AppModel::renamingIDChanged,
+                     [&model] { say(model->renamingID() ? "renaming 1" : "renaming 0"); });
+
     testing::ProbeInput input([&](const std::string& command) {
         if (command == "show") {
             controller.show();
@@ -159,6 +164,12 @@ int main(int argc, char** argv) {
             }
             if (button) say("button " + place(button));
             if (row) say("row " + place(row));
+        } else if (command == "rename start" && !model->rows().empty()) {
+            model->setRenamingID(model->rows().front().id());
+        } else if (command.starts_with("rename end ") && model->renamingID()) {
+            model->rename(*model->renamingID(), command.substr(11));
+        } else if (command == "rename cancel") {
+            model->setRenamingID(std::nullopt);
         } else if (command == "ping") {
             testing::answerPing();
         } else if (command == "quit") {

@@ -132,6 +132,23 @@ protected:
         return xcb_flush(x) > 0;
     }
 
+    // Asks the window manager to turn a state of a window on or off.
+    bool setState(xcb_window_t window, const char* state, bool on) {
+        xcb_connection_t* x = session->connection();
+        xcb_window_t root = session->root();
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = session->atom("_NET_WM_STATE");
+        message.data.data32[0] = on ? 1 : 0;
+        message.data.data32[1] = session->atom(state);
+        message.data.data32[3] = 1;
+        xcb_send_event(x, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        return xcb_flush(x) > 0;
+    }
+
     Rect frameOf(xcb_window_t window) { return session->geometryOf(window); }
     ::testing::AssertionResult frameBecomes(xcb_window_t window, const Rect& expected) {
         if (testing::XSession::eventually([&] { return frameOf(window) == expected; }, std::chrono::seconds(10)))
@@ -226,6 +243,51 @@ TEST_F(DesktopPanelX11Test, EachModeAndARaiseShowInTheWindowStatesAndAModeChange
     EXPECT_TRUE(panel->waitFor([](const Lines& lines) { return !lines.empty() && lines.back() == "shade 1"; }));
     ASSERT_TRUE(session->click(100, 100));
     EXPECT_TRUE(panel->waitFor([](const Lines& lines) { return !lines.empty() && lines.back() == "shade 0"; }));
+    EXPECT_TRUE(panel->running());
+}
+
+TEST_F(DesktopPanelX11Test, ARenameOnTheDesktopLeavesThePanelBelowTheOthersOnEveryDesktopAndOutOfTheTaskbar) {
+    auto panel = probe(true);
+    panel->send("mode desktop");
+    xcb_window_t window = show(*panel);
+    ASSERT_NE(window, xcb_window_t(XCB_WINDOW_NONE));
+    const std::vector<std::string> kept{"_NET_WM_STATE_BELOW", "_NET_WM_STATE_SKIP_TASKBAR",
+                                        "_NET_WM_STATE_SKIP_PAGER"};
+    ASSERT_TRUE(statesBecome(window, kept, {}));
+    // The server's row is listed.
+    ASSERT_TRUE(testing::XSession::eventually([&] { return reported(*panel, "row").width > 0; }));
+    xcb_window_t other = session->openWindow({900, 60, 300, 300}, "other", 1);
+    ASSERT_NE(other, xcb_window_t(XCB_WINDOW_NONE));
+
+    auto takesKeys = [&](bool on) {
+        return testing::XSession::eventually([&] {
+            return xprop(window, "WM_HINTS").find(on ? "input or input focus: True" : "input or input focus: False") !=
+                   std::string::npos;
+        });
+    };
+    // What the panel asked of the window manager has reached it and been handled: the probe answers after a round
+    // trip to the server, and the window manager handles what comes to it in order.
+    bool otherAbove = false;
+    auto handled = [&] {
+        if (!panel->sync()) return false;
+        otherAbove = !otherAbove;
+        return setState(other, "_NET_WM_STATE_ABOVE", otherAbove) &&
+               testing::XSession::eventually([&] { return hasState(other, "_NET_WM_STATE_ABOVE") == otherAbove; });
+    };
+    for (const char* end : {"rename end Servidor web", "rename cancel"}) {
+        SCOPED_TRACE(end);
+        // While the name is edited the panel takes the keyboard.
+        const long started = testing::count(panel->lines(), "renaming 1");
+        panel->send("rename start");
+        ASSERT_TRUE(panel->waitFor([&](const Lines& lines) { return testing::count(lines, "renaming 1") > started; }));
+        ASSERT_TRUE(takesKeys(true)) << xprop(window, "WM_HINTS");
+        panel->send(end);
+        ASSERT_TRUE(takesKeys(false)) << xprop(window, "WM_HINTS");
+        ASSERT_TRUE(handled());
+        EXPECT_TRUE(statesBecome(window, kept, {}));
+        EXPECT_NE(xprop(window, "_NET_WM_DESKTOP").find("= 4294967295"), std::string::npos)
+            << xprop(window, "_NET_WM_DESKTOP");
+    }
     EXPECT_TRUE(panel->running());
 }
 
