@@ -34,7 +34,8 @@ void SettingsWindowController::show() {
         view_ = view.release();
         layout->addWidget(view_);
         window_->setFixedSize(contentSize());
-        // The form grows when a line appears in it (the login error): the window follows, never cutting it.
+        // The form grows when a line appears in it (a choice not stored) and shrinks when it goes: the window
+        // follows, never cutting it nor leaving gaps between its sections.
         view_->installEventFilter(this);
         window_->winId();
         window_->windowHandle()->installEventFilter(this);
@@ -91,7 +92,7 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == view_ && event->type() == QEvent::LayoutRequest && window_) {
         QSize wanted = contentSize();
-        if (wanted.height() > window_->height()) window_->setFixedSize(window_->width(), wanted.height());
+        if (wanted.height() != window_->height()) window_->setFixedSize(window_->width(), wanted.height());
     }
     return QObject::eventFilter(watched, event);
 }

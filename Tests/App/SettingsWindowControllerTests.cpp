@@ -8,10 +8,15 @@
 #include "AppUI/AddItem/AddItemShortcut.h"
 #include "AppUI/Settings/SettingsView.h"
 #include "AppUI/Support/HotKeyRecorder.h"
+#include "AppUI/Views/MiniSwitch.h"
+#include "AppUI/Views/PopoverHeader.h"
+#include "AppUI/Views/PopoverView.h"
 #include "ShellTestSupport.h"
+#include "Support/ReadOnlyFolder.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
@@ -76,7 +81,7 @@ TEST_F(SettingsWindowControllerTest, OneWindowMadeAtFirstShowHiddenOnCloseAndCen
     EXPECT_EQ(shown->size(), QSize(440, 300));
 }
 
-TEST_F(SettingsWindowControllerTest, TheWindowGrowsWithALineTheFormGainsButKeepsItsWidth) {
+TEST_F(SettingsWindowControllerTest, TheWindowGrowsWithALineTheFormGainsFitsItAgainWhenItGoesAndKeepsItsWidth) {
     window.show();
     QWidget* shown = window.window();
     QSize before = shown->size();
@@ -89,6 +94,13 @@ TEST_F(SettingsWindowControllerTest, TheWindowGrowsWithALineTheFormGainsButKeeps
     layout->addWidget(line);
     window.view()->setFixedHeight(before.height() + 40);
     EXPECT_TRUE(testing::runUntil([&] { return shown->height() == before.height() + 40; }));
+    EXPECT_EQ(shown->width(), before.width());
+    EXPECT_EQ(shown->minimumSize(), shown->maximumSize());
+
+    // The line goes: no room is left over between the form's parts.
+    line->hide();
+    window.view()->setFixedHeight(before.height());
+    EXPECT_TRUE(testing::runUntil([&] { return shown->height() == before.height(); })) << shown->height();
     EXPECT_EQ(shown->width(), before.width());
     EXPECT_EQ(shown->minimumSize(), shown->maximumSize());
 }
@@ -141,6 +153,34 @@ TEST_F(SettingsShellTest, TheTaskbarIconPreferenceIsAppliedAfterStartUpAndOnEver
     ASSERT_TRUE(testing::runUntil([&] { return !delegate->showsDockIcon(); }));
     EXPECT_FALSE(delegate->settingsWindow().showsInTaskbar());
     EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(SettingsShellTest, TheTaskbarIconTurnedOnFromThePopoverMenuTakesTheLineItCouldNotBeStoredAndTheWindowFitsAgain) {
+    launch();
+    ASSERT_TRUE(delegate->popover()->isShown());
+    auto* popover = dynamic_cast<PopoverView*>(delegate->popover()->content());
+    ASSERT_NE(popover, nullptr);
+    delegate->settingsWindow().show();
+    auto* view = dynamic_cast<SettingsView*>(delegate->settingsWindow().view());
+    ASSERT_NE(view, nullptr);
+    QWidget* window = delegate->settingsWindow().window();
+    const QSize fitted = window->size();
+
+    {
+        testing::ReadOnlyFolder readOnly(folder / "config/Ruvo");
+        ASSERT_TRUE(readOnly.holds()) << "no way to make the preferences' folder read-only here";
+        QTest::mouseClick(view->dockIconSwitch(), Qt::LeftButton);
+    }
+    EXPECT_TRUE(view->dockIconErrorLine()->isVisibleTo(view));
+    EXPECT_FALSE(view->dockIconSwitch()->isOn());
+    ASSERT_TRUE(testing::runUntil([&] { return window->height() > fitted.height(); }));
+
+    // Writable again, the icon is turned on from the popover's menu.
+    emit popover->header()->menu()->aboutToShow();
+    popover->header()->action("Mostrar ícone no Dock")->trigger();
+    ASSERT_TRUE(testing::runUntil([&] { return view->dockIconSwitch()->isOn(); }));
+    EXPECT_FALSE(view->dockIconErrorLine()->isVisibleTo(view));
+    EXPECT_TRUE(testing::runUntil([&] { return window->size() == fitted; })) << window->height();
 }
 
 TEST_F(SettingsShellTest, CtrlCommaInThePopoverOpensTheSettingsForm) {

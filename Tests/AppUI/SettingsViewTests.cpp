@@ -454,6 +454,41 @@ TEST_F(SettingsNotStoredTest, AChoiceThatCannotBeStoredIsSaidUnderItsRowAndItsCo
               QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_J));
 }
 
+TEST_F(SettingsNotStoredTest, AValueStoredAnotherWayTakesTheLineOfItsRowAndLeavesTheOthers) {
+    auto view = makeViewOver(storedObserved, storedKeys, autostart);
+    const auto table = choices();
+    {
+        testing::ReadOnlyFolder readOnly(folder / "settings/Ruvo");
+        ASSERT_TRUE(readOnly.holds()) << "no way to make the preferences' folder read-only here";
+        for (const Choice& choice : table) choice.make(*view);
+        choose(view->languagePicker(), 2);
+    }
+    const std::string message = "Não foi possível alterar: " + stored.path();
+    for (const Choice& choice : table) EXPECT_EQ(said(*view, choice.line(*view)), message) << choice.what;
+    EXPECT_EQ(said(*view, view->languageErrorLine()), message);
+
+    // Writable again, each value is stored as the popover's menu stores the taskbar icon: in this process, not
+    // through the form.
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Choice& choice = table[i];
+        SCOPED_TRACE(choice.what);
+        ASSERT_TRUE(Preferences(stored.path()).set(choice.key, choice.after.second));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(said(*view, choice.line(*view)), "");
+        EXPECT_EQ(choice.shown(*view), choice.after.first);
+        for (size_t later = i + 1; later < table.size(); ++later) {
+            if (table[later].line(*view) == choice.line(*view)) continue;
+            EXPECT_EQ(said(*view, table[later].line(*view)), message) << "the line of " << table[later].what;
+        }
+        EXPECT_EQ(said(*view, view->languageErrorLine()), message);
+    }
+    ASSERT_TRUE(Preferences(stored.path()).set("AppleLanguages", nlohmann::json::array({"en"})));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(said(*view, view->languageErrorLine()), "");
+    EXPECT_EQ(view->languagePicker()->currentText().toStdString(), "English");
+    EXPECT_EQ(said(*view, view->loginErrorLine()), "");
+}
+
 TEST_F(SettingsViewTest, TheRecorderChangesTheStoredBinding) {
     auto view = makeView(autostart);
     HotKeyRecorder* recorder = view->hotKeyRecorder();

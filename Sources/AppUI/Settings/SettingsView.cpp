@@ -355,8 +355,7 @@ void SettingsView::store(std::string_view key, const nlohmann::json& value, QLab
 
 void SettingsView::sayStored(QLabel* line, bool stored, std::string_view what) {
     if (stored) {
-        line->clear();
-        line->hide();
+        clearLine(line);
         return;
     }
     qCWarning(popoverLog).noquote() << "storing" << QString::fromUtf8(what.data(), qsizetype(what.size()))
@@ -367,10 +366,31 @@ void SettingsView::sayStored(QLabel* line, bool stored, std::string_view what) {
     line->show();
 }
 
+void SettingsView::clearLine(QLabel* line) {
+    line->clear();
+    line->hide();
+}
+
 void SettingsView::preferenceChanged(const std::string& key) {
-    if (key == AppPreferences::showDockIconKey || key == AppPreferences::showDesktopPanelKey ||
-        key == AppPreferences::windowModeKey || key == ProcessTerminator::gracePeriodKey)
-        applyPreferences();
+    // A value stored another way (the popover's menu, another window) leaves nothing unstored in its row.
+    if (key == AppPreferences::showDockIconKey) {
+        clearLine(dockIconErrorLine_);
+    } else if (key == AppPreferences::showDesktopPanelKey || key == AppPreferences::windowModeKey) {
+        clearLine(desktopPanelErrorLine_);
+    } else if (key == ProcessTerminator::gracePeriodKey) {
+        clearLine(gracePeriodErrorLine_);
+    } else if (key == AddItemShortcut::name.name) {
+        clearLine(hotKeyErrorLine_);
+        return;
+    } else if (key == AppLanguageSetting::key) {
+        clearLine(languageErrorLine_);
+        language_ = AppLanguageSetting(preferences_).selected();
+        applyLanguage();
+        return;
+    } else {
+        return;
+    }
+    applyPreferences();
 }
 
 void SettingsView::applyLogin() {

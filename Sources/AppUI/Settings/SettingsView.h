@@ -78,6 +78,7 @@ private:
     // Stores `value` under `key` and says under the row, on `line`, whether that was done.
     void store(std::string_view key, const nlohmann::json& value, QLabel* line, std::string_view what);
     void sayStored(QLabel* line, bool stored, std::string_view what);
+    void clearLine(QLabel* line);
     void preferenceChanged(const std::string& key);
     void applyPreferences();
     void applyLogin();
