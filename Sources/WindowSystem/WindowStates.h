@@ -26,6 +26,7 @@ void setOnAllDesktops(QWindow* window, bool on);
 
 // Turns one of Qt's flags of the window on or off, keeping the states asked for above: Qt writes the
 // window's states anew from its own flags when they change, which drops ours (below among them).
+// Without X11 only the flag changes.
 void setFlag(QWindow* window, Qt::WindowType flag, bool on);
 
 // Asks the window manager to give the shown window the keyboard focus. `userTime` is the server time
