@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using testing::eventually;
 using testing::PodmanEngine;
 
-// How long a change may take to show: the engine's event, one listing and a refresh.
+// How long a change the engine lists may take to show: the engine's event, one listing and a refresh.
 constexpr auto promptly = 2s;
 
 struct EngineChange {
@@ -118,6 +118,14 @@ TEST_P(DockerProviderFollowsTheEngine, TheChangeShowsInTheItemsPromptly) {
 
     GetParam().act(engine(), *provider_, *running);
     if (HasFatalFailure()) return;
+    // How long the engine takes to end the container is its own (a loaded machine slows it down): promptly counts
+    // from when the engine lists the change.
+    ASSERT_TRUE(eventually(
+        [&] {
+            auto container = engine().find(id, true);
+            return GetParam().removes ? !container : container && !container->isRunning();
+        },
+        60s));
     EXPECT_TRUE(eventually(
         [&] {
             auto item = itemOf(id);
