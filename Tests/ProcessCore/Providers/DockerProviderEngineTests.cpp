@@ -90,10 +90,11 @@ protected:
 };
 
 TEST_P(DockerProviderFollowsTheEngine, TheChangeShowsInTheItemsPromptly) {
-    // Leaves a moment after SIGTERM, well within the stop's grace period.
-    std::string id = create(
-        {"--name", PodmanEngine::uniqueName("ruvo-follow")},
-        {"/bin/busybox", "sh", "-c", "trap '/bin/busybox sleep 0.3; exit 3' TERM; /bin/busybox sleep 1000 & wait"});
+    // Leaves a moment after SIGTERM, well within the stop's grace period; says when it listens for it, as the first
+    // process of its container ignores a SIGTERM that comes before.
+    std::string id = create({"--name", PodmanEngine::uniqueName("ruvo-follow")},
+                            {"/bin/busybox", "sh", "-c",
+                             "trap '/bin/busybox sleep 0.3; exit 3' TERM; echo ready; /bin/busybox sleep 1000 & wait"});
     ASSERT_FALSE(id.empty());
     auto created = itemOf(id);
     ASSERT_TRUE(created);
@@ -102,8 +103,10 @@ TEST_P(DockerProviderFollowsTheEngine, TheChangeShowsInTheItemsPromptly) {
 
     // The engine follows a moment after the request: once an outside start shows, it is following.
     bool following = false;
+    int starts = 0;
     for (int attempt = 0; attempt < 3 && !following; ++attempt) {
         engine().client().start(id);
+        ++starts;
         following = eventually(
             [&] {
                 auto item = itemOf(id);
@@ -115,6 +118,15 @@ TEST_P(DockerProviderFollowsTheEngine, TheChangeShowsInTheItemsPromptly) {
     ASSERT_TRUE(following) << "an outside start never showed";
     auto running = itemOf(id);
     ASSERT_TRUE(running);
+    // Every start has said so once its trap is set.
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::string output = engine().podman({"podman", "logs", id}).output;
+            int ready = 0;
+            for (size_t at = output.find("ready"); at != std::string::npos; at = output.find("ready", at + 1)) ++ready;
+            return ready >= starts;
+        },
+        60s));
 
     GetParam().act(engine(), *provider_, *running);
     if (HasFatalFailure()) return;
