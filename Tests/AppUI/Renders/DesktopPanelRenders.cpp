@@ -75,6 +75,11 @@ RUVO_RENDER(desktopPanelNarrowLinks) {
 
 RUVO_RENDER(desktopPanelWideLinks) { return panelState("desktop-panel-wide-links", typicalDay, wideSize, false, true); }
 
+// Two running sessions carry one session id: each has its row in the Claude column.
+RUVO_RENDER(desktopPanelWideSessionsOfOneID) {
+    return panelState("desktop-panel-wide-sessions-one-id", renders::sessionsOfOneID, wideSize, false, false);
+}
+
 // No session: the usage bar tops the narrow column; the wide layout is the process column alone.
 RUVO_RENDER(desktopPanelNarrowNoSessions) {
     return panelState("desktop-panel-narrow-no-sessions", withoutSessions, narrowSize, false, false);

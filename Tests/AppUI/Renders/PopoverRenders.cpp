@@ -116,6 +116,12 @@ RUVO_RENDER(popoverFirstRows) {
     return state;
 }
 
+// Two running sessions carry one session id: each has its row.
+RUVO_RENDER(popoverSessionsOfOneID) {
+    return renders::State{"popover-sessions-one-id",
+                          [](renders::Context& context) { return makeScene(renders::sessionsOfOneID(), context); }};
+}
+
 RUVO_RENDER(popoverTypical) {
     return renders::State{"popover-typical",
                           [](renders::Context& context) { return makeScene(typicalDay(), context); }};

@@ -118,6 +118,18 @@ Scene typicalDay() {
     return scene;
 }
 
+Scene sessionsOfOneID() {
+    Scene scene = typicalDay();
+    ClaudeSession again = scene.sessions.front();
+    again.title = "Write the checkout tests";
+    again.workingDirectory = "/home/ana/work/checkout";
+    again.process = ProcessReference{9100, Date{now - 600}};
+    again.state = ClaudeSession::State::needsApproval;
+    again.tokens = 7'400;
+    scene.sessions.push_back(again);
+    return scene;
+}
+
 Scene crowdedDay() {
     Scene scene = typicalDay();
     const char* categories[] = {"node", "docker", "database", "server", "kubernetes"};

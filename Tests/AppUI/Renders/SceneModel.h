@@ -43,6 +43,8 @@ ClaudeSession session(const std::string& id, ClaudeSession::State state, const s
 Scene typicalDay();
 // The typical day with thirty more services and an ended session; the Kubernetes section collapsed.
 Scene crowdedDay();
+// The typical day with a second claude process in another project whose transcript carries the shop session's id.
+Scene sessionsOfOneID();
 // Only ended Claude sessions: they are the recent list, titled as the only one.
 std::vector<ClaudeSession> endedSessions();
 

@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 
@@ -72,6 +74,18 @@ public:
         emit view_->gracePeriodPicker()->activated(0);
     }
 
+    // The preferences writable again, and the value of every row stored another way, as the popover's menu stores
+    // the taskbar icon; shown once the form has heard of it.
+    void storeElsewhere() {
+        std::filesystem::remove(folder_.filePath("config").toStdString());
+        Preferences elsewhere(folder_.filePath("config/preferences.json").toStdString());
+        elsewhere.set("showDockIcon", true);
+        elsewhere.set("showDesktopPanel", true);
+        elsewhere.set("addItem", "Ctrl+Alt+J");
+        elsewhere.set("stopGracePeriod", 2);
+        QCoreApplication::processEvents();
+    }
+
 private:
     static std::string blocked(const QTemporaryDir& folder, bool blocked) {
         std::string path = folder.filePath("config").toStdString();
@@ -108,6 +122,17 @@ RUVO_RENDER(settingsChoicesNotStored) {
     return renders::State{"settings-choices-not-stored", [](renders::Context& context) -> std::unique_ptr<QWidget> {
                               auto scene = std::make_unique<SettingsScene>(context, Language::portuguese, false, false);
                               scene->chooseEverywhere();
+                              return scene;
+                          }};
+}
+
+// The same choices, then stored another way: every line has gone, and the form is as tall as a plain one.
+RUVO_RENDER(settingsChoicesStoredElsewhere) {
+    return renders::State{"settings-choices-stored-elsewhere",
+                          [](renders::Context& context) -> std::unique_ptr<QWidget> {
+                              auto scene = std::make_unique<SettingsScene>(context, Language::portuguese, false, false);
+                              scene->chooseEverywhere();
+                              scene->storeElsewhere();
                               return scene;
                           }};
 }
