@@ -90,16 +90,7 @@ public:
         changed_.notify_all();
     }
     // Samples of a held item wait at their start until it is let go.
-    void holdUsage(const std::string& id, bool hold) {
-        {
-            std::lock_guard lock(mutex_);
-            if (hold)
-                heldUsage_.insert(id);
-            else
-                heldUsage_.erase(id);
-        }
-        changed_.notify_all();
-    }
+    void holdUsage(const std::string& id, bool hold) { setHeld(heldUsage_, id, hold); }
     void signalChange() { changes_->send({}); }
 
     void holdControl(bool hold) {
@@ -110,16 +101,7 @@ public:
         changed_.notify_all();
     }
     // Stops of a held item wait there until it is let go; the others go on.
-    void holdStop(const std::string& id, bool hold) {
-        {
-            std::lock_guard lock(mutex_);
-            if (hold)
-                heldStops_.insert(id);
-            else
-                heldStops_.erase(id);
-        }
-        changed_.notify_all();
-    }
+    void holdStop(const std::string& id, bool hold) { setHeld(heldStops_, id, hold); }
     void failStarts(std::set<std::string> ids) {
         std::lock_guard lock(mutex_);
         failingStarts_ = std::move(ids);
@@ -168,6 +150,17 @@ public:
     }
 
 private:
+    void setHeld(std::set<std::string>& held, const std::string& id, bool hold) {
+        {
+            std::lock_guard lock(mutex_);
+            if (hold)
+                held.insert(id);
+            else
+                held.erase(id);
+        }
+        changed_.notify_all();
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
     RegistrySnapshot snapshot_;

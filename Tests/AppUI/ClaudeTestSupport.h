@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AppModel/AppModel.h"
+#include "AppUI/Support/ViewTextLine.h"
+#include "AppUI/Views/ClaudeSessionRowView.h"
 #include "ProcessCore/Claude/ClaudeSession.h"
 
 #include <QColor>
@@ -8,7 +10,9 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace ruvo::testing {
 
@@ -49,6 +53,29 @@ inline ClaudeSession makeSession(const SessionSpec& spec) {
     session.workingDirectory = spec.folder;
     if (spec.active) session.process = ProcessReference{4242, Date{1000}};
     return session;
+}
+
+// Two claude processes in two projects whose transcripts carry one session id, and a session of another id.
+inline std::vector<ClaudeSession> twoRunningSessionsOfOneID() {
+    ClaudeSession first = makeSession({.id = "s1", .sessionID = "s1", .folder = "/srv/web"});
+    first.title = "Fix the login form";
+    ClaudeSession second = makeSession({.id = "s1", .sessionID = "s1", .folder = "/srv/api"});
+    second.process = ProcessReference{4343, Date{1000}};
+    second.state = ClaudeSession::State::waitingForInput;
+    second.title = "Write the API docs";
+    ClaudeSession other = makeSession({.id = "s2", .sessionID = "s2", .folder = "/srv/styles"});
+    other.process = ProcessReference{4444, Date{1000}};
+    other.title = "Tidy the styles";
+    return {first, second, other};
+}
+
+// The titles of the rows that show in the list of active sessions.
+inline std::multiset<std::string> activeRowTitles(const std::vector<ClaudeSessionRowView*>& rows) {
+    std::multiset<std::string> titles;
+    for (auto* row : rows)
+        if (row->isVisible() && row->parentWidget()->objectName() == "activeSessions")
+            titles.insert(row->titleLine()->text().toStdString());
+    return titles;
 }
 
 // Whether an opaque pixel of the image lies within `tolerance` (the sum of the channel differences) of `colour`.

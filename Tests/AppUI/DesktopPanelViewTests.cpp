@@ -387,34 +387,17 @@ TEST_F(DesktopPanelViewTest, RecentSessionsAreTheFirstThreeEndedOnesInTheModelsO
 }
 
 TEST_F(DesktopPanelViewTest, TwoRunningSessionsOfOneIdEachShowARowThatTheNextRefreshKeeps) {
-    ClaudeSession first = makeSession({.id = "s1", .sessionID = "s1", .folder = "/srv/web"});
-    first.title = "Fix the login form";
-    ClaudeSession second = makeSession({.id = "s1", .sessionID = "s1", .folder = "/srv/api"});
-    second.process = ProcessReference{4343, Date{1000}};
-    second.title = "Write the API docs";
-    ClaudeSession other = makeSession({.id = "s2", .sessionID = "s2", .folder = "/srv/styles"});
-    other.title = "Tidy the styles";
-    RegistrySnapshot snapshot{{}, {}, {first, second, other}, {}, 0, {}, {}};
+    RegistrySnapshot snapshot{{}, {}, twoRunningSessionsOfOneID(), {}, 0, {}, {}};
     show(snapshot);
-
-    auto titles = [&] {
-        std::multiset<std::string> shown;
-        for (auto* row : view->sessionRows()) {
-            EXPECT_TRUE(view->activeSessions()->isAncestorOf(row));
-            EXPECT_TRUE(row->isVisible());
-            shown.insert(row->titleLine()->text().toStdString());
-        }
-        return shown;
-    };
     const std::multiset<std::string> all{"Fix the login form", "Write the API docs", "Tidy the styles"};
-    EXPECT_EQ(titles(), all);
+    EXPECT_EQ(activeRowTitles(view->sessionRows()), all);
     auto rows = view->sessionRows();
 
     registry->setSnapshot(snapshot);
     refresh();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(view->sessionRows(), rows);
-    EXPECT_EQ(titles(), all);
+    EXPECT_EQ(activeRowTitles(view->sessionRows()), all);
 }
 
 // Sessions S (its rows: "api", started by it) and T (no rows); rows "api" and "lone".

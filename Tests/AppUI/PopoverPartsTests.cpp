@@ -1,4 +1,5 @@
 #include "AppModel/ModelTestSupport.h"
+#include "AppUI/ClaudeTestSupport.h"
 #include "AppUI/Support/AnimationTimeline.h"
 #include "AppUI/Support/Look.h"
 #include "AppUI/Support/OverlayScrollers.h"
@@ -587,46 +588,26 @@ TEST_F(PopoverParts, ASessionThatEndsKeepsItsRowWithItsDetailsUnfolded) {
 }
 
 TEST_F(PopoverParts, TwoRunningSessionsOfOneIdEachShowARowThatTheNextRefreshKeeps) {
-    // Two claude processes in two projects whose transcripts carry one session id.
-    ClaudeSession first("s1", ClaudeSession::State::working);
-    first.process = ProcessReference{77, Date{1}};
-    first.title = "Fix the login form";
-    first.workingDirectory = "/srv/web";
-    ClaudeSession second("s1", ClaudeSession::State::waitingForInput);
-    second.process = ProcessReference{78, Date{1}};
-    second.title = "Write the API docs";
-    second.workingDirectory = "/srv/api";
-    ClaudeSession other("s2", ClaudeSession::State::working);
-    other.process = ProcessReference{79, Date{1}};
-    other.title = "Tidy the styles";
-    registry->setSnapshot(RegistrySnapshot{{}, {}, {first, second, other}, {}, 0, {}, {}});
+    RegistrySnapshot snapshot{{}, {}, twoRunningSessionsOfOneID(), {}, 0, {}, {}};
+    registry->setSnapshot(snapshot);
     makeModel();
     refresh();
     ViewContext views(*model, *timeline);
     PopoverView popover(views, Preferences(preferencesPath()));
     popover.show();
 
-    auto titles = [&] {
-        std::multiset<std::string> shown;
-        for (auto* row : popover.sessionRows()) {
-            EXPECT_EQ(row->parentWidget()->objectName(), "activeSessions");
-            EXPECT_TRUE(row->isVisible());
-            shown.insert(row->titleLine()->text().toStdString());
-        }
-        return shown;
-    };
     const std::multiset<std::string> all{"Fix the login form", "Write the API docs", "Tidy the styles"};
-    EXPECT_EQ(titles(), all);
+    EXPECT_EQ(activeRowTitles(popover.sessionRows()), all);
     std::vector<ClaudeSessionRowView*> rows = popover.sessionRows();
     ASSERT_NE(popover.sessionRow("s1"), nullptr);
     EXPECT_EQ(popover.sessionRow("s1")->session().id, "s1");
 
     // The same sessions again: the same three rows, none made anew.
-    registry->setSnapshot(RegistrySnapshot{{}, {}, {first, second, other}, {}, 0, {}, {}});
+    registry->setSnapshot(snapshot);
     refresh();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(popover.sessionRows(), rows);
-    EXPECT_EQ(titles(), all);
+    EXPECT_EQ(activeRowTitles(popover.sessionRows()), all);
 }
 
 // With plan usage known.

@@ -19,10 +19,11 @@
 #include "SharedState/SharedStore.h"
 #include "SharedState/WidgetCommand.h"
 
+#include "Support/Eventually.h"
+#include "Support/OffscreenApplication.h"
 #include "Support/PrivateHome.h"
 #include "Support/TemporaryFolder.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -51,26 +52,9 @@ namespace {
 using namespace ruvo;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "ruvo_widget_command_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+using testing::eventually;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::seconds limit) {
-    auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
 
 // A free loopback port, as the kernel picks one.
 uint16_t freePort() {
@@ -129,7 +113,7 @@ private:
 class RunningApp {
 public:
     RunningApp() {
-        application();
+        bench::offscreenApplication("ruvo_widget_command_bench");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         testing::usePrivateHome(environment, folder_);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
