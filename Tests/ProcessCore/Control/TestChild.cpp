@@ -34,6 +34,22 @@ void recordTerm(int) {
 
 void noteTerm(int) { termSeen = 1; }
 
+// SIGTERM is held back from before its handler is set until `awaitTerm` waits for it: one that came between the look
+// at `termSeen` and a plain pause() would leave the process waiting for good.
+void holdTerm(bool held) {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ::sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &term, nullptr);
+}
+
+void awaitTerm() {
+    sigset_t waiting;
+    ::sigprocmask(SIG_SETMASK, nullptr, &waiting);
+    sigdelset(&waiting, SIGTERM);
+    while (!termSeen) ::sigsuspend(&waiting);
+}
+
 void ready(pid_t grandchild = 0) {
     std::string line = "ready " + std::to_string(::getpid());
     if (grandchild > 0) line += " " + std::to_string(grandchild);
@@ -76,11 +92,12 @@ int main(int argc, char** argv) {
     }
     if (mode == "exit-on-term" && argc >= 3) {
         long delay = std::atol(argv[2]);
+        holdTerm(true);
         struct sigaction action {};
         action.sa_handler = noteTerm;
         ::sigaction(SIGTERM, &action, nullptr);
         ready();
-        while (!termSeen) ::pause();
+        awaitTerm();
         timespec pause{delay / 1000, (delay % 1000) * 1000000};
         while (::nanosleep(&pause, &pause) != 0) {}
         return 0;
@@ -97,6 +114,7 @@ int main(int argc, char** argv) {
         std::string behaviour = argv[3];
         long delay = argc >= 5 ? std::atol(argv[4]) : 0;
         // Set before the forks, so no grandchild is ever without it.
+        holdTerm(true);
         struct sigaction action {};
         action.sa_handler = behaviour == "ignore-term" ? SIG_IGN : noteTerm;
         ::sigaction(SIGTERM, &action, nullptr);
@@ -105,7 +123,7 @@ int main(int argc, char** argv) {
             pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(3);
-                while (!termSeen) ::pause();
+                awaitTerm();
                 timespec pause{delay / 1000, (delay % 1000) * 1000000};
                 while (::nanosleep(&pause, &pause) != 0) {}
                 return 0;
@@ -113,6 +131,7 @@ int main(int argc, char** argv) {
             if (first == 0) first = pid;
         }
         std::signal(SIGTERM, SIG_DFL);
+        holdTerm(false);
         ready(first);
         waitForever();
     }
